@@ -59,12 +59,17 @@ void BaseController::prepareForSave(bool isForceSave)
     // its data source had packed the lines, it was left out and lost).
     if (mainDataSource) {
         if (auto *root = qobject_cast<ObjectWidget *>(getRootObject())) {
+            // Saved to close: a line that cannot be committed may be dropped
+            // (the table asks).
+            root->setProperty("formClosing", closeAfterSave);
             for (const ObjectWidgetPointer &widget : root->getAllChildObjectWidgets(false)) {
                 if (widget && !widget->commitAllChanges()) {
+                    root->setProperty("formClosing", QVariant());
                     ZV_LOG(Log::ObjectsData) << "BaseController::Save stopped by a line that cannot be committed";
                     return;
                 }
             }
+            root->setProperty("formClosing", QVariant());
         }
     }
     if (!formHasChanges() && !isForceSave) {
@@ -538,7 +543,14 @@ void BaseController::closed(bool *canClose)
         walk = walk->mainController.data();
     }
     BaseController *top = topController();
-    if (top->commitAllChanges() && top->execAcceptDialog(true) != 2)
+    // Closing: a line that cannot be committed may be dropped (the table asks).
+    QObject *root = top->getRootObject();
+    if (root)
+        root->setProperty("formClosing", true);
+    const bool committed = top->commitAllChanges();
+    if (root)
+        root->setProperty("formClosing", QVariant());
+    if (committed && top->execAcceptDialog(true) != 2)
         top->closed();
     else if (canClose)
         *canClose = false;

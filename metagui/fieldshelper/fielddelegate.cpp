@@ -147,20 +147,7 @@ FieldEdit *FieldDelegate::makeEditorFor(const QModelIndex &index, QFrame *frame)
         || kind == QLatin1String("system"))
         field.editable = false;
     const QString typeAlias = index.data(ValueTypeRole).toString();
-    if (field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("useFieldEditByCurrentType"))
-        && !typeAlias.isEmpty() && objectHelper) {
-        const ObjectHelper::ObjectInfo typeInfo =
-            objectHelper->getObjectByAlias(typeAlias, ObjectHelper::ObjectInfo(QStringLiteral("common_type")),
-                                           ObjectHelper::ObjectInfo(QStringLiteral("common_types")));
-        if (typeInfo.objectId != 0) {
-            const FieldInfo typeField = objectHelper->getObject(
-                typeAlias, typeInfo, ObjectHelper::ObjectInfo(QStringLiteral("common_types")), true);
-            field.fieldType = typeField.fieldType;
-            for (const QString &name : {QStringLiteral("ve"), QStringLiteral("vf"), QStringLiteral("ltp"),
-                                        QStringLiteral("ltid"), QStringLiteral("ltma"), QStringLiteral("lfma")})
-                field.properties.insert(name, typeField.properties.value(name));
-        }
-    }
+    field = FieldsHelper::fieldOfRowType(field, typeAlias);
     FieldEdit *fieldEdit = FieldEditCreator::createFieldEdit(field, changesChecker, frame, false);
     if (!fieldEdit)
         return nullptr;

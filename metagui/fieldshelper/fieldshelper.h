@@ -269,6 +269,12 @@ public:
     // How many HTML and image values cellPicture has laid out or decoded.
     static int cellPicturesMade();
     static int getFieldAlignment(const FieldType &type, const QString &format = QString());
+    // Whether the field takes the type a row holds ("useFieldEditByCurrentType"
+    // in its "ps"), and the field for such a row: the common type's field
+    // type and its "ve", "vf", "ltp", "ltid", "ltma" and "lfma" in place of
+    // the field's own; the field as it is for an empty or unknown type.
+    static bool takesRowType(const FieldInfo &field);
+    static FieldInfo fieldOfRowType(FieldInfo field, const QString &typeAlias);
     static HierarchicalTreeWidgetItem *addItem(const QStringList &viewTexts, const QVariantList &values,
                                                const QVariantList &valueTypes, const QStringList &cellWidgets,
                                                const QStringList &fieldKeys, HierarchicalTreeWidget *tree,

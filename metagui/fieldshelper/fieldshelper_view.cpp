@@ -3,6 +3,7 @@
 #include "fieldshelper.h"
 
 #include "datahelper.h"
+#include "objecthelper.h"
 #include "boundedimage.h"
 #include "guihelper.h"
 #include "hierarchicalheader.h"
@@ -515,6 +516,29 @@ QString FieldsHelper::getCellWidget(const FieldInfo &field)
                .contains(QStringLiteral("slider")))
         return QStringLiteral("NumberSlider");
     return QString();
+}
+
+bool FieldsHelper::takesRowType(const FieldInfo &field)
+{
+    return field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("useFieldEditByCurrentType"));
+}
+
+FieldInfo FieldsHelper::fieldOfRowType(FieldInfo field, const QString &typeAlias)
+{
+    if (typeAlias.isEmpty() || !objectHelper || !takesRowType(field))
+        return field;
+    const ObjectHelper::ObjectInfo typeInfo =
+        objectHelper->getObjectByAlias(typeAlias, ObjectHelper::ObjectInfo(QStringLiteral("common_type")),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("common_types")));
+    if (typeInfo.objectId == 0)
+        return field;
+    const FieldInfo typeField =
+        objectHelper->getObject(typeAlias, typeInfo, ObjectHelper::ObjectInfo(QStringLiteral("common_types")), true);
+    field.fieldType = typeField.fieldType;
+    for (const QString &name : {QStringLiteral("ve"), QStringLiteral("vf"), QStringLiteral("ltp"),
+                                QStringLiteral("ltid"), QStringLiteral("ltma"), QStringLiteral("lfma")})
+        field.properties.insert(name, typeField.properties.value(name));
+    return field;
 }
 
 int FieldsHelper::getFieldAlignment(const FieldType &type, const QString &)

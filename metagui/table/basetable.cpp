@@ -158,7 +158,9 @@ void BaseTableView::setFrozenColumnCount(int count)
         frozen->setHorizontalHeader(frozenHeader);
         frozen->setFocusPolicy(Qt::NoFocus);
         frozen->verticalHeader()->hide();
-        frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        // The frozen header lies over the table header's frozen sections:
+        // their borders are dragged here, and the table's columns follow.
+        frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         frozen->setSelectionBehavior(selectionBehavior());
         frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -184,6 +186,10 @@ void BaseTableView::setFrozenColumnCount(int count)
                 frozen->setColumnWidth(section, size);
                 updateFrozenGeometry();
             }
+        });
+        connect(frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+            if (frozen && section < frozenCount && size > 0 && columnWidth(section) != size)
+                horizontalHeader()->resizeSection(section, size);
         });
         connect(frozen->horizontalHeader(), &QHeaderView::sectionClicked, horizontalHeader(),
                 &QHeaderView::sectionClicked);
@@ -940,11 +946,6 @@ bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool s
     const int row = tableModel->editingRow();
     if (row < 0 || !inDirectEditing)
         return true;
-    // A receiver of itemBeforeCommited may stop the commit.
-    setProperty("abortCommit", false);
-    emit itemBeforeCommited(row);
-    if (property("abortCommit").toBool())
-        return false;
     committing = true;
     if (delegate)
         delegate->prepare();
@@ -985,6 +986,16 @@ bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool s
         if (fillChildFieldEdits) {
             for (FieldEdit *fieldEdit : delegate->getFieldEdits())
                 fieldEdit->fillChildFieldEdits(false);
+        }
+    }
+    // A receiver of itemBeforeCommited may stop a save of a complete row;
+    // a rejected commit drops the edits whatever it says.
+    if (saveChanges) {
+        setProperty("abortCommit", false);
+        emit itemBeforeCommited(row);
+        if (property("abortCommit").toBool()) {
+            committing = false;
+            return false;
         }
     }
     // The editors' values go into the model (or are dropped), the editors
@@ -1035,7 +1046,36 @@ void BaseTable::commitRow(int row)
 
 bool BaseTable::commitAllChanges()
 {
-    return !inDirectEditing || commitAllRows(true, true, true);
+    if (!inDirectEditing)
+        return true;
+    // The form closes (its window, "Сохранить и закрыть"): a line that
+    // cannot be committed for its required fields would keep the form open
+    // for ever, the message repeated at each try. The user chooses: back to
+    // the line, or the line (its edits) dropped and the close goes on.
+    ObjectBase *root = getRootObject();
+    if (!root || !root->property("formClosing").toBool() || !systemUtils || !tableModel)
+        return commitAllRows(true, true, true);
+    commitError.clear();
+    if (commitAllRows(true, true, false))
+        return true;
+    // Refused by a receiver or by the save, which have said why.
+    if (!inDirectEditing || commitError.isEmpty())
+        return false;
+    const bool added = tableModel->isNewRow(tableModel->editingRow());
+    const QString question =
+        added ? QString::fromUtf8("%1\n\nСтрока не дописана. Удалить её и закрыть форму?")
+              : QString::fromUtf8("%1\n\nИзменения строки не сохранены. Отменить их и закрыть форму?");
+    const int answer = systemUtils->showQuestionMessage(
+        question.arg(commitError), QString(), QString(), QString(),
+        QStringList{QString::fromUtf8("Вернуться к строке#default"), added ? QString::fromUtf8("Удалить строку") : QString::fromUtf8("Отменить изменения строки")},
+        0, 4, false);
+    if (answer != 1) {
+        const QModelIndex current = tableView ? tableView->currentIndex() : QModelIndex();
+        if (delegate && current.isValid())
+            delegate->setFocusOnFieldEdit(tableModel->fieldKey(current.column()));
+        return false;
+    }
+    return commitAllRows(false, false, false);
 }
 
 QList<FieldEditPointer> BaseTable::getFieldEdits() const
@@ -1123,6 +1163,10 @@ void BaseTable::setFrozenColumnCount(int count)
 {
     if (tableView)
         tableView->setFrozenColumnCount(count);
+    // A frozen column's width dragged in the frozen header is the user's
+    // as one dragged in the table header.
+    if (QTableView *frozen = tableView ? tableView->frozenView() : nullptr)
+        watchHeaderPresses(frozen->horizontalHeader());
     updateFrozenBasement();
 }
 

@@ -716,7 +716,9 @@ private:
 
     // Column widths (basetable_widths.cpp): a column set is sized once, from
     // the user's stored width of a field, else from its metadata and
-    // caption; what the user drags is kept for his next open.
+    // caption; what the user drags is kept for his next open (a header
+    // watched for the mouse presses that make its width changes his).
+    void watchHeaderPresses(QHeaderView *header);
     void sizeColumns(bool force);
     void loadStoredWidths();
     void saveStoredWidths();

@@ -205,9 +205,9 @@ void BaseTable::onTableViewCurrentRowChanged(const QModelIndex &current, const Q
         }
         return;
     }
+    // A move made by selectItem is reported as one made in the view: its
+    // guard only keeps selectItem from running again inside itself.
     createCellWidgets(current, previous);
-    if (selecting)
-        return;
     // In the move mode only a group may be chosen.
     const bool isSelected = itemIsSelected(current);
     const DBSerial id = isSelected ? tableModel->rowId(current.row()) : 0;
@@ -330,9 +330,13 @@ void BaseTable::addByEditMode(bool group)
 
 bool BaseTable::addRow()
 {
-    if (!directEdit || !tableModel)
+    // A script's addRow() is the add command, its checks and edit mode
+    // included; true when a row came into the table.
+    if (!tableModel)
         return false;
-    return addRow(false, 0, true);
+    const int rows = tableModel->rowCount();
+    onAdd();
+    return tableModel->rowCount() > rows;
 }
 
 bool BaseTable::addRow(bool groupMark, DBSerial copyObjectId, bool editRowAfterAdd)
@@ -401,7 +405,7 @@ void BaseTable::onCopy()
         return;
     const DBSerial id = tableModel->rowId(current.row());
     const bool groupMark = tableModel->dataSource()
-                               ? tableModel->dataSource()->getItemValue(current.row(), text(groupMarkAlias)).toBool()
+                               ? tableModel->dataSource()->getItemValue(tableModel->unitRow(current.row()), text(groupMarkAlias)).toBool()
                                : false;
     if (editMode == QLatin1String("directedit") && directEdit) {
         if (inDirectEditing && !commitAllRows(true, true, true))

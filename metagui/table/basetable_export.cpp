@@ -73,7 +73,7 @@ bool BaseTable::onExportToCSV()
     const DBSerial recordId = tableModel->rowId(row);
     BaseDataSource *source = tableModel->dataSource();
     const QString alias =
-        source ? source->getItemValue(row, QString::fromUtf8("ПсевдонимПредставления")).toString().trimmed()
+        source ? source->getItemValue(tableModel->unitRow(row), QString::fromUtf8("ПсевдонимПредставления")).toString().trimmed()
                : QString();
     ObjectDataUnit *unit = contentUnitOf(alias);
     if (!unit) {

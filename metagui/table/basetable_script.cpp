@@ -24,7 +24,9 @@ void BaseTable::setItemView(int row, int column, QVariant view)
     BaseDataSource *source = tableModel ? tableModel->dataSource() : nullptr;
     if (!source || !tableModel->index(row, column).isValid() || tableModel->isNewRow(row))
         return;
-    source->setItemView(row, tableModel->columnAlias(column), view);
+    // The line's own record (a filter of the items buffer shows it in
+    // another row than the data source holds it).
+    source->setItemView(tableModel->unitRow(row), tableModel->columnAlias(column), view);
     tableModel->cellChanged(row, column);
 }
 
@@ -34,12 +36,13 @@ void BaseTable::setItemType(int row, int column, QVariant type)
     if (!source || !fieldsHelper || !tableModel->index(row, column).isValid() || tableModel->isNewRow(row))
         return;
     const QString alias = tableModel->columnAlias(column);
-    source->setItemType(row, alias, type);
+    const int unitRow = tableModel->unitRow(row);
+    source->setItemType(unitRow, alias, type);
     // The value shown again as the new type writes it.
-    const QString view = FieldInfo::convertFieldValueForShow(source->getItemValue(row, alias),
-                                                             source->getItemView(row, alias), type,
+    const QString view = FieldInfo::convertFieldValueForShow(source->getItemValue(unitRow, alias),
+                                                             source->getItemView(unitRow, alias), type,
                                                              tableModel->fields().value(column));
-    source->setItemView(row, alias, view);
+    source->setItemView(unitRow, alias, view);
     tableModel->cellChanged(row, column);
 }
 
@@ -185,9 +188,11 @@ bool BaseTable::saveDataFromRow(int row, DBSerial &objectId, bool saveAllDataFie
     item.state = added ? Added : Edited;
     ObjectDataUnit *unit = source->getObjectDataUnit();
     if (saveAllDataFields && !added && unit) {
-        // Every field of the row as the table holds it, displayed or not.
+        // Every field of the row's own record, displayed or not: a filter
+        // over the buffer shows it in another row than the unit holds it.
+        const int unitRow = tableModel->unitRow(row);
         for (const QString &alias : unit->getObjectFieldMetaAliases(true))
-            item.setDataField(alias, unit->getObjectDataField(alias, row));
+            item.setDataField(alias, unit->getObjectDataField(alias, unitRow));
     } else {
         for (int c = 0; c < tableModel->columnCount(); ++c) {
             const QModelIndex cell = tableModel->index(row, c);

@@ -134,6 +134,14 @@ void BaseTable::saveStoredWidths()
     ZV_LOG(Log::Messages) << "BaseTable::Column widths stored" << name << stored.size();
 }
 
+void BaseTable::watchHeaderPresses(QHeaderView *header)
+{
+    if (!header || pressWatchOf(header))
+        return;
+    auto *watch = new HeaderPressWatch(header->viewport());
+    header->viewport()->installEventFilter(watch);
+}
+
 void BaseTable::sizeColumns(bool force)
 {
     if (!tableView || !tableModel)
@@ -141,8 +149,8 @@ void BaseTable::sizeColumns(bool force)
     QHeaderView *header = tableView->horizontalHeader();
     HeaderPressWatch *watch = pressWatchOf(header);
     if (!watch) {
-        watch = new HeaderPressWatch(header->viewport());
-        header->viewport()->installEventFilter(watch);
+        watchHeaderPresses(header);
+        watch = pressWatchOf(header);
         connect(header, &QHeaderView::sectionResized, this, &BaseTable::onTableViewSectionResized, Qt::UniqueConnection);
     }
     QStringList aliases;
@@ -214,7 +222,10 @@ void BaseTable::onTableViewSectionResized(int section, int oldSize, int newSize)
         }
     }
     HeaderPressWatch *watch = pressWatchOf(header);
-    if (!watch || !watch->pressed)
+    // The drag is in the table header, or in the frozen header over it.
+    QTableView *frozen = tableView->frozenView();
+    HeaderPressWatch *frozenWatch = frozen ? pressWatchOf(frozen->horizontalHeader()) : nullptr;
+    if (!(watch && watch->pressed) && !(frozenWatch && frozenWatch->pressed))
         return;
     columnWidths.insert(alias, newSize);
     widthsChanged = true;

@@ -349,6 +349,7 @@ void BaseTableModel::reset()
     widgetKinds.clear();
     widgetKindKnown.clear();
     fieldPlaces.clear();
+    rowTypedColumns.clear();
     rowFields.clear();
     helperColumns = false;
     rows = 0;
@@ -627,6 +628,7 @@ void BaseTableModel::clearData()
     widgetKinds.clear();
     widgetKindKnown.clear();
     fieldPlaces.clear();
+    rowTypedColumns.clear();
     constantTexts.clear();
     if (rows > 0 && !columns.isEmpty())
         emit dataChanged(index(0, 0), index(rows - 1, columns.size() - 1));
@@ -709,11 +711,18 @@ QVariant BaseTableModel::readData(const QModelIndex &index, int role) const
         const int stored = unitRow(row);
         if (unit && row >= 0 && stored < unit->getDataItemsCount())
             unit->getObjectFieldValueAndView(field.fieldMetaAlias, stored, value, view, fieldPlaces[index.column()]);
-        splitLinkedView(field, value, view);
         // The changed data of the change history by the fields' titles.
-        if (isHistoryDataField(field))
+        if (isHistoryDataField(field)) {
+            splitLinkedView(field, value, view);
             return cutForCell(field, changehistory::changesText(
                                          source->getItemValue(stored, QStringLiteral("Псевдоним")).toString(), value));
+        }
+        if (takesRowType(index.column())) {
+            const FieldInfo shownBy = cellField(row, index.column());
+            splitLinkedView(shownBy, value, view);
+            return cutForCell(shownBy, displayText(shownBy, value, view));
+        }
+        splitLinkedView(field, value, view);
         return cutForCell(field, displayText(field, value, view));
     }
     case Qt::EditRole:
@@ -789,9 +798,10 @@ QVariant BaseTableModel::cellValue(int row, const QString &alias) const
     if (isNewRow(row) || !source)
         return QVariant();
     QVariant value = source->getItemValue(unitRow(row), alias);
-    for (const FieldInfo &field : columns) {
-        if (field.fieldMetaAlias != alias)
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).fieldMetaAlias != alias)
             continue;
+        const FieldInfo field = takesRowType(c) ? cellField(row, c) : columns.at(c);
         if (FieldInfo::isLinkedType(field.fieldType.editType)) {
             QString view = source->getItemView(unitRow(row), alias).toString();
             splitLinkedView(field, value, view);
@@ -799,6 +809,29 @@ QVariant BaseTableModel::cellValue(int row, const QString &alias) const
         break;
     }
     return value;
+}
+
+bool BaseTableModel::takesRowType(int column) const
+{
+    if (rowTypedColumns.size() != columns.size()) {
+        rowTypedColumns = QVector<char>(columns.size());
+        for (int c = 0; c < columns.size(); ++c)
+            rowTypedColumns[c] = FieldsHelper::takesRowType(columns.at(c)) ? 1 : 0;
+    }
+    return column >= 0 && column < rowTypedColumns.size() && rowTypedColumns.at(column);
+}
+
+FieldInfo BaseTableModel::cellField(int row, int column) const
+{
+    const FieldInfo &field = columns.at(column);
+    if (!takesRowType(column) || !source)
+        return field;
+    QString type;
+    if (row == pendingRow && pendingTypes.contains(field.fieldMetaAlias))
+        type = pendingTypes.value(field.fieldMetaAlias).toString();
+    else if (!isNewRow(row))
+        type = source->getItemType(unitRow(row), field.fieldMetaAlias).toString();
+    return FieldsHelper::fieldOfRowType(field, type);
 }
 
 bool BaseTableModel::isHistoryDataField(const FieldInfo &field) const
@@ -817,7 +850,7 @@ QString BaseTableModel::cellView(int row, const QString &alias) const
         }
         return -1;
     }();
-    const FieldInfo field = column >= 0 ? columns.at(column) : FieldInfo();
+    const FieldInfo field = column < 0 ? FieldInfo() : takesRowType(column) ? cellField(row, column) : columns.at(column);
     if (row == pendingRow && pendingValues.contains(alias))
         return displayText(field, pendingValues.value(alias), QString());
     if (isNewRow(row) || !source)

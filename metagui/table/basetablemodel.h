@@ -134,6 +134,9 @@ public:
     QVariant itemValue(int row, const QString &fieldMetaAlias) const { return cellValue(row, fieldMetaAlias); }
     QString itemView(int row, const QString &fieldMetaAlias) const { return cellView(row, fieldMetaAlias); }
     DBSerial rowId(int row) const;
+    // The data unit's row that a row of the table shows: with the items
+    // buffer only the rows the filters leave are shown (basetablemodel_rows.cpp).
+    int unitRow(int row) const { return row >= 0 && row < shownRows.size() ? shownRows.at(row) : row; }
     void setEditable(bool editable) { isEditable = editable; }
     bool editable() const { return isEditable; }
 
@@ -242,9 +245,6 @@ private:
     QVariant readData(const QModelIndex &index, int role) const;
     void queueReload() const;
     int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
-    // The data unit's row that a row of the table shows: with the items
-    // buffer only the rows the filters leave are shown (basetablemodel_rows.cpp).
-    int unitRow(int row) const { return row >= 0 && row < shownRows.size() ? shownRows.at(row) : row; }
     int rowOfUnitRow(int unitRow) const;
     void takeShownRows();
     // The roles of the cell's appearance and of the row's record state
@@ -300,6 +300,12 @@ private:
     QVariantMap styleConstants;
     // Where each column's cells are in the unit's rows (found once).
     mutable QVector<ObjectDataUnit::FieldPlace> fieldPlaces;
+    // The field a cell is shown by: its column's, or for a column that takes
+    // the row's own type, the field of the type the row holds (for that
+    // cell only). Which columns take it is known once per set of columns.
+    FieldInfo cellField(int row, int column) const;
+    bool takesRowType(int column) const;
+    mutable QVector<char> rowTypedColumns;
     mutable QVector<QString> widgetKinds;
     mutable QVector<bool> widgetKindKnown;
     mutable QHash<QString, QString> constantTexts;

@@ -1115,6 +1115,17 @@ void DictTableWindow::onDelete()
     const QList<DBSerial> ids = getSelectedObjectIds();
     if (ids.isEmpty() || !systemUtils)
         return;
+    // The Delete key of a user without the right: the command is greyed
+    // out, the key says why instead of asking and then refusing.
+    if (!hasRight("DELETE")) {
+        systemUtils->showInformationMessage(
+            codecText("Удаление запрещено"),
+            codecText("У вас нет права удалять записи списка «%1».")
+                .arg(getWidget() && !getWidget()->window()->windowTitle().isEmpty() ? getWidget()->window()->windowTitle()
+                                                                                    : getObjectName()),
+            QString(), QString(), 0);
+        return;
+    }
     // The question names what goes: the record by its view, or how many.
     QString text;
     if (ids.size() == 1) {

@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -786,6 +787,98 @@ private slots:
         QCOMPARE(model->index(0, name).data(BaseTableModel::ValueRole).toString(), QStringLiteral("Чай#42#"));
     }
 
+    // The table names no field kinds in its selection (docs/zvmetagui-table.md,
+    // "Field kinds of the selection"): the rows carry the fields of every
+    // kind, a hidden one included (the users' password salt, which a list of
+    // kinds would leave out), whether "showGroups" or "needSystemFields" is
+    // set or not.
+    void selectionNamesNoFieldKinds()
+    {
+        for (const bool flags : {false, true}) {
+            BaseDataSource *ds = nullptr;
+            const TableHandle opened = openDictionary(
+                QStringLiteral("Пользователи"), &ds,
+                flags ? QStringLiteral("<property name=\"showGroups\"><bool>true</bool></property>"
+                                       "<property name=\"needSystemFields\"><bool>true</bool></property>")
+                      : QString());
+            QVERIFY(opened);
+            opened->refreshTable();
+            QCOMPARE(ds->getAllFieldTypes(), QStringList());
+            ObjectDataUnit *unit = ds->getObjectDataUnit();
+            QVERIFY(unit && unit->getDataUnit());
+            QSet<QString> kinds;
+            const QStringList loaded = unit->getObjectFieldMetaAliases(true);
+            for (const FieldInfo &field : unit->getDataUnit()->getFields()) {
+                kinds.insert(field.fieldType.fieldKind);
+                QVERIFY2(loaded.contains(field.fieldMetaAlias), qPrintable(field.fieldMetaAlias));
+            }
+            QVERIFY2(kinds.contains(QStringLiteral("hidden")), qPrintable(QStringList(kinds.values()).join(QLatin1Char(','))));
+            QVERIFY(loaded.contains(QStringLiteral("Соль")));
+        }
+    }
+
+    // A column whose field takes the row's own type ("useFieldEditByCurrentType"
+    // in its "ps") shows each row by the type it holds: a row of a link type
+    // whose value and view are one text ending in "#" shows the record's
+    // caption and gives its id; a row without a type, or of a text type,
+    // shows such a text whole.
+    void cellTakesTheRowsOwnType()
+    {
+        // The field's property string as the metabase would give it.
+        BaseDataSource *ds = nullptr;
+        DataHelper::DataUnit *suppliers = nullptr;
+        {
+            const TableHandle first = openDictionary(QStringLiteral("Поставщики"), &ds);
+            QVERIFY(first);
+            suppliers = dataHelper->getDataUnit(ds->getDataPurpose());
+        }
+        QVERIFY(suppliers);
+        FieldInfo *described = nullptr;
+        for (FieldInfo &field : suppliers->fields)
+            if (field.fieldMetaAlias == QStringLiteral("Примечание"))
+                described = &field;
+        QVERIFY(described);
+        const QVariant ownProperties = described->properties.value(QStringLiteral("ps"));
+        described->properties.insert(QStringLiteral("ps"),
+                                     ownProperties.toString() + QStringLiteral("_useFieldEditByCurrentType"));
+        const auto restore = qScopeGuard([described, ownProperties]() {
+            described->properties.insert(QStringLiteral("ps"), ownProperties);
+        });
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        BaseTableModel *model = opened->model();
+        const int note = columnOf(model, QStringLiteral("Примечание"));
+        QVERIFY(note >= 0);
+        QVERIFY(model->fields().at(note).properties.value(QStringLiteral("ps")).toString().contains(
+            QStringLiteral("useFieldEditByCurrentType")));
+        QVERIFY(!FieldInfo::isLinkedType(model->fields().at(note).fieldType.editType));
+        QCOMPARE(model->rowCount(), 3);
+        ObjectDataUnit *unit = ds->getObjectDataUnit();
+        const struct
+        {
+            const char *type;
+            const char *stored;
+            const char *shown;
+            QVariant value;
+        } cases[] = {{"СсылкаНаОрганизации", "ООО Ромашка#1#", "ООО Ромашка", QVariant(quint64(1))},
+                     {"", "A#B#7#", "A#B#7#", QVariant(QStringLiteral("A#B#7#"))},
+                     {"Текст", "Чай#42#", "Чай#42#", QVariant(QStringLiteral("Чай#42#"))}};
+        for (int row = 0; row < 3; ++row) {
+            const auto &c = cases[row];
+            unit->setObjectFieldValue(QStringLiteral("Примечание"), QString::fromUtf8(c.stored), model->unitRow(row));
+            unit->setObjectFieldView(QStringLiteral("Примечание"), QString::fromUtf8(c.stored), model->unitRow(row));
+            unit->setObjectFieldType(QStringLiteral("Примечание"), QString::fromUtf8(c.type), model->unitRow(row));
+        }
+        for (int row = 0; row < 3; ++row) {
+            const auto &c = cases[row];
+            const QModelIndex cell = model->index(row, note);
+            QCOMPARE(cell.data(BaseTableModel::ValueTypeRole).toString(), QString::fromUtf8(c.type));
+            QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString::fromUtf8(c.shown));
+            QCOMPARE(cell.data(Qt::EditRole).toString(), QString::fromUtf8(c.shown));
+            QCOMPARE(cell.data(BaseTableModel::ValueRole).toString(), c.value.toString());
+        }
+    }
+
     // Frozen columns: one extra view however often the count is set, its
     // place fixed while the main view scrolls sideways, its rows following
     // the vertical scroll.
@@ -825,6 +918,73 @@ private slots:
         table.setFrozenColumnCount(0);
         QCoreApplication::processEvents();
         QVERIFY(!view->frozenView());
+    }
+
+    // A frozen column is widened where the user sees its border, in the
+    // frozen view's header: a drag there resizes the table's column, widens
+    // the frozen part to the new sum and stores the width for the user; a
+    // drag of a column right of the frozen part resizes as before.
+    void frozenColumnResizedInItsHeader()
+    {
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableView *view = table.view();
+        BaseTableModel *model = table.model();
+        QVERIFY(model->columnCount() >= 4);
+        view->resize(900, 300);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        for (int c = 0; c < model->columnCount(); ++c)
+            view->setColumnWidth(c, 100);
+        table.setFrozenColumnCount(2);
+        QTableView *frozen = view->frozenView();
+        QVERIFY(frozen);
+        QCoreApplication::processEvents();
+        QCOMPARE(frozen->width(), 200);
+        const QString setting = table.getFieldsHelper()->getSetting();
+        QVERIFY(!setting.isEmpty());
+        globalUserSettings.deleteSettingValue(setting, 0);
+        // A drag of a header's divider by the mouse: press, move, release.
+        const auto drag = [](QHeaderView *header, int x, int by) {
+            const int y = header->height() / 2;
+            QWidget *port = header->viewport();
+            QMouseEvent press(QEvent::MouseButtonPress, QPoint(x, y), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &press);
+            for (int step = 1; step <= 4; ++step) {
+                QMouseEvent move(QEvent::MouseMove, QPoint(x + by * step / 4, y), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(port, &move);
+            }
+            QMouseEvent release(QEvent::MouseButtonRelease, QPoint(x + by, y), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(port, &release);
+        };
+        QHeaderView *frozenHeader = frozen->horizontalHeader();
+        // The border between the two frozen columns.
+        drag(frozenHeader, frozenHeader->sectionViewportPosition(1) - 1, 40);
+        QCOMPARE(view->columnWidth(0), 140);
+        QCOMPARE(frozen->columnWidth(0), 140);
+        QCOMPARE(view->columnWidth(1), 100);
+        QCOMPARE(frozen->width(), 240);
+        const QString first = model->columnAlias(0);
+        QTRY_COMPARE(storedSetting(setting, 0).value(first).toInt(), 140);
+        // The last frozen column's border, at the right edge of the frozen part.
+        drag(frozenHeader, frozenHeader->sectionViewportPosition(1) + frozenHeader->sectionSize(1) - 1, 30);
+        QCOMPARE(view->columnWidth(1), 130);
+        QCOMPARE(frozen->columnWidth(1), 130);
+        QCOMPARE(frozen->width(), 270);
+        // A column of the scrolling part, in the table's own header.
+        QHeaderView *header = view->horizontalHeader();
+        drag(header, header->sectionViewportPosition(2) + header->sectionSize(2) - 1, 20);
+        QCOMPARE(view->columnWidth(2), 120);
+        QCOMPARE(frozen->width(), 270);
+        QTRY_COMPARE(storedSetting(setting, 0).value(model->columnAlias(2)).toInt(), 120);
+        QCOMPARE(storedSetting(setting, 0).value(model->columnAlias(1)).toInt(), 130);
+        zvformtest::savePng(view, QStringLiteral("basetable-frozen-resized"));
+        globalUserSettings.deleteSettingValue(setting, 0);
+        table.setFrozenColumnCount(0);
     }
 
     // The columns are the displayed fields of the table's fields helper, in

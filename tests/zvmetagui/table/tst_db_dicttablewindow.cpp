@@ -1538,6 +1538,26 @@ private slots:
             QVERIFY(window->selectObjectId(1));
             QCOMPARE(window->getAction(QStringLiteral("actionDelete"))->isEnabled(), user == zvbizlogictest::adminId);
             QVERIFY(window->getAction(QStringLiteral("actionEdit"))->isEnabled());
+            // The Delete key is the command: the storekeeper is told at once
+            // which right he lacks and asked nothing; the administrator is
+            // asked (and answers "Нет").
+            messages->questions.clear();
+            messages->errors.clear();
+            messages->answer = 0;
+            QTest::keyClick(window->getTable()->view(), Qt::Key_Delete);
+            if (user == zvbizlogictest::adminId) {
+                QCOMPARE(messages->questions.size(), 1);
+                QVERIFY2(messages->questions.first().startsWith(QStringLiteral("Удалить запись")),
+                         qPrintable(messages->questions.first()));
+                QVERIFY(messages->errors.isEmpty());
+            } else {
+                QCOMPARE(messages->questions, QStringList());
+                QCOMPARE(messages->errors.size(), 1);
+                QVERIFY2(messages->errors.first().contains(QStringLiteral("нет права удалять записи")),
+                         qPrintable(messages->errors.first()));
+            }
+            QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE id = 1")), QStringLiteral("1"));
+            messages->answer = 1;
             guiLogicHelper->deleteGuiLogics();
         }
     }

@@ -21,6 +21,7 @@
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
+#include "objectitem.h"
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
@@ -346,6 +347,116 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // A line made current by its id reports it as a move in the view does:
+    // its cell, its record (the data source follows) and the change of the
+    // current row, each once; a move within the row reports the cell only,
+    // and the line already current reports no change.
+    void currentLineByIdReportedAsByTheView()
+    {
+        const OrderTableForm opened = openOrderTable(9, QString());
+        QVERIFY(opened.table && opened.lines);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QCOMPARE(model->rowCount(), 2);
+        table->setRowIsCurrent(0, 0, true, false, true);
+        QSignalSpy cells(table, SIGNAL(cellSelected(DBSerial,int)));
+        QSignalSpy records(table, SIGNAL(setCurrentObjectId(DBSerial,int)));
+        QSignalSpy changes(table, SIGNAL(currentItemChanged()));
+        const struct
+        {
+            bool byId;
+            int row;
+            int column;
+            int cells;
+            int records;
+            int changes;
+        } moves[] = {{true, 1, 0, 1, 1, 1},  {false, 0, 0, 1, 1, 1}, {true, 1, 1, 1, 1, 1},
+                     {true, 1, 2, 1, 0, 0},  {true, 1, 2, 0, 0, 0},  {false, 0, 1, 1, 1, 1}};
+        for (const auto &move : moves) {
+            cells.clear();
+            records.clear();
+            changes.clear();
+            const DBSerial id = model->rowId(move.row);
+            if (move.byId)
+                table->selectItem(id, move.column);
+            else
+                table->setRowIsCurrent(move.row, move.column, true, false, true);
+            const QString at = QStringLiteral("%1 to (%2, %3)")
+                                   .arg(move.byId ? QStringLiteral("selectItem") : QStringLiteral("setRowIsCurrent"))
+                                   .arg(move.row)
+                                   .arg(move.column);
+            QVERIFY2(table->getCurrentRow() == move.row, qPrintable(at));
+            QVERIFY2(cells.size() == move.cells, qPrintable(at));
+            QVERIFY2(records.size() == move.records, qPrintable(at));
+            QVERIFY2(changes.size() == move.changes, qPrintable(at));
+            if (move.cells > 0) {
+                QCOMPARE(cells.last().at(0).value<DBSerial>(), id);
+                QCOMPARE(cells.last().at(1).toInt(), move.column);
+            }
+            if (move.records > 0)
+                QCOMPARE(records.last().at(0).value<DBSerial>(), id);
+            QVERIFY2(DBSerial(opened.lines->getCurrentObjectId()) == id, qPrintable(at));
+        }
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // A buffered line saved whole sends its own record's fields, also while
+    // a filter shows the lines in other rows than the buffer holds them; a
+    // script's view or type of a cell there is that line's.
+    void bufferedLineSavedWithItsOwnFields()
+    {
+        const OrderTableForm opened = openOrderTable(9, boolProperty("useItemsBuffer"));
+        QVERIFY(opened.table && opened.lines);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QCOMPARE(model->rowCount(), 2);
+        QList<ObjectItem> sent;
+        connect(
+            table, &BaseTable::saveObjectItem, this,
+            [&sent](ObjectItem *item) {
+                sent << *item;
+                item->newId = item->id;
+            },
+            Qt::DirectConnection);
+        const auto quantityOf = [this](DBSerial id) {
+            return stored(QStringLiteral("SELECT quantity FROM s_content.part_order_lines WHERE id = %1").arg(id));
+        };
+        // Unfiltered, then with the line of quantity 1 alone (its buffer row is 1).
+        for (const bool filtered : {false, true}) {
+            if (filtered) {
+                opened.lines->filterByField(QStringLiteral("Количество"), 1);
+                QCOMPARE(model->rowCount(), 1);
+            }
+            for (int row = 0; row < model->rowCount(); ++row) {
+                sent.clear();
+                DBSerial savedId = 0;
+                QVERIFY(table->saveDataFromRow(row, savedId, true));
+                QCOMPARE(sent.size(), 1);
+                const DBSerial id = model->rowId(row);
+                QCOMPARE(DBSerial(sent.first().id), id);
+                QCOMPARE(sent.first().getDataField(QStringLiteral("Количество")).getValue().toString(), quantityOf(id));
+            }
+        }
+        const int quantity = model->columnOfAlias(QStringLiteral("Количество"));
+        QCOMPARE(model->index(0, quantity).data(BaseTableModel::ValueRole).toInt(), 1);
+        // A script's view and type of a cell go to that line's record too.
+        const int own = model->unitRow(0);
+        const int other = own == 0 ? 1 : 0;
+        QVERIFY(own != 0);
+        const QString otherView = opened.lines->getItemView(other, QStringLiteral("Количество")).toString();
+        table->setItemView(0, quantity, QStringLiteral("одна штука"));
+        QCOMPARE(opened.lines->getItemView(own, QStringLiteral("Количество")).toString(), QStringLiteral("одна штука"));
+        QCOMPARE(model->index(0, quantity).data(Qt::EditRole).toString(), QStringLiteral("одна штука"));
+        QCOMPARE(opened.lines->getItemView(other, QStringLiteral("Количество")).toString(), otherView);
+        const QString otherType = opened.lines->getItemType(other, QStringLiteral("Количество")).toString();
+        QVERIFY(otherType != QStringLiteral("ДробноеЧисло"));
+        table->setItemType(0, quantity, QStringLiteral("ДробноеЧисло"));
+        QCOMPARE(opened.lines->getItemType(own, QStringLiteral("Количество")).toString(), QStringLiteral("ДробноеЧисло"));
+        QCOMPARE(opened.lines->getItemType(other, QStringLiteral("Количество")).toString(), otherType);
+        QCOMPARE(opened.lines->getItemView(other, QStringLiteral("Количество")).toString(), otherView);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // With "useSerialNumberColumn" a sort by another column renumbers the
     // lines in the new order, after the user agreed; declined, nothing
     // changes; the serial-number column itself sorts without a question.
@@ -614,6 +725,70 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // A form closed, or saved and closed, with a line left unfinished (a new
+    // line without its goods) asks what to do with it: back to the line
+    // (the form stays, the line open, nothing written) or drop it (the form
+    // closes, the order keeps its stored lines). A plain save still refuses
+    // the line with its message.
+    void closingWithAnUnfinishedLine()
+    {
+        const QString lines = QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 9");
+        const QString unfinished =
+            QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 9 AND goods IS NULL");
+        for (const bool saveAndClose : {false, true}) {
+            const OrderTableForm opened = openOrderTable(
+                9, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+            QVERIFY(opened.table && opened.controller);
+            BaseTable *table = opened.table;
+            BaseController *controller = opened.controller;
+            opened.form->getWidget()->show();
+            table->onAdd();
+            QVERIFY(table->isInDirectEditing());
+            QCOMPARE(table->model()->rowCount(), 3);
+            QSignalSpy closes(controller, SIGNAL(close()));
+            const auto closeForm = [&]() {
+                bool canClose = true;
+                if (saveAndClose)
+                    controller->prepareForSaveAndClose(false);
+                else
+                    controller->closed(&canClose);
+                return saveAndClose ? !closes.isEmpty() : canClose;
+            };
+            const QString how = saveAndClose ? QStringLiteral("save and close") : QStringLiteral("close");
+            messages->questions.clear();
+            messages->errors.clear();
+            if (saveAndClose) {
+                // The plain save keeps its message and the line.
+                controller->forceSave();
+                QVERIFY2(messages->errors.join(QLatin1Char('|')).contains(QStringLiteral("Не заполнены обязательные поля")),
+                         qPrintable(messages->errors.join(QLatin1Char('|'))));
+                QVERIFY(messages->questions.isEmpty());
+                QVERIFY(table->isInDirectEditing());
+                messages->errors.clear();
+            }
+            // "Вернуться к строке".
+            messages->answer = 0;
+            QVERIFY2(!closeForm(), qPrintable(how));
+            QCOMPARE(messages->questions.size(), 1);
+            QVERIFY2(messages->questions.first().contains(QStringLiteral("Номенклатура")),
+                     qPrintable(messages->questions.first()));
+            QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
+            QVERIFY(table->isInDirectEditing());
+            QCOMPARE(table->model()->rowCount(), 3);
+            QCOMPARE(stored(lines), QStringLiteral("2"));
+            // "Удалить строку" (and "Нет" to keeping other changes).
+            messages->questions.clear();
+            messages->answer = 1;
+            QVERIFY2(closeForm(), qPrintable(how));
+            QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
+            QVERIFY(!table->isInDirectEditing());
+            QCOMPARE(table->model()->rowCount(), 2);
+            QCOMPARE(stored(lines), QStringLiteral("2"));
+            QCOMPARE(stored(unfinished), QStringLiteral("0"));
+            objectGuiHelper->deleteObject(opened.form);
+        }
+    }
+
     // Typing into a line of the buffer open in place marks the lines
     // changed: keys typed into the focused quantity's line (the row's
     // editors made before, the integer editor tracks typing while it has
@@ -684,6 +859,8 @@ private slots:
         QTest::newRow("view") << "view" << "child GET" << true << true;
         QTest::newRow("copy") << "copy" << "child COPY" << true << false;
         QTest::newRow("add") << "add" << "child GET" << false << false;
+        // A script's addRow() is the add command.
+        QTest::newRow("addRow") << "addRow" << "child GET" << false << false;
     }
 
     void formEditAsksTheDataSource()
@@ -697,6 +874,7 @@ private slots:
         BaseTable *table = opened.table;
         QCOMPARE(table->getEditMode(), QStringLiteral("formedit"));
         QVERIFY(table->model()->rowCount() >= 2);
+        const int rows = table->model()->rowCount();
         table->setRowIsCurrent(1);
         const DBSerial id = table->getCurrentObjectId();
         QVERIFY(id != 0);
@@ -711,6 +889,8 @@ private slots:
             table->onView();
         else if (command == QLatin1String("copy"))
             table->onCopy();
+        else if (command == QLatin1String("addRow"))
+            QVERIFY(QMetaObject::invokeMethod(table, "addRow"));
         else
             table->onAdd();
         relay->runChildOperations = true;
@@ -718,6 +898,8 @@ private slots:
         QCOMPARE(propertyValue(relay->lastProperties, "objectId").toULongLong(), withId ? id : DBSerial(0));
         QCOMPARE(propertyValue(relay->lastProperties, "readOnly").toBool(), readOnly);
         QCOMPARE(activated.size(), command == QLatin1String("enter") ? 1 : 0);
+        // The form adds the record: no row in the table.
+        QCOMPARE(table->model()->rowCount(), rows);
         objectGuiHelper->deleteObject(opened.form);
     }
 
@@ -1349,6 +1531,36 @@ private slots:
         QVERIFY(table->isInDirectEditing());
         table->onCommitReject();
         QVERIFY(!table->isInDirectEditing());
+        QCOMPARE(committed.size(), 1);
+        // The receiver is asked about a save only, once the required fields
+        // are filled: a rejected commit (Escape, the reject command) drops the
+        // edits whatever it says, and an emptied required field is refused
+        // before it is asked.
+        before.clear();
+        const QMetaObject::Connection vetoAll = connect(
+            table, &BaseTable::itemBeforeCommited, this, [table](int) { table->setProperty("abortCommit", true); },
+            Qt::DirectConnection);
+        table->editRow(1);
+        QVERIFY(table->commitAllRows(false, false, false));
+        QVERIFY(!table->isInDirectEditing());
+        table->editRow(1);
+        table->onCommitReject();
+        QVERIFY(!table->isInDirectEditing());
+        table->editRow(1);
+        QCOMPARE(table->processKeyPress(Qt::Key_Escape, 0), 3);
+        QVERIFY(!table->isInDirectEditing());
+        QCOMPARE(before.size(), 0);
+        table->editRow(1);
+        for (const FieldEditPointer &pointer : table->getFieldEdits()) {
+            auto *edit = qobject_cast<FieldEdit *>(pointer);
+            if (edit && edit->getFieldMetaAlias() == QStringLiteral("Номенклатура"))
+                edit->setValue(QVariant());
+        }
+        QVERIFY(!table->commitAllRows(true, true, false));
+        QVERIFY(table->lastCommitError().contains(QStringLiteral("Номенклатура")));
+        QCOMPARE(before.size(), 0);
+        QVERIFY(table->commitAllRows(false, false, false));
+        disconnect(vetoAll);
         QCOMPARE(committed.size(), 1);
         // Another row made current: the open one is saved, then the new one
         // is chosen; one that cannot be saved stays open, nothing reported.

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# A record form left with an unfinished line, on a real X screen, as the
+# administrator: "Склад → Заказы", the order З-0001 (lines kept in the
+# form until the save) and "Склад → Поставки", the delivery П-0001 (lines
+# stored one by one). "Добавить" opens a new line in place and nothing is
+# typed into it. "Закрыть" then asks what to do with the line (its text
+# names the missing goods): "Вернуться к строке" keeps the form and the
+# line; "Удалить строку" drops the line and the form closes. "Сохранить и
+# закрыть" asks the same, and "Удалить строку" saves the order without the
+# line and closes. PostgreSQL keeps each record's lines as they were, no
+# line without goods. Before, both buttons answered "Не заполнены
+# обязательные поля" every time and the form could not be closed by them.
+# Screenshots go to <build>/test-screenshots (unfinished-*). Runs itself
+# under xvfb-run when no X display is there.
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+road_prologue unfinished "$@"
+fail() { road_fail unfinished "$@"; }
+
+lines="ТаблицаТабличнойЧасти"
+rowsShown() { ui row-count -w "$form" "$lines" -t 5 2>/dev/null; }
+waitRows() {  # count
+  local i
+  for ((i = 0; i < waitPolls; i++)); do
+    [ "$(rowsShown)" = "$1" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+# The text of the newest box logged after line $1.
+boxTextSince() { tail -n +"$(($1 + 1))" "$tmp/boxes.log" 2>/dev/null | tail -n 1 | cut -f3,4 | tr '\t' ' '; }
+# Waits for the question about the unfinished line (shown after box line
+# $1) and presses its button $2.
+answerLine() {  # since button
+  local i
+  for ((i = 0; i < waitPolls; i++)); do
+    [ "$(boxCount)" -gt "$1" ] && break
+    sleep 0.25
+  done
+  [ "$(boxCount)" -gt "$1" ] || fail "no question about the unfinished line: $(windows)"
+  text="$(boxTextSince "$1")"
+  echo "box: $text"
+  case "$text" in
+    *Номенклатура*) ;;
+    *) fail "the question does not name the missing goods: $text" ;;
+  esac
+  shot "unfinished-$shotName"
+  ui press -w "^(Внимание|Вопрос)$" "$2" -t 20 || fail "no button $2 in the box: $text"
+}
+# Opens row 0 of the list $1 (its first cell $2) as a form titled by $3.
+openFirst() {  # list title, first cell, form pattern
+  menu "Склад" "$4" || fail "no menu element Склад → $4"
+  ui wait-window "$1" -t 30 >/dev/null || fail "the list $4 did not open: $(windows)"
+  [ "$(ui cell -w "$1" 0 0 ТаблицаСправочника -t 30)" = "$2" ] || fail "row 0 of $4 is not $2"
+  ui click-cell -w "$1" 0 0 ТаблицаСправочника || fail "no row 0 in $4"
+  xdotool key Return
+  form="$3"
+  ui wait-window "$form" -t 30 >/dev/null || fail "$2 did not open: $(windows)"
+}
+addLine() {  # rows before
+  ui press -w "$form" Добавить || fail "no command Добавить on the lines"
+  waitRows $(($1 + 1)) || fail "Добавить opened no new line: $(rowsShown) rows"
+}
+
+startAndLogin admin || fail "no login or main window"
+orderLines="SELECT string_agg(goods || ':' || quantity, ',' ORDER BY id) FROM s_content.part_order_lines
+              WHERE link = (SELECT id FROM s_content.func_orders WHERE number = 'З-0001')"
+deliveryLines="SELECT string_agg(goods || ':' || coalesce(quantity, 0), ',' ORDER BY id)
+                 FROM s_content.part_delivery_lines WHERE link = 1"
+noGoods="SELECT (SELECT count(*) FROM s_content.part_order_lines WHERE goods IS NULL)
+              + (SELECT count(*) FROM s_content.part_delivery_lines WHERE goods IS NULL)"
+orderBefore="$(sql "$orderLines")"
+deliveryBefore="$(sql "$deliveryLines")"
+[ -n "$orderBefore" ] && [ -n "$deliveryBefore" ] || fail "no lines of З-0001 or П-0001 in the demo"
+orderRows="$(printf '%s' "$orderBefore" | tr ',' '\n' | grep -c .)"
+
+# The order: Закрыть, back to the line, then Закрыть and the line dropped.
+openFirst "^Заказы покупателей$" "З-0001" "З-0001" "Заказы"
+waitRows "$orderRows" || fail "the order's lines are not shown: $(rowsShown)"
+addLine "$orderRows"
+since="$(boxCount)"
+ui press -w "$form" Закрыть || fail "no button Закрыть on the order"
+shotName="order-close"
+answerLine "$since" "Вернуться к строке"
+sleep 0.5
+ui wait-window "$form" -t 5 >/dev/null || fail "Вернуться к строке closed the form"
+waitRows $((orderRows + 1)) || fail "Вернуться к строке dropped the line: $(rowsShown) rows"
+since="$(boxCount)"
+ui press -w "$form" Закрыть || fail "no button Закрыть on the order the second time"
+shotName="order-close-drop"
+answerLine "$since" "Удалить строку"
+# "Сохранить изменения?" may follow: "Нет".
+waitClosed "$form" 20 || fail "Удалить строку did not let the form close: $(windows)"
+[ "$(sql "$orderLines")" = "$orderBefore" ] || fail "the order's lines changed: $(sql "$orderLines") (before $orderBefore)"
+
+# The order again: Сохранить и закрыть, the line dropped, the rest saved.
+ui close "^Заказы покупателей$" -t 15 >/dev/null 2>&1 || true
+openFirst "^Заказы покупателей$" "З-0001" "З-0001" "Заказы"
+waitRows "$orderRows" || fail "the order's lines are not shown again: $(rowsShown)"
+addLine "$orderRows"
+since="$(boxCount)"
+ui press -w "$form" "Сохранить и закрыть" || fail "no button Сохранить и закрыть on the order"
+shotName="order-save-close"
+answerLine "$since" "Удалить строку"
+waitClosed "$form" 20 || fail "Сохранить и закрыть did not close the form after the line was dropped: $(windows)"
+[ "$(sql "$orderLines")" = "$orderBefore" ] || fail "the saved order's lines changed: $(sql "$orderLines")"
+
+# The delivery (lines stored one by one): Закрыть drops the new line.
+openFirst "^Поставки$" "П-0001" "^Поставки: П-0001" "Поставки"
+deliveryRows="$(printf '%s' "$deliveryBefore" | tr ',' '\n' | grep -c .)"
+waitRows "$deliveryRows" || fail "the delivery's lines are not shown: $(rowsShown)"
+addLine "$deliveryRows"
+since="$(boxCount)"
+ui press -w "$form" Закрыть || fail "no button Закрыть on the delivery"
+shotName="delivery-close"
+answerLine "$since" "Удалить строку"
+waitClosed "$form" 20 || fail "Удалить строку did not let the delivery's form close: $(windows)"
+[ "$(sql "$deliveryLines")" = "$deliveryBefore" ] \
+  || fail "the delivery's lines changed: $(sql "$deliveryLines") (before $deliveryBefore)"
+[ "$(sql "$noGoods")" = 0 ] || fail "a line without goods was stored"
+noErrorBox "the unfinished lines"
+stopProgram
+[ "$exitStatus" = 0 ] || fail "exit status $exitStatus"
+echo "PASS"
