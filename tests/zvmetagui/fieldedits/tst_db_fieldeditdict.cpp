@@ -265,7 +265,9 @@ private slots:
         delete edit;
     }
 
-    void focusLossWithUnmatchedTextRestoresTheView()
+    // The typed text stays, marked, and is no record (put back to the
+    // earlier record's view, it was lost without a word).
+    void focusLossWithUnmatchedTextKeepsItMarked()
     {
         FieldDictTextEdit *edit = makeEditor();
         FieldInfo stored = m_link;
@@ -273,10 +275,12 @@ private slots:
         stored.currentView = QStringLiteral("Чай чёрный");
         edit->setField(stored);
         edit->setFocusIn(Qt::TabFocusReason);
+        edit->getLineEdit()->selectAll();
         zvfieldeditstest::typeText(edit->getLineEdit(), QStringLiteral("нет такой"));
         edit->setFocusOut(Qt::TabFocusReason);
-        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Чай чёрный"));
-        QCOMPARE(edit->getValue().toULongLong(), 2ULL);
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("нет такой"));
+        QCOMPARE(edit->getValue().toULongLong(), 0ULL);
+        QVERIFY(!edit->isFieldValid());
         delete edit;
     }
 
