@@ -6,7 +6,8 @@
 # number 99999999999 typed stops at what the integer column holds, with the
 # field's name and limit at the field, no error box, and the cell shows
 # what psql stores (the database refused it with "22003" while the cell
-# kept showing it).
+# kept showing it). A write the database refuses leaves the cell showing
+# what is stored.
 # As the administrator, a new order ("Склад → Заказы → Добавить"): the date
 # 31.02.2026 and an organisation name that no record has stay in their
 # fields when they are left (they were emptied without a word), the save
@@ -72,6 +73,23 @@ waitSql "$quantity" 999999999 20 \
 noErrorBoxesSince "$boxes0" "a number past the column"
 waitUntil 10 cellIs "$(sql "$quantity")" || fail "the cell shows '$(cellShown)' while psql holds $(sql "$quantity")"
 shot "field-entry-$user-quantities"
+
+# A write the database refuses (a trigger of the road's own): the box tells
+# why, and the cell shows what psql stores again, not the refused number.
+sql "CREATE FUNCTION s_content.road_refuse13() RETURNS trigger LANGUAGE plpgsql AS \$\$
+       BEGIN IF NEW.quantity = 13 THEN RAISE EXCEPTION 'тринадцать не принимается'; END IF; RETURN NEW; END \$\$;
+     CREATE TRIGGER road_refuse13 BEFORE UPDATE ON s_content.part_delivery_lines
+       FOR EACH ROW EXECUTE FUNCTION s_content.road_refuse13();" >/dev/null || fail "no refusing trigger"
+boxes2="$(boxCount)"
+typeQuantity 13
+waitUntil 20 boxShown || fail "the refused write of 13 said nothing"
+closeBoxes
+[ "$(sql "$quantity")" = 999999999 ] || fail "the refused write changed psql: $(sql "$quantity")"
+waitUntil 10 cellIs 999999999 || fail "after the refused write the cell shows '$(cellShown)' while psql holds $(sql "$quantity")"
+[ "$(boxCount)" -gt "$boxes2" ] || fail "no box logged for the refused write"
+shot "field-entry-$user-refused"
+sql "DROP TRIGGER road_refuse13 ON s_content.part_delivery_lines" >/dev/null
+boxes0="$(boxCount)"
 ui press -w "$delivery" Сохранить -p 2 >/dev/null 2>&1 || true
 closeWindow "$delivery" >/dev/null 2>&1 || true
 closeBoxes
