@@ -367,11 +367,10 @@ FieldInfo FieldDictTextEdit::getField() const
     field.currentView = lineEdit->text();
     field.currentType = field.fieldType.typeAlias;
     field.checkAndSetValid(alwaysValid);
-    // A typed name that no record has is no value, necessary or not.
-    if (unmatchedText) {
-        field.currentValue = QVariant::fromValue<quint64>(0);
+    // A typed name that no record has is no value: the field is invalid,
+    // necessary or not (its value is still the record held before).
+    if (unmatchedText)
         field.setValid(false);
-    }
     if (field.properties.value(QStringLiteral("addUuid")).toBool() && objectDataHelper)
         field.currentValue = QStringLiteral("%1#%2").arg(field.currentValue.toULongLong())
                                  .arg(objectDataHelper->getLinkFieldUuid(field));

@@ -199,13 +199,12 @@ void FieldDictTextEdit::setFocusOut(int reason)
         lineEdit->clear();
         markUnmatched(false);
     } else {
-        // A name that no record has (or that several have) stays as typed
-        // and is no value until the user corrects it; emptied or put back
-        // to the earlier record, it was lost without a word.
-        if (selectedId(lineEdit) != 0 && guiHelper)
-            guiHelper->setSelectedToLineEdit(lineEdit, 0, typed);
+        // A name that no record has (or that several have) stays as typed,
+        // marked, and the field is invalid until the user corrects it;
+        // emptied or put back to the earlier record's view, it was lost
+        // without a word. The record held before stays the value, so a
+        // save of a field that may stay empty loses nothing either.
         markUnmatched(true);
-        setChanged(true);
     }
     lineEditEdited = false;
 }

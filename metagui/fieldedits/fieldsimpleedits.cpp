@@ -113,9 +113,15 @@ FieldInfo FieldDateTimeEdit::getField() const
     if (guiHelper)
         guiHelper->getFieldInfoFromDateTimeWidget(container, field);
     field.checkAndSetValid(alwaysValid);
-    // A typed text that is no date is no value, necessary or not.
-    if (hasUnreadableText())
+    // A typed text that is no date is no value: the field is invalid,
+    // necessary or not, and its value stays the one held before, so a save
+    // of a field that may stay empty loses nothing.
+    if (hasUnreadableText()) {
+        const FieldInfo held = FieldEdit::getField();
+        field.currentValue = held.currentValue;
+        field.currentView = held.currentView;
         field.setValid(false);
+    }
     return field;
 }
 

@@ -265,8 +265,9 @@ private slots:
         delete edit;
     }
 
-    // The typed text stays, marked, and is no record (put back to the
-    // earlier record's view, it was lost without a word).
+    // The typed text stays, marked, and the field is invalid (put back to
+    // the earlier record's view, the text was lost without a word); the
+    // record held before stays its value.
     void focusLossWithUnmatchedTextKeepsItMarked()
     {
         FieldDictTextEdit *edit = makeEditor();
@@ -279,7 +280,7 @@ private slots:
         zvfieldeditstest::typeText(edit->getLineEdit(), QStringLiteral("нет такой"));
         edit->setFocusOut(Qt::TabFocusReason);
         QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("нет такой"));
-        QCOMPARE(edit->getValue().toULongLong(), 0ULL);
+        QCOMPARE(edit->getValue().toULongLong(), 2ULL);
         QVERIFY(!edit->isFieldValid());
         delete edit;
     }

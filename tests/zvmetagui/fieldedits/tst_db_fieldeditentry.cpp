@@ -168,18 +168,22 @@ private slots:
     void impossibleDatesStayMarked_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("the 31st of February") << "31.02.2026";
-        QTest::newRow("the 30th of February") << "30.02.2026";
-        QTest::newRow("month 13") << "01.13.2026";
+        QTest::addColumn<QDate>("earlier");
+        QTest::newRow("the 31st of February") << "31.02.2026" << QDate();
+        QTest::newRow("the 30th of February") << "30.02.2026" << QDate();
+        QTest::newRow("month 13 over a stored date") << "01.13.2026" << QDate(2026, 1, 15);
     }
 
     void impossibleDatesStayMarked()
     {
         QFETCH(QString, typed);
+        QFETCH(QDate, earlier);
         FieldInfo info = demoField(QStringLiteral("Заказы"), "function_table", QStringLiteral("Дата"));
         QCOMPARE(info.fieldType.editType, QStringLiteral("date"));
         auto *edit = qobject_cast<FieldDateTimeEdit *>(make(info));
         QVERIFY(edit);
+        if (earlier.isValid())
+            zvfieldeditstest::showValue(edit, earlier);
         AdvancedLineEdit *line = edit->getLineEdit();
         line->setFocus();
         edit->setFocusIn(Qt::TabFocusReason);
@@ -191,7 +195,8 @@ private slots:
                  qPrintable(line->toolTip()));
         QVERIFY(!edit->isFieldValid());
         QVERIFY(!edit->getField().isValid());
-        QVERIFY(!edit->getValue().toDate().isValid());
+        // The date held before stays the value of the invalid field.
+        QCOMPARE(edit->getValue().toDate(), earlier);
 
         edit->setFocusIn(Qt::TabFocusReason);
         line->setText(QStringLiteral("28.02.2026"));
@@ -204,8 +209,8 @@ private slots:
     }
 
     // A name that no organisation has stays in the field, marked, with its
-    // hint, and gives no record, with an earlier record as without; a name
-    // that one record has is that record again.
+    // hint, and the field is invalid, with an earlier record (which stays its
+    // value) as without; a name that one record has is that record again.
     void unknownLinkNamesStayMarked_data()
     {
         QTest::addColumn<bool>("earlier");
@@ -239,7 +244,8 @@ private slots:
         zvfieldeditstest::typeText(line, QStringLiteral("Нет такой фирмы"));
         leave(edit, line);
         QCOMPARE(line->text(), QStringLiteral("Нет такой фирмы"));
-        QCOMPARE(edit->getValue().toULongLong(), 0ULL);
+        // The record held before stays the value of the invalid field.
+        QCOMPARE(edit->getValue().toULongLong(), earlier ? 1ULL : 0ULL);
         QVERIFY(!edit->isFieldValid());
         QVERIFY(!edit->getField().isValid());
         QCOMPARE(line->property("isValid").toBool(), false);
