@@ -369,8 +369,10 @@ FieldInfo FieldDictTextEdit::getField() const
     field.checkAndSetValid(alwaysValid);
     // A typed name that no record has is no value: the field is invalid,
     // necessary or not (its value is still the record held before).
-    if (unmatchedText)
+    if (unmatchedText) {
+        field.currentView = heldView;
         field.setValid(false);
+    }
     if (field.properties.value(QStringLiteral("addUuid")).toBool() && objectDataHelper)
         field.currentValue = QStringLiteral("%1#%2").arg(field.currentValue.toULongLong())
                                  .arg(objectDataHelper->getLinkFieldUuid(field));

@@ -105,8 +105,10 @@ private:
     QPointer<QTimer> typingTimer;
     QPointer<AdvancedLineEdit> editedLineEdit;
     bool lineEditEdited = false;
-    // The text left in the field names no record: it is no value.
+    // The text left in the field names no record: it is no value, and the
+    // view of the record held before is the field's view.
     bool unmatchedText = false;
+    QString heldView;
     QPointer<QListWidget> popupList;
 };
 

@@ -204,6 +204,13 @@ void FieldDictTextEdit::setFocusOut(int reason)
         // emptied or put back to the earlier record's view, it was lost
         // without a word. The record held before stays the value, so a
         // save of a field that may stay empty loses nothing either.
+        heldView.clear();
+        const quint64 id = selectedId(lineEdit);
+        if (id != 0 && objectDataHelper) {
+            FieldInfo lookup = fieldInfo;
+            lookup.currentValue = QVariant::fromValue<quint64>(id);
+            heldView = objectDataHelper->getLinkFieldView(lookup);
+        }
         markUnmatched(true);
     }
     lineEditEdited = false;

@@ -246,6 +246,7 @@ private slots:
         QCOMPARE(line->text(), QStringLiteral("Нет такой фирмы"));
         // The record held before stays the value of the invalid field.
         QCOMPARE(edit->getValue().toULongLong(), earlier ? 1ULL : 0ULL);
+        QCOMPARE(edit->getView(), earlier ? known : QString());
         QVERIFY(!edit->isFieldValid());
         QVERIFY(!edit->getField().isValid());
         QCOMPARE(line->property("isValid").toBool(), false);
