@@ -70,11 +70,11 @@ ColumnLimits columnLimits(const FieldInfo &field)
     return limits;
 }
 
-// A whole number typed past a limit that further typing only takes farther
-// away (above a maximum of zero or more, below a minimum of zero or less)
-// is refused as it is typed, rather than taken and turned into 0 when the
-// field is left. A positive number below a positive minimum stays
-// acceptable on the way.
+// A number typed past a limit that further typing only takes farther away
+// (above a maximum of zero or more, below a minimum of zero or less) is
+// refused as it is typed, rather than taken and turned into 0 when the
+// field is left (or refused by the database). A positive number below a
+// positive minimum stays acceptable on the way.
 template<class Compare>
 bool beyondReach(const QString &text, const QString &minimum, const QString &maximum, Compare compare)
 {
