@@ -495,13 +495,11 @@ void GuiHelper::checkDateTimeWidget(AdvancedLineEdit *edit, bool leaving)
     } else {
         valid = QDateTime::fromString(text, record->format).isValid();
     }
-    if (!valid && leaving) {
-        if (!checkDateTimeTextIsEmpty(edit->text())) {
-            edit->setProperty("instantChange", true);
-            edit->clear();
-        }
+    // Leaving the field: an empty mask counts as valid (no value); a text
+    // that is no date stays as typed and marked, for the user to correct
+    // (emptied, it was lost without a word).
+    if (!valid && leaving && checkDateTimeTextIsEmpty(edit->text()))
         valid = true;
-    }
     edit->setProperty("isValid", valid);
     if (styleHelper)
         styleHelper->setStyleSheet(edit, QStringLiteral("widget"));

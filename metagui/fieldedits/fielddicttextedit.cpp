@@ -290,6 +290,8 @@ void FieldDictTextEdit::addProperty(QString name, QVariant value)
         }
         if (guiHelper)
             guiHelper->setSelectedToLineEdit(lineEdit, newId, caption);
+        if (unmatchedText)
+            markUnmatched(false);
         fillChildFieldEdits(true);
         emit valueSelected();
         QVariantMap selected;
@@ -308,6 +310,8 @@ void FieldDictTextEdit::setField(FieldInfo _fieldInfo)
     FieldEdit::setField(_fieldInfo);
     if (!lineEdit)
         return;
+    if (unmatchedText)
+        markUnmatched(false);
     quint64 id = 0;
     QString view = _fieldInfo.currentView;
     const QString valueText = _fieldInfo.currentValue.toString();
@@ -363,6 +367,12 @@ FieldInfo FieldDictTextEdit::getField() const
     field.currentView = lineEdit->text();
     field.currentType = field.fieldType.typeAlias;
     field.checkAndSetValid(alwaysValid);
+    // A typed name that no record has is no value: the field is invalid,
+    // necessary or not (its value is still the record held before).
+    if (unmatchedText) {
+        field.currentView = heldView;
+        field.setValid(false);
+    }
     if (field.properties.value(QStringLiteral("addUuid")).toBool() && objectDataHelper)
         field.currentValue = QStringLiteral("%1#%2").arg(field.currentValue.toULongLong())
                                  .arg(objectDataHelper->getLinkFieldUuid(field));

@@ -94,6 +94,9 @@ private:
     void showPopupList(AdvancedLineEdit *lineEdit, const QList<QPair<quint64, QString>> &items, int total,
                        const QString &text);
     void closePopupList(QListWidget *list);
+    // The line edit marked for a text that names no record (with the hint
+    // why), or cleared of that mark.
+    void markUnmatched(bool unmatched);
 
     QPointer<QWidget> container;
     QPointer<AdvancedLineEdit> lineEdit;
@@ -102,6 +105,10 @@ private:
     QPointer<QTimer> typingTimer;
     QPointer<AdvancedLineEdit> editedLineEdit;
     bool lineEditEdited = false;
+    // The text left in the field names no record: it is no value, and the
+    // view of the record held before is the field's view.
+    bool unmatchedText = false;
+    QString heldView;
     QPointer<QListWidget> popupList;
 };
 

@@ -11,6 +11,7 @@
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
+#include "stylehelper.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -189,17 +190,50 @@ void FieldDictTextEdit::setFocusOut(int reason)
     if (reason == Qt::PopupFocusReason || reason == Qt::OtherFocusReason || !lineEditEdited || !lineEdit)
         return;
     setItalic(lineEdit, false);
-    if (lineEditList(lineEdit, lineEdit->text(), true))
+    if (lineEditList(lineEdit, lineEdit->text(), true)) {
+        markUnmatched(false);
         return;
-    const quint64 id = selectedId(lineEdit);
-    if (id != 0 && objectDataHelper) {
-        FieldInfo lookup = fieldInfo;
-        lookup.currentValue = QVariant::fromValue<quint64>(id);
-        lineEdit->setText(objectDataHelper->getLinkFieldView(lookup));
-    } else {
+    }
+    const QString typed = lineEdit->text();
+    if (typed.trimmed().isEmpty()) {
         lineEdit->clear();
+        markUnmatched(false);
+    } else {
+        // A name that no record has (or that several have) stays as typed,
+        // marked, and the field is invalid until the user corrects it;
+        // emptied or put back to the earlier record's view, it was lost
+        // without a word. The record held before stays the value, so a
+        // save of a field that may stay empty loses nothing either.
+        heldView.clear();
+        const quint64 id = selectedId(lineEdit);
+        if (id != 0 && objectDataHelper) {
+            FieldInfo lookup = fieldInfo;
+            lookup.currentValue = QVariant::fromValue<quint64>(id);
+            heldView = objectDataHelper->getLinkFieldView(lookup);
+        }
+        markUnmatched(true);
     }
     lineEditEdited = false;
+}
+
+void FieldDictTextEdit::markUnmatched(bool unmatched)
+{
+    unmatchedText = unmatched;
+    if (!lineEdit)
+        return;
+    QString hint;
+    if (unmatched) {
+        const QString name = fieldInfo.comment.isEmpty() ? fieldInfo.fieldMetaAlias : fieldInfo.comment;
+        hint = QStringLiteral("Поле «%1»: нет записи «%2»; выберите запись из списка").arg(name, lineEdit->text());
+    }
+    lineEdit->setToolTip(hint);
+    // The mark on the field's box (the container where there is one) and
+    // on the line edit itself.
+    if (guiHelper)
+        guiHelper->setWidgetProperties(lineEdit, readOnly, fieldInfo.necessaryField, !unmatched);
+    lineEdit->setProperty("isValid", !unmatched);
+    if (styleHelper)
+        styleHelper->setStyleSheet(lineEdit, QStringLiteral("widget"));
 }
 
 // ---- the search -------------------------------------------------------------------------------

@@ -62,9 +62,9 @@ FieldOptionEdit::FieldOptionEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
 {
     setObjectName(QLatin1String(objectName));
     frame = new QFrame(parent);
+    // One line high, as the other editors of a form's row.
+    frame->setFixedHeight(24);
     frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    if (styleHelper)
-        frame->setStyleSheet(styleHelper->getStyleSheet(QStringLiteral("optionFieldEdit")));
     auto *layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -80,7 +80,11 @@ FieldOptionEdit::FieldOptionEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
     layout->addWidget(button);
     if (deleteSlot)
         connect(button, SIGNAL(clicked()), this, deleteSlot);
-    FieldEdit::setReadOnly(!getEditable());
+    // The editor's own read-only state: the frame carries the read-only and
+    // necessary marks from the start, not only after a later call.
+    FieldOptionEdit::setReadOnly(!getEditable());
+    if (styleHelper)
+        styleHelper->setStyleSheet(frame, QStringLiteral("optionFieldEdit"));
 }
 
 FieldOptionEdit::~FieldOptionEdit()
@@ -233,7 +237,7 @@ FieldInfo FieldListEdit::getField() const
         field.currentValue = combo->currentIndex() < 0 ? QVariant() : combo->currentData(Qt::UserRole);
         field.currentView = combo->currentText();
     }
-    field.checkAndSetValid(true);
+    field.checkAndSetValid(alwaysValid);
     return field;
 }
 
@@ -466,7 +470,7 @@ FieldInfo FieldEditableListEdit::getField() const
     else
         field.currentValue = text;
     field.currentView = text;
-    field.checkAndSetValid(true);
+    field.checkAndSetValid(alwaysValid);
     return field;
 }
 

@@ -56,11 +56,14 @@ FieldMultiLineEdit::FieldMultiLineEdit(const FieldInfo &_fieldInfo, ChangesCheck
     ownChecker = new ChangesChecker();
     connect(ownChecker, SIGNAL(changed(bool, QString, QString)), this, SLOT(fieldChanged(bool, QString, QString)));
 
-    blueFrame.frame = new QFrame(mainFrame);
-    blueFrame.frame->setProperty("blue", true);
-    blueFrame.frame->setMinimumHeight(25);
-    restyle(blueFrame.frame);
-    blueFrame.frame->hide();
+    // The drop marker of a row's drag: the table view has no rows.
+    if (!tableView) {
+        blueFrame.frame = new QFrame(mainFrame);
+        blueFrame.frame->setProperty("blue", true);
+        blueFrame.frame->setMinimumHeight(25);
+        restyle(blueFrame.frame);
+        blueFrame.frame->hide();
+    }
 }
 
 FieldMultiLineEdit::~FieldMultiLineEdit()
@@ -357,6 +360,9 @@ FieldInfo FieldMultiLineEdit::getField(bool getFullValue)
 
 void FieldMultiLineEdit::setValueForQuery(QString fieldValueForQuery)
 {
+    // The table frame holds the selection of the table view.
+    if (tableView)
+        return;
     removeAll();
     if (fieldValueForQuery.isEmpty()) {
         addFieldEditFrame(QVariant(), 0);
@@ -377,6 +383,8 @@ void FieldMultiLineEdit::setValueForQuery(QString fieldValueForQuery)
 
 QString FieldMultiLineEdit::getValueForQuery() const
 {
+    if (tableView)
+        return QString();
     QStringList literals;
     for (const QVariant &element : listFromJson(getValue().toString())) {
         bool quoted = true;
@@ -490,6 +498,8 @@ int FieldMultiLineEdit::blueIndex() const
 
 void FieldMultiLineEdit::moveBlueFrame(int index)
 {
+    if (!blueFrame.frame)
+        return;
     const int current = blueIndex();
     if (current >= 0) {
         mainLayout->removeWidget(blueFrame.frame);
@@ -518,7 +528,7 @@ void FieldMultiLineEdit::mousePressEvent(FieldMultiLineEdit::FieldEditFrame &fra
 void FieldMultiLineEdit::mouseMoveEvent(QMouseEvent *event, FieldMultiLineEdit::FieldEditFrame &dragged)
 {
     QFrame *frame = dragged.frame;
-    if (!frame || !event)
+    if (!frame || !event || !blueFrame.frame)
         return;
     if (!frame->property("isTake").toBool()) {
         mainLayout->removeWidget(frame);
@@ -569,7 +579,8 @@ void FieldMultiLineEdit::mouseReleaseEvent()
         frame->setProperty("standart", true);
         restyle(frame);
     }
-    blueFrame.frame->hide();
+    if (blueFrame.frame)
+        blueFrame.frame->hide();
     draggedFrame = FieldEditFrame();
     setChanged(true);
 }

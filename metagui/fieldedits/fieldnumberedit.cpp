@@ -2,16 +2,204 @@
 
 #include "advancedlineedit.h"
 #include "guihelper.h"
+#include "objecthelper.h"
 #include "systemutils.h"
 #include "validators.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMetaEnum>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QToolTip>
 
 namespace {
+
+QString nines(int count)
+{
+    return count > 0 ? QString(count, QLatin1Char('9')) : QString();
+}
+
+// What the column of the field's type holds: its least and its most number
+// as decimal texts and, for a numeric column, its fraction digits. Empty
+// limits for a type that is not known or not bounded (double precision).
+struct ColumnLimits
+{
+    QString minimum;
+    QString maximum;
+    int integerDigits = -1;
+    int fractionDigits = -1;
+
+    bool isEmpty() const { return maximum.isEmpty(); }
+};
+
+ColumnLimits columnLimits(const FieldInfo &field)
+{
+    ColumnLimits limits;
+    if (!objectHelper || field.fieldType.typeAlias.isEmpty())
+        return limits;
+    const DBSerial typeId = objectHelper->getTypeId(field.fieldType.typeAlias);
+    if (typeId == 0)
+        return limits;
+    const QString dbType = objectHelper->getTypeCache(typeId).dbType.simplified().toLower();
+    static const QRegularExpression numeric(
+        QStringLiteral("^(?:numeric|decimal)\\s*\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)$"));
+    if (dbType == QLatin1String("smallint") || dbType == QLatin1String("int2")) {
+        limits.minimum = QStringLiteral("-32768");
+        limits.maximum = QStringLiteral("32767");
+    } else if (dbType == QLatin1String("integer") || dbType == QLatin1String("int") || dbType == QLatin1String("int4")) {
+        limits.minimum = QStringLiteral("-2147483648");
+        limits.maximum = QStringLiteral("2147483647");
+    } else if (dbType == QLatin1String("bigint") || dbType == QLatin1String("int8")) {
+        limits.minimum = QStringLiteral("-9223372036854775808");
+        limits.maximum = QStringLiteral("9223372036854775807");
+    } else {
+        const QRegularExpressionMatch match = numeric.match(dbType);
+        if (match.hasMatch()) {
+            const int precision = match.captured(1).toInt();
+            const int scale = match.captured(2).toInt();
+            limits.integerDigits = qMax(0, precision - scale);
+            limits.fractionDigits = scale;
+            const QString largest = (limits.integerDigits > 0 ? nines(limits.integerDigits) : QStringLiteral("0"))
+                                    + (scale > 0 ? QLatin1Char('.') + nines(scale) : QString());
+            limits.maximum = largest;
+            limits.minimum = QLatin1Char('-') + largest;
+        }
+    }
+    return limits;
+}
+
+// A number typed past a limit that further typing only takes farther away
+// (above a maximum of zero or more, below a minimum of zero or less) is
+// refused as it is typed, rather than taken and turned into 0 when the
+// field is left (or refused by the database). A positive number below a
+// positive minimum stays acceptable on the way.
+template<class Compare>
+bool beyondReach(const QString &text, const QString &minimum, const QString &maximum, Compare compare)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?\\d*[.,]?\\d*$"));
+    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+") || !number.match(text).hasMatch())
+        return false;
+    const QString zero = QStringLiteral("0");
+    return (compare(text, maximum) > 0 && compare(maximum, zero) >= 0)
+           || (compare(text, minimum) < 0 && compare(minimum, zero) <= 0);
+}
+
+// The validators of the number editors: the format's own, bounded by the
+// column, and refusing what lies beyond reach.
+class BoundedIntValidator : public IntValidator
+{
+public:
+    BoundedIntValidator(const QString &format, QObject *parent) : IntValidator(format, parent) {}
+
+    State validate(QString &input, int &pos) const override
+    {
+        const State state = IntValidator::validate(input, pos);
+        if (state != Intermediate)
+            return state;
+        const QPair<QString, QString> range = getRange();
+        QString text = input;
+        text.remove(QLatin1Char(' '));
+        return beyondReach(text, range.first, range.second, &IntValidator::compareStringNumbers) ? Invalid : state;
+    }
+};
+
+class BoundedFloatValidator : public FloatValidator
+{
+public:
+    BoundedFloatValidator(const QString &format, QObject *parent) : FloatValidator(format, parent) {}
+
+    State validate(QString &input, int &pos) const override
+    {
+        const State state = FloatValidator::validate(input, pos);
+        if (state != Intermediate)
+            return state;
+        const QPair<QString, QString> range = getRange();
+        return beyondReach(input, range.first, range.second, &FloatValidator::compareStringNumbers) ? Invalid
+                                                                                                    : state;
+    }
+};
+
+QString smaller(const QString &a, const QString &b, int (*compare)(const QString &, const QString &))
+{
+    return compare(a, b) <= 0 ? a : b;
+}
+
+QString larger(const QString &a, const QString &b, int (*compare)(const QString &, const QString &))
+{
+    return compare(a, b) >= 0 ? a : b;
+}
+
+// The validator format of an integer editor: its own (an empty one takes
+// the column's whole range), its range narrowed to what the column holds.
+QString integerFormat(const QString &format, const ColumnLimits &column)
+{
+    if (column.isEmpty())
+        return format;
+    // A numeric column holds whole numbers of its integer digits.
+    const QString columnMaximum = column.integerDigits < 0 ? column.maximum
+                                  : column.integerDigits > 0 ? nines(column.integerDigits)
+                                                             : QStringLiteral("0");
+    const QString columnMinimum = column.integerDigits < 0 ? column.minimum : QLatin1Char('-') + columnMaximum;
+    if (format.isEmpty())
+        return QStringLiteral(";%1;%2").arg(columnMinimum, columnMaximum);
+    const QPair<QString, QString> own = IntValidator(format).getRange();
+    const QString minimum = larger(own.first, columnMinimum, &IntValidator::compareStringNumbers);
+    const QString maximum = smaller(own.second, columnMaximum, &IntValidator::compareStringNumbers);
+    if (minimum == own.first && maximum == own.second)
+        return format;
+    return QStringLiteral(";%1;%2").arg(minimum, maximum);
+}
+
+// The validator format of a decimal editor: no more integer and fraction
+// digits than the column has, the range narrowed to what it holds.
+QString floatFormat(const QString &format, const ColumnLimits &column)
+{
+    if (column.isEmpty())
+        return format;
+    const FloatValidator own(format);
+    const QPair<int, int> digits = own.getPartsMaxLength();
+    const QPair<QString, QString> range = own.getRange();
+    const int integers = column.integerDigits >= 0 ? qMin(digits.first, column.integerDigits) : digits.first;
+    const int fractions = column.fractionDigits >= 0 ? qMin(digits.second, column.fractionDigits) : digits.second;
+    const QString minimum = larger(range.first, column.minimum, &FloatValidator::compareStringNumbers);
+    const QString maximum = smaller(range.second, column.maximum, &FloatValidator::compareStringNumbers);
+    if (integers == digits.first && fractions == digits.second && minimum == range.first && maximum == range.second)
+        return format;
+    return QStringLiteral("%1%2;%3;%4")
+        .arg(integers > 0 ? nines(integers) : QStringLiteral("0"),
+             fractions > 0 ? QLatin1Char('.') + nines(fractions) : QString(), minimum, maximum);
+}
+
+QValidator *makeValidator(bool integer, const QString &format, const FieldInfo &field, QObject *parent)
+{
+    const ColumnLimits column = columnLimits(field);
+    if (integer)
+        return new BoundedIntValidator(integerFormat(format, column), parent);
+    return new BoundedFloatValidator(floatFormat(format, column), parent);
+}
+
+// What a refused key or paste is told: the field and what it takes.
+QString refusalText(const FieldInfo &field, const QValidator *validator)
+{
+    const QString name = field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
+    if (const auto *whole = qobject_cast<const IntValidator *>(validator)) {
+        const QPair<QString, QString> range = whole->getRange();
+        return QStringLiteral("Поле «%1»: целое число от %2 до %3").arg(name, range.first, range.second);
+    }
+    if (const auto *decimal = qobject_cast<const FloatValidator *>(validator)) {
+        const QPair<QString, QString> range = decimal->getRange();
+        const int fractions = decimal->getPartsMaxLength().second;
+        QString text = QStringLiteral("Поле «%1»: число от %2 до %3").arg(name, range.first, range.second);
+        if (fractions > 0)
+            text += QStringLiteral(", знаков после запятой не больше %1").arg(fractions);
+        else
+            text += QStringLiteral(", без дробной части");
+        return text;
+    }
+    return QStringLiteral("Поле «%1»: число").arg(name);
+}
 
 QVariantMap jsonMap(const QString &text)
 {
@@ -29,8 +217,8 @@ struct NumberParts
     AdvancedLineEdit *edit = nullptr;
 };
 
-NumberParts buildNumberEdit(const QString &prefix, const QVariantMap &formatMap, bool integer, QWidget *parent,
-                            QObject *receiver, const char *textSlot, const char *sliderSlot)
+NumberParts buildNumberEdit(const QString &prefix, const QVariantMap &formatMap, const FieldInfo &field, bool integer,
+                            QWidget *parent, QObject *receiver, const char *textSlot, const char *sliderSlot)
 {
     NumberParts parts;
     parts.frame = new QFrame(parent);
@@ -49,12 +237,14 @@ NumberParts buildNumberEdit(const QString &prefix, const QVariantMap &formatMap,
             guiHelper->initIntegerEdit(parts.edit, format);
         else
             guiHelper->initFloatEdit(parts.edit, format);
-    } else if (integer) {
-        if (!format.isEmpty())
-            parts.edit->setValidator(new IntValidator(format, parts.edit));
-    } else {
-        parts.edit->setValidator(new FloatValidator(format, parts.edit));
     }
+    // Every number editor has a validator, an integer one without a format
+    // too: letters are never typed, and a number stops at what the column
+    // holds (a whole number once stored 0 for "abc", and the database
+    // refused a number past the column's range).
+    if (QValidator *given = const_cast<QValidator *>(parts.edit->validator()))
+        delete given;
+    parts.edit->setValidator(makeValidator(integer, format, field, parts.edit));
     if (formatMap.contains(QStringLiteral("slider"))) {
         const QVariantMap settings = formatMap.value(QStringLiteral("slider")).toMap();
         const QMetaEnum orientations = QMetaEnum::fromType<Qt::Orientation>();
@@ -127,7 +317,9 @@ FieldInfo readNumber(FieldInfo field, const AdvancedLineEdit *edit, QValidator *
         field.currentValue = FieldInfo::getFloatFromText(text, viewFormat(field));
     }
     field.currentView = FieldInfo::getFloatText(field.currentValue, viewFormat(field));
-    if (validator) {
+    // No number at all is no number out of range: valid unless the field
+    // is necessary.
+    if (validator && !field.currentValue.isNull() && !field.currentValue.toString().isEmpty()) {
         QString text = field.currentValue.toString();
         int pos = 0;
         field.setValid(validator->validate(text, pos) == QValidator::Acceptable);
@@ -194,12 +386,14 @@ QVariantMap FieldNumberEditBase::editFormatMap() const
 void FieldNumberEditBase::build(const char *textSlot, const char *sliderSlot)
 {
     const QString prefix = integer ? QStringLiteral("FieldIntegerEdit") : QStringLiteral("FieldFloatEdit");
-    const NumberParts parts = buildNumberEdit(prefix, editFormatMap(), integer, qobject_cast<QWidget *>(parent()),
-                                              this, textSlot, sliderSlot);
+    const NumberParts parts = buildNumberEdit(prefix, editFormatMap(), fieldInfo, integer,
+                                              qobject_cast<QWidget *>(parent()), this, textSlot, sliderSlot);
     mainFrame = parts.frame;
     mainLayout = parts.layout;
     slider = parts.slider;
     lineEdit = parts.edit;
+    // A refused key or paste is told at the field: its name and its limits.
+    QObject::connect(lineEdit, &QLineEdit::inputRejected, this, [this]() { refuseInput(); });
     if (changesChecker) {
         // The editor's own text slot reports changes; the checker tracks
         // typing only while the editor has the focus.
@@ -240,10 +434,24 @@ void FieldNumberEditBase::setFieldInfo(FieldInfo _fieldInfo)
         return;
     delete getValidator();
     const QString format = editFormatMap().value(QStringLiteral("ve")).toString();
-    if (integer)
-        lineEdit->setValidator(new IntValidator(format, lineEdit));
-    else
-        lineEdit->setValidator(new FloatValidator(format, lineEdit));
+    lineEdit->setValidator(makeValidator(integer, format, fieldInfo, lineEdit));
+}
+
+QString FieldNumberEditBase::refusalHint() const
+{
+    return refusalText(fieldInfo, getValidator());
+}
+
+void FieldNumberEditBase::refuseInput()
+{
+    // Only what the user types counts: out of focus the line edit shows the
+    // number in the view format (with its group blanks), which the line
+    // edit's own check on the focus loss would take for a refused input.
+    if (!lineEdit || !inFocus)
+        return;
+    const QString hint = refusalHint();
+    lineEdit->setToolTip(hint);
+    QToolTip::showText(lineEdit->mapToGlobal(QPoint(0, lineEdit->height())), hint, lineEdit);
 }
 
 QWidget *FieldNumberEditBase::widget() const

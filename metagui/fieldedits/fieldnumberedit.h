@@ -34,9 +34,13 @@ public:
     void setFocusOut(int reason) override;
     void setReadOnly(bool _isReadOnly) override;
 
+    // What a refused key or paste is told (also the line edit's tool tip
+    // after a refusal): the field's name and the numbers it takes.
+    QString refusalHint() const;
+
 protected:
-    // integer: an IntValidator (only with a format at construction);
-    // otherwise a FloatValidator.
+    // integer: an IntValidator, otherwise a FloatValidator; either bounded
+    // by what the field's column holds.
     FieldNumberEditBase(const FieldInfo &_fieldInfo, ChangesChecker *_changesChecker, QWidget *parent, bool integer);
     // Builds the widgets; the text and slider slots are the subclass's.
     void build(const char *textSlot, const char *sliderSlot);
@@ -46,6 +50,7 @@ protected:
     void setFieldCheckerEnabled(bool enabled);
     void textChanged(bool reportChange);
     void sliderMoved(int value);
+    void refuseInput();
 
     QPointer<QFrame> mainFrame;
     QPointer<QHBoxLayout> mainLayout;

@@ -34,6 +34,12 @@ FieldDateTimeEdit::FieldDateTimeEdit(const FieldInfo &_fieldInfo, ChangesChecker
                                                  fieldInfo.properties.value(QStringLiteral("ve")).toString());
     if (changesChecker && lineEdit)
         changesChecker->addDateTimeEdit(lineEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
+    // A hint given for an unreadable text goes once the text is a date.
+    if (lineEdit)
+        connect(lineEdit.data(), &QLineEdit::textChanged, this, [this]() {
+            if (lineEdit && !lineEdit->toolTip().isEmpty() && !hasUnreadableText())
+                markText();
+        });
     setReadOnly(!getEditable());
 }
 
@@ -107,7 +113,52 @@ FieldInfo FieldDateTimeEdit::getField() const
     if (guiHelper)
         guiHelper->getFieldInfoFromDateTimeWidget(container, field);
     field.checkAndSetValid(alwaysValid);
+    // A typed text that is no date is no value: the field is invalid,
+    // necessary or not, and its value stays the one held before, so a save
+    // of a field that may stay empty loses nothing.
+    if (hasUnreadableText()) {
+        const FieldInfo held = FieldEdit::getField();
+        field.currentValue = held.currentValue;
+        field.currentView = held.currentView;
+        field.setValid(false);
+    }
     return field;
+}
+
+bool FieldDateTimeEdit::hasUnreadableText() const
+{
+    if (!lineEdit || !guiHelper || guiHelper->checkDateTimeTextIsEmpty(lineEdit->text()))
+        return false;
+    FieldInfo read = fieldInfo;
+    guiHelper->getFieldInfoFromDateTimeWidget(container, read);
+    return read.currentView.isEmpty();
+}
+
+void FieldDateTimeEdit::setFocusOut(int reason)
+{
+    FieldEdit::setFocusOut(reason);
+    markText();
+}
+
+void FieldDateTimeEdit::markText()
+{
+    if (!lineEdit)
+        return;
+    const bool unreadable = hasUnreadableText();
+    QString hint;
+    if (unreadable) {
+        const QString name = fieldInfo.comment.isEmpty() ? fieldInfo.fieldMetaAlias : fieldInfo.comment;
+        const QString format = getValueFormat();
+        const QString what = !format.contains(QLatin1Char('h')) ? QStringLiteral("нет такой даты")
+                             : !format.contains(QLatin1Char('d')) ? QStringLiteral("нет такого времени")
+                                                                  : QStringLiteral("нет такой даты или времени");
+        hint = QStringLiteral("Поле «%1»: «%2» — %3").arg(name, lineEdit->text(), what);
+    }
+    lineEdit->setToolTip(hint);
+    // The mark the helper's own check gives the line edit.
+    lineEdit->setProperty("isValid", !unreadable);
+    if (styleHelper)
+        styleHelper->setStyleSheet(lineEdit, QStringLiteral("widget"));
 }
 
 void FieldDateTimeEdit::setFocusIn(int reason)

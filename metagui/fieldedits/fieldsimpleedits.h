@@ -44,10 +44,18 @@ public:
     void setField(FieldInfo _fieldInfo) override;
     FieldInfo getField() const override;
     void setFocusIn(int reason) override;
+    // Leaving the field: a text that is no date stays, marked, with a hint.
+    void setFocusOut(int reason) override;
+
+    // True when the line edit holds a text that reads as no date or time
+    // (an empty mask is no value, not a fault).
+    bool hasUnreadableText() const;
 
 private:
     // The format in which a value given as text is read.
     virtual QString getValueFormat() const;
+    // The hint at the line edit: why its text is no value, or none.
+    void markText();
     friend class FieldDateEdit;
     friend class FieldTimeEdit;
 

@@ -983,7 +983,11 @@ bool BaseTableModel::submit()
         return false;
     source->saveObjectItem(&item);
     if (item.newId == 0) {
-        // The save was refused: the edit stays for the user to mend.
+        // The save was refused (the user was told why): a stored row shows
+        // what is stored again, never the values the database did not take;
+        // a new row keeps what was typed for the user to mend.
+        if (!added)
+            dropPending();
         return false;
     }
     if (added) {

@@ -270,22 +270,26 @@ void TestGuiHelperFields::dateWidgetChecksAndRepairs()
     helper->checkDateTimeWidget(edit, false);
     QCOMPARE(edit->property("isValid").toBool(), false);
     QCOMPARE(edit->text(), QStringLiteral("31.02.2023"));
+    // Leaving keeps a text that is no date, marked, for the user to mend.
+    helper->checkDateTimeWidget(edit, true);
+    QCOMPARE(edit->property("isValid").toBool(), false);
+    QCOMPARE(edit->text(), QStringLiteral("31.02.2023"));
+    // An empty mask is no value, and no fault.
+    edit->clear();
     helper->checkDateTimeWidget(edit, true);
     QCOMPARE(edit->property("isValid").toBool(), true);
-    QVERIFY(helper->checkDateTimeWidgetTextIsEmpty(&container));
-    QCOMPARE(edit->property("instantChange").toBool(), true);
 
     edit->setText(QStringLiteral("01.05.2023"));
     helper->checkDateTimeWidget(edit, false);
     QVERIFY(edit->property("isValid").toBool());
 
-    // Leaving the field repairs it through the helper's event filter; the
+    // Leaving the field checks it through the helper's event filter; the
     // focus-out event itself goes on to the edit.
     edit->setText(QStringLiteral("99.99.2023"));
     QFocusEvent focusOut(QEvent::FocusOut);
     QVERIFY(!helper->eventFilter(edit, &focusOut));
-    QVERIFY(helper->checkDateTimeWidgetTextIsEmpty(&container));
-    QVERIFY(edit->property("isValid").toBool());
+    QCOMPARE(edit->text(), QStringLiteral("99.99.2023"));
+    QVERIFY(!edit->property("isValid").toBool());
 
     QVERIFY(helper->checkDateTimeTextIsEmpty(QStringLiteral("  .  .    ")));
     QVERIFY(!helper->checkDateTimeTextIsEmpty(QStringLiteral("1 .  .    ")));

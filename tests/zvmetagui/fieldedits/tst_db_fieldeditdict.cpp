@@ -265,7 +265,10 @@ private slots:
         delete edit;
     }
 
-    void focusLossWithUnmatchedTextRestoresTheView()
+    // The typed text stays, marked, and the field is invalid (put back to
+    // the earlier record's view, the text was lost without a word); the
+    // record held before stays its value.
+    void focusLossWithUnmatchedTextKeepsItMarked()
     {
         FieldDictTextEdit *edit = makeEditor();
         FieldInfo stored = m_link;
@@ -273,10 +276,12 @@ private slots:
         stored.currentView = QStringLiteral("Чай чёрный");
         edit->setField(stored);
         edit->setFocusIn(Qt::TabFocusReason);
+        edit->getLineEdit()->selectAll();
         zvfieldeditstest::typeText(edit->getLineEdit(), QStringLiteral("нет такой"));
         edit->setFocusOut(Qt::TabFocusReason);
-        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Чай чёрный"));
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("нет такой"));
         QCOMPARE(edit->getValue().toULongLong(), 2ULL);
+        QVERIFY(!edit->isFieldValid());
         delete edit;
     }
 

@@ -295,6 +295,78 @@ private slots:
         QTest::mouseClick(&window, Qt::LeftButton);
     }
 
+    // A necessary field is valid only with a value, whatever the editor
+    // kind: a list with nothing chosen, an editable list with its text
+    // erased and an empty string are alike.
+    void validityFollowsTheValueAndTheNecessaryFlag_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<bool>("necessary");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("list, necessary, nothing chosen") << "list" << true << QVariant() << false;
+        QTest::newRow("list, necessary, an entry chosen") << "list" << true << QVariant("b") << true;
+        QTest::newRow("list, optional, nothing chosen") << "list" << false << QVariant() << true;
+        QTest::newRow("list, necessary, no such entry") << "list" << true << QVariant("z") << false;
+        QTest::newRow("editable list, necessary, text erased") << "editablelist" << true << QVariant() << false;
+        QTest::newRow("editable list, necessary, an entry") << "editablelist" << true << QVariant("a") << true;
+        QTest::newRow("editable list, optional, text erased") << "editablelist" << false << QVariant() << true;
+        QTest::newRow("string, necessary, empty") << "string" << true << QVariant() << false;
+        QTest::newRow("string, necessary, a text") << "string" << true << QVariant("a") << true;
+    }
+
+    void validityFollowsTheValueAndTheNecessaryFlag()
+    {
+        QFETCH(QString, editType);
+        QFETCH(bool, necessary);
+        QFETCH(QVariant, value);
+        QFETCH(bool, valid);
+        auto *edit = make<FieldEdit>(editType, {{"vs", QStringList{"a#A", "b#B"}}}, necessary);
+        QVERIFY(edit);
+        FieldInfo info = withValue(edit, value);
+        info.necessaryField = necessary;
+        edit->setField(info);
+        if (auto *editable = qobject_cast<FieldEditableListEdit *>(edit)) {
+            // A necessary editable list picks its first entry: the user
+            // erases the text again.
+            if (!value.isValid())
+                editable->comboBox()->lineEdit()->clear();
+        }
+        QCOMPARE(edit->isFieldValid(), valid);
+        QCOMPARE(edit->getField().isValid(), valid);
+        delete edit;
+    }
+
+    // The option and query-filter pills are one line high, and their frame
+    // carries the read-only and necessary marks from the start.
+    void optionPillsAreOneLineHighAndMarkedFromTheStart_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<bool>("necessary");
+        QTest::newRow("option, read-only, necessary") << "option" << false << true;
+        QTest::newRow("option, editable") << "option" << true << false;
+        QTest::newRow("filter query, read-only, necessary") << "filterQuery" << false << true;
+        QTest::newRow("filter query, editable") << "filterQuery" << true << false;
+    }
+
+    void optionPillsAreOneLineHighAndMarkedFromTheStart()
+    {
+        QFETCH(QString, editType);
+        QFETCH(bool, editable);
+        QFETCH(bool, necessary);
+        FieldInfo info = zvfieldeditstest::field(editType, QStringLiteral("Вид"), {});
+        info.editable = editable;
+        info.necessaryField = necessary;
+        auto *edit = qobject_cast<FieldOptionEdit *>(zvfieldeditstest::makeEdit(m_host, info));
+        QVERIFY(edit);
+        QCOMPARE(edit->widget()->minimumHeight(), 24);
+        QCOMPARE(edit->widget()->maximumHeight(), 24);
+        QCOMPARE(edit->widget()->property("isReadOnly").toBool(), !editable);
+        QCOMPARE(edit->widget()->property("isNecessary").toBool(), necessary);
+        delete edit;
+    }
+
     void deleteButtonsReportTheTypeText_data()
     {
         QTest::addColumn<QString>("editType");

@@ -124,6 +124,39 @@ private slots:
         emit frame->dataChanged(true);
         QVERIFY(checker.haveChanged());
     }
+
+    // The table frame holds the selection: the query text and a query's
+    // list belong to the rows of the row mode, and the drag's blue marker
+    // to its rows as well.
+    void tableViewHasNoRowsForQueriesNorTheDragMarker()
+    {
+        QWidget host;
+        new QVBoxLayout(&host);
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("string"), QStringLiteral("Вид"),
+                                                 {{QStringLiteral("mlem"), QStringLiteral("ТабличноеПредставление")}});
+        auto *edit = qobject_cast<FieldMultiLineEdit *>(zvfieldeditstest::makeEdit(&host, info, nullptr, true));
+        QVERIFY(edit);
+        QVERIFY(edit->isTableView());
+        zvfieldeditstest::showValue(edit, QStringLiteral("[\"x\"]"));
+        TestTableFrame *frame = TestTableFrame::last;
+        QVERIFY(frame);
+        frame->selection = QVariantList{QStringLiteral("x"), QStringLiteral("y")};
+        QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("[\"x\",\"y\"]"));
+
+        int blue = 0;
+        for (const QFrame *child : edit->widget()->findChildren<QFrame *>())
+            if (child->property("blue").toBool())
+                ++blue;
+        QCOMPARE(blue, 0);
+        QCOMPARE(edit->getValueForQuery(), QString());
+
+        edit->setValueForQuery(QStringLiteral("(a,b)"));
+        QVERIFY(edit->rows().isEmpty());
+        QCOMPARE(edit->widget()->findChildren<FieldEdit *>().size(), 0);
+        QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("[\"x\",\"y\"]"));
+        QCOMPARE(edit->getValueForQuery(), QString());
+        delete edit;
+    }
 };
 
 QTEST_MAIN(FieldEditMultiLineTableTest)

@@ -98,6 +98,29 @@ private slots:
         }
     }
 
+    // One rule for the mask of both one-line text editors: a format is a
+    // regular expression (no mask) only when it is longer than two signs
+    // and starts with "&|", as the validator reads it; "&a99" and "a|99"
+    // are formats of the mask language and get their mask in the editor
+    // with the null check box too (docs/zvmetagui-fieldedits.md).
+    void textWithNullTakesTheTextEditorsMaskRule()
+    {
+        for (const QString &format : {QStringLiteral("&a99"), QStringLiteral("a|99"), QStringLiteral("&|"),
+                                      QStringLiteral("&|[a-z]+")}) {
+            FieldInfo info = zvfieldeditstest::field(QStringLiteral("stringwithnull"));
+            info.properties.insert(QStringLiteral("ve"), format);
+            FieldEdit *withNull = FieldEditCreator::createFieldEdit(info, nullptr, m_host);
+            info.fieldType.editType = QStringLiteral("string");
+            FieldEdit *plain = FieldEditCreator::createFieldEdit(info, nullptr, m_host);
+            const QString mask = qobject_cast<FieldTextWithNullEdit *>(withNull)->getLineEdit()->inputMask();
+            QCOMPARE(mask, qobject_cast<FieldTextEdit *>(plain)->getLineEdit()->inputMask());
+            const bool regularExpression = format.length() > 2 && format.startsWith(QLatin1String("&|"));
+            QCOMPARE(mask.isEmpty(), regularExpression);
+            delete withNull;
+            delete plain;
+        }
+    }
+
     void textValuesComeBackUnchanged()
     {
         auto *edit = make<FieldTextEdit>(QStringLiteral("string"));
@@ -135,12 +158,22 @@ private slots:
         delete edit;
     }
 
-    void integerWithoutFormatHasNoValidatorUntilItsFieldIsSet()
+    // Without a format an integer editor still takes whole numbers only
+    // (without a validator, letters were stored as 0), before and after a
+    // new field description.
+    void integerWithoutFormatTakesWholeNumbersOnly()
     {
         auto *edit = make<FieldIntegerEdit>(QStringLiteral("integer"));
-        QVERIFY(!edit->getLineEdit()->validator());
-        edit->setFieldInfo(edit->getFieldInfo());
-        QVERIFY(edit->getLineEdit()->validator());
+        for (int round = 0; round < 2; ++round) {
+            const QValidator *validator = edit->getLineEdit()->validator();
+            QVERIFY(validator);
+            int pos = 0;
+            QString letters = QStringLiteral("abc");
+            QString number = QStringLiteral("-42");
+            QCOMPARE(validator->validate(letters, pos), QValidator::Invalid);
+            QCOMPARE(validator->validate(number, pos), QValidator::Acceptable);
+            edit->setFieldInfo(edit->getFieldInfo());
+        }
         delete edit;
     }
 

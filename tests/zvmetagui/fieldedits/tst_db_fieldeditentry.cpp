@@ -1,0 +1,271 @@
+// What a user types that is no value of the field: letters or a number
+// past the column in a number editor, an impossible date, a name that no
+// record has in a link editor. Nothing of it turns silently into another
+// value: a number editor refuses the key and says what the field takes,
+// the date and the link keep the text, marked invalid with a hint. The
+// columns are the demo's types (integer, bigint, numeric(15,2)).
+#include "fieldeditsenv.h"
+
+#include "fieldedits/fielddicttextedit.h"
+#include "fieldedits/fieldeditcreator.h"
+#include "fieldedits/fieldnumberedit.h"
+#include "fieldedits/fieldsimpleedits.h"
+
+#include "dbutils.h"
+#include "guihelper.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QtTest>
+
+class DbFieldEditEntryTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QWidget *m_host = nullptr;
+
+    FieldEdit *make(const FieldInfo &info)
+    {
+        FieldEdit *edit = FieldEditCreator::createFieldEdit(info, nullptr, m_host);
+        if (edit && edit->widget()) {
+            m_host->layout()->addWidget(edit->widget());
+            edit->connectSignals(nullptr, {});
+        }
+        return edit;
+    }
+
+    static FieldInfo numberField(const QString &editType, const QString &typeAlias)
+    {
+        FieldInfo info = zvfieldeditstest::field(editType, QStringLiteral("Количество"));
+        info.comment = QStringLiteral("Количество");
+        info.fieldType.typeAlias = typeAlias;
+        return info;
+    }
+
+    // A field of a demo table as its data unit describes it.
+    static FieldInfo demoField(const QString &table, const char *purpose, const QString &field)
+    {
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(table, ObjectHelper::ObjectInfo(QLatin1String(purpose)),
+                                           ObjectHelper::ObjectInfo(QLatin1String(purpose) + QLatin1Char('s'))),
+            ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        if (!unit)
+            return FieldInfo();
+        unit->refresh(false);
+        for (const FieldInfo &each : unit->getObjectFields(false))
+            if (each.fieldMetaAlias == field)
+                return each;
+        return FieldInfo();
+    }
+
+    // The line edit loses the focus as a click elsewhere takes it: the
+    // filters of the line edit and the editor's own focus-out.
+    static void leave(FieldEdit *edit, AdvancedLineEdit *line)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(line, &out);
+        edit->setFocusOut(Qt::MouseFocusReason);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0x00ff0000);
+        zvfieldeditstest::initGlobals();
+        QString error;
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        m_host = zvfieldeditstest::makeHost(QSize(420, 200));
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host));
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_host;
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // Typed key by key over the selected stored 7, the field left: what is
+    // stored, and whether a key was refused with the field's name and its
+    // limit.
+    void numbersStopAtTheColumn_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("typeAlias");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("letters in an integer") << "integer" << "ЦелоеЧисло" << "abc" << "7" << "2147483647";
+        QTest::newRow("past the integer column") << "integer" << "ЦелоеЧисло" << "99999999999" << "999999999"
+                                                 << "2147483647";
+        QTest::newRow("just below the integer limit") << "integer" << "ЦелоеЧисло" << "2147483647" << "2147483647"
+                                                      << "";
+        QTest::newRow("below the integer column") << "integer" << "ЦелоеЧисло" << "-21474836489" << "-2147483648"
+                                                  << "-2147483648";
+        QTest::newRow("a bigint column takes more") << "integer" << "Идентификатор" << "99999999999"
+                                                    << "99999999999" << "";
+        QTest::newRow("letters in an amount") << "rub" << "ДенежнаяСумма" << "1x5" << "15" << "знаков";
+        QTest::newRow("an amount's cents stop at two") << "rub" << "ДенежнаяСумма" << "3.456" << "3.45"
+                                                       << "знаков после запятой не больше 2";
+    }
+
+    void numbersStopAtTheColumn()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, typeAlias);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, limit);
+        auto *edit = dynamic_cast<FieldNumberEditBase *>(make(numberField(editType, typeAlias)));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, 7);
+        AdvancedLineEdit *line = edit->getLineEdit();
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        zvfieldeditstest::typeText(line, typed);
+        leave(edit, line);
+        QCOMPARE(edit->getValue().toString(), stored);
+        QVERIFY2(edit->isFieldValid(), qPrintable(edit->getValue().toString()));
+        if (limit.isEmpty()) {
+            QVERIFY2(line->toolTip().isEmpty(), qPrintable(line->toolTip()));
+        } else {
+            QVERIFY2(line->toolTip().contains(QStringLiteral("«Количество»")), qPrintable(line->toolTip()));
+            QVERIFY2(line->toolTip().contains(limit), qPrintable(line->toolTip()));
+        }
+        delete edit;
+    }
+
+    // A paste is taken whole or not at all.
+    void pastedLettersLeaveTheNumber()
+    {
+        auto *edit = dynamic_cast<FieldNumberEditBase *>(make(numberField(QStringLiteral("integer"),
+                                                                          QStringLiteral("ЦелоеЧисло"))));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, 7);
+        edit->setFocusIn(Qt::TabFocusReason);
+        edit->getLineEdit()->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("12abc"));
+        edit->getLineEdit()->paste();
+        edit->setFocusOut(Qt::TabFocusReason);
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("7"));
+        QVERIFY(edit->getLineEdit()->toolTip().contains(QStringLiteral("целое число")));
+        delete edit;
+    }
+
+    // An impossible date stays in the field, marked, with its hint, and is
+    // no value; a real date typed over it is one again.
+    void impossibleDatesStayMarked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("earlier");
+        QTest::newRow("the 31st of February") << "31.02.2026" << QDate();
+        QTest::newRow("the 30th of February") << "30.02.2026" << QDate();
+        QTest::newRow("month 13 over a stored date") << "01.13.2026" << QDate(2026, 1, 15);
+    }
+
+    void impossibleDatesStayMarked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, earlier);
+        FieldInfo info = demoField(QStringLiteral("Заказы"), "function_table", QStringLiteral("Дата"));
+        QCOMPARE(info.fieldType.editType, QStringLiteral("date"));
+        auto *edit = qobject_cast<FieldDateTimeEdit *>(make(info));
+        QVERIFY(edit);
+        if (earlier.isValid())
+            zvfieldeditstest::showValue(edit, earlier);
+        AdvancedLineEdit *line = edit->getLineEdit();
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->setText(typed);
+        leave(edit, line);
+        QCOMPARE(line->text(), typed);
+        QCOMPARE(line->property("isValid").toBool(), false);
+        QVERIFY2(line->toolTip().contains(QStringLiteral("«Дата»")) && line->toolTip().contains(typed),
+                 qPrintable(line->toolTip()));
+        QVERIFY(!edit->isFieldValid());
+        QVERIFY(!edit->getField().isValid());
+        // The date held before stays the value of the invalid field.
+        QCOMPARE(edit->getValue().toDate(), earlier);
+
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->setText(QStringLiteral("28.02.2026"));
+        leave(edit, line);
+        QCOMPARE(edit->getValue().toDate(), QDate(2026, 2, 28));
+        QVERIFY(edit->isFieldValid());
+        QVERIFY(line->property("isValid").toBool());
+        QVERIFY2(line->toolTip().isEmpty(), qPrintable(line->toolTip()));
+        delete edit;
+    }
+
+    // A name that no organisation has stays in the field, marked, with its
+    // hint, and the field is invalid, with an earlier record (which stays its
+    // value) as without; a name that one record has is that record again.
+    void unknownLinkNamesStayMarked_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("a new order") << false;
+        QTest::newRow("over a chosen organisation") << true;
+    }
+
+    void unknownLinkNamesStayMarked()
+    {
+        QFETCH(bool, earlier);
+        FieldInfo info = demoField(QStringLiteral("Заказы"), "function_table", QStringLiteral("Организация"));
+        QCOMPARE(info.fieldType.editType, QStringLiteral("link"));
+        auto *edit = qobject_cast<FieldDictTextEdit *>(make(info));
+        QVERIFY(edit);
+        const QString known = objectDataHelper->getLinkFieldView([&info] {
+            FieldInfo lookup = info;
+            lookup.currentValue = QVariant::fromValue<quint64>(1);
+            return lookup;
+        }());
+        QVERIFY(!known.isEmpty());
+        if (earlier) {
+            FieldInfo stored = info;
+            stored.currentValue = QVariant::fromValue<quint64>(1);
+            stored.currentView = known;
+            edit->setField(stored);
+        }
+        AdvancedLineEdit *line = edit->getLineEdit();
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        zvfieldeditstest::typeText(line, QStringLiteral("Нет такой фирмы"));
+        leave(edit, line);
+        QCOMPARE(line->text(), QStringLiteral("Нет такой фирмы"));
+        // The record held before stays the value of the invalid field.
+        QCOMPARE(edit->getValue().toULongLong(), earlier ? 1ULL : 0ULL);
+        QCOMPARE(edit->getView(), earlier ? known : QString());
+        QVERIFY(!edit->isFieldValid());
+        QVERIFY(!edit->getField().isValid());
+        QCOMPARE(line->property("isValid").toBool(), false);
+        QVERIFY2(line->toolTip().contains(QStringLiteral("«Организация»"))
+                     && line->toolTip().contains(QStringLiteral("Нет такой фирмы")),
+                 qPrintable(line->toolTip()));
+
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        zvfieldeditstest::typeText(line, known);
+        leave(edit, line);
+        QCOMPARE(edit->getValue().toULongLong(), 1ULL);
+        QCOMPARE(line->text(), known);
+        QVERIFY(edit->isFieldValid());
+        QVERIFY(line->property("isValid").toBool());
+        QVERIFY2(line->toolTip().isEmpty(), qPrintable(line->toolTip()));
+        delete edit;
+    }
+};
+
+QTEST_MAIN(DbFieldEditEntryTest)
+#include "tst_db_fieldeditentry.moc"
