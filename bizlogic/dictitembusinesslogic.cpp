@@ -1164,20 +1164,15 @@ void DictItemBusinessLogic::executeCopy(const QString &operation, const ObjectPr
         }
         target->setObjectFieldInfo(field, 0, false);
     }
-    // Part-table rows go along for part tables kept in the form's buffer:
-    // as new rows (no id, no uuid, no owner yet).
+    // Part-table rows go along as new rows (no id, no uuid, no owner yet):
+    // for part tables kept in the form's buffer and for those stored row by
+    // row alike, the copy's form shows them and its first save stores them
+    // with the copy.
     BaseBusinessLogic *parts = businessLogicHelper ? businessLogicHelper->createBusinessLogic(
                                                          ObjectInfo(QStringLiteral("part_tables"), parentObjectInfo.objectId),
                                                          objectInfo)
                                                    : nullptr;
     for (const ObjectInfo &partTable : parts ? parts->getChildInfos() : QList<ObjectInfo>()) {
-        if (ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(partTable, objectInfo, ObjectInfo())) {
-            if (!meta->isRefreshed())
-                meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
-            if (!meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString().contains(
-                    QStringLiteral("useitemsbuffer")))
-                continue;
-        }
         ObjectDataUnit *sourceRows = objectDataHelper->getContentDataUnit(partTable, objectInfo, ObjectInfo());
         ObjectDataUnit *targetRows = objectDataHelper->getContentDataUnit(partTable, copy, copyUnique);
         if (!sourceRows || !targetRows || !objectHelper)

@@ -441,6 +441,7 @@ private:
     ObjectDataUnit *bindUnit(QPointer<ObjectDataUnit> &slot, const ObjectHelper::ObjectInfo &unique);
     bool checkIsVisibleObjectItem(DBSerial objectId, const QList<QueryBindValue> &_bindValues) const;
     void prefillObjectDataUnit(ObjectDataUnit *rows, ObjectDataUnit *prefilled);
+    void packPrefilledRows(ObjectDataUnit *rows, ObjectPropertyList &_properties);
     void refreshSingleRecord(DBSerial objectId);
     ObjectPropertyPointer rootProperty(const QString &name) const;
     QString ownName() const;

@@ -120,8 +120,12 @@ QStringList BaseDataSource::prepareDataForSave(ObjectPropertyList &_properties)
         const QString caption = objectHelper ? objectHelper->fillObjectCaption(named, false) : QString();
         return QStringList{codec("Обязательная табличная часть '%1' не заполнена.").arg(caption)};
     }
-    if (!useItemsBuffer || getObjectInfo().objectPurpose == QLatin1String("user_data_unit") || !rows)
+    if (getObjectInfo().objectPurpose == QLatin1String("user_data_unit") || !rows)
         return errors;
+    if (!useItemsBuffer) {
+        packPrefilledRows(rows, _properties);
+        return errors;
+    }
     ObjectItems items;
     if (rows->getDataUnit())
         items.dataPurpose = rows->getDataUnit()->dataPurpose;
@@ -183,6 +187,36 @@ QStringList BaseDataSource::prepareDataForSave(ObjectPropertyList &_properties)
     if (!items.isEmpty())
         _properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectItems"), items.toMap())));
     return errors;
+}
+
+// Rows stored row by row need a stored owner: the rows a prefill put under
+// an owner not stored yet (a copy's lines) go with the owner's save as new
+// rows, as a buffer's would, and are its rows from then on.
+void BaseDataSource::packPrefilledRows(ObjectDataUnit *rows, ObjectPropertyList &_properties)
+{
+    if (mainDataSource || linkFieldInfo.fieldMetaAlias.isEmpty() || linkObjectId != 0
+        || rows->getPrefilledType() == ObjectDataUnit::NotPrefilled || !rows->getDataUnit())
+        return;
+    ObjectItems items;
+    items.dataPurpose = rows->getDataUnit()->dataPurpose;
+    const QList<FieldInfo> fields = rows->getObjectFields(false);
+    const int count = rows->getDataItemsCount();
+    for (int i = 0; i < count; ++i) {
+        const ObjectDataUnit::DataItem rowItem = rows->getObjectDataItem(i, count);
+        if (rowItem.getEmptyItem())
+            continue;
+        auto record = ObjectItemSharedPointer::create();
+        record->id = 0;
+        record->state = Added;
+        fillObjectItemServiceFields(record);
+        for (const FieldInfo &field : fields) {
+            if (field.fieldMetaAlias != codec("Код") && field.fieldMetaAlias != linkFieldInfo.fieldMetaAlias)
+                record->setDataField(field.fieldMetaAlias, rowItem.getDataField(field.fieldMetaAlias));
+        }
+        items.append(record);
+    }
+    if (!items.isEmpty())
+        _properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectItems"), items.toMap())));
 }
 
 void BaseDataSource::fillObjectItemServiceFields(ObjectItemSharedPointer objectItem)

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -415,6 +416,159 @@ private slots:
         QCOMPARE(stored(QStringLiteral("SELECT string_agg(serialNumber::text, ',' ORDER BY id) FROM "
                                        "s_content.part_order_lines WHERE link = 10")),
                  QStringLiteral("1,2,5"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // "Копировать" on a record with part-table lines, then the copy's form
+    // saved under a number of its own: the copy is stored with every line
+    // its form showed (a line edited there with its new value), for lines
+    // kept in the form's buffer (an order's) and for lines stored row by
+    // row (a delivery's), and as a draft (no commit mark of its committed
+    // source). The administrator and the storekeeper alike.
+    void copyIsStoredWithItsLines_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<QString>("linesTable");
+        QTest::addColumn<DBSerial>("sourceId");
+        QTest::addColumn<bool>("buffered");
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<int>("editedQuantity");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("order untouched") << "Заказы" << "function_item" << "СтрокиЗаказа" << DBSerial(1) << true
+                                         << zvbizlogictest::adminId << 0 << "Z-0881" << "2:10,3:2";
+        QTest::newRow("order, one line edited") << "Заказы" << "function_item" << "СтрокиЗаказа" << DBSerial(1)
+                                                << true << zvbizlogictest::adminId << 7 << "Z-0882" << "2:7,3:2";
+        QTest::newRow("order by the storekeeper") << "Заказы" << "function_item" << "СтрокиЗаказа" << DBSerial(1)
+                                                  << true << zvbizlogictest::storekeeperId << 0 << "Z-0883"
+                                                  << "2:10,3:2";
+        QTest::newRow("delivery, lines row by row") << "Поставки" << "dict_item" << "СтрокиПоставки" << DBSerial(1)
+                                                    << false << zvbizlogictest::adminId << 0 << "Z-0884"
+                                                    << "2:50,3:5";
+    }
+
+    void copyIsStoredWithItsLines()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, purpose);
+        QFETCH(QString, linesTable);
+        QFETCH(DBSerial, sourceId);
+        QFETCH(bool, buffered);
+        QFETCH(quint64, user);
+        QFETCH(int, editedQuantity);
+        QFETCH(QString, number);
+        QFETCH(QString, lines);
+        const bool isOrder = purpose == QLatin1String("function_item");
+        const ObjectHelper::ObjectInfo owner =
+            isOrder ? tableInfo(table, "function_table", "function_tables") : tableInfo(table);
+        const ObjectHelper::ObjectInfo partTable = tableInfo(linesTable, "part_table", "part_tables");
+        QVERIFY(!owner.isEmpty() && !partTable.isEmpty());
+        zvbizlogictest::setUser(user);
+        const auto asAdministrator = qScopeGuard([] { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+
+        QList<ObjectDataUnit *> before;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
+            before << unit.data();
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            ObjectHelper::ObjectInfo(purpose, sourceId), owner, QStringLiteral("COPY"), ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        ObjectHelper::ObjectInfo copy;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
+            if (unit && !before.contains(unit.data()) && unit->uniqueObjectInfo.objectPurpose == QLatin1String("copy")
+                && unit->objectInfo.objectPurpose == purpose)
+                copy = unit->objectInfo;
+        }
+        QVERIFY(!copy.objectPurpose.isEmpty());
+
+        // The copy's form, as the copy's "GET" opens it: its units are the
+        // ones the copy prepared (the root property "uniqueObjectInfo").
+        ObjectWidget *form = zvformtest::buildForm(
+            QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаКопии\">"
+                           "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+                           "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+                           "<dataSource class=\"baseDataSource\" name=\"Строки\">%1</dataSource>"
+                           "<controller class=\"baseController\" name=\"Контроллер\">"
+                           "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property>"
+                           "</controller></widget>")
+                .arg(buffered ? QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>")
+                              : QString()));
+        QVERIFY(form);
+        auto *record = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        auto *rows = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(record && rows && controller);
+        form->addProperty(ObjectPropertyPointer(
+            new ObjectInfoProperty(QStringLiteral("uniqueObjectInfo"), ObjectHelper::ObjectInfo(QStringLiteral("copy")))));
+        record->setObjectInfo(copy);
+        record->setParentObjectInfo(owner);
+        rows->setObjectInfo(partTable);
+        rows->setParentObjectInfo(copy);
+        form->refreshWidget();
+        rows->setLinkParams(objectHelper->getLinkField(owner, partTable).toMap(), 0,
+                            isOrder ? QStringLiteral("СсылкаНаЗаказы") : QStringLiteral("СсылкаНаПоставки"));
+        QCOMPARE(rows->getRowCount(), 2);
+        if (editedQuantity != 0) {
+            const DBSerial first = rows->getItemId(0);
+            rows->setItemValue(0, QStringLiteral("Количество"), editedQuantity);
+            rows->setItemPointerStateChanged(first);
+        }
+        FieldInfo numberField = record->getObjectDataUnit()->getObjectFieldInfo(
+            isOrder ? QStringLiteral("Номер") : QStringLiteral("Наименование"), 0);
+        numberField.currentValue = number;
+        numberField.currentView = number;
+        record->updateField(numberField);
+
+        // The program's GUI controller gives the form the stored record
+        // after the insert (the part tables then follow their new owner).
+        const QMetaObject::Connection newOwner = connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
+            [](ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties) {
+                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
+                if (!objectInfo.isEmpty() && source && source->heldDataSource)
+                    source->heldDataSource->setNewObjectInfo(objectInfo);
+            },
+            Qt::DirectConnection);
+        const auto disconnectNewOwner = qScopeGuard([newOwner] { disconnect(newOwner); });
+        messages->errors.clear();
+        controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        const QString ownerTable = isOrder ? QStringLiteral("func_orders") : QStringLiteral("dict_deliveries");
+        const QString linesOf = isOrder ? QStringLiteral("part_order_lines") : QStringLiteral("part_delivery_lines");
+        const QString column = isOrder ? QStringLiteral("number") : QStringLiteral("name");
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.%1 WHERE %2 = '%3'").arg(ownerTable, column, number)),
+                 QStringLiteral("1"));
+        QCOMPARE(stored(QStringLiteral("SELECT string_agg(l.goods || ':' || l.quantity, ',' ORDER BY l.id) FROM "
+                                       "s_content.%1 l JOIN s_content.%2 o ON o.id = l.link WHERE o.%3 = '%4'")
+                            .arg(linesOf, ownerTable, column, number)),
+                 lines);
+        if (isOrder)
+            QCOMPARE(stored(QStringLiteral("SELECT committed FROM s_content.func_orders WHERE number = '%1'").arg(number)),
+                     QStringLiteral("f"));
+        // The source keeps its own lines.
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.%1 WHERE link = %2").arg(linesOf).arg(sourceId)),
+                 QStringLiteral("2"));
+        // The form goes on with the stored copy: its lines shown under their
+        // stored ids, and a second save stores them no second time.
+        const QStringList storedIds = m_db.query(
+            QStringLiteral("SELECT l.id FROM s_content.%1 l JOIN s_content.%2 o ON o.id = l.link WHERE o.%3 = '%4' "
+                           "ORDER BY l.id")
+                .arg(linesOf, ownerTable, column, number));
+        rows->refresh();
+        QCOMPARE(rows->getRowCount(), 2);
+        for (const QString &id : storedIds)
+            QVERIFY2(rows->getRowByItemId(id.toULongLong(), false) >= 0, qPrintable(id));
+        numberField.currentValue = number + QStringLiteral("a");
+        numberField.currentView = numberField.currentValue.toString();
+        record->updateField(numberField);
+        controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        QCOMPARE(stored(QStringLiteral("SELECT string_agg(l.goods || ':' || l.quantity, ',' ORDER BY l.id) FROM "
+                                       "s_content.%1 l JOIN s_content.%2 o ON o.id = l.link WHERE o.%3 = '%4a'")
+                            .arg(linesOf, ownerTable, column, number)),
+                 lines);
         objectGuiHelper->deleteObject(form);
     }
 
