@@ -458,9 +458,9 @@ void BaseDataSource::onSuccessfulRecordChanged(ObjectDataUnit::DataItem newDataI
                                                ObjectDataUnit::DataItem oldDataItem, int oldState)
 {
     emit objectItemChanged(newDataItem, newState, oldDataItem, oldState);
-    const QVariantMap json{{QStringLiteral("newDataItem"), newDataItem.toMap()},
+    const QVariantMap json{{QStringLiteral("newDataItem"), newDataItem.toMap(true)},
                            {QStringLiteral("newState"), newState},
-                           {QStringLiteral("oldDataItem"), oldDataItem.toMap()},
+                           {QStringLiteral("oldDataItem"), oldDataItem.toMap(true)},
                            {QStringLiteral("oldState"), oldState}};
     emit objectItemChanged(systemUtils->variantMapToJson(json, true));
     if (!useItemsBuffer)
@@ -581,6 +581,23 @@ void BaseDataSource::updateDataAfterSave(const ObjectPropertyList &_properties)
     ObjectDataSource::updateDataAfterSave(_properties);
     if (!useItemsBuffer)
         return;
+    // A source linked to a main source with child sources deletes the
+    // records the save deleted through the main source, which takes their
+    // rows in the child sources with them.
+    if (mainDataSource && !mainDataSource->childDataSources.isEmpty()) {
+        for (const ObjectPropertyPointer &property : _properties) {
+            if (!property || property->name != QLatin1String("objectItems"))
+                continue;
+            ObjectItems items;
+            items.fromMap(property->toVariant().toMap());
+            for (const ObjectItemSharedPointer &record : items.objectItems) {
+                if (!record || record->state != Deleted)
+                    continue;
+                bool ok = false;
+                del(record->id, &ok);
+            }
+        }
+    }
     ObjectDataUnit *rows = objectDataUnit.data();
     if (getObjectInfo().objectPurpose == QLatin1String("user_data_unit") || !rows)
         return;

@@ -315,9 +315,11 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
-    // Order lines in the database (no items buffer) moved up and down: the
-    // numbers are 1..n afterwards, and the lines' version trigger was never
-    // switched off (renumbering switches the announcement off for its own
+    // Order lines in the database (no items buffer): moving a row up or
+    // down writes nothing (a row's place is changed in the form's buffer
+    // only, saved with the owner through the business logic); renumbering
+    // them gives 1..n, and the lines' version trigger was never switched
+    // off (renumbering switches the announcement off for its own
     // transaction only).
     void serialNumbersInTheDatabase()
     {
@@ -356,14 +358,20 @@ private slots:
         const QString numbering = QStringLiteral(
             "SELECT string_agg(id::text, ',' ORDER BY serialNumber) || '/' || string_agg(serialNumber::text, ',' "
             "ORDER BY serialNumber) FROM s_content.part_order_lines WHERE link = 9");
+        const QString asStored = QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(0), ids.at(1), ids.at(2));
+        QSignalSpy changed(lines, SIGNAL(dataChanged(bool)));
         lines->moveRow(ids.at(2).toULongLong(), false);
-        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(0), ids.at(2), ids.at(1)));
         lines->moveRow(ids.at(0).toULongLong(), true);
-        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(2), ids.at(0), ids.at(1)));
-        // The first row up and the last row down change nothing.
-        lines->moveRow(ids.at(2).toULongLong(), false);
-        lines->moveRow(ids.at(1).toULongLong(), true);
-        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(2), ids.at(0), ids.at(1)));
+        QCOMPARE(stored(numbering), asStored);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(lines->getItemPointersForState(int(Changed)).isEmpty());
+        // A gap in the stored numbers closed by the renumbering.
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.part_order_lines SET serialNumber = 5 WHERE id = %1")
+                                 .arg(ids.at(2)),
+                             &error),
+                 qPrintable(error));
+        lines->fillSerialNumbers();
+        QCOMPARE(stored(numbering), asStored);
         QCOMPARE(stored(QStringLiteral("SELECT tgenabled FROM pg_trigger WHERE tgname = "
                                        "'trg_part_order_lines_version_changed'")),
                  QStringLiteral("O"));
@@ -417,6 +425,49 @@ private slots:
                                        "s_content.part_order_lines WHERE link = 10")),
                  QStringLiteral("1,2,5"));
         objectGuiHelper->deleteObject(form);
+    }
+
+    // A buffered line saved with a new quantity is published to scripts as
+    // JSON whose item maps hold the fields by name, the old value and the
+    // new one.
+    void recordChangeAsJsonNamesTheFields()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(11, 'З-0011', DATE '2026-03-05', 1, false); "
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(11, 1, 2, 4, 10.00)"),
+                 &error),
+                 qPrintable(error));
+        const DBSerial lineId =
+            stored(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 11")).toULongLong();
+        const OrderForm opened = openOrderForm(
+            11, QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"));
+        QVERIFY(opened.form && opened.lines);
+        QCOMPARE(opened.lines->getRowCount(), 1);
+        QSignalSpy published(opened.lines, SIGNAL(objectItemChanged(QString)));
+        ObjectItem line;
+        line.id = lineId;
+        line.state = Edited;
+        ObjectItem::DataField quantity;
+        quantity.setValue(7);
+        quantity.setView(QStringLiteral("7"));
+        quantity.setValid(true);
+        line.setDataField(QStringLiteral("Количество"), quantity);
+        opened.lines->saveObjectItem(&line);
+        QCOMPARE(published.count(), 1);
+        const QVariantMap json = systemUtils->variantMapFromJson(published.first().first().toString());
+        const QVariantMap newFields = json.value(QStringLiteral("newDataItem")).toMap().value(QStringLiteral("dfmap")).toMap();
+        const QVariantMap oldFields = json.value(QStringLiteral("oldDataItem")).toMap().value(QStringLiteral("dfmap")).toMap();
+        QVERIFY2(newFields.contains(QStringLiteral("Количество")), qPrintable(newFields.keys().join(',')));
+        // "vl" the value, "v" the text shown.
+        QCOMPARE(newFields.value(QStringLiteral("Количество")).toMap().value(QStringLiteral("vl")).toInt(), 7);
+        QCOMPARE(oldFields.value(QStringLiteral("Количество")).toMap().value(QStringLiteral("vl")).toInt(), 4);
+        QCOMPARE(newFields.value(QStringLiteral("Номенклатура")).toMap().value(QStringLiteral("vl")).toULongLong(), 2ULL);
+        QCOMPARE(newFields.value(QStringLiteral("Номенклатура")).toMap().value(QStringLiteral("v")).toString(),
+                 QStringLiteral("Чай чёрный"));
+        objectGuiHelper->deleteObject(opened.form);
     }
 
     // "Копировать" on a record with part-table lines, then the copy's form
