@@ -56,12 +56,11 @@ order)
   orders="^Заказы покупателей$"
   linesOf="SELECT coalesce(string_agg(l.goods || ':' || l.quantity, ',' ORDER BY l.serialNumber), '')
              FROM s_content.part_order_lines l JOIN s_content.func_orders o ON o.id = l.link WHERE o.number = "
+  startAndLogin admin || fail "no login or main window for the administrator"
   source1="$(sql "${linesOf}'З-0001'")"
   [ "$source1" = "2:10,3:2" ] || fail "the demo's order З-0001 has other lines: $source1"
   [ "$(sql "SELECT committed FROM s_content.func_orders WHERE number = 'З-0001'")" = t ] \
     || fail "the demo's order З-0001 is not committed"
-
-  startAndLogin admin || fail "no login or main window for the administrator"
   boxes0="$(boxCount)"
   copyRow "Склад|Заказы" "$orders" "З-0001" admin
   case "$(ui text -w "$copyForm" baseFieldFrame_Номер -t 10)" in "З-0001"*) ;;
@@ -108,8 +107,8 @@ order)
 delivery)
   linesOf="SELECT coalesce(string_agg(l.goods || ':' || l.quantity, ',' ORDER BY l.id), '')
              FROM s_content.part_delivery_lines l JOIN s_content.dict_deliveries d ON d.id = l.link WHERE d.name = "
-  [ "$(sql "${linesOf}'П-0001'")" = "2:50,3:5" ] || fail "the demo's delivery П-0001 has other lines"
   startAndLogin admin || fail "no login or main window for the administrator"
+  [ "$(sql "${linesOf}'П-0001'")" = "2:50,3:5" ] || fail "the demo's delivery П-0001 has other lines"
   boxes0="$(boxCount)"
   copyRow "Склад|Поставки" "^Поставки$" "П-0001" admin
   waitShownRows "$copyForm" 2 || fail "the copy's form shows $(shownRows "$copyForm") lines, not 2"
@@ -126,10 +125,11 @@ delivery)
   ;;
 
 user)
-  # The storekeeper with a password of his own.
-  sql "UPDATE s_content.dict_users SET salt = '0f0f0f0f', password_hash = 'a1b2c3d4e5f60718293a4b5c6d7e8f9012345678'
-        WHERE login = 'storekeeper'" >/dev/null
   startAndLogin admin || fail "no login or main window for the administrator"
+  # The storekeeper with a password of his own.
+  [ "$(sql "WITH given AS (UPDATE s_content.dict_users SET salt = '0f0f0f0f',
+                    password_hash = 'a1b2c3d4e5f60718293a4b5c6d7e8f9012345678' WHERE login = 'storekeeper' RETURNING login)
+             SELECT login FROM given")" = storekeeper ] || fail "no password given to the storekeeper"
   boxes0="$(boxCount)"
   copyRow "Справочники|Пользователи" "^Пользователи$" "storekeeper" admin
   [ -z "$(ui text -w "$copyForm" baseFieldFrame_Пароль -t 10 2>/dev/null)" ] \
