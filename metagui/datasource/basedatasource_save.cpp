@@ -590,8 +590,14 @@ void BaseDataSource::updateDataAfterSave(const ObjectPropertyList &_properties)
                 continue;
             ObjectItems items;
             items.fromMap(property->toVariant().toMap());
+            ObjectDataUnit *mainRows = topDataSource()->objectDataUnit.data();
             for (const ObjectItemSharedPointer &record : items.objectItems) {
-                if (!record || record->state != Deleted)
+                if (!record || record->state != Deleted || !mainRows)
+                    continue;
+                // One the main source has dropped already is gone: deleting
+                // it again would only mark a stored id deleted once more.
+                int row = 0;
+                if (mainRows->getObjectDataItemById(record->id, row).getId() != record->id)
                     continue;
                 bool ok = false;
                 del(record->id, &ok);
