@@ -1137,7 +1137,22 @@ void DictItemBusinessLogic::executeCopy(const QString &operation, const ObjectPr
     const QString matchAlias = withCopyValues ? copyValues.section(QLatin1Char('='), 0, 0)
                                               : (source->getDataUnit() ? source->getDataUnit()->tableViewMetaAlias
                                                                        : QString());
+    // What a copy never takes: it starts as a new draft (no id, no version,
+    // no serial number, no commit mark, no change-history stamps of the
+    // source), and it carries no secret (a password's digest, and every
+    // field the form never shows, such as the salt beside it).
+    QStringList notCopied{QStringLiteral("Код"), QStringLiteral("Версия"), QStringLiteral("ПорядковыйНомер"),
+                          QStringLiteral("Зафиксирован")};
+    {
+        QString created, creator, edited, editor;
+        if (objectDataHelper->getChangesHistoryFieldsForObject(objectInfo, parentObjectInfo, created, creator, edited,
+                                                               editor))
+            notCopied << created << creator << edited << editor;
+    }
     for (FieldInfo field : source->getObjectFieldsWithValues(0)) {
+        if (notCopied.contains(field.fieldMetaAlias) || field.fieldType.editType == QLatin1String("password")
+            || field.fieldType.fieldKind == QLatin1String("hidden"))
+            continue;
         if (FieldInfo::isStringType(field.fieldType.editType)) {
             if (field.fieldMetaAlias == matchAlias)
                 field.currentValue = withCopyValues ? copyValues.section(QLatin1Char('='), 1, 1)
@@ -1149,20 +1164,15 @@ void DictItemBusinessLogic::executeCopy(const QString &operation, const ObjectPr
         }
         target->setObjectFieldInfo(field, 0, false);
     }
-    // Part-table rows go along for part tables kept in the form's buffer:
-    // as new rows (no id, no uuid, no owner yet).
+    // Part-table rows go along as new rows (no id, no uuid, no owner yet):
+    // for part tables kept in the form's buffer and for those stored row by
+    // row alike, the copy's form shows them and its first save stores them
+    // with the copy.
     BaseBusinessLogic *parts = businessLogicHelper ? businessLogicHelper->createBusinessLogic(
                                                          ObjectInfo(QStringLiteral("part_tables"), parentObjectInfo.objectId),
                                                          objectInfo)
                                                    : nullptr;
     for (const ObjectInfo &partTable : parts ? parts->getChildInfos() : QList<ObjectInfo>()) {
-        if (ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(partTable, objectInfo, ObjectInfo())) {
-            if (!meta->isRefreshed())
-                meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
-            if (!meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString().contains(
-                    QStringLiteral("useitemsbuffer")))
-                continue;
-        }
         ObjectDataUnit *sourceRows = objectDataHelper->getContentDataUnit(partTable, objectInfo, ObjectInfo());
         ObjectDataUnit *targetRows = objectDataHelper->getContentDataUnit(partTable, copy, copyUnique);
         if (!sourceRows || !targetRows || !objectHelper)

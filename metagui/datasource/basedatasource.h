@@ -113,8 +113,6 @@ signals:
     void refreshedAllTree(DBSerial objectId, int column);
     void savedObjectItem(ObjectItemSharedPointer objectItem);
     void scrollToItem(DBSerial objectId, int offset);
-    // An export of the rows to a workbook ended (written: the file is there).
-    void exported(QString fileName, bool written);
     void selectItem(DBSerial objectId, int column);
     void selectGroup(DBSerial groupId);
     void selectCurrentGroup();
@@ -129,6 +127,9 @@ signals:
     void savePostProcessing(QVariantMap properties);
     void haveRecords(bool haveFlag);
     void allotmentInvalidNecessaryFields(QStringList fieldMetaAliases);
+    // An export of the rows to a workbook ended (written: the file is
+    // there). Declared after the others, so that their method indexes stay.
+    void exported(QString fileName, bool written);
 
 public slots:
     // ---- model and properties ---------------------------------------------
@@ -441,6 +442,7 @@ private:
     ObjectDataUnit *bindUnit(QPointer<ObjectDataUnit> &slot, const ObjectHelper::ObjectInfo &unique);
     bool checkIsVisibleObjectItem(DBSerial objectId, const QList<QueryBindValue> &_bindValues) const;
     void prefillObjectDataUnit(ObjectDataUnit *rows, ObjectDataUnit *prefilled);
+    void packPrefilledRows(ObjectDataUnit *rows, ObjectPropertyList &_properties);
     void refreshSingleRecord(DBSerial objectId);
     ObjectPropertyPointer rootProperty(const QString &name) const;
     QString ownName() const;

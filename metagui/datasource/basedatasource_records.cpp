@@ -66,17 +66,27 @@ bool BaseDataSource::deleteRecord(DBSerial objectId)
                 QStringLiteral("%1.%2 = :filterFieldValue").arg(childUnit->tableMetaAlias, child->parentLinkTableField);
             int row = 0;
             const ObjectDataUnit::DataItem parentItem = rows->getObjectDataItemById(objectId, row);
-            const QVariant value = parentItem.getDataField(child->parentTableField).getValue();
+            const QVariant value = parentItem.getId() == objectId
+                                       ? rows->getObjectFieldValue(child->parentTableField, row)
+                                       : QVariant();
             if (ObjectDataUnit *childQueries = child->getObjectDataUnitForQueries())
                 childQueries->refresh(QStringList{condition},
                                       QueryBindValueList{QueryBindValue(QStringLiteral("filterFieldValue"), value)},
                                       QStringList(), QStringList(), QStringList(), true);
+            // Only the child rows of this record: a buffered child holds the
+            // rows of every record, a child in the database those of the
+            // record selected, which need not be this one.
+            QList<DBSerial> ownRows;
             const int count = childRows->getDataItemsCount();
-            for (int i = 0; i < count; ++i) {
-                const ObjectDataUnit::DataItem item = childRows->getObjectDataItem(count - 1 - i, 100);
+            for (int i = count - 1; i >= 0; --i) {
+                const QVariant link = childRows->getObjectFieldValue(child->parentLinkTableField, i);
+                if (!value.isNull() && link.toString() == value.toString())
+                    ownRows << childRows->getObjectDataItem(i, 100).getId();
+            }
+            for (DBSerial id : qAsConst(ownRows)) {
                 // A child that cannot be deleted stops the whole delete (and
                 // the transaction takes back what went before it).
-                if (!child->deleteRecord(item.getId()) && !child->useItemsBuffer)
+                if (!child->deleteRecord(id) && !child->useItemsBuffer)
                     return false;
             }
         }

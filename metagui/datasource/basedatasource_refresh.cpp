@@ -369,10 +369,17 @@ void BaseDataSource::prefillObjectDataUnit(ObjectDataUnit *rows, ObjectDataUnit 
                 serial.setType(codecText("АвтоинкрементныйИдентификатор"));
                 item.setDataField(serialAlias, serial);
             }
-            // Saving into the items buffer belongs to the save road; here
-            // the added record takes its row in the rows unit.
             item.setEmptyItem(false);
             rows->setObjectDataItem(item, i, true);
+            // The record enters the buffer as an added record, saved there
+            // by the system (no change report): the form's save stores it
+            // with the owner, touched or not.
+            auto record = ObjectItemSharedPointer::create();
+            record->id = item.getId();
+            record->isAuto = true;
+            for (const FieldInfo &field : prefilled->getObjectFields(false))
+                record->setDataField(field.fieldMetaAlias, item.getDataField(field.fieldMetaAlias));
+            saveObjectItem(record, false, true);
         } else {
             rows->setObjectDataItem(item, i, true);
         }

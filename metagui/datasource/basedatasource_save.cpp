@@ -120,8 +120,12 @@ QStringList BaseDataSource::prepareDataForSave(ObjectPropertyList &_properties)
         const QString caption = objectHelper ? objectHelper->fillObjectCaption(named, false) : QString();
         return QStringList{codec("Обязательная табличная часть '%1' не заполнена.").arg(caption)};
     }
-    if (!useItemsBuffer || getObjectInfo().objectPurpose == QLatin1String("user_data_unit") || !rows)
+    if (getObjectInfo().objectPurpose == QLatin1String("user_data_unit") || !rows)
         return errors;
+    if (!useItemsBuffer) {
+        packPrefilledRows(rows, _properties);
+        return errors;
+    }
     ObjectItems items;
     if (rows->getDataUnit())
         items.dataPurpose = rows->getDataUnit()->dataPurpose;
@@ -183,6 +187,36 @@ QStringList BaseDataSource::prepareDataForSave(ObjectPropertyList &_properties)
     if (!items.isEmpty())
         _properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectItems"), items.toMap())));
     return errors;
+}
+
+// Rows stored row by row need a stored owner: the rows a prefill put under
+// an owner not stored yet (a copy's lines) go with the owner's save as new
+// rows, as a buffer's would, and are its rows from then on.
+void BaseDataSource::packPrefilledRows(ObjectDataUnit *rows, ObjectPropertyList &_properties)
+{
+    if (mainDataSource || linkFieldInfo.fieldMetaAlias.isEmpty() || linkObjectId != 0
+        || rows->getPrefilledType() == ObjectDataUnit::NotPrefilled || !rows->getDataUnit())
+        return;
+    ObjectItems items;
+    items.dataPurpose = rows->getDataUnit()->dataPurpose;
+    const QList<FieldInfo> fields = rows->getObjectFields(false);
+    const int count = rows->getDataItemsCount();
+    for (int i = 0; i < count; ++i) {
+        const ObjectDataUnit::DataItem rowItem = rows->getObjectDataItem(i, count);
+        if (rowItem.getEmptyItem())
+            continue;
+        auto record = ObjectItemSharedPointer::create();
+        record->id = 0;
+        record->state = Added;
+        fillObjectItemServiceFields(record);
+        for (const FieldInfo &field : fields) {
+            if (field.fieldMetaAlias != codec("Код") && field.fieldMetaAlias != linkFieldInfo.fieldMetaAlias)
+                record->setDataField(field.fieldMetaAlias, rowItem.getDataField(field.fieldMetaAlias));
+        }
+        items.append(record);
+    }
+    if (!items.isEmpty())
+        _properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectItems"), items.toMap())));
 }
 
 void BaseDataSource::fillObjectItemServiceFields(ObjectItemSharedPointer objectItem)
@@ -424,9 +458,9 @@ void BaseDataSource::onSuccessfulRecordChanged(ObjectDataUnit::DataItem newDataI
                                                ObjectDataUnit::DataItem oldDataItem, int oldState)
 {
     emit objectItemChanged(newDataItem, newState, oldDataItem, oldState);
-    const QVariantMap json{{QStringLiteral("newDataItem"), newDataItem.toMap()},
+    const QVariantMap json{{QStringLiteral("newDataItem"), newDataItem.toMap(true)},
                            {QStringLiteral("newState"), newState},
-                           {QStringLiteral("oldDataItem"), oldDataItem.toMap()},
+                           {QStringLiteral("oldDataItem"), oldDataItem.toMap(true)},
                            {QStringLiteral("oldState"), oldState}};
     emit objectItemChanged(systemUtils->variantMapToJson(json, true));
     if (!useItemsBuffer)
@@ -547,6 +581,29 @@ void BaseDataSource::updateDataAfterSave(const ObjectPropertyList &_properties)
     ObjectDataSource::updateDataAfterSave(_properties);
     if (!useItemsBuffer)
         return;
+    // A source linked to a main source with child sources deletes the
+    // records the save deleted through the main source, which takes their
+    // rows in the child sources with them.
+    if (mainDataSource && !mainDataSource->childDataSources.isEmpty()) {
+        for (const ObjectPropertyPointer &property : _properties) {
+            if (!property || property->name != QLatin1String("objectItems"))
+                continue;
+            ObjectItems items;
+            items.fromMap(property->toVariant().toMap());
+            ObjectDataUnit *mainRows = topDataSource()->objectDataUnit.data();
+            for (const ObjectItemSharedPointer &record : items.objectItems) {
+                if (!record || record->state != Deleted || !mainRows)
+                    continue;
+                // One the main source has dropped already is gone: deleting
+                // it again would only mark a stored id deleted once more.
+                int row = 0;
+                if (mainRows->getObjectDataItemById(record->id, row).getId() != record->id)
+                    continue;
+                bool ok = false;
+                del(record->id, &ok);
+            }
+        }
+    }
     ObjectDataUnit *rows = objectDataUnit.data();
     if (getObjectInfo().objectPurpose == QLatin1String("user_data_unit") || !rows)
         return;

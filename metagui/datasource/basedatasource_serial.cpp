@@ -160,8 +160,11 @@ void BaseDataSource::moveRow(DBSerial objectId, bool next)
         top->moveRow(objectId, next);
         return;
     }
+    // A row's place is changed in the form's buffer only and saved with the
+    // owner through the business logic; rows stored one by one are not
+    // renumbered behind it (no rights, lock or version check on the way).
     ObjectDataUnit *rows = objectDataUnit.data();
-    if (!rows || !useSerialNumberColumn)
+    if (!rows || !useSerialNumberColumn || !useItemsBuffer)
         return;
     const int count = rows->getDataItemsCount();
     int row = -1;
@@ -173,36 +176,13 @@ void BaseDataSource::moveRow(DBSerial objectId, bool next)
     if (row < 0 || other < 0 || other >= count)
         return;
     const DBSerial otherId = rows->getObjectFieldValue(QStringLiteral("Код"), other).toULongLong();
-    if (useItemsBuffer) {
-        writeSerial(rows, row, other + 1);
-        writeSerial(rows, other, row + 1);
-        setItemPointerState(objectId, Changed, false);
-        setItemPointerState(otherId, Changed, false);
-        refresh();
-        dataChangedFlag = true;
-        emit dataChanged(true);
-        return;
-    }
-    // The rows are in the database: both numbers and the dense numbering
-    // afterwards are written in one transaction.
-    if (!queryExecutor || !rows->getDataUnit())
-        return;
-    const DataHelper::DataUnit *unit = rows->getDataUnit();
-    const QString update = QStringLiteral("UPDATE %1.%2 SET ПорядковыйНомер = :serialNumber WHERE %2.%3 = :objectId")
-                               .arg(unit->tableTypeMetaAlias, unit->tableMetaAlias, unit->tableIdMetaAlias);
-    const auto write = [&](DBSerial id, int number) {
-        const QueryBindValueList binds{QueryBindValue(QStringLiteral("serialNumber"), number),
-                                       QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(id))};
-        return queryExecutor->execQuery(update, QueryExecutor::QueryParams(), false, binds).result;
-    };
-    OwnTransaction transaction;
-    // Numbered anew afterwards in the order the two numbers give now.
-    const bool ok = skipVersionAnnouncement(true) && write(objectId, other + 1) && write(otherId, row + 1)
-                    && skipVersionAnnouncement(false) && renumberStoredRows();
-    if (!transaction.finish(ok))
-        ZV_LOG(Log::ErrorMessages) << "BaseDataSource::Row not moved" << objectId;
+    writeSerial(rows, row, other + 1);
+    writeSerial(rows, other, row + 1);
+    setItemPointerState(objectId, Changed, false);
+    setItemPointerState(otherId, Changed, false);
     refresh();
-    showCurrentObjectId(false);
+    dataChangedFlag = true;
+    emit dataChanged(true);
 }
 
 // ---- favourites ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -452,6 +453,74 @@ private slots:
         }
         contacts.sort();
         QCOMPARE(contacts, (QStringList{QStringLiteral("Второй"), QStringLiteral("Первый")}));
+    }
+
+    // A copy starts as a new draft: no commit mark, no id, no secret. A
+    // password (its digest), the hidden salt beside it and the password of
+    // a server connection stay empty; the other fields are copied.
+    void copyCarriesNoMarkNorSecret_data()
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<DBSerial>("id");
+        QTest::addColumn<QStringList>("empty");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("committed supplier")
+            << "Поставщики"
+            << "INSERT INTO s_content.dict_suppliers (id, name, inn, committed) VALUES (511, 'Зафиксированный', "
+               "'7700000511', true)"
+            << DBSerial(511) << QStringList{"Зафиксирован", "Код"} << QStringList{"ИНН=7700000511"};
+        QTest::newRow("user with a password")
+            << "Пользователи"
+            << "UPDATE s_content.dict_users SET password_hash = 'a1b2c3d4e5', salt = '0f0f0f0f' WHERE id = 2"
+            << DBSerial(2) << QStringList{"Пароль", "Соль", "Код"} << QStringList{"Логин=storekeeper"};
+        QTest::newRow("server connection with a password")
+            << "ПодключенияКСерверам"
+            << "UPDATE s_content.dict_server_links SET password = 'f00dfeed' WHERE id = 1" << DBSerial(1)
+            << QStringList{"Пароль"} << QStringList{"АдресСервера=10.0.0.1:8080"};
+    }
+
+    void copyCarriesNoMarkNorSecret()
+    {
+        QFETCH(QString, dictionary);
+        QFETCH(QString, sql);
+        QFETCH(DBSerial, id);
+        QFETCH(QStringList, empty);
+        QFETCH(QStringList, kept);
+        QString error;
+        QVERIFY2(m_db.runSql(sql, &error), qPrintable(error));
+        const ObjectInfo table = zvbizlogictest::dictionary(dictionary);
+        QVERIFY(!table.isEmpty());
+        // The administrator, who sees every field of these tables.
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto asStorekeeper = qScopeGuard([] { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
+        QList<ObjectDataUnit *> before;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
+            before << unit.data();
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(ObjectInfo(QStringLiteral("dict_item"), id),
+                                                                       table, QStringLiteral("COPY"), ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        ObjectDataUnit *copy = nullptr;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
+            if (unit && unit->uniqueObjectInfo.objectPurpose == QLatin1String("copy")
+                && unit->objectInfo.objectPurpose == QLatin1String("dict_item") && unit->parentObjectInfo == table
+                && !before.contains(unit.data()))
+                copy = unit.data();
+        }
+        QVERIFY(copy);
+        for (const QString &alias : empty) {
+            const QVariant value = copy->getObjectFieldValue(alias, 0);
+            QVERIFY2(value.isNull() || value.toString().isEmpty() || value.toString() == QLatin1String("0")
+                         || (value.type() == QVariant::Bool && !value.toBool()),
+                     qPrintable(alias + QStringLiteral(" = ") + value.toString()));
+            QVERIFY2(copy->getObjectFieldView(alias, 0).isEmpty() || alias == QStringLiteral("Зафиксирован")
+                         || alias == QStringLiteral("Код"),
+                     qPrintable(alias + QStringLiteral(" shows ") + copy->getObjectFieldView(alias, 0)));
+        }
+        for (const QString &pair : kept)
+            QCOMPARE(copy->getObjectFieldValue(pair.section(QLatin1Char('='), 0, 0), 0).toString(),
+                     pair.section(QLatin1Char('='), 1));
     }
 
     // The XSD item opens the demo's request document: the item's unit holds

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -314,9 +315,11 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
-    // Order lines in the database (no items buffer) moved up and down: the
-    // numbers are 1..n afterwards, and the lines' version trigger was never
-    // switched off (renumbering switches the announcement off for its own
+    // Order lines in the database (no items buffer): moving a row up or
+    // down writes nothing (a row's place is changed in the form's buffer
+    // only, saved with the owner through the business logic); renumbering
+    // them gives 1..n, and the lines' version trigger was never switched
+    // off (renumbering switches the announcement off for its own
     // transaction only).
     void serialNumbersInTheDatabase()
     {
@@ -355,14 +358,20 @@ private slots:
         const QString numbering = QStringLiteral(
             "SELECT string_agg(id::text, ',' ORDER BY serialNumber) || '/' || string_agg(serialNumber::text, ',' "
             "ORDER BY serialNumber) FROM s_content.part_order_lines WHERE link = 9");
+        const QString asStored = QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(0), ids.at(1), ids.at(2));
+        QSignalSpy changed(lines, SIGNAL(dataChanged(bool)));
         lines->moveRow(ids.at(2).toULongLong(), false);
-        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(0), ids.at(2), ids.at(1)));
         lines->moveRow(ids.at(0).toULongLong(), true);
-        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(2), ids.at(0), ids.at(1)));
-        // The first row up and the last row down change nothing.
-        lines->moveRow(ids.at(2).toULongLong(), false);
-        lines->moveRow(ids.at(1).toULongLong(), true);
-        QCOMPARE(stored(numbering), QStringLiteral("%1,%2,%3/1,2,3").arg(ids.at(2), ids.at(0), ids.at(1)));
+        QCOMPARE(stored(numbering), asStored);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(lines->getItemPointersForState(int(Changed)).isEmpty());
+        // A gap in the stored numbers closed by the renumbering.
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.part_order_lines SET serialNumber = 5 WHERE id = %1")
+                                 .arg(ids.at(2)),
+                             &error),
+                 qPrintable(error));
+        lines->fillSerialNumbers();
+        QCOMPARE(stored(numbering), asStored);
         QCOMPARE(stored(QStringLiteral("SELECT tgenabled FROM pg_trigger WHERE tgname = "
                                        "'trg_part_order_lines_version_changed'")),
                  QStringLiteral("O"));
@@ -415,6 +424,202 @@ private slots:
         QCOMPARE(stored(QStringLiteral("SELECT string_agg(serialNumber::text, ',' ORDER BY id) FROM "
                                        "s_content.part_order_lines WHERE link = 10")),
                  QStringLiteral("1,2,5"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // A buffered line saved with a new quantity is published to scripts as
+    // JSON whose item maps hold the fields by name, the old value and the
+    // new one.
+    void recordChangeAsJsonNamesTheFields()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(11, 'З-0011', DATE '2026-03-05', 1, false); "
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(11, 1, 2, 4, 10.00)"),
+                 &error),
+                 qPrintable(error));
+        const DBSerial lineId =
+            stored(QStringLiteral("SELECT id FROM s_content.part_order_lines WHERE link = 11")).toULongLong();
+        const OrderForm opened = openOrderForm(
+            11, QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"));
+        QVERIFY(opened.form && opened.lines);
+        QCOMPARE(opened.lines->getRowCount(), 1);
+        QSignalSpy published(opened.lines, SIGNAL(objectItemChanged(QString)));
+        ObjectItem line;
+        line.id = lineId;
+        line.state = Edited;
+        ObjectItem::DataField quantity;
+        quantity.setValue(7);
+        quantity.setView(QStringLiteral("7"));
+        quantity.setValid(true);
+        line.setDataField(QStringLiteral("Количество"), quantity);
+        opened.lines->saveObjectItem(&line);
+        QCOMPARE(published.count(), 1);
+        const QVariantMap json = systemUtils->variantMapFromJson(published.first().first().toString());
+        const QVariantMap newFields = json.value(QStringLiteral("newDataItem")).toMap().value(QStringLiteral("dfmap")).toMap();
+        const QVariantMap oldFields = json.value(QStringLiteral("oldDataItem")).toMap().value(QStringLiteral("dfmap")).toMap();
+        QVERIFY2(newFields.contains(QStringLiteral("Количество")), qPrintable(newFields.keys().join(',')));
+        // "vl" the value, "v" the text shown.
+        QCOMPARE(newFields.value(QStringLiteral("Количество")).toMap().value(QStringLiteral("vl")).toInt(), 7);
+        QCOMPARE(oldFields.value(QStringLiteral("Количество")).toMap().value(QStringLiteral("vl")).toInt(), 4);
+        QCOMPARE(newFields.value(QStringLiteral("Номенклатура")).toMap().value(QStringLiteral("vl")).toULongLong(), 2ULL);
+        QCOMPARE(newFields.value(QStringLiteral("Номенклатура")).toMap().value(QStringLiteral("v")).toString(),
+                 QStringLiteral("Чай чёрный"));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // "Копировать" on a record with part-table lines, then the copy's form
+    // saved under a number of its own: the copy is stored with every line
+    // its form showed (a line edited there with its new value), for lines
+    // kept in the form's buffer (an order's) and for lines stored row by
+    // row (a delivery's), and as a draft (no commit mark of its committed
+    // source). The administrator and the storekeeper alike.
+    void copyIsStoredWithItsLines_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<QString>("linesTable");
+        QTest::addColumn<DBSerial>("sourceId");
+        QTest::addColumn<bool>("buffered");
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<int>("editedQuantity");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("order untouched") << "Заказы" << "function_item" << "СтрокиЗаказа" << DBSerial(1) << true
+                                         << zvbizlogictest::adminId << 0 << "Z-0881" << "2:10,3:2";
+        QTest::newRow("order, one line edited") << "Заказы" << "function_item" << "СтрокиЗаказа" << DBSerial(1)
+                                                << true << zvbizlogictest::adminId << 7 << "Z-0882" << "2:7,3:2";
+        QTest::newRow("order by the storekeeper") << "Заказы" << "function_item" << "СтрокиЗаказа" << DBSerial(1)
+                                                  << true << zvbizlogictest::storekeeperId << 0 << "Z-0883"
+                                                  << "2:10,3:2";
+        QTest::newRow("delivery, lines row by row") << "Поставки" << "dict_item" << "СтрокиПоставки" << DBSerial(1)
+                                                    << false << zvbizlogictest::adminId << 0 << "Z-0884"
+                                                    << "2:50,3:5";
+    }
+
+    void copyIsStoredWithItsLines()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, purpose);
+        QFETCH(QString, linesTable);
+        QFETCH(DBSerial, sourceId);
+        QFETCH(bool, buffered);
+        QFETCH(quint64, user);
+        QFETCH(int, editedQuantity);
+        QFETCH(QString, number);
+        QFETCH(QString, lines);
+        const bool isOrder = purpose == QLatin1String("function_item");
+        const ObjectHelper::ObjectInfo owner =
+            isOrder ? tableInfo(table, "function_table", "function_tables") : tableInfo(table);
+        const ObjectHelper::ObjectInfo partTable = tableInfo(linesTable, "part_table", "part_tables");
+        QVERIFY(!owner.isEmpty() && !partTable.isEmpty());
+        zvbizlogictest::setUser(user);
+        const auto asAdministrator = qScopeGuard([] { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+
+        QList<ObjectDataUnit *> before;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
+            before << unit.data();
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            ObjectHelper::ObjectInfo(purpose, sourceId), owner, QStringLiteral("COPY"), ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        ObjectHelper::ObjectInfo copy;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
+            if (unit && !before.contains(unit.data()) && unit->uniqueObjectInfo.objectPurpose == QLatin1String("copy")
+                && unit->objectInfo.objectPurpose == purpose)
+                copy = unit->objectInfo;
+        }
+        QVERIFY(!copy.objectPurpose.isEmpty());
+
+        // The copy's form, as the copy's "GET" opens it: its units are the
+        // ones the copy prepared (the root property "uniqueObjectInfo").
+        ObjectWidget *form = zvformtest::buildForm(
+            QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаКопии\">"
+                           "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+                           "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+                           "<dataSource class=\"baseDataSource\" name=\"Строки\">%1</dataSource>"
+                           "<controller class=\"baseController\" name=\"Контроллер\">"
+                           "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property>"
+                           "</controller></widget>")
+                .arg(buffered ? QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>")
+                              : QString()));
+        QVERIFY(form);
+        auto *record = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        auto *rows = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(record && rows && controller);
+        form->addProperty(ObjectPropertyPointer(
+            new ObjectInfoProperty(QStringLiteral("uniqueObjectInfo"), ObjectHelper::ObjectInfo(QStringLiteral("copy")))));
+        record->setObjectInfo(copy);
+        record->setParentObjectInfo(owner);
+        rows->setObjectInfo(partTable);
+        rows->setParentObjectInfo(copy);
+        form->refreshWidget();
+        rows->setLinkParams(objectHelper->getLinkField(owner, partTable).toMap(), 0,
+                            isOrder ? QStringLiteral("СсылкаНаЗаказы") : QStringLiteral("СсылкаНаПоставки"));
+        QCOMPARE(rows->getRowCount(), 2);
+        if (editedQuantity != 0) {
+            const DBSerial first = rows->getItemId(0);
+            rows->setItemValue(0, QStringLiteral("Количество"), editedQuantity);
+            rows->setItemPointerStateChanged(first);
+        }
+        FieldInfo numberField = record->getObjectDataUnit()->getObjectFieldInfo(
+            isOrder ? QStringLiteral("Номер") : QStringLiteral("Наименование"), 0);
+        numberField.currentValue = number;
+        numberField.currentView = number;
+        record->updateField(numberField);
+
+        // The program's GUI controller gives the form the stored record
+        // after the insert (the part tables then follow their new owner).
+        const QMetaObject::Connection newOwner = connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
+            [](ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties) {
+                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
+                if (!objectInfo.isEmpty() && source && source->heldDataSource)
+                    source->heldDataSource->setNewObjectInfo(objectInfo);
+            },
+            Qt::DirectConnection);
+        const auto disconnectNewOwner = qScopeGuard([newOwner] { disconnect(newOwner); });
+        messages->errors.clear();
+        controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        const QString ownerTable = isOrder ? QStringLiteral("func_orders") : QStringLiteral("dict_deliveries");
+        const QString linesOf = isOrder ? QStringLiteral("part_order_lines") : QStringLiteral("part_delivery_lines");
+        const QString column = isOrder ? QStringLiteral("number") : QStringLiteral("name");
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.%1 WHERE %2 = '%3'").arg(ownerTable, column, number)),
+                 QStringLiteral("1"));
+        QCOMPARE(stored(QStringLiteral("SELECT string_agg(l.goods || ':' || l.quantity, ',' ORDER BY l.id) FROM "
+                                       "s_content.%1 l JOIN s_content.%2 o ON o.id = l.link WHERE o.%3 = '%4'")
+                            .arg(linesOf, ownerTable, column, number)),
+                 lines);
+        if (isOrder)
+            QCOMPARE(stored(QStringLiteral("SELECT committed FROM s_content.func_orders WHERE number = '%1'").arg(number)),
+                     QStringLiteral("f"));
+        // The source keeps its own lines.
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.%1 WHERE link = %2").arg(linesOf).arg(sourceId)),
+                 QStringLiteral("2"));
+        // The form goes on with the stored copy: its lines shown under their
+        // stored ids, and a second save stores them no second time.
+        const QStringList storedIds = m_db.query(
+            QStringLiteral("SELECT l.id FROM s_content.%1 l JOIN s_content.%2 o ON o.id = l.link WHERE o.%3 = '%4' "
+                           "ORDER BY l.id")
+                .arg(linesOf, ownerTable, column, number));
+        rows->refresh();
+        QCOMPARE(rows->getRowCount(), 2);
+        for (const QString &id : storedIds)
+            QVERIFY2(rows->getRowByItemId(id.toULongLong(), false) >= 0, qPrintable(id));
+        numberField.currentValue = number + QStringLiteral("a");
+        numberField.currentView = numberField.currentValue.toString();
+        record->updateField(numberField);
+        controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        QCOMPARE(stored(QStringLiteral("SELECT string_agg(l.goods || ':' || l.quantity, ',' ORDER BY l.id) FROM "
+                                       "s_content.%1 l JOIN s_content.%2 o ON o.id = l.link WHERE o.%3 = '%4a'")
+                            .arg(linesOf, ownerTable, column, number)),
+                 lines);
         objectGuiHelper->deleteObject(form);
     }
 

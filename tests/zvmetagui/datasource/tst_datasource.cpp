@@ -61,6 +61,37 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // The signals in their published order: a connection by method index
+    // (a script engine's, a compiled template's) finds each where the list
+    // puts it; the export's own signal comes after them.
+    void signalsInTheirPublishedOrder()
+    {
+        const QStringList published{
+            "initialized(QString,QVariantMap)", "initialized(QString,QVariantMap,QList<FieldInfo>)",
+            "initializeFinished()", "dataChanged(QString,QVariantMap,QVariantMap)", "dataChanged(bool)",
+            "refreshData()", "refreshAllStarted()", "refreshAllFinished()", "itemSelected(QVariantMap,int)",
+            "childDataChanged()", "childDataChanged(DBSerial)", "onMovingDataChanged(int,QVariant)",
+            "refreshOnMovingParentObject(DBSerial)", "currentObjectChanged(DBSerial,int)",
+            "tableFeaturesChanged(QStringList,int)", "featureChanged(QString,bool)", "processObjectItem(QObject*)",
+            "processObjectItems(QObject*)", "requestVisibleObjectItemPointers(QObject*)",
+            "requestColumnsAndRowsForMove(QObject*)", "moveColumnsAndRows(QObject*)", "refreshed(int)",
+            "showItems(QVariantList)", "objectItemChanged(ObjectDataUnit::DataItem,int,ObjectDataUnit::DataItem,int)",
+            "objectItemChanged(QString)", "refreshedTree(int)", "refreshedAllTree(DBSerial,int)",
+            "savedObjectItem(ObjectItemSharedPointer)", "scrollToItem(DBSerial,int)", "selectItem(DBSerial,int)",
+            "selectGroup(DBSerial)", "selectCurrentGroup()", "showBasement(QVariantMap)",
+            "sortChildTable(DBSerial,QString)", "pasteEnd(QVariantMap)", "refreshedField(FieldInfo)",
+            "focusedField(FieldInfo)", "insertAlmostCompleted()", "updateAlmostCompleted()", "saveAlmostCompleted()",
+            "savePostProcessing(QVariantMap)", "haveRecords(bool)", "allotmentInvalidNecessaryFields(QStringList)"};
+        QCOMPARE(published.size(), 43);
+        const QMetaObject &meta = BaseDataSource::staticMetaObject;
+        QStringList own;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            if (meta.method(i).methodType() == QMetaMethod::Signal)
+                own << QString::fromLatin1(meta.method(i).methodSignature());
+        }
+        QCOMPARE(own, published + QStringList{"exported(QString,bool)"});
+    }
+
     void featureWordsAndTheirProperties_data()
     {
         QTest::addColumn<QString>("properties");

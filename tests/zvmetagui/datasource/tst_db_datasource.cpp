@@ -646,6 +646,66 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A buffered view of the orders (linked to them, without rows of its
+    // own) takes a save's deletions over after the save: the orders deleted
+    // by the save leave the orders' rows, and their lines the lines' rows.
+    void linkedSourceTakesOverTheSavedDeletions()
+    {
+        ObjectWidget *form = buildForm(QStringLiteral(
+            "<widget class=\"dsForm\" name=\"form\">"
+            "<dataSource class=\"baseDataSource\" name=\"orders\">"
+            "<property name=\"useItemsBuffer\"><bool>true</bool></property></dataSource>"
+            "<dataSource class=\"baseDataSource\" name=\"lines\">"
+            "<property name=\"useItemsBuffer\"><bool>true</bool></property>"
+            "<property name=\"parentTable\"><string>Заказы</string></property>"
+            "<property name=\"parentTableField\"><string>Код</string></property>"
+            "<property name=\"parentLinkTableField\"><string>Ссылка</string></property>"
+            "</dataSource>"
+            "<dataSource class=\"baseDataSource\" name=\"view\">"
+            "<property name=\"useItemsBuffer\"><bool>true</bool></property>"
+            "<property name=\"mainDataSourceObjectName\"><string>orders</string></property>"
+            "</dataSource></widget>"));
+        QVERIFY(form);
+        BaseDataSource *orders = source(form, QStringLiteral("orders"));
+        BaseDataSource *lines = source(form, QStringLiteral("lines"));
+        BaseDataSource *view = source(form, QStringLiteral("view"));
+        orders->setObjectInfo(tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables"));
+        lines->setObjectInfo(tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables"));
+        form->refreshObject();
+        form->refreshObject();
+        orders->refresh();
+        orders->scroll(0, 99);
+        orders->setCurrentObjectId(3, 0);
+        // The lines of an order in the buffer: the lines rows whose link
+        // names it.
+        const auto linesOf = [lines](DBSerial order) {
+            ObjectDataUnit *rows = lines->getObjectDataUnit();
+            int count = 0;
+            for (int row = 0; row < rows->getDataItemsCount(); ++row) {
+                if (rows->getObjectFieldValue(QStringLiteral("Ссылка"), row).toULongLong() == order)
+                    ++count;
+            }
+            return count;
+        };
+        QVERIFY(idsOf(orders).contains(3));
+        QCOMPARE(linesOf(3), 2);
+        const int allLines = lines->getObjectDataUnit()->getDataItemsCount();
+
+        ObjectItems items;
+        items.dataPurpose = orders->getObjectDataUnit()->getDataUnit()->dataPurpose;
+        auto deleted = ObjectItemSharedPointer::create();
+        deleted->id = 3;
+        deleted->state = Deleted;
+        items.append(deleted);
+        view->updateDataAfterSave(ObjectPropertyList{
+            ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectItems"), items.toMap()))});
+        QVERIFY(!idsOf(orders).contains(3));
+        QCOMPARE(linesOf(3), 0);
+        QCOMPARE(lines->getObjectDataUnit()->getDataItemsCount(), allLines - 2);
+        QCOMPARE(linesOf(2), 1);
+        objectGuiHelper->deleteObject(form);
+    }
+
     void changeFromAnotherConnectionReloads()
     {
         ObjectWidget *form = openCatalogue(QStringLiteral("<property name=\"hasPartnership\"><bool>true</bool></property>"));
