@@ -532,10 +532,11 @@ void BaseController::onSelectAccept()
     if (!mainDataSource)
         return;
     const DBSerial s = selectedObjectId;
+    // Both questions go on on "Да" only (the default pair answers 1 for it).
     if (s == 0 || BaseDataSource::isTemporaryId(s)) {
         if (systemUtils->showQuestionMessage(codecText("Выбрана новая запись, которая возможно не будет сохранена при "
                                                        "закрытии окна выбора.\nПродолжить работу?"))
-            != 0)
+            != 1)
             return;
     }
     ObjectDataUnit::DataItem item;
@@ -544,7 +545,7 @@ void BaseController::onSelectAccept()
     if (item.getDataField(codecText("ПометкаУдаления")).getValue().toBool()) {
         if (systemUtils->showQuestionMessage(
                 codecText("Выбрана запись, имеющая пометку удаления.\nПродолжить работу?"))
-            != 0)
+            != 1)
             return;
     }
     if (featuresMap.value(QStringLiteral("forbiddenGroupChoice")) && movingObjectId == 0 && movingObjectIds.isEmpty()
