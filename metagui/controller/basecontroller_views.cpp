@@ -117,6 +117,7 @@ void BaseController::tableFeaturesChanged(QStringList tableFeatures, int tableFr
     featuresMap.insert(QStringLiteral("redo"), false);
     dataChanges.clear();
     dataChangesPos = -1;
+    updateDataChanges();
     featuresMap.insert(QStringLiteral("buttonNeedToShow"), true);
     // Favourites: whether the record can be one and whether the user has
     // made it one ("Избранное").

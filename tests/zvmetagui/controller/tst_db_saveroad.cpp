@@ -671,6 +671,50 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A record form opened (or read again) holds no change: "Отменить" and
+    // "Вернуть" start disabled and follow the changes. The title marks a new
+    // record only ("Новая запись*"); an edited stored record keeps its view
+    // (Save's state and the question on closing tell of its changes).
+    void undoAndRedoStartDisabled()
+    {
+        const QString buttons = QStringLiteral(
+            "<widget class=\"baseToolButton\" name=\"КнопкаОтменыИзменений\"/>"
+            "<widget class=\"baseToolButton\" name=\"КнопкаВозвратаИзменений\"/>");
+        ObjectWidget *form = openRecord("КаталогТоваров", 12, frame("Наименование", "Наименование:") + buttons);
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QLineEdit *name = lineOf(form, "Наименование");
+        QVERIFY(controller && name);
+        const auto enabled = [form](const char *button) {
+            auto *tool = objectOf<BaseToolButton>(form, QString::fromUtf8(button));
+            return tool && tool->getWidget() && tool->getWidget()->isEnabled();
+        };
+        QVERIFY(!enabled("КнопкаОтменыИзменений"));
+        QVERIFY(!enabled("КнопкаВозвратаИзменений"));
+        const QString caption = controller->getItemCaption();
+        QVERIFY2(!caption.contains(QLatin1Char('*')), qPrintable(caption));
+        type(name, QStringLiteral("Один"));
+        QVERIFY(enabled("КнопкаОтменыИзменений"));
+        QVERIFY(!enabled("КнопкаВозвратаИзменений"));
+        QVERIFY2(!controller->getItemCaption().contains(QLatin1Char('*')), qPrintable(controller->getItemCaption()));
+        controller->onUndo();
+        QVERIFY(!enabled("КнопкаОтменыИзменений"));
+        QVERIFY(enabled("КнопкаВозвратаИзменений"));
+        // Read again, the form starts over.
+        form->refreshWidget();
+        QVERIFY(!enabled("КнопкаОтменыИзменений"));
+        QVERIFY(!enabled("КнопкаВозвратаИзменений"));
+        objectGuiHelper->deleteObject(form);
+
+        ObjectWidget *fresh = openRecord("КаталогТоваров", 0, frame("Наименование", "Наименование:") + buttons);
+        QVERIFY(fresh);
+        auto *freshController = objectOf<BaseController>(fresh, QStringLiteral("Контроллер"));
+        QVERIFY(freshController);
+        QVERIFY2(freshController->getItemCaption().endsWith(QStringLiteral("Новая запись*")),
+                 qPrintable(freshController->getItemCaption()));
+        objectGuiHelper->deleteObject(fresh);
+    }
+
     // The form keeps its geometry per user: moved and resized, closed and
     // opened again, the window has the same rectangle and the splitter its
     // panes; the setting holds compact JSON with the splitter's "state".

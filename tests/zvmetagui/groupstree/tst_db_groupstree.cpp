@@ -524,6 +524,29 @@ private slots:
         closeForm(form);
     }
 
+    // In the template editor the partners of the tree are chosen from the
+    // component's objects of their class, by name, as the table offers its
+    // own.
+    void editorOffersTheComponentsPartners()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        const ObjectPropertyList properties = form.tree->getProperties();
+        const auto choices = [&properties](const char *name) {
+            const auto property = qSharedPointerObjectCast<ObjectQVariantProperty>(
+                ObjectProperty::findInList(properties, QLatin1String(name)));
+            if (!property)
+                return QStringList{QStringLiteral("<none>")};
+            QStringList values = property->attributes.value(QStringLiteral("values")).toStringList();
+            values.sort();
+            return values;
+        };
+        QCOMPARE(choices("groupsTreeDataSource"), (QStringList{QStringLiteral("listSource"), QStringLiteral("treeSource")}));
+        QCOMPARE(choices("groupsTreeController"), QStringList{QString::fromUtf8("КонтроллерСправочника")});
+        QCOMPARE(choices("groupsTreeNavigationPanel"), QStringList());
+        closeForm(form);
+    }
+
     // The context menu holds the form's tool buttons the tree names, in
     // order, with their texts and states; separators only between entries;
     // unknown names left out; an entry clicks its button.
