@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# A record form read again from the database, on a real X screen, with two
+# users' programs on one demo database.
+#
+#   form_reread_road.sh order   the storekeeper has changed two lines of the
+#                               open order З-0072 (9 and 8, not saved; psql
+#                               holds 5 and 6) when the administrator
+#                               commits it from his list and cancels the
+#                               commit. The storekeeper's "Сохранить" asks
+#                               "Данные формы устарели!…": "Нет" keeps his
+#                               lines as typed; changed again, "Да" shows
+#                               the lines as stored (5 and 6) and the
+#                               commands on them. psql keeps 5 and 6
+#                               throughout.
+#
+# Screenshots go to <build>/test-screenshots (form-reread-*).
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+part="${1:?part: order}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+road_prologue "form-reread-$part" "$@"
+fail() { road_fail "form-reread-$part" "$@"; }
+
+orders="^Заказы покупателей$"
+form="З-0072"
+lines="ТаблицаТабличнойЧасти"
+stored="SELECT string_agg(quantity::text, ',' ORDER BY serialNumber) FROM s_content.part_order_lines WHERE link = 72"
+mark="SELECT committed FROM s_content.func_orders WHERE id = 72"
+
+# The quantities the form's lines show, joined by commas.
+shownQuantities() { ui cells -w "$form" "$lines" -t 10 2>/dev/null | cut -f3 | paste -sd, -; }
+quantitiesShown() { [ "$(shownQuantities)" = "$1" ]; }
+# The state of a command of the order's lines: "enabled", "disabled" or
+# "missing".
+lineCommand() {  # name
+  local line
+  line="$(ui dump -w "$form" 2>/dev/null | sed -n "/tool bar 'Строки заказа'/,/filler 'Строки заказа'/p" \
+    | grep "push button '$1' \[" | head -n1)"
+  [ -n "$line" ] || { echo missing; return; }
+  case "$line" in *enabled*) echo enabled ;; *) echo disabled ;; esac
+}
+# Opens "Склад → Заказы" with З-0072 as the current row.
+openOrders() {  # user
+  menu "Склад" "Заказы" || fail "$1: no menu element Склад → Заказы"
+  ui wait-window "$orders" -t 30 >/dev/null || fail "$1: the orders list did not open: $(windows)"
+  openRow "$1"
+}
+# Makes З-0072 the current row of the orders list.
+openRow() {  # user
+  local row=""
+  for ((i = 0; i < waitPolls; i++)); do
+    row="$(ui cells -w "$orders" ТаблицаСправочника -t 10 2>/dev/null | awk -F'\t' '{ for (i = 1; i <= NF; i++) if ($i == "З-0072") { print NR - 1; exit } }')"
+    [ -n "$row" ] && break
+    sleep 0.25
+  done
+  [ -n "$row" ] || fail "$1: З-0072 is not listed"
+  ui click-cell -w "$orders" "$row" 0 ТаблицаСправочника || fail "$1: no row of З-0072"
+  orderRow="$row"
+}
+# The storekeeper's "Сохранить": the stale form's question, answered.
+saveAnswering() {  # answer: yes or no
+  local question since
+  since="$(boxCount)"
+  ui press -w "$form" -r "push button" Сохранить || fail "storekeeper: no command Сохранить"
+  ui wait-window "^Внимание$" -t 30 >/dev/null \
+    || fail "storekeeper: Сохранить asked nothing: $(windows); boxes: $(tail -n +"$((since + 1))" "$tmp/boxes.log" | boxSummary)"
+  shot "form-reread-order-question-$1"
+  if [ "$1" = no ]; then
+    question="$(ui close-boxes --no --most 1 -t 20)" || fail "storekeeper: no question to answer Нет"
+  else
+    question="$(ui close-boxes --most 1 -t 20)" || fail "storekeeper: no question to answer Да"
+  fi
+  case "$question" in *"Данные формы устарели!"*) ;; *) fail "storekeeper: Сохранить asked another question: $question" ;; esac
+}
+
+[ "$part" = order ] || fail "no part $part"
+startUser admin || fail "no login or main window for the administrator"
+sql "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed)
+       VALUES (72, 'З-0072', DATE '2026-03-01', 1, false);
+     INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price)
+       VALUES (72, 1, 2, 5, 10), (72, 2, 3, 6, 10)" >/dev/null || fail "the order З-0072 could not be added"
+startUser storekeeper || fail "no login or main window for the storekeeper"
+[ "$(sql "$stored")" = "5,6" ] || fail "З-0072 does not hold its two lines: $(sql "$stored")"
+[ "$(sql "$mark")" = f ] || fail "З-0072 starts committed"
+
+# The storekeeper opens the order and changes both lines (not saved yet).
+useUser storekeeper
+openOrders storekeeper
+boxes0="$(boxCount)"
+ui press -w "$orders" Изменить || fail "storekeeper: no command Изменить"
+ui wait-window "$form" -t 30 >/dev/null \
+  || fail "storekeeper: the order's form did not open (row $orderRow of $(ui cells -w "$orders" ТаблицаСправочника -t 5 | tr '\t\n' ' ;')): $(windows)"
+waitUntil 20 quantitiesShown "5,6" || fail "storekeeper: the form shows the lines $(shownQuantities), psql 5,6"
+for change in "0 9" "1 8"; do
+  set -- $change
+  ui click-cell -w "$form" "$1" 2 "$lines" --double || fail "storekeeper: no quantity cell in line $1"
+  xdotool key ctrl+a
+  xdotool type --delay 60 "$2"
+  xdotool key Return
+done
+waitUntil 20 quantitiesShown "9,8" || fail "storekeeper: the typed quantities do not show: $(shownQuantities)"
+[ "$(sql "$stored")" = "5,6" ] || fail "storekeeper: the lines were stored before Сохранить: $(sql "$stored")"
+[ "$(lineCommand Добавить)" = enabled ] || fail "storekeeper: Добавить is $(lineCommand Добавить) on an open order's lines"
+shot "form-reread-order-typed"
+
+# The administrator commits the order from his list and cancels the commit
+# again: the order is changed under the storekeeper's form.
+changeOrder() {
+  useUser admin
+  ui press -w "$orders" Обновить || fail "admin: no command Обновить"
+  openRow admin
+  ui press -w "$orders" -r "push button" "Зафиксировать" -t 30 || fail "admin: Зафиксировать is not offered on З-0072"
+  waitSql "$mark" t 20 || fail "admin: Зафиксировать did not store the mark: $(sql "$mark")"
+  ui press -w "$orders" Обновить || fail "admin: no command Обновить"
+  openRow admin
+  ui press -w "$orders" -r "push button" "Отменить фиксацию" -t 30 || fail "admin: Отменить фиксацию is not offered on З-0072"
+  waitSql "$mark" f 20 || fail "admin: Отменить фиксацию did not store the mark: $(sql "$mark")"
+  useUser storekeeper
+}
+useUser admin
+menu "Склад" "Заказы" || fail "admin: no menu element Склад → Заказы"
+ui wait-window "$orders" -t 30 >/dev/null || fail "admin: the orders list did not open: $(windows)"
+changeOrder
+
+# "Нет" keeps the storekeeper's form as it is and stores nothing.
+saveAnswering no
+waitUntil 10 quantitiesShown "9,8" || fail "storekeeper: Нет changed the lines shown: $(shownQuantities)"
+[ "$(sql "$stored")" = "5,6" ] || fail "storekeeper: the stale save stored lines: $(sql "$stored")"
+shot "form-reread-order-kept"
+# Changed again under the form: "Да" reads it again, lines included.
+changeOrder
+saveAnswering yes
+waitUntil 20 quantitiesShown "5,6" \
+  || fail "storekeeper: after Да the form shows the lines $(shownQuantities), psql $(sql "$stored")"
+[ "$(lineCommand Добавить)" = enabled ] || fail "storekeeper: Добавить is $(lineCommand Добавить) after Да"
+[ "$(sql "$stored")" = "5,6" ] || fail "the lines changed: $(sql "$stored")"
+noErrorBoxesSince "$boxes0" "storekeeper: the reread"
+shot "form-reread-order-read-again"
+closeAnswering "$form"
+stopUser storekeeper
+[ "$exitStatus" = 0 ] || fail "storekeeper: exit status $exitStatus"
+stopUser admin
+[ "$exitStatus" = 0 ] || fail "admin: exit status $exitStatus"
+echo "PASS"
