@@ -12,12 +12,25 @@
 #                               the lines as stored (5 and 6) and the
 #                               commands on them. psql keeps 5 and 6
 #                               throughout.
+#   form_reread_road.sh user    the administrator opens the storekeeper in
+#                               "Справочники → Пользователи" and adds the
+#                               role "Администратор" as a line (stored at
+#                               once; the database marks the user
+#                               "Администратор", the record changes under
+#                               the form). "Сохранить" of a changed name
+#                               asks "Данные формы устарели!…" and stores
+#                               nothing: "Нет" keeps the form as it is;
+#                               renamed by another client, "Да" reads the
+#                               form again and its roles are the
+#                               storekeeper's own (psql);
+#                               "Удалить" on the first line deletes his
+#                               line, never the administrator's.
 #
 # Screenshots go to <build>/test-screenshots (form-reread-*).
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
-part="${1:?part: order}"
+part="${1:?part: order or user}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue "form-reread-$part" "$@"
@@ -74,6 +87,103 @@ saveAnswering() {  # answer: yes or no
   fi
   case "$question" in *"Данные формы устарели!"*) ;; *) fail "storekeeper: Сохранить asked another question: $question" ;; esac
 }
+
+if [ "$part" = user ]; then
+  users="^Пользователи$"
+  form="^Пользователи: Кладовщик"
+  rolesOf() { sql "SELECT coalesce(string_agg(r.name_full, ',' ORDER BY r.name_full), '') FROM s_service.access_roles_user_rel ur
+                     JOIN s_service.access_role r ON r.id = ur.id_role WHERE ur.id_user = $1"; }
+  # The role names the form's lines show, sorted, joined by commas.
+  shownRoles() {
+    ui cells -w "$form" "$lines" -t 10 2>/dev/null \
+      | awk -F'\t' 'NR == FNR { name[$0] = 1; next } { for (i = 1; i <= NF; i++) if ($i in name) { print $i; break } }' \
+          <(sql "SELECT name_full FROM s_service.access_role") - \
+      | sort | paste -sd, -
+  }
+  rolesShown() { [ "$(shownRoles)" = "$1" ]; }
+  # Сохранить on the stale form: its question answered.
+  staleSave() {  # yes or no
+    local question
+    ui press -w "$form" -r "push button" Сохранить || fail "no command Сохранить"
+    ui wait-window "^Внимание$" -t 30 >/dev/null || fail "Сохранить asked nothing ($1): $(windows)"
+    if [ "$1" = no ]; then
+      question="$(ui close-boxes --no --most 1 -t 20)" || fail "no question to answer Нет"
+    else
+      question="$(ui close-boxes --most 1 -t 20)" || fail "no question to answer Да"
+    fi
+    case "$question" in *"Данные формы устарели!"*) ;; *) fail "Сохранить asked another question: $question" ;; esac
+  }
+  startAndLogin admin || fail "no login or main window for the administrator"
+  adminRoles="$(rolesOf 1)"
+  keeperRoles="$(rolesOf 2)"
+  [ -n "$adminRoles" ] && [ -n "$keeperRoles" ] || fail "the demo users lack their roles: '$adminRoles' '$keeperRoles'"
+  menu "Справочники" "Пользователи" || fail "no menu element Справочники → Пользователи"
+  ui wait-window "$users" -t 30 >/dev/null || fail "the users did not open: $(windows)"
+  row=""
+  for ((i = 0; i < waitPolls; i++)); do
+    row="$(ui cells -w "$users" ТаблицаСправочника -t 10 2>/dev/null | awk -F'\t' '{ for (i = 1; i <= NF; i++) if ($i == "Кладовщик") { print NR - 1; exit } }')"
+    [ -n "$row" ] && break
+    sleep 0.25
+  done
+  [ -n "$row" ] || fail "the storekeeper is not listed"
+  ui click-cell -w "$users" "$row" 0 ТаблицаСправочника || fail "no row of the storekeeper"
+  ui press -w "$users" Изменить || fail "no command Изменить on the users"
+  ui wait-window "$form" -t 30 >/dev/null || fail "the storekeeper's form did not open: $(windows)"
+  waitUntil 20 rolesShown "$keeperRoles" || fail "the form shows the roles '$(shownRoles)', psql '$keeperRoles'"
+  boxes0="$(boxCount)"
+  # The role with all rights as a line of the form, stored at once.
+  ui press -w "$form" Добавить || fail "no command Добавить on the roles"
+  pasteText "Админ"
+  chosen=0
+  for ((i = 0; i < waitPolls; i++)); do
+    xdotool key Down Return
+    rolesOf 2 | tr ',' '\n' | grep -qx "Администратор" && { chosen=1; break; }
+    sleep 0.25
+  done
+  [ "$chosen" = 1 ] || fail "the role line was not stored: '$(rolesOf 2)' (boxes: $(errorBoxText "$boxes0"))"
+  waitSql "SELECT is_admin FROM s_content.dict_users WHERE id = 2" t 20 || fail "the database did not mark him Администратор"
+  keeperRoles="$(rolesOf 2)"
+  shot "form-reread-user-role-added"
+  # The record changed under the form: a changed name's Сохранить asks; Да
+  # reads the form again.
+  ui focus -w "$form" baseFieldFrame_Наименование || fail "no name field"
+  xdotool key ctrl+a
+  pasteText "Кладовщик Иванов"
+  xdotool key Tab
+  # "Нет" keeps the form as it is: his roles with the new line.
+  staleSave no
+  waitUntil 10 rolesShown "$keeperRoles" || fail "after Нет the roles shown are '$(shownRoles)', not '$keeperRoles'"
+  ui text -w "$form" baseFieldFrame_Наименование -t 5 | grep -qx "Кладовщик Иванов" \
+    || fail "Нет read the form again: the name shows '$(ui text -w "$form" baseFieldFrame_Наименование -t 5)'"
+  [ "$(sql "SELECT name FROM s_content.dict_users WHERE id = 2")" = "Кладовщик" ] || fail "the stale save stored the name"
+  shot "form-reread-user-kept"
+  # Another client renames him: the next Сохранить asks again; "Да" reads
+  # the form again.
+  sql "UPDATE s_content.dict_users SET name = 'Кладовщик Петров' WHERE id = 2" >/dev/null || fail "no rename by psql"
+  form="^Пользователи: Кладовщик"
+  staleSave yes
+  waitUntil 20 rolesShown "$keeperRoles" \
+    || fail "after Да the roles shown are '$(shownRoles)', the storekeeper's '$keeperRoles' (psql)"
+  [ "$(sql "SELECT name FROM s_content.dict_users WHERE id = 2")" = "Кладовщик Петров" ] || fail "the stale save stored the name"
+  ui text -w "$form" baseFieldFrame_Наименование -t 5 | grep -qx "Кладовщик Петров" \
+    || fail "Да did not read the form again: the name shows '$(ui text -w "$form" baseFieldFrame_Наименование -t 5)'"
+  shot "form-reread-user-read-again"
+  # Удалить on the first line deletes one of his lines.
+  ui click-cell -w "$form" 0 0 "$lines" || fail "no first role line"
+  ui press -w "$form" Удалить || fail "no command Удалить on the roles"
+  ui wait-window "^(Вопрос|Подтверждение|Внимание)$" -t 20 >/dev/null || fail "no question before the delete: $(windows)"
+  closeBoxes 1
+  waitUntil 20 sqlGives "SELECT count(*) FROM s_service.access_roles_user_rel WHERE id_user = 2" \
+    "$(( $(printf '%s' "$keeperRoles" | tr ',' '\n' | grep -c .) - 1 ))" \
+    || fail "Удалить did not delete a line of the storekeeper: '$(rolesOf 2)'"
+  [ "$(rolesOf 1)" = "$adminRoles" ] || fail "Удалить deleted the administrator's role: '$(rolesOf 1)', was '$adminRoles'"
+  noErrorBoxesSince "$boxes0" "the storekeeper's form"
+  closeAnswering "$form"
+  stopProgram
+  [ "$exitStatus" = 0 ] || fail "exit status $exitStatus"
+  echo "PASS"
+  exit 0
+fi
 
 [ "$part" = order ] || fail "no part $part"
 startUser admin || fail "no login or main window for the administrator"
