@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
@@ -544,6 +545,22 @@ private slots:
         QCOMPARE(choices("groupsTreeDataSource"), (QStringList{QStringLiteral("listSource"), QStringLiteral("treeSource")}));
         QCOMPARE(choices("groupsTreeController"), QStringList{QString::fromUtf8("КонтроллерСправочника")});
         QCOMPARE(choices("groupsTreeNavigationPanel"), QStringList());
+        closeForm(form);
+    }
+
+    // destructWidget lets the frame go, and with it the tree and its items:
+    // no separate freeing of the items (the GUI helper has no such step).
+    void destructWidgetTakesTheTreeWithItsItems()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        QPointer<QWidget> frame = form.tree->getWidget();
+        QPointer<HierarchicalTreeWidget> tree = form.tree->tree();
+        QVERIFY(frame && tree);
+        QVERIFY(tree->topLevelItemCount() > 0);
+        form.tree->destructWidget();
+        QTRY_VERIFY(frame.isNull());
+        QVERIFY(tree.isNull());
         closeForm(form);
     }
 
