@@ -190,9 +190,6 @@ public slots:
     bool commitAllChanges();
     void keyPressed(int key, int modifiers);
     int processKeyPressByChildObjectWidgets(int key, int modifiers);
-    // Ctrl+S of a record form: "Сохранить" (its button, when the form shows
-    // it enabled). True when the key was that.
-    bool saveByShortcut(int key, int modifiers);
     bool execHotKeys(int key, int modifiers);
     void findLinks(DBSerial objectId);
     void print();
@@ -253,6 +250,10 @@ private slots:
     bool eventFilter(QObject *obj, QEvent *event) override;
 
 private:
+    // Ctrl+S of a record form: "Сохранить" (its button, when the form shows
+    // it enabled). True when the key was that. A helper of execHotKeys, not
+    // a slot: scripts and templates reach the save through the slots.
+    bool saveByShortcut(int key, int modifiers);
     // The form's record is stored and marked "Зафиксирован".
     bool recordIsCommitted() const;
     // The mode shown; stored in the user's settings when store is true.

@@ -200,7 +200,8 @@ void BaseController::askToReadStaleData()
     const int answer = systemUtils->showQuestionMessage(
         codecText("Данные формы устарели!\nПеречитать данные формы из БД?\n(данное действие вызовет "
                   "потерю несохраненных данных)"));
-    if (answer == 0 && rootWidget)
+    // "Да" (1 with the default pair of buttons) reads the form again.
+    if (answer == 1 && rootWidget)
         rootWidget->refreshWidget();
 }
 

@@ -57,6 +57,9 @@ void BaseController::initializeDataChanges()
         connect(source, SIGNAL(dataChanged(QString,QVariantMap,QVariantMap)), this,
                 SLOT(dataChanged(QString,QVariantMap,QVariantMap)), Qt::DirectConnection);
     }
+    // The buttons follow the change list from the start: nothing to undo or
+    // redo in a form just opened or read again.
+    updateDataChanges();
 }
 
 void BaseController::dataChanged(QString caption, QVariantMap oldData, QVariantMap newData)

@@ -117,6 +117,7 @@ void BaseController::tableFeaturesChanged(QStringList tableFeatures, int tableFr
     featuresMap.insert(QStringLiteral("redo"), false);
     dataChanges.clear();
     dataChangesPos = -1;
+    updateDataChanges();
     featuresMap.insert(QStringLiteral("buttonNeedToShow"), true);
     // Favourites: whether the record can be one and whether the user has
     // made it one ("Избранное").
@@ -532,10 +533,11 @@ void BaseController::onSelectAccept()
     if (!mainDataSource)
         return;
     const DBSerial s = selectedObjectId;
+    // Both questions go on on "Да" only (the default pair answers 1 for it).
     if (s == 0 || BaseDataSource::isTemporaryId(s)) {
         if (systemUtils->showQuestionMessage(codecText("Выбрана новая запись, которая возможно не будет сохранена при "
                                                        "закрытии окна выбора.\nПродолжить работу?"))
-            != 0)
+            != 1)
             return;
     }
     ObjectDataUnit::DataItem item;
@@ -544,7 +546,7 @@ void BaseController::onSelectAccept()
     if (item.getDataField(codecText("ПометкаУдаления")).getValue().toBool()) {
         if (systemUtils->showQuestionMessage(
                 codecText("Выбрана запись, имеющая пометку удаления.\nПродолжить работу?"))
-            != 0)
+            != 1)
             return;
     }
     if (featuresMap.value(QStringLiteral("forbiddenGroupChoice")) && movingObjectId == 0 && movingObjectIds.isEmpty()

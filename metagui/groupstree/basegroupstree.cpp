@@ -133,14 +133,23 @@ ObjectPropertyList BaseGroupsTree::getProperties() const
                      "string");
     addValueProperty(this, list, "rootWhereCondition", rootWhereCondition, "Условие отбора дочерних записей корня",
                      QString(), group, "string");
+    // The partners are offered by name from the component's objects of
+    // their class, as the table offers its own.
     if (ObjectBase *component = getComponentObject()) {
-        Q_UNUSED(component)
+        const auto names = [component](const char *objectClass) {
+            QStringList result;
+            for (const ObjectBasePointer &object : component->getAllChildObjects()) {
+                if (object && object->getObjectClass() == QLatin1String(objectClass))
+                    result << object->getObjectName();
+            }
+            return result;
+        };
         addValueProperty(this, list, "groupsTreeDataSource", groupsTreeDataSource, "Источник данных дерева групп",
-                         QString(), group, "editablelist");
+                         QString(), group, "editablelist", names("baseDataSource"));
         addValueProperty(this, list, "groupsTreeNavigationPanel", groupsTreeNavigationPanel,
-                         "Панель навигации дерева групп", QString(), group, "editablelist");
+                         "Панель навигации дерева групп", QString(), group, "editablelist", names("navigationPanel"));
         addValueProperty(this, list, "groupsTreeController", groupsTreeController, "Контроллер дерева групп",
-                         QString(), group, "editablelist");
+                         QString(), group, "editablelist", names("baseController"));
         addValueProperty(this, list, "baseGroupsTreeStretchLastSection", stretchLastSection,
                          "Растяжение последней колонки на всё доступное место", false, group, "bool");
     }

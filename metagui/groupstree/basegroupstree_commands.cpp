@@ -204,7 +204,8 @@ void BaseGroupsTree::onDelete()
         return;
     const int answer =
         systemUtils->showQuestionMessage(codecText("Вы действительно хотите удалить записи (количество: %1)?").arg(ids.size()));
-    if (answer != 0)
+    // The default pair of buttons answers 1 for "Да".
+    if (answer != 1)
         return;
     if (editing && !commitAllRows(false, false, false))
         return;
@@ -253,7 +254,7 @@ void BaseGroupsTree::onDeleteMark()
         return;
     const int answer = systemUtils->showQuestionMessage(
         codecText("Вы действительно хотите пометить на удаление/снять отметку у записей (количество: %1)?").arg(ids.size()));
-    if (answer != 0)
+    if (answer != 1)
         return;
     const DBSerial group = parentGroupId();
     const QString wait = systemUtils->showWaitDialog(false, false);

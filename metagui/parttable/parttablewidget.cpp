@@ -202,8 +202,16 @@ void PartTableWidget::bindTable()
         if (!table)
             return;
     }
-    if (dataSource)
+    if (dataSource) {
+        // Bound before: the form is read again. The data source's refresh
+        // within the widget's own one read its rows without the record's
+        // condition (the first rows of the whole table); its lines are
+        // those of its record, read as on the first binding.
+        dataSource->refresh();
+        if (table->model() && table->model()->rowCount() > 0 && table->view())
+            table->view()->setCurrentIndex(table->model()->index(0, 0));
         return;
+    }
     // The widget's own data source: the one its template names, else the
     // first below it.
     const QString named = ownValue(this, "mainDataSourceTemplate").toString();

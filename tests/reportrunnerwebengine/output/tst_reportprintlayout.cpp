@@ -5,6 +5,7 @@
 #include "reportfixtures.h"
 #include "reportprintjob.h"
 #include "reportprintlayout.h"
+#include "systemutils.h"
 
 #include <QImage>
 #include <QPainter>
@@ -97,6 +98,35 @@ private slots:
         QVERIFY(!ReportPrintLayout::asksBeforePreview(20039));
         QVERIFY(ReportPrintLayout::asksBeforePreview(20040));
         QVERIFY(!layout.printPreviewInit(QVariantMap(), 20040));
+    }
+
+    // The question before a long preview, with the default buttons: "Да"
+    // (1) goes on, "Нет" (0) stops.
+    void longPreviewGoesOnOnYesOnly_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("Да") << 1 << true;
+        QTest::newRow("Нет") << 0 << false;
+    }
+    void longPreviewGoesOnOnYesOnly()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, goesOn);
+        if (!systemUtils)
+            new SystemUtils(this);
+        QStringList asked;
+        const auto connection = connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+                                        [&asked, answer](QString text, int *result) {
+                                            asked << text;
+                                            *result = answer;
+                                        });
+        ReportPrintLayout layout;
+        const bool went = layout.printPreviewInit(QVariantMap(), 20040);
+        disconnect(connection);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().startsWith(QStringLiteral("Отчет содержит более 500 страниц.")));
+        QCOMPARE(went, goesOn);
     }
 
     void contentRectangle()

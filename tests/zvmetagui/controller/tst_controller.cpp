@@ -224,6 +224,34 @@ private slots:
         }
     }
 
+    // The controller's meta-object holds its listed signals and slots and
+    // nothing of its own besides: no other invokable method (a helper made
+    // a slot could be called by scripts and connected by templates), no
+    // property, no enumeration.
+    void controllerDeclaresNothingElse()
+    {
+        QPointer<ObjectBaseCreator> creator = ObjectBaseCreator::getObjectCreator(QStringLiteral("baseController"));
+        QVERIFY(creator);
+        QScopedPointer<ObjectBase> object(creator->construct(ObjectPropertyList()));
+        QVERIFY(object);
+        const QMetaObject *meta = object->metaObject();
+        QSet<QByteArray> listed;
+        for (const char *signature : controllerSignals)
+            listed.insert(QMetaObject::normalizedSignature(signature));
+        for (const char *signature : controllerSlots)
+            listed.insert(QMetaObject::normalizedSignature(signature));
+        QStringList extra;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QByteArray signature = meta->method(i).methodSignature();
+            if (!listed.contains(signature))
+                extra << QString::fromLatin1(signature);
+        }
+        QVERIFY2(extra.isEmpty(), qPrintable(extra.join(QStringLiteral(", "))));
+        QCOMPARE(meta->methodCount() - meta->methodOffset(), listed.size());
+        QCOMPARE(meta->propertyCount(), meta->propertyOffset());
+        QCOMPARE(meta->enumeratorCount(), meta->enumeratorOffset());
+    }
+
     void creatorsAnswer_data()
     {
         QTest::addColumn<QString>("objectClass");

@@ -246,7 +246,8 @@ private slots:
     }
 
     // Another connection writes the record after the form read it: Save
-    // asks whether to read the form again and stores nothing.
+    // asks whether to read the form again and stores nothing; "Да" reads it
+    // again, "Нет" keeps what the user typed.
     // "between": the other connection writes after the form's own check,
     // just before the business logic's write; the logic's check inside its
     // transaction catches it.
@@ -254,18 +255,22 @@ private slots:
     {
         QTest::addColumn<QString>("newer");
         QTest::addColumn<bool>("between");
+        QTest::addColumn<int>("answer");
         const QString later = QStringLiteral("COALESCE(version_stamp, now()) + interval '1 minute'");
         const QString sameSecond = QStringLiteral("COALESCE(version_stamp, now()) + interval '1 millisecond'");
-        QTest::newRow("a later version") << later << false;
-        QTest::newRow("within the same second") << sameSecond << false;
-        QTest::newRow("a later version, between check and write") << later << true;
-        QTest::newRow("within the same second, between check and write") << sameSecond << true;
+        // The default pair of buttons answers 1 for "Да", 0 for "Нет".
+        QTest::newRow("a later version, Да") << later << false << 1;
+        QTest::newRow("a later version, Нет") << later << false << 0;
+        QTest::newRow("within the same second, Да") << sameSecond << false << 1;
+        QTest::newRow("a later version, between check and write, Да") << later << true << 1;
+        QTest::newRow("within the same second, between check and write, Нет") << sameSecond << true << 0;
     }
 
     void staleVersionStoresNothing()
     {
         QFETCH(QString, newer);
         QFETCH(bool, between);
+        QFETCH(int, answer);
         ObjectWidget *form = openRecord("КаталогТоваров", 8, frame("Наименование", "Наименование:"));
         QVERIFY(form);
         auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
@@ -283,7 +288,7 @@ private slots:
         }
         type(lineOf(form, "Наименование"), QStringLiteral("Перезапись"));
         messages->questions.clear();
-        messages->answer = 1;
+        messages->answer = answer;
         relay->operations.clear();
         clickSave(form);
         disconnect(hook);
@@ -295,7 +300,11 @@ private slots:
         QCOMPARE(relay->operations, between ? QStringList{QStringLiteral("PUT")} : QStringList());
         QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8")),
                  QStringLiteral("Другой клиент"));
-        QVERIFY(controller->getMainDataSource()->getDataChanged());
+        // "Да" reads the form again: it shows the stored record and holds no
+        // change; "Нет" leaves the form as the user left it.
+        QCOMPARE(lineOf(form, "Наименование")->text(),
+                 answer == 1 ? QStringLiteral("Другой клиент") : QStringLiteral("Перезапись"));
+        QCOMPARE(controller->getMainDataSource()->getDataChanged(), answer != 1);
         QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
         QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
         objectGuiHelper->deleteObject(form);
@@ -660,6 +669,50 @@ private slots:
         QVERIFY(name->text() != first);
         QCOMPARE(name->text(), QStringLiteral("Значение 9"));
         objectGuiHelper->deleteObject(form);
+    }
+
+    // A record form opened (or read again) holds no change: "Отменить" and
+    // "Вернуть" start disabled and follow the changes. The title marks a new
+    // record only ("Новая запись*"); an edited stored record keeps its view
+    // (Save's state and the question on closing tell of its changes).
+    void undoAndRedoStartDisabled()
+    {
+        const QString buttons = QStringLiteral(
+            "<widget class=\"baseToolButton\" name=\"КнопкаОтменыИзменений\"/>"
+            "<widget class=\"baseToolButton\" name=\"КнопкаВозвратаИзменений\"/>");
+        ObjectWidget *form = openRecord("КаталогТоваров", 12, frame("Наименование", "Наименование:") + buttons);
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QLineEdit *name = lineOf(form, "Наименование");
+        QVERIFY(controller && name);
+        const auto enabled = [form](const char *button) {
+            auto *tool = objectOf<BaseToolButton>(form, QString::fromUtf8(button));
+            return tool && tool->getWidget() && tool->getWidget()->isEnabled();
+        };
+        QVERIFY(!enabled("КнопкаОтменыИзменений"));
+        QVERIFY(!enabled("КнопкаВозвратаИзменений"));
+        const QString caption = controller->getItemCaption();
+        QVERIFY2(!caption.contains(QLatin1Char('*')), qPrintable(caption));
+        type(name, QStringLiteral("Один"));
+        QVERIFY(enabled("КнопкаОтменыИзменений"));
+        QVERIFY(!enabled("КнопкаВозвратаИзменений"));
+        QVERIFY2(!controller->getItemCaption().contains(QLatin1Char('*')), qPrintable(controller->getItemCaption()));
+        controller->onUndo();
+        QVERIFY(!enabled("КнопкаОтменыИзменений"));
+        QVERIFY(enabled("КнопкаВозвратаИзменений"));
+        // Read again, the form starts over.
+        form->refreshWidget();
+        QVERIFY(!enabled("КнопкаОтменыИзменений"));
+        QVERIFY(!enabled("КнопкаВозвратаИзменений"));
+        objectGuiHelper->deleteObject(form);
+
+        ObjectWidget *fresh = openRecord("КаталогТоваров", 0, frame("Наименование", "Наименование:") + buttons);
+        QVERIFY(fresh);
+        auto *freshController = objectOf<BaseController>(fresh, QStringLiteral("Контроллер"));
+        QVERIFY(freshController);
+        QVERIFY2(freshController->getItemCaption().endsWith(QStringLiteral("Новая запись*")),
+                 qPrintable(freshController->getItemCaption()));
+        objectGuiHelper->deleteObject(fresh);
     }
 
     // The form keeps its geometry per user: moved and resized, closed and

@@ -31,6 +31,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +40,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -461,6 +464,103 @@ private slots:
         QCOMPARE(guiHelper->getSelectedFromLineEdit(&lineEdit).toULongLong(), 11ULL);
         zvformtest::savePng(widget, QStringLiteral("groupstree-selection-form"));
         widget->hide();
+        closeForm(form);
+    }
+
+    // Accepting a new record (id 0) or one marked for deletion asks through
+    // the real question box whether to go on: "Да" hands the id back and
+    // closes the form, "Нет" leaves the form open and the line edit as it
+    // was.
+    void selectionQuestionsGoOnOnYesOnly()
+    {
+        QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY2(sql.exec(QStringLiteral("UPDATE s_content.dict_catalogue SET deletion_mark = true WHERE id = 11")),
+                 qPrintable(sql.lastError().text()));
+        const auto unmark = qScopeGuard([&sql]() {
+            sql.exec(QStringLiteral("UPDATE s_content.dict_catalogue SET deletion_mark = false WHERE id = 11"));
+        });
+        AdvancedLineEdit lineEdit;
+        lineEdit.setProperty("dict_field", QStringLiteral("catalogueId"));
+        ObjectPropertyList properties{
+            ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("lineEdit"), &lineEdit, true))};
+        Form form = openForm(properties);
+        QVERIFY(form.root);
+        QSignalSpy closed(form.controller, SIGNAL(close()));
+        form.tree->setSelectionMode(true);
+        form.root->getWidget()->show();
+        // The questions go to the real box (this test's own connection).
+        const auto box = connect(systemUtils, &SystemUtils::showQuestionMessageInGui, guiHelper,
+                                 &GuiHelper::showQuestionMessage, Qt::DirectConnection);
+        const auto unbox = qScopeGuard([box]() { QObject::disconnect(box); });
+        const QString newRecord = QString::fromUtf8(
+            "Выбрана новая запись, которая возможно не будет сохранена при закрытии окна выбора.\nПродолжить работу?");
+        const QString markedRecord = QString::fromUtf8("Выбрана запись, имеющая пометку удаления.\nПродолжить работу?");
+        const struct
+        {
+            DBSerial id;
+            const char *button;
+            bool accepted;
+        } cases[] = {{11, "Да", true}, {11, "Нет", false}, {0, "Нет", false}, {0, "Да", true}};
+        DBSerial shown = 0;
+        for (const auto &c : cases) {
+            const QString what = QStringLiteral("id %1, %2").arg(c.id).arg(QString::fromUtf8(c.button));
+            const int closedBefore = closed.count();
+            QString asked;
+            bool pressed = false;
+            QObject context;
+            zvtest::whenModal<QMessageBox>(&context, [&](QMessageBox *box) {
+                asked = box->text();
+                pressed = zvtest::pressButton(box, QString::fromUtf8(c.button));
+            });
+            form.controller->itemSelected(c.id, 0);
+            form.controller->onSelectAccept();
+            QVERIFY2(pressed, qPrintable(what));
+            QCOMPARE(asked, c.id == 0 ? newRecord : markedRecord);
+            if (c.accepted)
+                shown = c.id;
+            QVERIFY2(closed.count() == closedBefore + (c.accepted ? 1 : 0), qPrintable(what));
+            QVERIFY2(guiHelper->getSelectedFromLineEdit(&lineEdit).toULongLong() == shown, qPrintable(what));
+        }
+        form.root->getWidget()->hide();
+        closeForm(form);
+    }
+
+    // In the template editor the partners of the tree are chosen from the
+    // component's objects of their class, by name, as the table offers its
+    // own.
+    void editorOffersTheComponentsPartners()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        const ObjectPropertyList properties = form.tree->getProperties();
+        const auto choices = [&properties](const char *name) {
+            const auto property = qSharedPointerObjectCast<ObjectQVariantProperty>(
+                ObjectProperty::findInList(properties, QLatin1String(name)));
+            if (!property)
+                return QStringList{QStringLiteral("<none>")};
+            QStringList values = property->attributes.value(QStringLiteral("values")).toStringList();
+            values.sort();
+            return values;
+        };
+        QCOMPARE(choices("groupsTreeDataSource"), (QStringList{QStringLiteral("listSource"), QStringLiteral("treeSource")}));
+        QCOMPARE(choices("groupsTreeController"), QStringList{QString::fromUtf8("КонтроллерСправочника")});
+        QCOMPARE(choices("groupsTreeNavigationPanel"), QStringList());
+        closeForm(form);
+    }
+
+    // destructWidget lets the frame go, and with it the tree and its items:
+    // no separate freeing of the items (the GUI helper has no such step).
+    void destructWidgetTakesTheTreeWithItsItems()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        QPointer<QWidget> frame = form.tree->getWidget();
+        QPointer<HierarchicalTreeWidget> tree = form.tree->tree();
+        QVERIFY(frame && tree);
+        QVERIFY(tree->topLevelItemCount() > 0);
+        form.tree->destructWidget();
+        QTRY_VERIFY(frame.isNull());
+        QVERIFY(tree.isNull());
         closeForm(form);
     }
 

@@ -22,11 +22,14 @@
 #include "stylehelper.h"
 #include "systemutils.h"
 #include "dbutils.h"
+#include "modalanswer.h"
 
+#include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -163,6 +166,70 @@ private slots:
         objectGuiHelper->deleteObject(root);
     }
 
+    // Delete and the delete mark ask first, through the real question box:
+    // "Да" goes on (the record's del or delMark is emitted), "Нет" stops.
+    void questionsGoOnOnYesOnly()
+    {
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree, false);
+        QVERIFY(root && tree);
+        // Nothing is written: the signals are only counted (a delete that
+        // reports failure is rolled back).
+        disconnect(tree, &BaseGroupsTree::del, nullptr, nullptr);
+        disconnect(tree, &BaseGroupsTree::delMark, nullptr, nullptr);
+        QList<DBSerial> deleted;
+        QList<DBSerial> marked;
+        connect(tree, &BaseGroupsTree::del, this, [&deleted](DBSerial id, bool *result) {
+            deleted << id;
+            *result = false;
+        });
+        connect(tree, &BaseGroupsTree::delMark, this, [&marked](DBSerial id) { marked << id; });
+        root->getWidget()->show();
+        // The questions go to the real box (this test's own connection).
+        const auto box = connect(systemUtils, &SystemUtils::showQuestionMessageInGui, guiHelper,
+                                 &GuiHelper::showQuestionMessage, Qt::DirectConnection);
+        const auto unbox = qScopeGuard([box]() { QObject::disconnect(box); });
+        const struct
+        {
+            const char *command;
+            void (BaseGroupsTree::*run)();
+            const char *question;
+            const char *button;
+            bool goesOn;
+        } cases[] = {
+            {"delete", &BaseGroupsTree::onDelete, "Вы действительно хотите удалить записи (количество: 1)?", "Да", true},
+            {"delete", &BaseGroupsTree::onDelete, "Вы действительно хотите удалить записи (количество: 1)?", "Нет", false},
+            {"delete mark", &BaseGroupsTree::onDeleteMark,
+             "Вы действительно хотите пометить на удаление/снять отметку у записей (количество: 1)?", "Да", true},
+            {"delete mark", &BaseGroupsTree::onDeleteMark,
+             "Вы действительно хотите пометить на удаление/снять отметку у записей (количество: 1)?", "Нет", false},
+        };
+        for (const auto &c : cases) {
+            const QString what = QStringLiteral("%1, %2").arg(QLatin1String(c.command), QString::fromUtf8(c.button));
+            tree->scrollToItem(5, -1);
+            tree->tree()->setCurrentItem(FieldsHelper::findItem(5, tree->tree()));
+            QCOMPARE(tree->getCurrentRowId(), DBSerial(5));
+            deleted.clear();
+            marked.clear();
+            QString asked;
+            bool pressed = false;
+            QObject context;
+            zvtest::whenModal<QMessageBox>(&context, [&](QMessageBox *box) {
+                asked = box->text();
+                pressed = zvtest::pressButton(box, QString::fromUtf8(c.button));
+            });
+            (tree->*c.run)();
+            QVERIFY2(pressed, qPrintable(what));
+            QCOMPARE(asked, QString::fromUtf8(c.question));
+            const QList<DBSerial> expected = c.goesOn ? QList<DBSerial>{5} : QList<DBSerial>();
+            QCOMPARE(c.run == &BaseGroupsTree::onDelete ? deleted : marked, expected);
+            QVERIFY2((c.run == &BaseGroupsTree::onDelete ? marked : deleted).isEmpty(), qPrintable(what));
+        }
+        QVERIFY(!dbUtils->isHaveTransaction());
+        root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
+    }
+
     // The database refuses the delete and the delete mark at commit (a
     // deferred trigger): the user is told, no transaction is left open, the
     // group is stored as before and the tree still shows it as current.
@@ -192,7 +259,7 @@ private slots:
         ObjectWidget *root = openTree(&tree, false);
         QVERIFY(root && tree);
         auto yes = connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this,
-                           [](QString, int *result) { *result = 0; });
+                           [](QString, int *result) { *result = 1; });
         // The writes go straight to the program's connection, inside the
         // tree's transaction, whatever the data source would make of them.
         disconnect(tree, &BaseGroupsTree::del, nullptr, nullptr);

@@ -59,8 +59,10 @@ bool ReportPrintLayout::printPreviewInit(const QVariantMap &params, int rows)
         const int answer = systemUtils ? systemUtils->showQuestionMessage(QStringLiteral(
             "Отчет содержит более 500 страниц.\nОперация подготовки к предварительному просмотру может "
             "оказаться длительной и потребуется дополнительные вычислительные ресурсы Вашего компьютера.\n"
-            "Вы действительно хотите продолжить?")) : 1;
-        if (answer != 0) {
+            "Вы действительно хотите продолжить?")) : 0;
+        // Only "Да" (1 with the default buttons) goes on; without the
+        // message service nobody was asked and the preview stays off.
+        if (answer != 1) {
             if (systemUtils)
                 systemUtils->hideWaitDialog(QString());
             return false;

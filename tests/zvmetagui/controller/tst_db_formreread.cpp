@@ -1,0 +1,358 @@
+// A record form read again from the database: the demo's forms opened the
+// way the program opens them (the business logic's child "GET"), saved
+// through the record's logic. When another user changed the record after
+// the form read it, Save asks "Данные формы устарели!…"; "Да" shows the
+// record as stored, its lines included (each part table with its own
+// record's lines only) and with the commands the stored state allows.
+// A line stored from the form's part table that makes the database change
+// the record itself does not make the form stale.
+#include "formtestutil.h"
+
+#include "bizlogictestenv.h"
+#include "guilogictestenv.h"
+
+#include "baseguilogic.h"
+#include "basebusinesslogic.h"
+#include "businesslogichelper.h"
+#include "controller/basecontroller.h"
+#include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
+#include "guihelper.h"
+#include "guilogichelper.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectholdingproperties.h"
+#include "parttable/parttablewidget.h"
+#include "table/basetable.h"
+#include "table/basetablemodel.h"
+
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "objectitem.h"
+#include "scripthelper.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+
+#include <QAction>
+#include <QScopeGuard>
+#include <QToolBar>
+#include <QtTest>
+
+#include <functional>
+
+typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+namespace {
+
+template<class T>
+QList<T *> objectsOf(ObjectWidget *form)
+{
+    QList<T *> found;
+    if (!form)
+        return found;
+    for (const ObjectBasePointer &child : form->getAllChildObjects()) {
+        if (auto *object = qobject_cast<T *>(child.data()))
+            found << object;
+    }
+    return found;
+}
+
+// The rows of a part table as the user sees them: "id:link:value" with the
+// value of the field given.
+QStringList shownLines(BaseTable *table, const QString &field)
+{
+    BaseTableModel *model = table->model();
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << QStringLiteral("%1:%2:%3")
+                    .arg(model->rowId(row))
+                    .arg(model->itemValue(row, QStringLiteral("Ссылка")).toULongLong())
+                    .arg(model->itemValue(row, field).toString());
+    return rows;
+}
+
+} // namespace
+
+class TestDbFormReread : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase db;
+
+    ObjectInfo table(const QString &alias, const char *purpose)
+    {
+        return objectHelper->getObjectByAlias(alias, ObjectInfo(QLatin1String(purpose)),
+                                              ObjectInfo(QLatin1String(purpose) + QLatin1Char('s')));
+    }
+
+    QList<ObjectWidget *> openForms()
+    {
+        QList<ObjectWidget *> forms;
+        for (BaseGuiLogic *logic : guiLogicHelper->getGuiLogics()) {
+            for (const ObjectWidgetPointer &form : logic->getObjectWidgets()) {
+                if (form)
+                    forms << form.data();
+            }
+        }
+        return forms;
+    }
+
+    ObjectWidget *openRecord(const ObjectInfo &tableInfo, DBSerial id)
+    {
+        BaseBusinessLogic *logic =
+            businessLogicHelper->createBusinessLogic(tableInfo, ObjectInfo(tableInfo.objectPurpose + QLatin1Char('s')));
+        if (!logic)
+            return nullptr;
+        const QList<ObjectWidget *> before = openForms();
+        ObjectPropertyList properties{ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(id)))};
+        logic->executeChildOperation(QStringLiteral("GET"), properties);
+        for (ObjectWidget *form : openForms()) {
+            if (!before.contains(form))
+                return form;
+        }
+        return nullptr;
+    }
+
+    static BaseController *recordController(ObjectWidget *form)
+    {
+        for (BaseController *controller : objectsOf<BaseController>(form)) {
+            BaseDataSource *source = controller->getMainDataSource();
+            if (source && source->getObjectInfo().objectPurpose.endsWith(QLatin1String("_item")))
+                return controller;
+        }
+        return nullptr;
+    }
+
+    QString value(const QString &sql) { return db.query(sql).value(0); }
+    QStringList column(const QString &sql) { return db.query(sql); }
+
+    // The form's save as the program runs it: the operation through the
+    // record's logic, then the logic's GUI refresh.
+    std::function<void()> relaySaves()
+    {
+        QList<QMetaObject::Connection> made;
+        made << connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [](ObjectInfo object, ObjectInfo parent, QString operation, ObjectPropertyList properties,
+               ObjectOperationResult &result) {
+                if (BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(object, parent, operation, properties))
+                    result = logic->lastOperationResult;
+            },
+            Qt::DirectConnection);
+        made << connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
+            [](ObjectInfo object, ObjectPropertyList properties) {
+                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
+                if (!object.isEmpty() && source && source->heldDataSource)
+                    source->heldDataSource->setNewObjectInfo(object);
+            },
+            Qt::DirectConnection);
+        made << connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this,
+            [](ObjectInfo, ObjectPropertyList properties) {
+                const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
+                const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
+                if (receiver && receiver->object && method)
+                    systemUtils->execMethod(receiver->object.data(), method->value.toString(),
+                                            Q_ARG(ObjectPropertyList, properties));
+            },
+            Qt::DirectConnection);
+        return [made]() {
+            for (const QMetaObject::Connection &connection : made)
+                QObject::disconnect(connection);
+        };
+    }
+
+    static void setField(BaseDataSource *source, const char *alias, const QVariant &value)
+    {
+        FieldInfo info;
+        info.fieldMetaAlias = QString::fromUtf8(alias);
+        info.currentValue = value;
+        info.currentView = value.toString();
+        info.valid = true;
+        source->updateField(info);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvguilogictest::startUp(db, &error), qPrintable(error));
+        if (scriptHelper)
+            scriptHelper->init();
+        if (!styleHelper)
+            new StyleHelper();
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        connect(businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
+                [](ObjectInfo object, ObjectInfo parent, ObjectHelper::ObjectOperation operation,
+                   ObjectPropertyList properties, ObjectOperationResult &result) {
+                    if (BaseGuiLogic *logic = BaseGuiLogic::executeOperation(object, parent, operation, properties))
+                        result = logic->operationResult;
+                },
+                Qt::DirectConnection);
+        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this,
+                [](ObjectInfo object, ObjectInfo parent, ObjectHelper::ObjectOperation operation,
+                   ObjectPropertyList properties, ObjectOperationResult &result) {
+                    if (BaseBusinessLogic *logic =
+                            BaseBusinessLogic::executeChildOperation(object, parent, operation, properties))
+                        result = logic->lastOperationResult;
+                },
+                Qt::DirectConnection);
+    }
+
+    void cleanup()
+    {
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        if (guiLogicHelper)
+            guiLogicHelper->deleteGuiLogics();
+        if (businessLogicHelper)
+            businessLogicHelper->deleteBusinessLogics();
+        db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+    }
+
+    // The storekeeper changed two lines of an open order (9 and 8, not yet
+    // saved) when the administrator committed it: "Да" to the question
+    // shows the stored lines (5 and 6), nothing changed, and no command on
+    // the lines of a committed order; "Нет" keeps what he typed.
+    void rereadShowsTheStoredLines_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Да") << 1;
+        QTest::newRow("Нет") << 0;
+    }
+
+    void rereadShowsTheStoredLines()
+    {
+        QFETCH(int, answer);
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+            "(71, 'З-0071', DATE '2026-02-01', 1, false);"
+            "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+            "(71, 1, 2, 5, 10), (71, 2, 3, 6, 10)")));
+        const auto drop = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DELETE FROM s_content.part_order_lines WHERE link = 71;"
+                                     "DELETE FROM s_content.func_orders WHERE id = 71"));
+        });
+        const QString linesSql = QStringLiteral("SELECT id || ':' || link || ':' || quantity FROM "
+                                                "s_content.part_order_lines WHERE link = 71 ORDER BY serialNumber");
+        const QStringList stored = column(linesSql);
+        QCOMPARE(stored.size(), 2);
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        zvbizlogictest::MessageRecorder messages;
+        const auto unrelay = qScopeGuard(relaySaves());
+        ObjectWidget *form = openRecord(table(QStringLiteral("Заказы"), "function_table"), 71);
+        QVERIFY(form);
+        form->getWidget()->resize(900, 600);
+        form->getWidget()->show();
+        BaseController *controller = recordController(form);
+        QVERIFY(controller);
+        PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+        QVERIFY(part && part->getTable() && part->getDataSource());
+        BaseTable *lines = part->getTable();
+        BaseDataSource *lineSource = part->getDataSource();
+        QCOMPARE(shownLines(lines, QStringLiteral("Количество")), stored);
+        QVERIFY(part->getAction(QStringLiteral("actionAdd"))->isEnabled());
+        // The two quantities changed as the table's line commit reports them.
+        QStringList typed = stored;
+        for (int row = 0; row < 2; ++row) {
+            const DBSerial id = lines->model()->rowId(row);
+            const int quantity = row == 0 ? 9 : 8;
+            lineSource->setItemValue(lineSource->getRowByItemId(id, false), QStringLiteral("Количество"), quantity);
+            lineSource->setItemPointerStateChanged(id);
+            typed[row] = typed.at(row).section(QLatin1Char(':'), 0, 1) + QStringLiteral(":%1").arg(quantity);
+        }
+        lineSource->refresh();
+        QCOMPARE(shownLines(lines, QStringLiteral("Количество")), typed);
+
+        // The administrator commits the order meanwhile.
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.func_orders SET committed = true WHERE id = 71")));
+        messages.answer = answer;
+        controller->forceSave();
+        QCOMPARE(messages.questions.size(), 1);
+        QVERIFY(messages.questions.first().startsWith(QStringLiteral("Данные формы устарели!")));
+        QCOMPARE(column(linesSql), stored);
+        if (answer == 1) {
+            QCOMPARE(shownLines(lines, QStringLiteral("Количество")), stored);
+            QVERIFY(!controller->getMainDataSource()->getDataChanged());
+            QVERIFY(!lineSource->getDataChanged());
+            // The stored order is committed: the storekeeper may not change
+            // its lines any more.
+            QVERIFY(controller->getIsReadOnly());
+            for (const char *action : {"actionAdd", "actionCopy", "actionEdit", "actionDelete"})
+                QVERIFY2(!part->getAction(QString::fromLatin1(action))->isEnabled(), action);
+        } else {
+            QCOMPARE(shownLines(lines, QStringLiteral("Количество")), typed);
+        }
+        zvformtest::savePng(form->getWidget(), QStringLiteral("formreread-order-%1").arg(answer));
+    }
+
+    // The storekeeper's record in the users' form, read again after another
+    // user's change: "Роли пользователя" shows this user's roles only, and
+    // deleting the current line deletes one of them, never another user's.
+    void rereadPartTableShowsItsOwnRecordsLines()
+    {
+        zvbizlogictest::MessageRecorder messages;
+        const auto unrelay = qScopeGuard(relaySaves());
+        const QString rolesSql = QStringLiteral(
+            "SELECT id || ':' || link || ':' || role_id FROM s_content.part_user_roles WHERE link = %1 ORDER BY id");
+        const QStringList adminRoles = column(rolesSql.arg(1));
+        QVERIFY(!adminRoles.isEmpty());
+        const QStringList storekeeperRoles = column(rolesSql.arg(2));
+        QVERIFY(!storekeeperRoles.isEmpty());
+        const auto restore = qScopeGuard([this, storekeeperRoles]() {
+            for (const QString &line : storekeeperRoles)
+                db.runSql(QStringLiteral("INSERT INTO s_service.access_roles_user_rel (id_user, id_role) SELECT 2, %1 "
+                                         "WHERE NOT EXISTS (SELECT 1 FROM s_service.access_roles_user_rel "
+                                         "WHERE id_user = 2 AND id_role = %1)")
+                              .arg(line.section(QLatin1Char(':'), 2)));
+            db.runSql(QStringLiteral("UPDATE s_content.dict_users SET name = 'Кладовщик' WHERE id = 2"));
+        });
+        ObjectWidget *form = openRecord(table(QStringLiteral("Пользователи"), "dict_table"), 2);
+        QVERIFY(form);
+        form->getWidget()->resize(900, 700);
+        form->getWidget()->show();
+        BaseController *controller = recordController(form);
+        QVERIFY(controller);
+        BaseDataSource *user = controller->getMainDataSource();
+        PartTableWidget *part = qobject_cast<PartTableWidget *>(form->findObjectInChildObjects(
+            QStringLiteral("partTableWidget_РолиПользователя"), QStringLiteral("*"), QStringLiteral(".")));
+        QVERIFY(part && part->getTable());
+        BaseTable *roles = part->getTable();
+        QCOMPARE(shownLines(roles, QStringLiteral("Роль")), storekeeperRoles);
+
+        // Another user renames him meanwhile: "Да" reads the form again.
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET name = 'Кладовщик Петров' WHERE id = 2")));
+        setField(user, "Наименование", QStringLiteral("Кладовщик Сидоров"));
+        messages.answer = 1;
+        controller->forceSave();
+        QCOMPARE(messages.questions.size(), 1);
+        QVERIFY(messages.questions.first().startsWith(QStringLiteral("Данные формы устарели!")));
+        QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 2")),
+                 QStringLiteral("Кладовщик Петров"));
+        QCOMPARE(user->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(),
+                 QStringLiteral("Кладовщик Петров"));
+        QCOMPARE(shownLines(roles, QStringLiteral("Роль")), storekeeperRoles);
+
+        // "Удалить" on the current line deletes his own line, never the
+        // administrator's.
+        const QString current = storekeeperRoles.first().section(QLatin1Char(':'), 0, 0);
+        roles->setCurrentObjectId(current.toULongLong(), 0);
+        QCOMPARE(QString::number(roles->getCurrentRowId()), current);
+        messages.questions.clear();
+        messages.answer = 1;
+        part->getAction(QStringLiteral("actionDelete"))->trigger();
+        QCOMPARE(column(rolesSql.arg(1)), adminRoles);
+        QCOMPARE(column(rolesSql.arg(2)), storekeeperRoles.mid(1));
+        zvformtest::savePng(form->getWidget(), QStringLiteral("formreread-user"));
+    }
+};
+
+QTEST_MAIN(TestDbFormReread)
+#include "tst_db_formreread.moc"
