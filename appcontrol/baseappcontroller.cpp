@@ -24,6 +24,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTime>
 #include <QTimer>
 
@@ -806,20 +808,26 @@ void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
 
 namespace {
 // The wait for one answer of the application server, and the answer's
-// bounds on the wire and once expanded.
+// bounds on the wire, once expanded and in values: a value costs some fifty
+// bytes as a variant, so the values bound the memory of a few bytes each
+// that a compressed answer expands to.
 const int defaultAppServerTimeoutMs = 120000;
 const qint64 defaultAppServerMaxAnswer = qint64(64) * 1024 * 1024;
-const qint64 defaultAppServerMaxExpanded = qint64(256) * 1024 * 1024;
+const qint64 defaultAppServerMaxExpanded = qint64(64) * 1024 * 1024;
+const qint64 defaultAppServerMaxElements = HttpRequest::DefaultMaxAnswerElements;
 int appServerRequestTimeoutMs = defaultAppServerTimeoutMs;
 qint64 appServerMaxAnswerBytes = defaultAppServerMaxAnswer;
 qint64 appServerMaxExpandedBytes = defaultAppServerMaxExpanded;
+qint64 appServerMaxElements = defaultAppServerMaxElements;
 } // namespace
 
-void BaseAppController::setAppServerLimits(int timeoutMs, qint64 maxAnswerBytes, qint64 maxExpandedBytes)
+void BaseAppController::setAppServerLimits(int timeoutMs, qint64 maxAnswerBytes, qint64 maxExpandedBytes,
+                                           qint64 maxElements)
 {
     appServerRequestTimeoutMs = timeoutMs > 0 ? timeoutMs : defaultAppServerTimeoutMs;
     appServerMaxAnswerBytes = maxAnswerBytes > 0 ? maxAnswerBytes : defaultAppServerMaxAnswer;
     appServerMaxExpandedBytes = maxExpandedBytes > 0 ? maxExpandedBytes : defaultAppServerMaxExpanded;
+    appServerMaxElements = maxElements > 0 ? maxElements : defaultAppServerMaxElements;
 }
 
 void BaseAppController::isAppServerExist(bool *result)
@@ -851,27 +859,41 @@ bool BaseAppController::makeAppServerRequest(QObject *object, QString method, QV
     ZV_LOG(Log::NetFullCommands) << "BaseAppController::Request" << zvnet::logExcerpt(requestText, 4096);
 
     HttpRequest http(globalProjectSettings.getAppServerUrl());
+    const QString server = HttpRequest::serverName(QUrl(globalProjectSettings.getAppServerUrl(), QUrl::TolerantMode));
     const QString service = globalProjectSettings.getKerberosServiceName();
     if (!service.isEmpty())
         http.setUseKerberos(true, service);
     // A server that never answers ends the wait after the time-out, and an
-    // answer is taken up to a bound, before and after its expansion.
+    // answer is taken up to its bounds, in bytes before and after its
+    // expansion and in values before it becomes variants.
     http.setTimeout(appServerRequestTimeoutMs);
     http.setMaxAnswerSize(appServerMaxAnswerBytes);
+    http.setMaxAnswerElements(appServerMaxElements);
     http.addParam(QStringLiteral("or"), requestText);
     QVariantMap answer = http.execute();
     if (answer.contains(QStringLiteral("raw"))) {
         bool expanded = false;
-        const QByteArray text = zvnet::boundedUncompress(
-            QByteArray::fromBase64(answer.value(QStringLiteral("raw")).toString().toUtf8()),
+        QByteArray text = zvnet::boundedUncompress(
+            QByteArray::fromBase64(answer.value(QStringLiteral("raw")).toString().toLatin1()),
             appServerMaxExpandedBytes, &expanded);
+        answer.clear();
         if (!expanded) {
-            ZV_LOG(Log::NetError) << "BaseAppController::Answer of the application server refused (no answer, "
-                                     "broken, or larger than"
-                                  << appServerMaxExpandedBytes << "bytes expanded)";
+            ZV_LOG(Log::NetError) << "BaseAppController::Answer of the application server" << server
+                                  << "refused (no answer, broken, or larger than" << appServerMaxExpandedBytes
+                                  << "bytes expanded)";
             return false;
         }
-        answer = systemUtils->variantMapFromJson(QString::fromUtf8(text));
+        if (HttpRequest::jsonElementCount(text, appServerMaxElements) > appServerMaxElements) {
+            ZV_LOG(Log::NetError) << "BaseAppController::Answer of the application server" << server
+                                  << "refused (more than" << appServerMaxElements << "values)";
+            return false;
+        }
+        {
+            const QJsonDocument doc = QJsonDocument::fromJson(text);
+            text.clear();
+            if (doc.isObject())
+                answer = doc.object().toVariantMap();
+        }
     }
     ZV_LOG(Log::NetCoreCommands) << "BaseAppController::Received response" << answer.value(QStringLiteral("n"));
     ZV_LOG(Log::NetFullCommands) << "BaseAppController::Response"

@@ -84,9 +84,11 @@ public slots:
     void isAppServerExist(bool *result);
     bool makeAppServerRequest(QObject *object, QString method, QVariantMap params, QVariant *result);
     // Bounds of an application-server request: the wait for the answer
-    // (ms, 120,000), the answer on the wire (64 MiB) and a compressed
-    // answer once expanded (256 MiB); values below 1 restore the defaults.
-    static void setAppServerLimits(int timeoutMs, qint64 maxAnswerBytes, qint64 maxExpandedBytes);
+    // (ms, 120,000), the answer on the wire (64 MiB), a compressed answer
+    // once expanded (64 MiB) and the values and keys of the answer's JSON
+    // (2,000,000); values below 1 restore the defaults.
+    static void setAppServerLimits(int timeoutMs, qint64 maxAnswerBytes, qint64 maxExpandedBytes,
+                                   qint64 maxElements = 0);
 
 protected slots:
     void activeUsersCheckTimeout(bool isNotificationProcessing = false);

@@ -71,6 +71,10 @@ QString tlsFilesError(const QString &certificate, const QString &key)
 
 } // namespace
 
+namespace {
+const qint64 maxCommandLine = 64 * 1024;
+} // namespace
+
 bool LoginServer::init()
 {
     lastError.clear();
@@ -99,6 +103,10 @@ bool LoginServer::init()
     port = optionPort > 0 && optionPort < 65536 ? quint16(optionPort) : quint16(3103);
     netServer = new NetServer(serverName, port, usesTls(), certificateFile, privateKeyFile);
     netServer->SetHostInfoUsed(false);
+    // Its commands carry a login, a password and a mode: a line of 64 KiB
+    // holds any of them many times over. A longer line drops the peer as
+    // soon as it passes the cap, before it costs more than the cap.
+    netServer->SetMaxLineLength(maxCommandLine);
     // The connection caps, in all and per source address: set in code, else
     // by the options, else the engine's defaults (0 stands for those).
     int total = maxTotal;

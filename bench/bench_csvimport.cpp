@@ -35,6 +35,7 @@
 // keeps (default the importer's, 200,000). Needs the test server
 // (ZV_TEST_DB_*).
 #include "csvdataimporter.h"
+#include "csvmodel.h"
 
 #include "benchdemodb.h"
 #include "benchtiming.h"
@@ -574,6 +575,57 @@ int main(int argc, char **argv)
             out << " (ratios " << benchtiming::ratio(eachIn, bareIn) << " and " << benchtiming::ratio(eachUp, bareUp)
                 << ")";
         out << "\n";
+    }
+    // A header that names one column 200,001 times (3.8 MB) over 2,000 and
+    // 4,000 rows of the goods file: the import's time against a bare read
+    // of the same file's records (csv::RecordReader), and against the plain
+    // file's import of as many rows. Refused once the header is read, it
+    // costs less than the bare read; each column was looked up through the
+    // whole header for every row (10.8 s for 2,000 rows, 21.9 s for 4,000).
+    for (const int hostileRows : {2000, 4000}) {
+        const QString plain = dir.filePath(QStringLiteral("plain%1.csv").arg(hostileRows));
+        const QString hostile = dir.filePath(QStringLiteral("hostile%1.csv").arg(hostileRows));
+        if (!writeFile(plain, hostileRows, 0))
+            return 1;
+        {
+            QFile in(plain);
+            QFile outFile(hostile);
+            if (!in.open(QIODevice::ReadOnly) || !outFile.open(QIODevice::WriteOnly))
+                return 1;
+            in.readLine();
+            QByteArray header = QString::fromUtf8("Наименование").toUtf8();
+            const QByteArray more = ";" + header;
+            header.reserve(header.size() * 200001 + 2);
+            for (int i = 1; i < 200001; ++i)
+                header += more;
+            outFile.write(header + "\r\n" + in.readAll());
+        }
+        const qint64 bareRead = benchtiming::bestMicros([&] {
+            QFile file(hostile);
+            file.open(QIODevice::ReadOnly);
+            csv::RecordReader reader(&file, QStringLiteral(";"), QStringLiteral("\""));
+            QStringList values;
+            while (reader.next(&values)) {
+            }
+        });
+        CsvDataImporter importer;
+        importer.setSeparator(QStringLiteral(";"));
+        importer.setTextSeparator(QStringLiteral("\""));
+        if (!clearGoods(db, out))
+            return 1;
+        QElapsedTimer timer;
+        timer.start();
+        importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), hostile);
+        const qint64 refused = qMax<qint64>(1, timer.nsecsElapsed() / 1000);
+        if (!clearGoods(db, out))
+            return 1;
+        const qint64 plainImport = import(plain, false, hostileRows, 0, out);
+        if (plainImport < 0)
+            return 1;
+        out << "  a header naming one column 200,001 times over " << hostileRows << " rows: import " << ms(refused)
+            << " (" << (importer.getError() ? "refused: " + importer.getLastErrorText() : QStringLiteral("imported"))
+            << "), bare read of the file " << ms(bareRead) << ", ratio " << benchtiming::ratio(refused, bareRead)
+            << "; the plain header's import " << ms(plainImport) << "\n";
     }
     out << "load average at the end: " << benchtiming::loadAverage() << "\n";
     return sameRows ? 0 : 1;

@@ -640,6 +640,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Ошибка открытия файла %1.").arg(fileName));
     QStringList columns;
+    QHash<QString, int> columnIndex;
     int rowCount = 0;
     {
         csv::RecordReader reader(&file, separator, textSeparator, encoding);
@@ -648,6 +649,20 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             return fail(reader.errorString());
         if (!headed)
             return fail(QStringLiteral("Файл пуст: в нем нет строки заголовка с именами полей."));
+        // The header is indexed once. A column named twice leaves unknown
+        // which value is meant: refused before a record is read.
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString &name = columns.at(c);
+            if (name.isEmpty())
+                continue;
+            const auto known = columnIndex.constFind(name);
+            if (known != columnIndex.constEnd())
+                return fail(QStringLiteral("Колонка <b>%1</b> указана в заголовке файла дважды (колонки %2 и %3).")
+                                .arg(name)
+                                .arg(known.value() + 1)
+                                .arg(c + 1));
+            columnIndex.insert(name, c);
+        }
         // A record of more values than the header has columns lost some of
         // them to a separator taken for one (a text separator not given, or
         // wrong): nothing is written rather than shifted values. Empty
@@ -700,7 +715,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         return window.at(row - windowFirst);
     };
     const auto valueOf = [&](const QString &column, int row) {
-        const int at = columns.indexOf(column);
+        const int at = columnIndex.value(column, -1);
         return at < 0 ? QString() : rowValues(row).value(at);
     };
     linkCache = CsvLinkCache(1000);

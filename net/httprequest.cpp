@@ -3,9 +3,10 @@
 #include "log.h"
 #include "logmask.h"
 #include "networkaccessmanager.h"
-#include "systemutils.h"
 
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -135,6 +136,47 @@ QByteArray HttpRequest::finalBody() const
     return form.toString().toUtf8();
 }
 
+qint64 HttpRequest::jsonElementCount(const QByteArray &json, qint64 limit)
+{
+    // Every value but the first of a container follows a comma, and the
+    // first follows its bracket; a key is followed by its colon.
+    qint64 count = 1;
+    bool inString = false;
+    const char *p = json.constData();
+    const char *const end = p + json.size();
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case ',':
+        case ':':
+        case '[':
+        case '{':
+            ++count;
+            if (limit > 0 && count > limit)
+                return limit + 1;
+            break;
+        default:
+            break;
+        }
+    }
+    return count;
+}
+
+QString HttpRequest::serverName(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toDisplayString();
+}
+
 QVariantMap HttpRequest::execute()
 {
     ZV_LOG(Log::NetCoreCommands) << "HttpRequest::Exec request";
@@ -203,14 +245,32 @@ QVariantMap HttpRequest::execute()
 
     const QByteArray answer = reply && !tooLarge ? reply->read(maxAnswer) : QByteArray();
     if (tooLarge)
-        ZV_LOG(Log::NetError) << "HttpRequest::Answer longer than" << maxAnswer << "bytes, dropped";
+        ZV_LOG(Log::NetError) << "HttpRequest::Answer of" << serverName(url) << "refused: longer than" << maxAnswer
+                              << "bytes";
     ZV_LOG(Log::NetCoreCommands) << "HttpRequest::Received response";
     ZV_LOG(Log::NetFullCommands) << "HttpRequest::Response" << zvnet::logExcerpt(QString::fromUtf8(answer), 4096);
-    SystemUtils local;
-    SystemUtils *utils = systemUtils ? systemUtils : &local;
-    QVariantMap result = utils->variantMapFromJson(QString::fromUtf8(answer));
+    // Only an object becomes a map, so only an object is parsed, and only
+    // when its values stay inside the bound: the variants cost many times
+    // the answer's bytes.
+    int first = 0;
+    while (first < answer.size() && (answer.at(first) == ' ' || answer.at(first) == '\t' ||
+                                     answer.at(first) == '\r' || answer.at(first) == '\n'))
+        ++first;
+    QVariantMap result;
+    bool refused = false;
+    if (first < answer.size() && answer.at(first) == '{') {
+        if (jsonElementCount(answer, maxElements) > maxElements) {
+            refused = true;
+            ZV_LOG(Log::NetError) << "HttpRequest::Answer of" << serverName(url) << "refused: more than"
+                                  << maxElements << "values";
+        } else {
+            const QJsonDocument doc = QJsonDocument::fromJson(answer);
+            if (doc.isObject())
+                result = doc.object().toVariantMap();
+        }
+    }
     if (result.isEmpty())
-        result.insert(QStringLiteral("raw"), QString::fromUtf8(answer));
+        result.insert(QStringLiteral("raw"), refused ? QString() : QString::fromUtf8(answer));
     delete reply;
     delete manager;
     return result;

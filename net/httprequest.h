@@ -30,6 +30,23 @@ public:
     void setMaxAnswerSize(qint64 bytes) { maxAnswer = bytes > 0 ? bytes : DefaultMaxAnswerSize; }
     qint64 maxAnswerSize() const { return maxAnswer; }
 
+    // The most values (and keys) an answer's JSON may hold: each costs some
+    // fifty bytes once a variant, whatever its few bytes on the wire, so an
+    // answer beyond it is refused before it is parsed and ends like one
+    // beyond the byte bound. Below 1: the default.
+    static constexpr qint64 DefaultMaxAnswerElements = 2000000;
+    void setMaxAnswerElements(qint64 count) { maxElements = count > 0 ? count : DefaultMaxAnswerElements; }
+    qint64 maxAnswerElements() const { return maxElements; }
+
+    // The values and keys of a JSON text, counted in one pass over its
+    // bytes without parsing it (an empty array or object counts one more);
+    // the count stops at limit + 1 once it passes a positive limit.
+    static qint64 jsonElementCount(const QByteArray &json, qint64 limit = 0);
+
+    // The server part of a URL (scheme, host, port and path, without the
+    // credentials and the query), to name the server in a message.
+    static QString serverName(const QUrl &url);
+
 public slots:
     void setUrlString(QString _urlString);
     void setUrl(QUrl _url);
@@ -67,4 +84,5 @@ private:
     bool useGet = false;
     int timeout = 0;
     qint64 maxAnswer = DefaultMaxAnswerSize;
+    qint64 maxElements = DefaultMaxAnswerElements;
 };

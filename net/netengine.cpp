@@ -28,6 +28,7 @@ const char *const keyCertificate = zv::netEngineCertificate;
 const char *const keyPrivateKey = zv::netEnginePrivateKey;
 const char *const keyLifeTimer = zv::netEngineLifeTimer;
 const char *const keyMaxLineLength = zv::netEngineMaxLineLength;
+const qint64 serverMaxLineLength = qint64(32) * 1024 * 1024;
 // Server limits against hostile peers (see NetServer).
 const char keyMaxConnections[] = "МаксимумСоединений";
 const char keyMaxConnectionsPerAddress[] = "МаксимумСоединенийСАдреса";
@@ -126,7 +127,11 @@ bool NetEngine::init(const QVariantMap &options)
         // command counts against its receive mark until it is processed.
         connect(netServer, &NetServer::ProcessCommandFromNetServer, this, &NetEngine::processCommandFromNetServer,
                 Qt::AutoConnection);
-        netServer->SetMaxLineLength(options.value(key(keyMaxLineLength)).toLongLong());
+        // A server's lines are bounded by what its commands carry, the
+        // largest being a file block (10 MiB, a third more as Base64): 32 MiB
+        // unless the option says otherwise. A longer line drops the peer.
+        const qint64 lineCap = options.value(key(keyMaxLineLength)).toLongLong();
+        netServer->SetMaxLineLength(lineCap > 0 ? lineCap : serverMaxLineLength);
         netServer->setConnectionLimits(options.value(key(keyMaxConnections)).toInt(),
                                        options.value(key(keyMaxConnectionsPerAddress)).toInt());
         if (options.contains(key(keyRegistrationTimeout)))

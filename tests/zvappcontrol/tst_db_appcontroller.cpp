@@ -121,6 +121,7 @@ private slots:
     void loginServer();
     void appServerRequests();
     void hostileAppServer();
+    void appServerAnswerOfTooManyValues();
     void encoding_data();
     void encoding();
 
@@ -802,6 +803,41 @@ void TestAppController::hostileAppServer()
     mode = 2;
     QVERIFY(!controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
     QCOMPARE(result.toString(), QStringLiteral("kept"));
+}
+
+void TestAppController::appServerAnswerOfTooManyValues()
+{
+    SlotTarget target;
+    target.setObjectName(QStringLiteral("SlotTarget"));
+    const QVariantMap params{{QStringLiteral("x"), 21}};
+    zvtest::LoopbackAppServer appServer(&target);
+    QVERIFY(appServer.listen());
+    globalProjectSettings.setAppServerExist(appServer.url().toString(), QString());
+    const int formerLevel = logLevel;
+    logLevel |= Log::NetError;
+    const auto restore = qScopeGuard([formerLevel] {
+        logLevel = formerLevel;
+        globalProjectSettings.setAppServerExist(QString(), QString());
+    });
+    // The server's own compressed form: a few kilobytes that expand to
+    // four megabytes of two million values.
+    appServer.cannedAnswer = QVariant::fromValue(QVector<QVariant>(2100000, 0).toList());
+    zvtest::takeLogLines();
+    QVariant result = QStringLiteral("kept");
+    QVERIFY(!controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
+    QCOMPARE(result.toString(), QStringLiteral("kept"));
+    const QStringList lines = zvtest::takeLogLines();
+    const QString server = appServer.url().authority();
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&](const QString &line) {
+                             return line.contains(QStringLiteral("refused")) && line.contains(server);
+                         }),
+             qPrintable(lines.join(QLatin1Char('\n')).left(2000)));
+
+    // An answer inside the bounds still comes through.
+    appServer.cannedAnswer = QVariant::fromValue(QVector<QVariant>(1000, 7).toList());
+    QVERIFY(controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
+    QCOMPARE(result.toList().size(), 1000);
 }
 
 void TestAppController::encoding_data()

@@ -39,6 +39,7 @@ private slots:
     void unusableTlsFilesStopTheStart_data();
     void unusableTlsFilesStopTheStart();
     void answersOverTls();
+    void longLineDropsThePeer();
 
 private:
     QStringList arguments(const QStringList &more) const
@@ -133,6 +134,58 @@ void TestLoginServerHost::answersOverTls()
     QVERIFY(host.waitForFinished(30000));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);
+}
+
+void TestLoginServerHost::longLineDropsThePeer()
+{
+    QProcess host;
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(QStringLiteral(ZV_LOGINSERVER_HOST), arguments({}));
+    QVERIFY(host.waitForStarted());
+    const auto stop = qScopeGuard([&host] {
+        ::kill(pid_t(host.processId()), SIGTERM);
+        host.waitForFinished(30000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(listening(port) || host.state() != QProcess::Running, 90000);
+    QVERIFY(host.state() == QProcess::Running);
+
+    // A peer registers and, before any login, sends one CheckUser whose
+    // login is a megabyte: no command of this server needs such a line, so
+    // the peer is dropped unanswered.
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    QVERIFY(peer.waitForConnected(5000));
+    peer.write(Command(QStringLiteral("Peer"), QStringLiteral("-"), QStringLiteral("x"), QStringLiteral("REG"),
+                       QStringLiteral("REG"))
+                   .MakeXml(true)
+                   .toUtf8());
+    Command check(QStringLiteral("Peer"), QStringLiteral("LoginServer"), QStringLiteral("0"), QStringLiteral("MSG"),
+                  QStringLiteral("CheckUser"));
+    check.AddArgument(QStringLiteral("AppName"), QString(1024 * 1024, QLatin1Char('a')));
+    check.AddArgument(QStringLiteral("Password"), QStringLiteral("x"));
+    peer.write(check.MakeXml(true).toUtf8());
+    QByteArray received;
+    QElapsedTimer timer;
+    timer.start();
+    while (peer.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 20000) {
+        peer.waitForReadyRead(100);
+        received += peer.readAll();
+        if (received.contains("CheckUserResult"))
+            break;
+    }
+    received += peer.readAll();
+    QVERIFY2(!received.contains("CheckUserResult"), received.left(300).constData());
+    QCOMPARE(peer.state(), QAbstractSocket::UnconnectedState);
+
+    // A login of a usual size is served as before.
+    LoginClient client;
+    QVERIFY(client.init(QStringLiteral("127.0.0.1:%1").arg(port)));
+    QVERIFY(client.waitConnection());
+    UserInfo typed;
+    typed.appName = QStringLiteral("admin");
+    typed.password = demoPassword;
+    QCOMPARE(client.checkUser(typed, QStringLiteral("app")).id, quint64(1));
+    client.destroy();
 }
 
 QTEST_GUILESS_MAIN(TestLoginServerHost)

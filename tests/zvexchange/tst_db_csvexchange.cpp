@@ -433,6 +433,12 @@ void TestCsvExchange::refusals_data()
                                       << QString::fromUtf8("Ошибка получения информационной структуры приемника.");
     QTest::newRow("unknown column") << 3 << QByteArray("Наименование;Лишнее\n")
                                     << QString::fromUtf8("Не найдено поле сущности <b>Лишнее</b>");
+    // A column named twice in the header: which of its values is meant is
+    // not known, so nothing is read (the first was taken for every field,
+    // each looked up through the whole header for every row).
+    QTest::newRow("column named twice") << 3 << QByteArray("Наименование;Цена;Наименование\nА;1;Б\n")
+                                        << QString::fromUtf8("Колонка <b>Наименование</b> указана в заголовке файла "
+                                                             "дважды (колонки 1 и 3).");
     // An empty file named no column ("Не найдено поле сущности" with no
     // name); a header alone was a success with nothing read.
     QTest::newRow("empty file") << 6 << QByteArray()

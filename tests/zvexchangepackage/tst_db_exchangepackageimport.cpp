@@ -606,6 +606,72 @@ private slots:
         }
     }
 
+    // A manifest that names one data file several times (by the same name,
+    // or by its name and a shorter ending of it) is refused with its reason
+    // and nothing is imported; a run handed one file twice imports nothing
+    // either. Each file of a package is imported once.
+    void fileNamedTwiceIsImportedOnce()
+    {
+        const DBTablePointer table = objectTranslator->getDBTable(u("Номенклатура"));
+        QVERIFY(table);
+        QString error;
+        ExportRequest free;
+        free.freeChoice = true;
+        free.freeChoiceRules = {QVariantMap{
+            {QStringLiteral("rule"), u("Номенклатура")},
+            {QStringLiteral("query"),
+             SelectionQuery::selectQuery(table->getTypeNameFull(), u("Номенклатура"), table->getListFields(), {}, &error)}}};
+        free.fileName = dir.filePath(QStringLiteral("once.zip"));
+        free.workDir = dir.filePath(QStringLiteral("once"));
+        QDir().mkpath(free.workDir);
+        ExportRun exported;
+        QVERIFY2(exported.run(free), qPrintable(exported.resultMessage));
+        const QString zip = exported.writtenFiles.value(0);
+        const int rows = goods();
+        QVERIFY(rows > 0);
+        const LoadPackage::PreparedFiles prepared = LoadPackage::prepareFiles(zip, tmp);
+        QCOMPARE(prepared.paths.size(), 1);
+        QFile data(prepared.paths.first());
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        const QByteArray exchangeXml = data.readAll();
+        const QString entry = QStringLiteral("exfiles/") + QFileInfo(prepared.paths.first()).fileName();
+
+        struct Case
+        {
+            const char *name;
+            QStringList entries;
+        };
+        const QList<Case> cases{{"one name three times", {entry, entry, entry}},
+                                {"a name and its ending", {entry, QFileInfo(entry).fileName()}}};
+        for (const Case &c : cases) {
+            emptyGoods();
+            const QString hostile = dir.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_'))
+                                                 + QStringLiteral(".zip"));
+            QVERIFY(Zip::writeFiles(hostile, {{entry, exchangeXml},
+                                              {QStringLiteral("manifest.xml"),
+                                               ExchangePackage::manifestDocument({}, QString(), QStringLiteral("xml"),
+                                                                                 c.entries, QString())}}));
+            QList<LoadFileManifestInfo> files = LoadPackage::listFiles(hostile, tmp, &error);
+            QVERIFY2(files.isEmpty(), c.name);
+            QVERIFY2(error.startsWith(u("Файл описания пакета manifest.xml в архиве %1 поврежден: ").arg(hostile)),
+                     qPrintable(error));
+            QVERIFY2(error.contains(u("назван в нём дважды")) && error.contains(entry), qPrintable(error));
+            QCOMPARE(goods(), 0);
+        }
+
+        // The honest package's one file, handed to the run twice.
+        emptyGoods();
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
+        QCOMPARE(files.size(), 1);
+        QList<LoadFileManifestInfo> twice{files.first(), files.first()};
+        LoadRun run;
+        QVERIFY(!run.run(twice, options(zip)));
+        QVERIFY2(run.resultMessage.contains(u("дважды")), qPrintable(run.resultMessage));
+        QCOMPARE(goods(), 0);
+        QVERIFY2(run.run(files, options(zip)), qPrintable(run.resultMessage));
+        QCOMPARE(goods(), rows);
+    }
+
     // A CSV file named by the protocol's receiving entity goes through the
     // run by the protocol's rules: new goods inserted, found by their names
     // and updated the second time, the counts in the log file; an empty

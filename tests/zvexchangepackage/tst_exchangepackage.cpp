@@ -401,6 +401,68 @@ private slots:
         QVERIFY(honest.first().filePath.endsWith(QStringLiteral("exfiles/a.xml")));
     }
 
+    // An entry names exactly one file of the archive: its path inside it,
+    // or a name that ends exactly one path after a "/". The ending of a
+    // longer name is no name of it (the entry lacks its file), a name two
+    // files end in and a file named twice make the manifest damaged.
+    void manifestEntryNamesOneFile_data()
+    {
+        QTest::addColumn<QStringList>("archived");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QString>("reason");
+        const QString a = QStringLiteral("exfiles/a.xml");
+        const QString b = QStringLiteral("exfiles/b.xml");
+        QTest::newRow("two files") << QStringList{a, b} << QStringList{b, a} << QStringList{b, a} << QString();
+        QTest::newRow("path beside a namesake") << QStringList{a, QStringLiteral("other/a.xml")} << QStringList{a}
+                                                << QStringList{a} << QString();
+        QTest::newRow("bare name of one file") << QStringList{a} << QStringList{QStringLiteral("a.xml")}
+                                               << QStringList{a} << QString();
+        QTest::newRow("ending of a longer name") << QStringList{QStringLiteral("exfiles/xa.xml")}
+                                                 << QStringList{QStringLiteral("a.xml")} << QStringList{QString()}
+                                                 << QString();
+        QTest::newRow("name of two files") << QStringList{a, QStringLiteral("other/a.xml")}
+                                           << QStringList{QStringLiteral("a.xml")} << QStringList()
+                                           << QStringLiteral("имя a.xml подходит к нескольким файлам архива");
+        QTest::newRow("one file twice") << QStringList{a, b} << QStringList{a, b, a} << QStringList()
+                                        << QStringLiteral("файл exfiles/a.xml назван в нём дважды");
+    }
+
+    void manifestEntryNamesOneFile()
+    {
+        QFETCH(QStringList, archived);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, found);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString zip = dir.filePath(QStringLiteral("package.zip"));
+        const QString tmp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(tmp));
+        QVector<QPair<QString, QByteArray>> content;
+        for (const QString &name : archived)
+            content.append({name, QByteArray("<FileExchange/>")});
+        content.append({QStringLiteral("manifest.xml"),
+                        ExchangePackage::manifestDocument({}, QString(), QStringLiteral("xml"), entries, QString())});
+        QVERIFY(Zip::writeFiles(zip, content));
+        QString error;
+        const QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
+        if (!reason.isEmpty()) {
+            QVERIFY(files.isEmpty());
+            QVERIFY2(error.startsWith(QStringLiteral("Файл описания пакета manifest.xml в архиве %1 поврежден: ").arg(zip)),
+                     qPrintable(error));
+            QVERIFY2(error.contains(reason), qPrintable(error));
+            return;
+        }
+        QCOMPARE(files.size(), found.size());
+        for (int i = 0; i < files.size(); ++i) {
+            if (found.at(i).isEmpty())
+                QVERIFY2(files.at(i).filePath.isEmpty(), qPrintable(files.at(i).filePath));
+            else
+                QVERIFY2(files.at(i).filePath.endsWith(QLatin1Char('/') + found.at(i)), qPrintable(files.at(i).filePath));
+        }
+    }
+
     // A journal row's service text is a field of a table anyone with the
     // journal's rights may have written: a row that declares an entity (the
     // 844 KB one of 280,000 uses ended the program at 2 GB) or nests 40,000

@@ -6,6 +6,8 @@
 #include "systemutils.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkCookie>
 #include <QMetaMethod>
 #include <QNetworkReply>
@@ -61,6 +63,9 @@ private slots:
     void headersAndContent();
     void answersBecomeMaps_data();
     void answersBecomeMaps();
+    void answerOfTooManyValuesIsRefused();
+    void valuesAreCountedOutsideTexts_data();
+    void valuesAreCountedOutsideTexts();
     void fieldsAndParameters();
     void scriptsDriveTheRequestBySlots();
     void negotiateChallengeWithoutTicket_data();
@@ -199,6 +204,53 @@ void HttpRequestTest::answersBecomeMaps()
     };
     const QVariantMap answer = HttpRequest(stub.url()).execute();
     QCOMPARE(answer, expected);
+}
+
+void HttpRequestTest::answerOfTooManyValuesIsRefused()
+{
+    // Four megabytes on the wire, far inside the byte bound, but two
+    // million values: each would cost some fifty bytes once a variant.
+    QByteArray body("{\"r\":[0");
+    body.reserve(4300000);
+    for (int i = 0; i < 2100000; ++i)
+        body.append(",0", 2);
+    body.append("]}");
+    stub.handler = [&body](const HttpStubRequest &) { return json(body); };
+    const QVariantMap answer = HttpRequest(stub.url()).execute();
+    QVERIFY(!answer.contains(QStringLiteral("r")));
+    QCOMPARE(answer, (QVariantMap{{QStringLiteral("raw"), QString()}}));
+    // The refusal names the server that sent it.
+    const QString server = QUrl(stub.url()).authority();
+    QCOMPARE(std::count_if(capturedLog.cbegin(), capturedLog.cend(),
+                           [&](const QString &line) {
+                               return line.contains(QStringLiteral("refused")) && line.contains(server);
+                           }),
+             1);
+}
+
+void HttpRequestTest::valuesAreCountedOutsideTexts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("count");
+    QTest::newRow("object") << QByteArray("{\"a\":1,\"b\":[true,null]}") << qint64(7);
+    QTest::newRow("separators inside a text") << QByteArray("{\"a\":\"x,y:[{\"}") << qint64(3);
+    QTest::newRow("escaped quote") << QByteArray("{\"a\":\"q\\\",[,\",\"b\":2}") << qint64(5);
+    QTest::newRow("escaped backslash") << QByteArray("{\"a\":\"\\\\\",\"b\":2}") << qint64(5);
+}
+
+void HttpRequestTest::valuesAreCountedOutsideTexts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, count);
+    QCOMPARE(HttpRequest::jsonElementCount(text), count);
+    // An answer of exactly the bound is taken, one value more is not.
+    stub.handler = [text](const HttpStubRequest &) { return json(text); };
+    HttpRequest taken(stub.url());
+    taken.setMaxAnswerElements(count);
+    QCOMPARE(taken.execute(), QJsonDocument::fromJson(text).object().toVariantMap());
+    HttpRequest refused(stub.url());
+    refused.setMaxAnswerElements(count - 1);
+    QCOMPARE(refused.execute(), (QVariantMap{{QStringLiteral("raw"), QString()}}));
 }
 
 void HttpRequestTest::fieldsAndParameters()

@@ -57,6 +57,7 @@ private slots:
     void relayCarriesNoServerFiles();
     void listenersAreBoundedAndLeaveWithThePeer();
     void unregisteredPeersGetNothing();
+    void commandLinesAreBoundedByWhatTheEngineCarries();
     void transferAndTemporaryDirectoriesGo();
     void receivedFilesAreBounded();
     void clientBoundsWhatItsServerSends();
@@ -222,6 +223,27 @@ void NetEngineHostileTest::unregisteredPeersGetNothing()
     }
     QVERIFY(tree.contains("Parent"));
     ::close(x);
+}
+
+void NetEngineHostileTest::commandLinesAreBoundedByWhatTheEngineCarries()
+{
+    // The longest line the engine's own commands need, a file block as
+    // Base64 with its header, is read...
+    const int x = registeredPeer("X");
+    QVERIFY(x >= 0);
+    const QByteArray block(int(NetEngine::fileBlockSize * 4 / 3 + 4096), 'b');
+    QVERIFY(rawSend(x, rawLine("X", "Hub", "1", "MSG", "Block", "<param name=\"a\" val=\"" + block + "\"/>")));
+    QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("Block")), 1, waitMs);
+    // ...and a line of 48 MB, far beyond any, drops the peer unread.
+    const int y = registeredPeer("Y");
+    QVERIFY(y >= 0);
+    const QByteArray huge(48 * 1024 * 1024, 'h');
+    rawSend(y, rawLine("Y", "Hub", "2", "MSG", "Huge", "<param name=\"a\" val=\"" + huge + "\"/>"));
+    QVERIFY(rawClosedByPeer(y, waitMs));
+    QTest::qWait(200);
+    QCOMPARE(serverCommands.countOf(QStringLiteral("Huge")), 0);
+    ::close(x);
+    ::close(y);
 }
 
 void NetEngineHostileTest::transferAndTemporaryDirectoriesGo()

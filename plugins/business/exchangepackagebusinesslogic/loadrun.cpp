@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QScopedPointer>
 #include <QTextStream>
 #include <QUuid>
@@ -65,6 +66,17 @@ bool LoadRun::run(QList<LoadFileManifestInfo> &files, const ImportOptions &optio
     createExchangeData();
     if (files.isEmpty())
         return fail(QStringLiteral("Не выбран файл загрузки"));
+    // Each file is imported once: a list that holds one twice is refused
+    // before anything is read.
+    QSet<QString> paths;
+    for (const LoadFileManifestInfo &file : qAsConst(files)) {
+        if (file.filePath.isEmpty())
+            continue;
+        const QString key = QFileInfo(file.filePath).absoluteFilePath();
+        if (paths.contains(key))
+            return fail(QStringLiteral("Файл %1 указан в списке загрузки дважды.").arg(file.file.isEmpty() ? file.name : file.file));
+        paths.insert(key);
+    }
     for (int i = 0; i < files.size(); ++i) {
         LoadFileManifestInfo &file = files[i];
         if (cancelledByUser()) {

@@ -11,6 +11,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
 #include <QXmlStreamReader>
@@ -209,15 +210,59 @@ QList<LoadFileManifestInfo> listFiles(const QString &path, const QString &tmpDir
             if (files.at(i).file.toLower().endsWith(QLatin1String(".xsd")))
                 files.removeAt(i);
         }
+        // An entry names one file of the archive: the file at that path
+        // inside it, else the one file whose path ends in "/" and that
+        // name. A name two files end in, and a file two entries name, make
+        // the manifest damaged: each file is imported once, as it says.
+        const QString root = QDir(tmpDir).absolutePath() + QLatin1Char('/');
+        QStringList inner;
+        for (const QString &candidate : prepared.paths) {
+            const QString relative = QDir(root).relativeFilePath(QFileInfo(candidate).absoluteFilePath());
+            const int slash = relative.indexOf(QLatin1Char('/'));
+            inner << (slash < 0 ? relative : relative.mid(slash + 1));
+        }
+        QHash<QString, QString> named;
+        for (LoadFileManifestInfo &entry : files) {
+            const QString name = QDir::cleanPath(entry.file);
+            if (entry.file.isEmpty())
+                continue;
+            int found = inner.indexOf(name);
+            if (found < 0) {
+                for (int i = 0; i < inner.size(); ++i) {
+                    if (!inner.at(i).endsWith(QLatin1Char('/') + name))
+                        continue;
+                    if (found >= 0) {
+                        damage = QStringLiteral("имя %1 подходит к нескольким файлам архива (%2, %3)")
+                                     .arg(entry.file, inner.at(found), inner.at(i));
+                        break;
+                    }
+                    found = i;
+                }
+            }
+            if (!damage.isEmpty())
+                break;
+            if (found < 0)
+                continue;
+            const QString first = named.value(prepared.paths.at(found));
+            if (!first.isNull()) {
+                damage = first == entry.file
+                             ? QStringLiteral("файл %1 назван в нём дважды").arg(inner.at(found))
+                             : QStringLiteral("файл %1 назван в нём дважды (%2 и %3)")
+                                   .arg(inner.at(found), first, entry.file);
+                break;
+            }
+            named.insert(prepared.paths.at(found), entry.file);
+            entry.filePath = prepared.paths.at(found);
+        }
+        if (!damage.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("Файл описания пакета manifest.xml в архиве %1 поврежден: %2.").arg(path, damage);
+            files.clear();
+            return files;
+        }
         for (LoadFileManifestInfo &entry : files) {
             if (!entry.protocolUuid.isEmpty())
                 entry.protocolId = protocolIdByUuid(entry.protocolUuid);
-            for (const QString &candidate : prepared.paths) {
-                if (!entry.file.isEmpty() && candidate.endsWith(entry.file)) {
-                    entry.filePath = candidate;
-                    break;
-                }
-            }
             if (entry.fileType.toLower() == QLatin1String("xml"))
                 validateEntry(entry);
             entry.name = QFileInfo(entry.filePath).baseName();
