@@ -189,6 +189,7 @@ void writeMember(QXmlStreamWriter &writer, const ExchangeData::PropertyRuleExcha
     writeScript(writer, QStringLiteral("ruleSync"), member.ruleSync, false);
     writeScript(writer, QStringLiteral("scriptAtDownload"), member.scriptAtDownload, false);
     writeScript(writer, QStringLiteral("scriptAtUnload"), member.scriptAtUnload, false);
+    writeScript(writer, QStringLiteral("nameTag"), member.nameTag, false);
     writer.writeEndElement();
 }
 
@@ -263,7 +264,7 @@ QString ExchangeData::unwritableRulesText(const RulesExchange *rules, QTextCodec
     };
     auto member = [&](const QString &owner, const PropertyRuleExchange &p) {
         return first(owner, {p.name, p.source, p.receiver, p.typeSource, p.typeReceiver, p.ruleSync, p.nameFieldlink,
-                             p.scriptAtDownload, p.scriptAtUnload});
+                             p.scriptAtDownload, p.scriptAtUnload, p.nameTag});
     };
     const bool base64 = rules->stringToBase64;
     QString found = first(QStringLiteral("Набор правил"),
@@ -276,7 +277,8 @@ QString ExchangeData::unwritableRulesText(const RulesExchange *rules, QTextCodec
         if (!rule)
             continue;
         const QString owner = QStringLiteral("Правило «%1»").arg(it.key());
-        found = first(owner, {it.key(), rule->source, rule->receiver, base64 ? QString() : rule->scriptBeforeUnload,
+        found = first(owner, {it.key(), rule->source, rule->receiver, rule->nameTag,
+                              base64 ? QString() : rule->scriptBeforeUnload,
                               base64 ? QString() : rule->scriptAfterUnload,
                               base64 ? QString() : rule->scriptBeforeDownload,
                               base64 ? QString() : rule->scriptAfterDownload});
@@ -331,6 +333,10 @@ bool ExchangeData::createXMLOnRulesExchange(QXmlStreamWriter &writer, const Rule
         writeScript(writer, QStringLiteral("scriptAfterUnload"), rule->scriptAfterUnload, rules->stringToBase64);
         writeScript(writer, QStringLiteral("scriptBeforeDownload"), rule->scriptBeforeDownload, rules->stringToBase64);
         writeScript(writer, QStringLiteral("scriptAfterDownload"), rule->scriptAfterDownload, rules->stringToBase64);
+        // The tags the content's elements are written under: a reader that
+        // takes the file's rules finds each element's rule and property by
+        // them.
+        writeScript(writer, QStringLiteral("nameTag"), rule->nameTag, false);
         writer.writeStartElement(QStringLiteral("properties"));
         for (auto p = rule->properties.cbegin(); p != rule->properties.cend(); ++p) {
             const PropertyRuleExchange &property = p.value();
@@ -345,6 +351,7 @@ bool ExchangeData::createXMLOnRulesExchange(QXmlStreamWriter &writer, const Rule
                 writeTextElement(writer, QStringLiteral("nameFieldlink"), property.nameFieldlink);
                 writeScript(writer, QStringLiteral("scriptAtDownload"), property.scriptAtDownload, false);
                 writeScript(writer, QStringLiteral("scriptAtUnload"), property.scriptAtUnload, false);
+                writeScript(writer, QStringLiteral("nameTag"), property.nameTag, false);
                 for (const PropertyRuleExchange &member : property.properties)
                     writeMember(writer, member);
                 writer.writeEndElement();
@@ -366,6 +373,7 @@ bool ExchangeData::createXMLOnRulesExchange(QXmlStreamWriter &writer, const Rule
             writeScript(writer, QStringLiteral("ruleSync"), property.ruleSync, false);
             writeScript(writer, QStringLiteral("scriptAtDownload"), property.scriptAtDownload, false);
             writeScript(writer, QStringLiteral("scriptAtUnload"), property.scriptAtUnload, false);
+            writeScript(writer, QStringLiteral("nameTag"), property.nameTag, false);
             writer.writeEndElement();
         }
         writer.writeEndElement(); // properties
@@ -405,6 +413,8 @@ void ExchangeData::getPropertyRule(QXmlStreamReader &reader, PropertyRuleExchang
             property.scriptAtDownload = reader.readElementText();
         } else if (name == QLatin1String("scriptAtUnload")) {
             property.scriptAtUnload = reader.readElementText();
+        } else if (name == QLatin1String("nameTag")) {
+            property.nameTag = reader.readElementText();
         }
     }
 }
@@ -453,6 +463,8 @@ void ExchangeData::getPropertiesRule(QXmlStreamReader &reader, RuleExchange *rul
                     group.scriptAtDownload = reader.readElementText();
                 } else if (name == QLatin1String("scriptAtUnload")) {
                     group.scriptAtUnload = reader.readElementText();
+                } else if (name == QLatin1String("nameTag")) {
+                    group.nameTag = reader.readElementText();
                 } else if (name == QLatin1String("order")) {
                     group.order = reader.readElementText().toInt();
                 }
@@ -510,6 +522,8 @@ void ExchangeData::getRules(QXmlStreamReader &reader, RulesExchange *rules)
                 rule->scriptBeforeDownload = readScript(reader);
             else if (child == QLatin1String("scriptAfterDownload"))
                 rule->scriptAfterDownload = readScript(reader);
+            else if (child == QLatin1String("nameTag"))
+                rule->nameTag = reader.readElementText();
             else if (child == QLatin1String("properties"))
                 getPropertiesRule(reader, rule);
         }

@@ -84,73 +84,36 @@ private:
     mutable QIcon icon;
 };
 
-// The default image's file while a DefaultImageOnce lives: looked up at
-// the first action without a picture of its own.
-int defaultImageScopes = 0;
-bool defaultImageLooked = false;
-QString defaultImageFile;
-
-QString defaultImagePath()
-{
-    if (defaultImageScopes == 0)
-        return systemUtils->getImage(QStringLiteral("default_image"));
-    if (!defaultImageLooked) {
-        defaultImageFile = systemUtils->getImage(QStringLiteral("default_image"));
-        defaultImageLooked = true;
-    }
-    return defaultImageFile;
-}
-
-// An element's icon: its image value (a PNG, base64), or without one the
-// theme's default image. The same image serves many elements (the default
-// one above all), so each is decoded once: kept by the value, or by the
-// file the theme gives for the default image. A value's icon is decoded
-// when it is first drawn (StoredImageIconEngine).
+// An element's icon: its image value (a PNG, base64), decoded when it is
+// first drawn (StoredImageIconEngine) and kept by the value (the same
+// picture serves many elements). An element without a picture of its own
+// shows none: the theme's default image is a "missing picture" placeholder,
+// which read as a broken picture beside every such element.
 QIcon iconOf(const QVariant &imageData)
 {
-    if (!guiHelper)
+    const QString text = imageData.isNull() ? QString() : imageData.toString();
+    if (!guiHelper || text.isEmpty())
         return QIcon();
     // Never destroyed: pixmaps must not outlive the application object.
     static auto &icons = *new QHash<QString, QIcon>();
-    const QString text = imageData.isNull() ? QString() : imageData.toString();
-    const QString key = !text.isEmpty() ? QStringLiteral("data:") + text
-                        : systemUtils  ? QStringLiteral("file:") + defaultImagePath()
-                                       : QString();
-    if (!key.isEmpty()) {
-        const auto found = icons.constFind(key);
-        if (found != icons.constEnd())
-            return found.value();
-    }
-    QIcon icon;
-    if (!text.isEmpty()) {
-        icon = QIcon(new StoredImageIconEngine(imageData));
-    } else {
-        const QImage image = guiHelper->loadImageFromData(imageData, QStringLiteral("default_image"));
-        if (!image.isNull())
-            icon = QIcon(QPixmap::fromImage(image));
-    }
-    if (!key.isEmpty()) {
-        if (icons.size() >= 512)
-            icons.clear();
-        icons.insert(key, icon);
-    }
+    const QString key = QStringLiteral("data:") + text;
+    const auto found = icons.constFind(key);
+    if (found != icons.constEnd())
+        return found.value();
+    const QIcon icon(new StoredImageIconEngine(imageData));
+    if (icons.size() >= 512)
+        icons.clear();
+    icons.insert(key, icon);
     return icon;
 }
 
 } // namespace
 
-ObjectGuiHelper::DefaultImageOnce::DefaultImageOnce()
-{
-    ++defaultImageScopes;
-}
+// The menus no longer look the default image up (an element without a
+// picture shows none); the scope stays for its callers and costs nothing.
+ObjectGuiHelper::DefaultImageOnce::DefaultImageOnce() = default;
 
-ObjectGuiHelper::DefaultImageOnce::~DefaultImageOnce()
-{
-    if (--defaultImageScopes == 0) {
-        defaultImageLooked = false;
-        defaultImageFile.clear();
-    }
-}
+ObjectGuiHelper::DefaultImageOnce::~DefaultImageOnce() = default;
 
 QAction *ObjectGuiHelper::createObjectAction(const ObjectHelper::ObjectInfo &objectInfo)
 {

@@ -134,7 +134,8 @@ xdotool windowmove "$options" 0 0 windowsize "$options" 700 1000 2>/dev/null || 
 shot "service-tools-options-system"
 # "Тема оформления" among the system values too: the system's theme
 # "default" saved lands in the row of no user, the user's own row keeps
-# "contrast", and the theme is re-applied again.
+# "contrast", and so does his session (the system's theme is not applied
+# over his own).
 ui focus -w "^Параметры$" "$theme" || fail "the system field Тема takes no keys"
 xdotool key ctrl+a
 xdotool type --delay 40 default
@@ -143,7 +144,7 @@ ui press -w "^Параметры$" Сохранить || fail "no button Сох�
 saved=""
 for ((i = 0; i < waitPolls; i++)); do
   saved="$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE coalesce(user_id, 0) = 0 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"default\"%'")"
-  [ "$saved" = 1 ] && [ "$(grep -c "reloadAppTheme to \"default\"" "$tmp/app.log")" -gt "$themed" ] && break
+  [ "$saved" = 1 ] && break
   sleep 0.25
 done
 shot "service-tools-options-system-saved"
@@ -151,7 +152,8 @@ shot "service-tools-options-system-saved"
   || fail "the system value is not in the row of no user: $(sql "SELECT user_id, serialized_values FROM s_content.reg_environment_values" | tr '\n' ';')"
 [ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE user_id = 1 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"contrast\"%'")" = 1 ] \
   || fail "the system value changed the user's row"
-[ "$(grep -c "reloadAppTheme to \"default\"" "$tmp/app.log")" -gt "$themed" ] || fail "the theme was not re-applied by the system save"
+[ "$(grep -c "reloadAppTheme to \"default\"" "$tmp/app.log")" = "$themed" ] \
+  || fail "the system save applied the system's theme over the administrator's own"
 ui press -w "^Параметры$" Закрыть || fail "no button Закрыть on the system options"
 ui wait-gone "^Параметры$" -t 15 || fail "the system options did not close"
 

@@ -322,12 +322,13 @@ void TestExchangeRoundTrip::complexTypedLinks()
 void TestExchangeRoundTrip::namesWithBlanksTravelUnderTheirTags()
 {
     // Objects and properties are written under their tags: a file any XML
-    // reader opens, element by element the file of protocol 10.
+    // reader opens, element by element the file of protocol 10 (besides the
+    // tags its rules section carries for a reader of the file's rules).
     const auto elementsOf = [](const QByteArray &xml, QString *error) {
         QXmlStreamReader check(xml);
         QStringList elements;
         while (!check.atEnd())
-            if (check.readNext() == QXmlStreamReader::StartElement)
+            if (check.readNext() == QXmlStreamReader::StartElement && check.name() != QLatin1String("nameTag"))
                 elements.append(check.name().toString());
         *error = check.errorString();
         elements.sort(); // properties go in the order of their rules' names
@@ -351,6 +352,19 @@ void TestExchangeRoundTrip::namesWithBlanksTravelUnderTheirTags()
     QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
              qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(objectExchangeData->getCountInsertedItems(), 8);
+    QCOMPARE(state(b), expected);
+
+    // And by the rules the file carries (a file loaded without its
+    // protocol): they hold the tags, so the same records come in.
+    QVERIFY(b.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, "
+                                    "s_content.dict_organizations CASCADE")));
+    QXmlStreamReader rulesReader(tagged);
+    QMap<QString, QVariant> info;
+    QScopedPointer<Rules> carried(ExchangeData::getRulesExchangeOnXML(rulesReader, info));
+    QVERIFY(carried && !carried->rules.isEmpty());
+    QXmlStreamReader again(tagged);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(again, carried.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(state(b), expected);
 }
 

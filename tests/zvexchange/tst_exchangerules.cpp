@@ -77,6 +77,7 @@ private slots:
     void loadOrder_data();
     void loadOrder();
     void rulesSectionRoundTrip();
+    void tagsTravelWithTheRules();
     void readerRules();
     void namesRoundTripOrAreRefused_data();
     void namesRoundTripOrAreRefused();
@@ -130,6 +131,38 @@ void TestExchangeRules::loadOrder()
     QStringList order{QStringLiteral("before")};
     exchange.sortRulesOnLinks(links, order);
     QCOMPARE(order, QStringList{QStringLiteral("before")} + expected);
+}
+
+// The content names objects and properties by their tags: the rules a
+// file carries keep them, so that a reader taking the file's rules finds
+// each element again. A rule or property without a tag reads back without.
+void TestExchangeRules::tagsTravelWithTheRules()
+{
+    QScopedPointer<Rules> rules(sampleRules());
+    Rule *goods = rules->rules.value(QStringLiteral("Номенклатура"));
+    goods->nameTag = QStringLiteral("Товар");
+    goods->properties[QStringLiteral("Наименование")].nameTag = QStringLiteral("Имя");
+    Property &lines = rules->rules.value(QStringLiteral("Заказы"))->properties[QStringLiteral("СтрокиЗаказа")];
+    lines.nameTag = QStringLiteral("Строки");
+    lines.properties[QStringLiteral("Номенклатура")].nameTag = QStringLiteral("ТоварСтроки");
+
+    QXmlStreamReader reader(write(rules.data()));
+    QMap<QString, QVariant> info;
+    QScopedPointer<Rules> read(ExchangeData::getRulesExchangeOnXML(reader, info));
+    QVERIFY2(!info.contains(QStringLiteral("xmlParsingEror")), qPrintable(info.value("xmlParsingEror").toString()));
+    const Rule *readGoods = read->rules.value(QStringLiteral("Номенклатура"));
+    QVERIFY(readGoods);
+    QCOMPARE(readGoods->nameTag, QStringLiteral("Товар"));
+    QCOMPARE(readGoods->properties.value(QStringLiteral("Наименование")).nameTag, QStringLiteral("Имя"));
+    QCOMPARE(readGoods->properties.value(QStringLiteral("Наименование")).source, QStringLiteral("Наименование"));
+    QVERIFY(readGoods->properties.value(QStringLiteral("Родитель")).nameTag.isEmpty());
+    const Rule *readOrders = read->rules.value(QStringLiteral("Заказы"));
+    QVERIFY(readOrders);
+    QVERIFY(readOrders->nameTag.isEmpty());
+    const Property readLines = readOrders->properties.value(QStringLiteral("СтрокиЗаказа"));
+    QCOMPARE(readLines.nameTag, QStringLiteral("Строки"));
+    QCOMPARE(readLines.properties.value(QStringLiteral("Номенклатура")).nameTag, QStringLiteral("ТоварСтроки"));
+    QCOMPARE(readLines.nameFieldlink, QStringLiteral("Ссылка"));
 }
 
 void TestExchangeRules::rulesSectionRoundTrip()

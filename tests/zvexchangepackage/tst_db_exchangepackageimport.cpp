@@ -320,6 +320,38 @@ private slots:
         QVERIFY2(log.contains(u("Кол-во обновленных записей: 0\n")), qPrintable(log));
     }
 
+    // The same export not archived (a plain ".xml" target) loads back as
+    // well: the file's own rules carry the tags its elements are written
+    // under (the group mark of the goods goes as "ЭтоГруппа", its rule's
+    // property is "ПризнакГруппы").
+    void plainFileImportsIntoEmptiedDemo()
+    {
+        const QStringList rows = goodsRows();
+        ExportRequest r;
+        r.protocolId = transferProtocol;
+        r.protocolView = u("Перенос номенклатуры");
+        r.fileName = dir.filePath(QStringLiteral("plain.xml"));
+        r.fileNameChosen = true;
+        r.xsd = true;
+        r.workDir = dir.filePath(QStringLiteral("work"));
+        QDir().mkpath(r.workDir);
+        ExportRun exportRun;
+        QVERIFY2(exportRun.run(r) && exportRun.writtenFiles.size() == 1, qPrintable(exportRun.resultMessage));
+        const QString written = exportRun.writtenFiles.first();
+        QVERIFY2(written.endsWith(QStringLiteral(".xml")), qPrintable(written));
+        const QByteArray xml = readAll(written);
+        QVERIFY2(xml.contains(u("<ЭтоГруппа").toUtf8()), xml.left(2000).constData());
+        emptyGoods();
+
+        QString error;
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(written, tmp, &error);
+        QVERIFY2(files.size() == 1, qPrintable(error));
+        LoadRun run;
+        QVERIFY2(run.run(files, options(written)), qPrintable(run.resultMessage.replace('\n', QStringLiteral(" / "))));
+        QCOMPARE(run.resultMessage, u("Загрузка выполнена успешно!"));
+        QCOMPARE(goodsRows(), rows);
+    }
+
     // A changed file: a byte changed under the old hash fails the hash, a
     // change the hash was written again for fails the schema; either is
     // refused with its reason, loads nothing and is journaled.

@@ -268,6 +268,106 @@ private slots:
         QVERIFY(!one(userRow).contains(QStringLiteral("ДнейХраненияЖурналаЗадачи")));
     }
 
+    // With no system row stored, the system dialog shows the options'
+    // defaults, not the administrator's own values the session holds; its
+    // save writes what was changed there only, and the administrator keeps
+    // his own values in the session.
+    void theSystemDialogShowsTheSystemValuesAndWritesOnlyItsChanges()
+    {
+        const QString inn = QStringLiteral("ИННОсновнойОрганизации");
+        const QString signature = QStringLiteral("ПодписьВОтчетах");
+        const QString days = QStringLiteral("ДнейХраненияЖурналаЗадачи");
+        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values")));
+        QCOMPARE(objectDataHelper->saveOptionsValues(zvbizlogictest::adminId,
+                                                     {{inn, QStringLiteral("abc123")}, {signature, QStringLiteral("Админ")}})
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        objectDataHelper->loadOptions();
+        objectDataHelper->loadOptionsValuesAndSetOptions();
+        QCOMPARE(objectHelper->getOptionValue(inn, QVariant()).toString(), QStringLiteral("abc123"));
+
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        QMap<QString, FieldEdit *> shown = editors();
+        QVERIFY(shown.contains(inn) && shown.contains(signature) && shown.contains(days));
+        QCOMPARE(shown.value(inn)->getValue().toString(), QStringLiteral("7701000002"));
+        QCOMPARE(shown.value(signature)->getValue().toString(), QString());
+        QCOMPARE(shown.value(days)->getValue().toInt(), 30);
+        shown.value(days)->setValue(45);
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        const QString systemRows = QStringLiteral("SELECT string_agg(serialized_values, '|') FROM "
+                                                  "s_content.reg_environment_values WHERE user_id IS NULL");
+        const QString stored = one(systemRows);
+        QVERIFY2(stored.contains(QStringLiteral("\"ДнейХраненияЖурналаЗадачи\":45")), qPrintable(stored));
+        QVERIFY2(!stored.contains(inn) && !stored.contains(signature) && !stored.contains(QStringLiteral("abc123")),
+                 qPrintable(stored));
+        // The administrator's own values stay his in the session.
+        QCOMPARE(objectHelper->getOptionValue(inn, QVariant()).toString(), QStringLiteral("abc123"));
+        QCOMPARE(objectHelper->getOptionValue(signature, QVariant()).toString(), QStringLiteral("Админ"));
+        QCOMPARE(objectHelper->getOptionValue(days, QVariant()).toInt(), 45);
+        closeDialogs();
+
+        // Opened again: the stored system value, the others' defaults.
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        shown = editors();
+        QCOMPARE(shown.value(days)->getValue().toInt(), 45);
+        QCOMPARE(shown.value(inn)->getValue().toString(), QStringLiteral("7701000002"));
+        closeDialogs();
+        // The user's dialog still shows his own.
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        QCOMPARE(editors().value(inn)->getValue().toString(), QStringLiteral("abc123"));
+    }
+
+    // A port outside 1-65535 is refused with the option's name, and nothing
+    // of the dialog is stored; a port inside is.
+    void aPortOutsideItsRangeIsRefused_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("too big") << 99999 << false;
+        QTest::newRow("zero") << 0 << false;
+        QTest::newRow("negative") << -1 << false;
+        QTest::newRow("highest") << 65535 << true;
+        QTest::newRow("lowest") << 1 << true;
+    }
+
+    void aPortOutsideItsRangeIsRefused()
+    {
+        QFETCH(int, port);
+        QFETCH(bool, taken);
+        const QString option = QStringLiteral("ПортСервераОбновлений");
+        const QString days = QStringLiteral("ДнейХраненияЖурналаЗадачи");
+        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values WHERE user_id IS NULL")));
+        objectDataHelper->loadOptions();
+        objectDataHelper->loadOptionsValuesAndSetOptions();
+        QStringList errors;
+        QMetaObject::Connection shownErrors = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&errors](QString text, QString informative, QString, QString, int, int) { errors << text + '|' + informative; },
+            Qt::DirectConnection);
+        const auto disconnectErrors = qScopeGuard([&] { disconnect(shownErrors); });
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        QMap<QString, FieldEdit *> shown = editors();
+        QVERIFY(shown.contains(option) && shown.contains(days));
+        shown.value(option)->setValue(port);
+        shown.value(days)->setValue(12);
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        const QString stored = one(QStringLiteral("SELECT coalesce(string_agg(serialized_values, '|'), '') FROM "
+                                                  "s_content.reg_environment_values WHERE user_id IS NULL"));
+        if (taken) {
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            QVERIFY2(stored.contains(QStringLiteral("\"ПортСервераОбновлений\":%1").arg(port)), qPrintable(stored));
+            QCOMPARE(objectHelper->getOptionValue(option, QVariant()).toInt(), port);
+        } else {
+            QVERIFY2(errors.size() == 1 && errors.first().contains(QStringLiteral("Порт сервера обновлений"))
+                         && errors.first().contains(QStringLiteral("65535")),
+                     qPrintable(errors.join('\n')));
+            QVERIFY2(stored.isEmpty(), qPrintable(stored));
+            QCOMPARE(objectHelper->getOptionValue(option, QVariant()).toInt(), 24024);
+            QCOMPARE(objectHelper->getOptionValue(days, QVariant()).toInt(), 30);
+            // The dialog stays with what was typed.
+            QCOMPARE(editors().value(option)->getValue().toInt(), port);
+        }
+    }
+
     // Saving the theme option switches the theme at once; saving it back
     // switches back.
     void theThemeIsReappliedOnSaving()

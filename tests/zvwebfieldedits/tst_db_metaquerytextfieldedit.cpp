@@ -161,8 +161,12 @@ private slots:
     void chooseOpensTheConstructor_data()
     {
         QTest::addColumn<QString>("editType");
-        QTest::newRow("query") << "query";
-        QTest::newRow("condition") << "querycondition";
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("addition");
+        QTest::newRow("query") << "query" << text("ВЫБРАТЬ о.Наименование ИЗ Организации о ГДЕ о.ИНН = '1'")
+                               << text("\nУПОРЯДОЧИТЬ ПО о.Наименование");
+        QTest::newRow("condition") << "querycondition" << text("Организации.ИНН = '1'")
+                                   << text(" AND Организации.Код > 0");
     }
 
     void chooseOpensTheConstructor()
@@ -171,13 +175,14 @@ private slots:
         QSKIP("the query constructor's frame is not built");
 #else
         QFETCH(QString, editType);
+        QFETCH(QString, opened);
+        QFETCH(QString, addition);
         QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("QueryConstructDialog")));
         ChangesChecker checker;
         auto edit = makeEditor(editType, queryField(editType), &checker, host);
-        const QString opened = text("ВЫБРАТЬ о.Наименование ИЗ Организации о ГДЕ о.ИНН = '1'");
         edit->setValue(opened);
         QSignalSpy changed(&checker, SIGNAL(changed(bool,QString,QString)));
-        const QString accepted = opened + text("\nУПОРЯДОЧИТЬ ПО о.Наименование");
+        const QString accepted = opened + addition;
         QString seen;
         bool modal = false;
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
@@ -185,7 +190,8 @@ private slots:
             if (!lastFrame)
                 return dialog->reject();
             seen = lastFrame->getCurrentReportValue();
-            lastFrame->saveValue(accepted, QString());
+            if (lastFrame->saveValue(accepted, QString()) != QLatin1String("OK"))
+                dialog->reject();
         });
         QTest::mouseClick(buttonOf(edit.get(), 0), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(entryOf(edit.get())->text(), accepted, 10000);
@@ -194,6 +200,64 @@ private slots:
         QCOMPARE(edit->getValue().toString(), accepted);
         QVERIFY(!changed.isEmpty());
         QCOMPARE(changed.last().at(0).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+#endif
+    }
+
+    // The condition editor's constructor checks a condition as a condition
+    // (the where part of a query over the tables it names, as a list's
+    // free filter applies it): the stored "Склады.Наименование != ''"
+    // checks without an error and is accepted as it is; a condition naming
+    // a field that does not exist is refused by the check and the accept
+    // alike. The query editor's constructor stays on whole queries.
+    void theConditionEditorChecksConditions()
+    {
+#ifndef ZV_HAVE_QUERY_MASTER
+        QSKIP("the query constructor's frame is not built");
+#else
+        auto edit = makeEditor(QStringLiteral("querycondition"), queryField(QStringLiteral("querycondition")), nullptr, host);
+        const QString stored = text("Склады.Наименование != ''");
+        const QString accepted = text("Склады.Наименование != '' AND Склады.Код > 0");
+        edit->setValue(stored);
+        int only = -1;
+        QVariantMap checked, refused;
+        QString refusedAccept, acceptedAnswer;
+        zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
+            if (!lastFrame)
+                return dialog->reject();
+            only = lastFrame->onlyConditionNeeded();
+            checked = lastFrame->executeQuery(lastFrame->getCurrentReportValue(), QStringLiteral("{}"));
+            refused = lastFrame->executeQuery(text("Склады.НетТакогоПоля = 1"), QStringLiteral("{}"));
+            refusedAccept = lastFrame->saveValue(text("Склады.НетТакогоПоля = 1"), QString());
+            acceptedAnswer = lastFrame->saveValue(accepted, QString());
+            if (acceptedAnswer != QLatin1String("OK"))
+                dialog->reject();
+        });
+        QTest::mouseClick(buttonOf(edit.get(), 0), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(entryOf(edit.get())->text(), accepted, 10000);
+        QCOMPARE(only, 1);
+        QVERIFY2(!checked.contains(QStringLiteral("errorText")),
+                 qPrintable(checked.value(QStringLiteral("errorText")).toString()));
+        QVERIFY(!checked.value(QStringLiteral("views")).toList().isEmpty());
+        QVERIFY(!refused.value(QStringLiteral("errorText")).toString().isEmpty());
+        QCOMPARE(refusedAccept, refused.value(QStringLiteral("errorText")).toString());
+        QCOMPARE(acceptedAnswer, QStringLiteral("OK"));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+
+        // The query editor: whole queries, a bare condition refused.
+        auto queryEdit = makeEditor(QStringLiteral("query"), queryField(QStringLiteral("query")), nullptr, host);
+        queryEdit->setValue(stored);
+        only = -1;
+        zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
+            if (lastFrame) {
+                only = lastFrame->onlyConditionNeeded();
+                checked = lastFrame->executeQuery(lastFrame->getCurrentReportValue(), QStringLiteral("{}"));
+            }
+            dialog->reject();
+        });
+        QTest::mouseClick(buttonOf(queryEdit.get(), 0), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(only == 0, 10000);
+        QVERIFY(checked.contains(QStringLiteral("errorText")));
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
 #endif
     }

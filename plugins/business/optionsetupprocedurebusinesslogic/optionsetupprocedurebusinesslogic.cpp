@@ -33,6 +33,61 @@ void markUnchanged(QObject *controller)
         QMetaObject::invokeMethod(controller, "dataChanged", Qt::DirectConnection, Q_ARG(bool, false));
 }
 
+// The options' defaults of the metabase, by name. The cache holds the
+// session's values (the administrator's own over the system ones), which
+// are no system values: the options are read again, one statement, and the
+// session's values put back.
+QVariantMap optionDefaults()
+{
+    QVariantMap defaults;
+    if (!objectHelper || !objectDataHelper)
+        return defaults;
+    const QList<ObjectHelper::OptionCache> session = objectHelper->getOptions();
+    objectDataHelper->loadOptions();
+    const QList<ObjectHelper::OptionCache> read = objectHelper->getOptions();
+    if (read.isEmpty()) {
+        // Nothing read: the cache stays as it was.
+        objectHelper->clearOptions();
+        for (const ObjectHelper::OptionCache &option : session)
+            objectHelper->addOption(option);
+        return defaults;
+    }
+    for (const ObjectHelper::OptionCache &option : read)
+        defaults.insert(option.name, option.value);
+    for (const ObjectHelper::OptionCache &option : session)
+        objectHelper->setOptionValue(option.name, option.value);
+    return defaults;
+}
+
+// The ports among the options: a value outside its range is refused with
+// the option's name before anything is stored. The login server's port may
+// be 0 (no login server).
+struct PortRange
+{
+    const char *option;
+    int lowest;
+};
+const PortRange portOptions[] = {{"ПортСервераОбновлений", 1},
+                                 {"ПортСервераПочтовогоДемона", 1},
+                                 {"ПортСервераАвторизации", 0}};
+
+QString portRefusal(const QString &option, const QString &caption, const QVariant &value)
+{
+    for (const PortRange &port : portOptions) {
+        if (option != QString::fromUtf8(port.option))
+            continue;
+        bool number = false;
+        const qlonglong given = value.toString().trimmed().toLongLong(&number);
+        if (number && given >= port.lowest && given <= 65535)
+            return QString();
+        return QStringLiteral("Параметр «%1»: порт задается числом от %2 до 65535, введено «%3».")
+            .arg(caption.isEmpty() ? option : caption)
+            .arg(port.lowest)
+            .arg(value.toString());
+    }
+    return QString();
+}
+
 } // namespace
 
 OptionSetupProcedureBusinessLogic::OptionSetupProcedureBusinessLogic(const ObjectInfo &objectInfo,
@@ -78,6 +133,9 @@ void OptionSetupProcedureBusinessLogic::executeOperation(const QString &operatio
     const quint64 user = userValues ? globalProjectSettings.getUser().id : 0;
     bool readable = false;
     const QVariantMap loaded = objectDataHelper->loadOptionsValues(user, true, &readable);
+    // An option the system row does not hold shows its default: the
+    // session's value may be the administrator's own.
+    const QVariantMap defaults = userValues ? QVariantMap() : optionDefaults();
     if (objectHelper->getOptions().isEmpty() || !readable) {
         ZV_LOG(Log::ErrorMessages) << "OptionSetupProcedureBusinessLogic::Options not read" << objectHelper->getOptions().size()
                                    << readable;
@@ -102,13 +160,18 @@ void OptionSetupProcedureBusinessLogic::executeOperation(const QString &operatio
         for (const ObjectHelper::OptionCache &option : objectHelper->getOptions()) {
             if (option.isConst || (userValues && option.isSystem))
                 continue;
-            const QVariant value = loaded.contains(option.name) ? loaded.value(option.name) : option.value;
+            const QVariant value = loaded.contains(option.name)          ? loaded.value(option.name)
+                                   : !userValues && defaults.contains(option.name) ? defaults.value(option.name)
+                                                                                   : option.value;
             const FieldInfo field =
                 zvvaluesetup::fieldOf(option.name, option.comment, option.description, option.typeInfo, value, true);
             zvvaluesetup::addFieldFrame(dialog, controller, field, fieldEdits);
         }
         if (controller) {
-            dialogs.insert(controller, Dialog{fieldEdits, userValues});
+            QVariantMap shown;
+            for (FieldEdit *edit : editsOf(fieldEdits))
+                shown.insert(edit->getFieldInfo().fieldMetaAlias, edit->getValue());
+            dialogs.insert(controller, Dialog{fieldEdits, userValues, shown});
             connect(controller, &QObject::destroyed, this, [this](QObject *gone) { dialogs.remove(gone); });
         }
         dialog->refreshWidget();
@@ -158,10 +221,28 @@ void OptionSetupProcedureBusinessLogic::save()
     if (edits.isEmpty())
         return;
     FieldEdit::prepareEdits(edits);
+    // A port out of its range: nothing is stored, the dialog keeps what was
+    // typed.
+    for (FieldEdit *edit : edits) {
+        const FieldInfo field = edit->getFieldInfo();
+        const QString refused = portRefusal(field.fieldMetaAlias, field.comment, edit->getValue());
+        if (!refused.isEmpty()) {
+            refuse(refused, ObjectPropertyList());
+            return;
+        }
+    }
+    // The system dialog writes what was changed in it; what it only showed
+    // (a default among them) stays unwritten.
+    const QVariantMap shown = dialog != dialogs.constEnd() ? dialog->shown : QVariantMap();
+    QVariantMap changed;
     bool style = false;
     for (FieldEdit *edit : edits) {
         const QString key = edit->getFieldInfo().fieldMetaAlias;
-        values.insert(key, edit->getValue());
+        const QVariant value = edit->getValue();
+        if (!ownValues && shown.contains(key) && shown.value(key) == value)
+            continue;
+        values.insert(key, value);
+        changed.insert(key, value);
         if (objectHelper->isStyleOption(key))
             style = true;
     }
@@ -176,12 +257,24 @@ void OptionSetupProcedureBusinessLogic::save()
                ObjectPropertyList());
         return;
     }
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        objectHelper->setOptionValue(it.key(), it.value());
+    // The session takes a system value where the user has none of his own
+    // (his own stays in force for him).
+    QVariantMap own;
+    if (!ownValues)
+        own = objectDataHelper->loadOptionsValues(globalProjectSettings.getUser().id, false);
+    const QVariantMap &taken = ownValues ? values : changed;
+    for (auto it = taken.constBegin(); it != taken.constEnd(); ++it)
+        if (ownValues || !own.contains(it.key()))
+            objectHelper->setOptionValue(it.key(), it.value());
+    if (dialog != dialogs.constEnd()) {
+        // What is stored now is what the dialog shows.
+        for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
+            dialogs[controller].shown.insert(it.key(), it.value());
+    }
     const QString theme = QStringLiteral("Тема");
     if (styleHelper) {
-        if (values.contains(theme))
-            styleHelper->reloadAppTheme(values.value(theme).toString());
+        if (taken.contains(theme) && (ownValues || !own.contains(theme)))
+            styleHelper->reloadAppTheme(taken.value(theme).toString());
         if (style)
             styleHelper->reloadAllStyleSheetsWithImagesTakenFromStyleOptions();
     }

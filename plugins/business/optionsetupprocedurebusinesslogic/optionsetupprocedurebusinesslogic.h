@@ -12,7 +12,9 @@
 // user's own values (system options left out) or, for a super user who
 // chooses so or with "showSystemOptions" true, the system values (only for
 // an administrator: anyone else is refused before the dialog opens and at
-// the save). Saving
+// the save). The system dialog shows the stored system values, else the
+// options' defaults (never the administrator's own values the session
+// holds), and its save writes only what was changed in it. Saving
 // (the dialog controller's custom save) puts the values into the register
 // under the user's rights and, once stored, into the option cache; a
 // refused save shows its reason. It writes the register "ЗначенияПараметровОкружения", re-applies the
@@ -49,6 +51,9 @@ private:
     {
         QList<FieldEditPointer> edits;
         bool userValues = true;
+        // What each editor showed when the dialog opened, by option name:
+        // the system dialog writes only the values changed since.
+        QVariantMap shown;
     };
     QHash<const QObject *, Dialog> dialogs;
     QPointer<QObject> lastController;

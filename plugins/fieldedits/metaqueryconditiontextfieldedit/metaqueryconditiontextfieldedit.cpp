@@ -4,7 +4,7 @@
 
 MetaQueryConditionTextFieldEdit::MetaQueryConditionTextFieldEdit(const FieldInfo &fieldInfo,
                                                                  ChangesChecker *changesChecker, QWidget *parent)
-    : MetaQueryEntryFieldEdit(fieldInfo, changesChecker, parent, {"metaQueryConditionTextFieldEditTextEdit", true})
+    : MetaQueryEntryFieldEdit(fieldInfo, changesChecker, parent, {"metaQueryConditionTextFieldEditTextEdit", true, true})
 {
     setObjectName(QStringLiteral("MetaQueryConditionTextFieldEdit"));
     connect(parts.chooseButton(), &QToolButton::clicked, this,

@@ -7,8 +7,10 @@
 // built as the "query" editor (its buttons also show their captions): an entry
 // with "Выбрать" (the meta-query constructor, the form component
 // "QueryConstructDialog", opened with the entry's text; its accepted text
-// replaces the entry's) and "Очистить". The text can be typed too; the
-// editor checks no syntax.
+// replaces the entry's) and "Очистить". The constructor opens in its
+// condition mode: it checks and accepts the text as the where part of a
+// query over the tables the condition names. The text can be typed too;
+// the editor itself checks no syntax.
 class MetaQueryConditionTextFieldEdit : public MetaQueryEntryFieldEdit
 {
     Q_OBJECT

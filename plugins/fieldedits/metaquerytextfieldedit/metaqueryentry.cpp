@@ -41,6 +41,7 @@ QToolButton *makeButton(QFrame *parent, bool enabled, const char *icon, const ch
 MetaQueryEntry::MetaQueryEntry(FieldEdit *edit, const FieldInfo &fieldInfo, ChangesChecker *changesChecker,
                                QWidget *parent, const Names &names)
 {
+    conditionOnly = names.conditionOnly;
     containerFrame = new QFrame(parent);
     containerFrame->setObjectName(QStringLiteral("fieldEditContainer"));
     if (guiHelper) {
@@ -136,6 +137,11 @@ ObjectWidget *MetaQueryEntry::openConstructor(QObject *receiver) const
     query->targetNames = QStringList{text("ФреймРедактораМетазапросов")};
     ObjectPropertyList properties{ObjectPropertyPointer(query),
                                   ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true, false))};
+    if (conditionOnly) {
+        auto *condition = new ObjectQVariantProperty(QStringLiteral("onlyConditionNeeded"), true, false);
+        condition->targetNames = query->targetNames;
+        properties.append(ObjectPropertyPointer(condition));
+    }
     ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
     if (!form) {
         ObjectBaseTemplate::deleteTree(dialog);

@@ -22,6 +22,9 @@ public:
     struct Names {
         const char *entryObjectName;
         bool buttonTexts; // the buttons carry their captions besides the tool tips
+        // The text is a condition (the where part of a query): the
+        // constructor checks and accepts it as one.
+        bool conditionOnly = false;
     };
 
     // Builds the widgets under parent for the editor's field and registers
@@ -55,6 +58,7 @@ private:
     QPointer<AdvancedLineEdit> lineEdit;
     QPointer<QToolButton> choose;
     QPointer<QToolButton> clear;
+    bool conditionOnly = false;
 };
 
 // The field editor both meta-query editors are: the editor around one

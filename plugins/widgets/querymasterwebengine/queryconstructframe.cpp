@@ -6,12 +6,15 @@
 #include "log.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
+#include "optionreferences.h"
 #include "queryinfo.h"
 #include "queryinfowrapper.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 #include "translator.h"
 
 #include <QFrame>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -47,7 +50,86 @@ QString conditionText(const QueryExpression &condition, QueryInfoWrapper &wrappe
     return result;
 }
 
+// The tables a condition names: each name before a field ("Склады." of
+// "Склады.Наименование", not the link's "Ответственный." after it), outside
+// literals, in the order they first come.
+QStringList conditionTables(const QString &condition)
+{
+    QString plain = condition;
+    static const QRegularExpression literals(QStringLiteral("'(?:[^']|'')*'|\"[^\"]*\""));
+    QRegularExpressionMatchIterator quoted = literals.globalMatch(condition);
+    while (quoted.hasNext()) {
+        const QRegularExpressionMatch m = quoted.next();
+        plain.replace(m.capturedStart(), m.capturedLength(), QString(m.capturedLength(), QLatin1Char(' ')));
+    }
+    static const QRegularExpression table(
+        QStringLiteral("(?<![\\p{L}\\p{N}_.&@])([\\p{L}_][\\p{L}\\p{N}_]*)\\s*\\.(?=\\s*[\\p{L}_])"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QStringList tables;
+    QRegularExpressionMatchIterator found = table.globalMatch(plain);
+    while (found.hasNext()) {
+        const QString name = found.next().captured(1);
+        if (!tables.contains(name))
+            tables.append(name);
+    }
+    return tables;
+}
+
 } // namespace
+
+void QueryConstructFrame::readConditionMode(const ObjectPropertyList &properties, bool targeted)
+{
+    const QString name = getObjectName();
+    for (const ObjectPropertyPointer &property : properties) {
+        if (!property || property->name != QLatin1String("onlyConditionNeeded"))
+            continue;
+        if (targeted && !property->targetNames.isEmpty() && !property->targetNames.contains(name))
+            continue;
+        if (const auto only = qSharedPointerObjectCast<ObjectQVariantProperty>(property))
+            conditionMode = only->value.toBool();
+    }
+}
+
+QString QueryConstructFrame::queryOf(const QString &text, QString *refused) const
+{
+    if (!conditionMode)
+        return text;
+    const QString condition = text.trimmed();
+    if (condition.isEmpty()) {
+        *refused = QString::fromUtf8("Текст условия пуст");
+        return QString();
+    }
+    const QStringList tables = conditionTables(condition);
+    if (tables.isEmpty()) {
+        *refused = QString::fromUtf8("Текст условия не разобран: в условии не названа таблица (поле пишется как "
+                                     "«Таблица.Поле»)");
+        return QString();
+    }
+    QStringList sources;
+    for (const QString &table : tables)
+        sources.append(QStringLiteral("%1 AS %1").arg(table));
+    // The user's own condition: only the options he may read fill it, as in
+    // a list's free filter.
+    const QString guarded =
+        zvoptionrefs::guarded(objectHelper, condition, SecurityHelper::currentUserIsAdministrator());
+    return QStringLiteral("SELECT %1.Код AS Код\nFROM %2\nWHERE %3")
+        .arg(tables.first(), sources.join(QStringLiteral(", ")), guarded);
+}
+
+QString QueryConstructFrame::textError(const QString &text) const
+{
+    QString refused;
+    const QString query = queryOf(text, &refused);
+    if (!refused.isEmpty())
+        return refused;
+    const QString error = reportweb::queryTextError(query);
+    if (!conditionMode || error.isEmpty())
+        return error;
+    // The reason is the translator's; the text it refers to is the condition.
+    const QString queryPrefix = QString::fromUtf8("Текст запроса не разобран");
+    return error.startsWith(queryPrefix) ? QString::fromUtf8("Текст условия не разобран") + error.mid(queryPrefix.size())
+                                         : error;
+}
 
 QueryConstructFrame::QueryConstructFrame(const ObjectPropertyList &properties, bool withPage)
     : objectTree(constructorTree())
@@ -87,6 +169,7 @@ void QueryConstructFrame::setProperties(const ObjectPropertyList &_properties)
         ObjectProperty::findInList(getProperties(), QStringLiteral("metaQueryStr")));
     if (query)
         currentReportValue = query->value.toString();
+    readConditionMode(getProperties(), false);
 }
 
 void QueryConstructFrame::setParentWidget(QWidget *widget)
@@ -111,6 +194,7 @@ void QueryConstructFrame::refreshWidget()
         if (const auto query = qSharedPointerObjectCast<ObjectQVariantProperty>(property))
             currentReportValue = query->value.toString();
     }
+    readConditionMode(getAllProperties(), true);
 }
 
 void QueryConstructFrame::destructWidget()
@@ -138,7 +222,7 @@ QString QueryConstructFrame::getCurrentReportValue()
 
 int QueryConstructFrame::onlyConditionNeeded()
 {
-    return 0;
+    return conditionMode ? 1 : 0;
 }
 
 QString QueryConstructFrame::getSaveQuery()
@@ -152,7 +236,7 @@ QString QueryConstructFrame::saveValue(QString query, QString condition)
     // A text the language does not take is not handed on: the page shows
     // why, as its check does, and the dialog stays open. (An empty text
     // clears the query.)
-    const QString refused = query.trimmed().isEmpty() ? QString() : reportweb::queryTextError(query);
+    const QString refused = query.trimmed().isEmpty() ? QString() : textError(query);
     if (!refused.isEmpty())
         return refused;
     saveQuery = query;
@@ -209,7 +293,7 @@ QVariantMap QueryConstructFrame::addFieldFields(QVariantMap inData, QString pare
 QVariantMap QueryConstructFrame::executeQuery(QString query, QString paramsValuesJSON)
 {
     Q_UNUSED(paramsValuesJSON)
-    const QString refused = reportweb::queryTextError(query);
+    const QString refused = textError(query);
     if (!refused.isEmpty())
         return QVariantMap{{QStringLiteral("views"), QVariantList()},
                            {QStringLiteral("data"), QVariantList()},
@@ -219,7 +303,8 @@ QVariantMap QueryConstructFrame::executeQuery(QString query, QString paramsValue
     bool ok = false;
     QString errorText;
     QString detail;
-    const QVariantList rows = reportweb::metaRows(query, &ok, &errorText, &detail);
+    QString unused;
+    const QVariantList rows = reportweb::metaRows(queryOf(query, &unused), &ok, &errorText, &detail);
     QVariantMap answer{{QStringLiteral("views"), rows}, {QStringLiteral("data"), rows}, {QStringLiteral("types"), rows}};
     if (!ok) {
         answer.insert(QStringLiteral("errorText"), errorText);
@@ -289,7 +374,11 @@ QVariantMap QueryConstructFrame::structureQuery(QString query)
                        {QStringLiteral("groupby"), QStringList()}};
     if (!objectTranslator || query.trimmed().isEmpty())
         return answer;
-    const Translator::ResultTranslate translated = objectTranslator->translateToObject(query);
+    QString refused;
+    const QString whole = queryOf(query, &refused);
+    if (!refused.isEmpty())
+        return answer;
+    const Translator::ResultTranslate translated = objectTranslator->translateToObject(whole);
     if (!translated.query || !translated.query->queryInfo())
         return answer;
     QueryInfoWrapper &wrapper = *translated.query;

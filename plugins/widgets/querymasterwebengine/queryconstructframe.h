@@ -20,7 +20,12 @@ class QWebEngineView;
 // metabase's tables, fields and types, tries it out, takes it apart
 // (structureQuery) and hands the accepted text back through saveValue,
 // which raises acceptSignal and closeSignal: the dialog component
-// "QueryConstructDialog" that holds the frame passes the query on.
+// "QueryConstructDialog" that holds the frame passes the query on. With the
+// property "onlyConditionNeeded" true (the condition editor's) the text is
+// a condition: it is checked, tried out and accepted as the where part of
+// a query over the tables it names ("Склады.Наименование != ''" reads
+// SELECT Склады.Код AS Код FROM Склады AS Склады WHERE …), as a list's free
+// filter applies it, and handed on as it is.
 class QueryConstructFrame : public ObjectWidget
 {
     Q_OBJECT
@@ -71,8 +76,16 @@ private:
     QPointer<QFrame> frameWidget;
     QPointer<QWebEngineView> webView;
     QPointer<QWebEnginePage> webPage;
+    // The query the text stands for: itself, or in the condition mode the
+    // query whose where part it is; refused says why none can be made.
+    QString queryOf(const QString &text, QString *refused) const;
+    // The text the language does not take, said for a condition or a query.
+    QString textError(const QString &text) const;
+    void readConditionMode(const ObjectPropertyList &properties, bool targeted);
+
     QString currentReportValue = QStringLiteral("");
     QString saveQuery;
+    bool conditionMode = false;
     reportweb::ObjectTree objectTree;
 };
 

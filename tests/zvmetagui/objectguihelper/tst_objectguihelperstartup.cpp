@@ -931,9 +931,10 @@ private slots:
     // A menu element's icon is decoded when it is first drawn; what it
     // answers is the stored picture's, and a value that does not decode
     // leaves the element without an icon, as a decoded one did.
-    // A menu made whole looks the theme's default image up once; once it is
-    // made, the next actions find the default image of that moment.
-    void menuActionsTakeTheDefaultImageOfTheirTime()
+    // An element without a picture of its own shows none (the theme's
+    // default image is a "missing picture" placeholder): in a menu made
+    // whole too, and with the default image given by a style option.
+    void menuActionsWithoutAPictureShowNone()
     {
         ObjectHelper *const before = objectHelper;
         ObjectHelper lent(QStringLiteral("s_content_meta"));
@@ -946,11 +947,17 @@ private slots:
             std::unique_ptr<QAction> action(objectGuiHelper->createObjectAction(child));
             return action->icon().availableSizes();
         };
-        const QList<QSize> themeDefault = sizes();
+        const auto iconIsNull = [&child] {
+            std::unique_ptr<QAction> action(objectGuiHelper->createObjectAction(child));
+            return action->icon().isNull();
+        };
+        QVERIFY(!systemUtils->getImage(QStringLiteral("default_image")).isEmpty());
+        QVERIFY(iconIsNull());
+        QCOMPARE(sizes(), QList<QSize>());
         {
             const ObjectGuiHelper::DefaultImageOnce once;
-            QCOMPARE(sizes(), themeDefault);
-            QCOMPARE(sizes(), themeDefault);
+            QVERIFY(iconIsNull());
+            QVERIFY(iconIsNull());
         }
         // The default image replaced by a style option of its name.
         QImage image(QSize(7, 2), QImage::Format_ARGB32);
@@ -968,11 +975,14 @@ private slots:
         record.typeInfo.fieldType = FieldType(QStringLiteral("string"));
         record.value = QString::fromLatin1(picture.toBase64());
         objectHelper->addOption(record);
-        QCOMPARE(sizes(), QList<QSize>{QSize(7, 2)});
+        QVERIFY(iconIsNull());
         {
             const ObjectGuiHelper::DefaultImageOnce once;
-            QCOMPARE(sizes(), QList<QSize>{QSize(7, 2)});
+            QVERIFY(iconIsNull());
         }
+        // An element with its own picture keeps it.
+        child.image = record.value;
+        QCOMPARE(sizes(), QList<QSize>{QSize(7, 2)});
     }
 
     void menuActionIconsOfStoredPictures()
