@@ -362,9 +362,12 @@ void BaseTreeWidget::addRowsToTree(QVariantList rowsList)
         }
         remaining.swap(left);
     }
+    // Every group of the main tree is filled with what waits for it, and
+    // opened again when the form asks so, also one filled by an earlier call
+    // (it has nothing waiting; the user may have collapsed it since).
     const QList<QTreeWidgetItem *> groups = groupItems.values();
     for (QTreeWidgetItem *group : groups) {
-        if (group->treeWidget() != treeWidget.data() || !groupChildItems.contains(group))
+        if (group->treeWidget() != treeWidget.data())
             continue;
         replaceGroupItemWithGroupTree(group, treeWidget, groupChildItems.value(group));
         if (systemUtils && (counter++ % 1000) == 0)
