@@ -709,9 +709,11 @@ bool WaitDialog::updateWaitDialog(bool needProcessEvents)
         // goes out now, also when the caller processes no events.
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->flush();
+        // Events are processed at most once per interval too, so that an
+        // operation may refresh after every row without paying for it.
+        if (needProcessEvents)
+            QCoreApplication::processEvents();
     }
-    if (needProcessEvents)
-        QCoreApplication::processEvents();
     return isRunning;
 }
 

@@ -29,6 +29,7 @@ private slots:
     void mainProgressCountsSteps();
     void cancelStopsTheOperation();
     void delayedDialogWaitsHidden();
+    void throttledRefreshLeavesPostedEvents();
     void modeAndPropertiesRoundTrip();
     void splashOnlyWithoutADialog();
     void debuggerServices();
@@ -176,6 +177,39 @@ void TestGuiHelperWait::delayedDialogWaitsHidden()
     QVERIFY(!waitDialog()->isVisible());
     // A pending dialog counts as something to hide.
     QVERIFY(helper->hideWaitDialog(id, false));
+}
+
+namespace {
+struct PostedCounter : QObject
+{
+    int received = 0;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User) {
+            ++received;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+// A refresh within 50 ms of the last update step does nothing, event
+// processing included, so an operation may refresh after every row; the
+// next refresh after the interval processes the events.
+void TestGuiHelperWait::throttledRefreshLeavesPostedEvents()
+{
+    systemUtils->showWaitDialog(false, false);
+    systemUtils->setupWaitDialogProgress(QStringLiteral("x"), 1000000);
+    QTest::qWait(80);
+    QVERIFY(systemUtils->refreshWaitDialog(0, true));
+    PostedCounter counter;
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    QVERIFY(systemUtils->refreshWaitDialog(1, true));
+    QCOMPARE(counter.received, 0);
+    QTest::qSleep(80);
+    QVERIFY(systemUtils->refreshWaitDialog(2, true));
+    QCOMPARE(counter.received, 1);
 }
 
 void TestGuiHelperWait::modeAndPropertiesRoundTrip()
