@@ -99,6 +99,7 @@ private slots:
     void relayoutAfterTheRowsChange();
     void ownGridPlacesBars();
     void toolTips();
+    void slotsInTheirOrder();
 
 private:
     GraphicsView *gfx() const { return view->graphicsView(); }
@@ -988,6 +989,28 @@ void TestGanttChart::toolTips()
     QHelpEvent headerTip(QEvent::ToolTip, QPoint(p.x(), 5), header->mapToGlobal(QPoint(p.x(), 5)));
     QApplication::sendEvent(header, &headerTip);
     QCOMPARE(header->toolTip(), gantttest::at(1, 9).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+}
+
+// Scripts and plug-ins may reach the view's slots by index: the private
+// slots come first, then the public ones.
+void TestGanttChart::slotsInTheirOrder()
+{
+    const QMetaObject &meta = View::staticMetaObject;
+    QStringList slotNames;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        if (meta.method(i).methodType() == QMetaMethod::Slot)
+            slotNames << QString::fromLatin1(meta.method(i).methodSignature());
+    QCOMPARE(slotNames, (QStringList{QStringLiteral("slotCollapsed(QModelIndex)"), QStringLiteral("slotExpanded(QModelIndex)"),
+                                     QStringLiteral("slotVerticalScrollValueChanged(int)"),
+                                     QStringLiteral("slotLeftWidgetVerticalRangeChanged(int,int)"),
+                                     QStringLiteral("slotGfxViewVerticalRangeChanged(int,int)"),
+                                     QStringLiteral("setModel(QAbstractItemModel*)"), QStringLiteral("setRootIndex(QModelIndex)"),
+                                     QStringLiteral("setSelectionModel(QItemSelectionModel*)"),
+                                     QStringLiteral("setItemDelegate(KDGantt::ItemDelegate*)"),
+                                     QStringLiteral("setConstraintModel(KDGantt::ConstraintModel*)"),
+                                     QStringLiteral("setGrid(KDGantt::AbstractGrid*)"), QStringLiteral("expandAll(QModelIndex)"),
+                                     QStringLiteral("expandAll()"), QStringLiteral("collapseAll(QModelIndex)"),
+                                     QStringLiteral("collapseAll()")}));
 }
 
 QTEST_MAIN(TestGanttChart)
