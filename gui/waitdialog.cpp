@@ -709,11 +709,12 @@ bool WaitDialog::updateWaitDialog(bool needProcessEvents)
         // goes out now, also when the caller processes no events.
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->flush();
-        // Events are processed at most once per interval too, so that an
-        // operation may refresh after every row without paying for it.
-        if (needProcessEvents)
-            QCoreApplication::processEvents();
     }
+    // Events are processed on every refresh that asks, not once per
+    // interval: the accessibility bus and the dialog's buttons are answered
+    // only here while an operation runs (docs/zvgui.md).
+    if (needProcessEvents)
+        QCoreApplication::processEvents();
     return isRunning;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMovie>
@@ -29,7 +30,7 @@ private slots:
     void mainProgressCountsSteps();
     void cancelStopsTheOperation();
     void delayedDialogWaitsHidden();
-    void throttledRefreshLeavesPostedEvents();
+    void refreshWithinTheIntervalStillProcessesEvents();
     void modeAndPropertiesRoundTrip();
     void splashOnlyWithoutADialog();
     void debuggerServices();
@@ -194,22 +195,35 @@ struct PostedCounter : QObject
 };
 } // namespace
 
-// A refresh within 50 ms of the last update step does nothing, event
-// processing included, so an operation may refresh after every row; the
-// next refresh after the interval processes the events.
-void TestGuiHelperWait::throttledRefreshLeavesPostedEvents()
+// Kept on purpose (docs/zvgui.md): the 50 ms interval spares the repaint,
+// not the event processing a refresh asks for, so that the accessibility bus
+// and the dialog's buttons answer while an operation refreshes; a refresh
+// that does not ask leaves posted events queued.
+void TestGuiHelperWait::refreshWithinTheIntervalStillProcessesEvents()
 {
     systemUtils->showWaitDialog(false, false);
     systemUtils->setupWaitDialogProgress(QStringLiteral("x"), 1000000);
-    QTest::qWait(80);
-    QVERIFY(systemUtils->refreshWaitDialog(0, true));
-    PostedCounter counter;
-    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
-    QVERIFY(systemUtils->refreshWaitDialog(1, true));
-    QCOMPARE(counter.received, 0);
-    QTest::qSleep(80);
-    QVERIFY(systemUtils->refreshWaitDialog(2, true));
-    QCOMPARE(counter.received, 1);
+    // The refreshes must come within the interval: a round that a busy
+    // machine stretched beyond it proves nothing and is run again.
+    bool checked = false;
+    for (int round = 0; round < 20 && !checked; ++round) {
+        QTest::qWait(80);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(systemUtils->refreshWaitDialog(0, true));
+        PostedCounter counter;
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        QVERIFY(systemUtils->refreshWaitDialog(1, false));
+        const int afterUnasked = counter.received;
+        QVERIFY(systemUtils->refreshWaitDialog(2, true));
+        const int afterAsked = counter.received;
+        if (clock.elapsed() >= 40)
+            continue;
+        checked = true;
+        QCOMPARE(afterUnasked, 0);
+        QCOMPARE(afterAsked, 1);
+    }
+    QVERIFY2(checked, "no three refreshes came within 40 ms");
 }
 
 void TestGuiHelperWait::modeAndPropertiesRoundTrip()
