@@ -710,6 +710,9 @@ bool WaitDialog::updateWaitDialog(bool needProcessEvents)
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->flush();
     }
+    // Events are processed on every refresh that asks, not once per
+    // interval: the accessibility bus and the dialog's buttons are answered
+    // only here while an operation runs (docs/zvgui.md).
     if (needProcessEvents)
         QCoreApplication::processEvents();
     return isRunning;

@@ -346,14 +346,23 @@ QList<Constraint> GraphicsItem::dependencyList() const
 
 void GraphicsItem::keepRigidLags()
 {
+    QSet<QPersistentModelIndex> moved;
+    keepRigidLags(moved);
+}
+
+void GraphicsItem::keepRigidLags(QSet<QPersistentModelIndex> &moved)
+{
     if (!m_index.isValid())
         return;
+    // Each task moves at most once per write-back: the task the walk starts
+    // from counts as moved, so a cycle of rigid links ends where it closes.
+    moved.insert(m_index);
     for (ConstraintGraphicsItem *ci : qAsConst(m_outgoing)) {
         const Constraint c = ci->proxyConstraint();
         if (c.type() != Constraint::TypeRigid || c.startIndex() != QModelIndex(m_index))
             continue;
         const QModelIndex other = c.endIndex();
-        if (!other.isValid())
+        if (!other.isValid() || moved.contains(other))
             continue;
         auto *model = const_cast<QAbstractItemModel *>(other.model());
         const qint64 lag = c.data(0).toLongLong();
@@ -379,12 +388,13 @@ void GraphicsItem::keepRigidLags()
             }
         }
         if (newStart.isValid() && newEnd.isValid()) {
+            moved.insert(other);
             model->setData(other, newStart, StartTimeRole);
             model->setData(other, newEnd, EndTimeRole);
             if (GraphicsScene *s = scene()) {
                 if (GraphicsItem *next = s->findItem(other))
                     if (next != this)
-                        next->keepRigidLags();
+                        next->keepRigidLags(moved);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QGraphicsItem>
 #include <QPersistentModelIndex>
+#include <QSet>
 
 class QGraphicsLineItem;
 
@@ -87,7 +88,8 @@ public:
     void refreshBoundingRect();
 
     // Moves the tasks at the far end of this item's rigid outgoing
-    // dependencies so that each gap equals its lag again.
+    // dependencies so that each gap equals its lag again; every task moves
+    // at most once, so a cycle of rigid links ends where it closes.
     void keepRigidLags();
 
 protected:
@@ -104,6 +106,7 @@ private:
     void applyDrag(const QPointF &scenePos);
     void writeBackToModel();
     QList<Constraint> dependencyList() const;
+    void keepRigidLags(QSet<QPersistentModelIndex> &moved);
 
     int m_interactionState = 0;
     QPointF m_pressPos;

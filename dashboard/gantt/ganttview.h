@@ -90,6 +90,15 @@ public:
     void print(QPainter *painter, qreal start, qreal end, const QRectF &target = QRectF(),
                bool drawRowLabels = false, bool drawColumnLabels = true);
 
+    // The private slots are declared first: their meta-object indexes come
+    // before those of the public ones.
+private slots:
+    void slotCollapsed(const QModelIndex &idx);
+    void slotExpanded(const QModelIndex &idx);
+    void slotVerticalScrollValueChanged(int val);
+    void slotLeftWidgetVerticalRangeChanged(int min, int max);
+    void slotGfxViewVerticalRangeChanged(int min, int max);
+
 public slots:
     void setModel(QAbstractItemModel *model);
     void setRootIndex(const QModelIndex &idx);
@@ -104,13 +113,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-
-private slots:
-    void slotCollapsed(const QModelIndex &idx);
-    void slotExpanded(const QModelIndex &idx);
-    void slotVerticalScrollValueChanged(int val);
-    void slotLeftWidgetVerticalRangeChanged(int min, int max);
-    void slotGfxViewVerticalRangeChanged(int min, int max);
 
 private:
     void setupGraphicsView();

@@ -265,8 +265,10 @@ bool ObjectBase::findUnresolved(ObjectBase *start, const QString &_objectName, c
 }
 
 // The first object in depth-first order (the start itself first when asked)
-// with that name and class; the same order as getAllChildObjects, without
-// building the list.
+// with that name and class. The own children are walked first, without
+// building a list; only when that finds nothing is getChildObjects asked,
+// so that an object which an override lists (and does not hold) is found
+// too, while a look-up that succeeds on the own children costs no list.
 ObjectBase *ObjectBase::findBelow(const ObjectBase *start, const QString &name, const QString &objectClass,
                                   bool includeStart)
 {
@@ -277,10 +279,24 @@ ObjectBase *ObjectBase::findBelow(const ObjectBase *start, const QString &name, 
     };
     if (includeStart && matches(start))
         return const_cast<ObjectBase *>(start);
+    if (ObjectBase *found = findInOwnChildren(start, matches))
+        return found;
+    for (const ObjectBasePointer &listed : start->getChildObjects()) {
+        if (listed && matches(listed.data()))
+            return listed.data();
+    }
+    return nullptr;
+}
+
+template<class Matches>
+ObjectBase *ObjectBase::findInOwnChildren(const ObjectBase *start, const Matches &matches)
+{
     for (const ObjectBasePointer &child : start->childObjects) {
         if (!child)
             continue;
-        if (ObjectBase *found = findBelow(child.data(), name, objectClass, true))
+        if (matches(child.data()))
+            return child.data();
+        if (ObjectBase *found = findInOwnChildren(child.data(), matches))
             return found;
     }
     return nullptr;

@@ -265,6 +265,8 @@ public:
 protected:
     static ObjectBase *findBelow(const ObjectBase *start, const QString &name, const QString &objectClass,
                                  bool includeStart);
+    template<class Matches>
+    static ObjectBase *findInOwnChildren(const ObjectBase *start, const Matches &matches);
     bool formSwitch(const QString &name) const;
     QSharedPointer<ObjectQVariantProperty> findValueProperty(const QString &name, bool withTarget = true) const;
     bool findUnresolved(ObjectBase *start, const QString &_objectName, const QString &_objectClass,

@@ -340,9 +340,11 @@ void BaseTreeView::expandToDepth(int depth)
 void BaseTreeView::connectToHandleItemChecked(bool needHandle)
 {
     if (needHandle)
-        connect(treeModel, &QAbstractItemModel::dataChanged, this, &BaseTreeView::onDataChanged);
+        connect(treeModel, &QAbstractItemModel::dataChanged, this, &BaseTreeView::onDataChanged,
+                Qt::UniqueConnection);
     else
         disconnect(treeModel, &QAbstractItemModel::dataChanged, this, &BaseTreeView::onDataChanged);
+    checkHandlingConnected = needHandle;
 }
 
 // ---- rows --------------------------------------------------------------------------------------------
@@ -874,21 +876,25 @@ void BaseTreeView::onDataChanged(QModelIndex topLeftIndex, QModelIndex bottomRig
     TreeModelItem *item = treeModel->itemFromIndex(topLeftIndex);
     if (!item)
         return;
-    const int column = topLeftIndex.column();
+    handleItemChecked(item, topLeftIndex.column(), topLeftIndex.data(Qt::CheckStateRole).toBool(), topLeftIndex);
+}
+
+void BaseTreeView::handleItemChecked(TreeModelItem *item, int column, bool checked, const QModelIndex &index)
+{
     connectToHandleItemChecked(false);
-    const bool checked = topLeftIndex.data(Qt::CheckStateRole).toBool();
     const int state = checked ? 2 : 0;
-    emit itemCheckStateChanged(QVariantMap{{QStringLiteral("id"), topLeftIndex.data(BaseTreeModel::NameRole)}},
+    emit itemCheckStateChanged(QVariantMap{{QStringLiteral("id"), item->value(column, BaseTreeModel::NameRole)}},
                                column, checked);
     if ((needToAutoCheckToDepth && checked) || (needToAutoUncheckToDepth && !checked)) {
         if (!item->children.isEmpty()) {
             propagateDown(item, column, state);
             // One notice for the subtree: the first and the last shown child.
-            const int shown = treeModel->rowCount(topLeftIndex.sibling(topLeftIndex.row(), 0));
+            // A hidden item shows no children, so there is nothing to tell.
+            const QModelIndex first = index.isValid() ? index.sibling(index.row(), 0) : QModelIndex();
+            const int shown = first.isValid() ? treeModel->rowCount(first) : 0;
             if (shown > 0)
-                emit treeModel->dataChanged(treeModel->index(0, column, topLeftIndex.sibling(topLeftIndex.row(), 0)),
-                                            treeModel->index(shown - 1, column,
-                                                             topLeftIndex.sibling(topLeftIndex.row(), 0)),
+                emit treeModel->dataChanged(treeModel->index(0, column, first),
+                                            treeModel->index(shown - 1, column, first),
                                             QVector<int>{Qt::CheckStateRole});
         }
     }
@@ -926,10 +932,15 @@ void BaseTreeView::checkOrUncheckAllItems(bool checked, int column, bool process
         if (processOnlyValidItems && !item->isVisible())
             continue;
         const QModelIndex index = treeModel->indexOfItem(item, column);
-        if (index.isValid())
+        if (index.isValid()) {
             treeModel->setData(index, checked ? 2 : 0, Qt::CheckStateRole);
-        else
+        } else {
+            // A hidden item has no index for the model to report: its value
+            // is written in place and handled as the model's notice would be.
             item->setValue(column, Qt::CheckStateRole, checked ? 2 : 0);
+            if (checkHandlingConnected && haveChildCheckBoxLink)
+                handleItemChecked(item, column, checked, QModelIndex());
+        }
     }
 }
 

@@ -126,6 +126,10 @@ private:
     QVariantMap selectionRecord(const QModelIndex &index, int column) const;
     QSharedPointer<ObjectQVariantProperty> ownProperty(const QString &name) const;
     void propagateDown(TreeModelItem *item, int column, int state);
+    // The check-state handling of one changed cell: the signal, then the
+    // state passed down and up as the settings say. index is the cell's
+    // index, invalid for an item the filter hides.
+    void handleItemChecked(TreeModelItem *item, int column, bool checked, const QModelIndex &index);
 
     QPointer<AdvancedTreeView> treeView;
     BaseTreeModel *treeModel = nullptr;
@@ -147,6 +151,7 @@ private:
     HierarchicalHeaderView *headerView = nullptr;
     HierarchicalHeaderModel *headerModel = nullptr;
     bool dataChangedFlag = false;
+    bool checkHandlingConnected = false;
 };
 
 class ZVMETAGUI_EXPORT BaseTreeViewCreator : public ObjectWidgetCreator

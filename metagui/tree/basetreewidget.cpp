@@ -229,9 +229,9 @@ void BaseTreeWidget::setTreeItemSettings(QTreeWidgetItem *item, QVariantMap item
             font.setWeight(QFont::Bold);
             item->setFont(0, font);
             if (!itemSettings.contains(QStringLiteral("icon")))
-                icon = getStyleConstant(QStringLiteral("folderClosed"), QStringLiteral("tree/folder_closed")).toString();
+                icon = iconConstant(QStringLiteral("folderClosed"), QStringLiteral("tree/folder_closed"));
         } else if (!itemSettings.contains(QStringLiteral("icon"))) {
-            icon = getStyleConstant(QStringLiteral("folderFile"), QStringLiteral("tree/folder_file")).toString();
+            icon = iconConstant(QStringLiteral("folderFile"), QStringLiteral("tree/folder_file"));
         }
         if (styleHelper)
             item->setIcon(0, styleHelper->getIcon(icon));
@@ -280,6 +280,15 @@ void BaseTreeWidget::setTreeItemSettings(QTreeWidgetItem *item, QVariantMap item
             item->setIcon(0, styleHelper->getIcon(icon));
         item->setData(0, IconPathRole, icon);
     }
+}
+
+// The theme keeps its icon names in the constants file "icons" (the table
+// model reads its folder icons there too); the object's own constants win.
+QString BaseTreeWidget::iconConstant(const QString &name, const QString &defaultName) const
+{
+    if (!styleHelper)
+        return constants.value(name, defaultName).toString();
+    return styleHelper->getConstant(name, defaultName, QStringLiteral("icons"), constants).toString();
 }
 
 // ---- adding rows -----------------------------------------------------------------------------------
@@ -362,9 +371,12 @@ void BaseTreeWidget::addRowsToTree(QVariantList rowsList)
         }
         remaining.swap(left);
     }
+    // Every group of the main tree is filled with what waits for it, and
+    // opened again when the form asks so, also one filled by an earlier call
+    // (it has nothing waiting; the user may have collapsed it since).
     const QList<QTreeWidgetItem *> groups = groupItems.values();
     for (QTreeWidgetItem *group : groups) {
-        if (group->treeWidget() != treeWidget.data() || !groupChildItems.contains(group))
+        if (group->treeWidget() != treeWidget.data())
             continue;
         replaceGroupItemWithGroupTree(group, treeWidget, groupChildItems.value(group));
         if (systemUtils && (counter++ % 1000) == 0)

@@ -106,6 +106,7 @@ public slots:
     void setSelectionMode(QString name);
 
 private:
+    QString iconConstant(const QString &name, const QString &defaultName) const;
     void setTreeItemFlagsMap();
     AdvancedTreeWidget *createAdvancedGroupTreeWidget(QTreeWidgetItem *boxItem, AdvancedTreeWidget *tree,
                                                      const bool &isGroup);

@@ -86,6 +86,7 @@ private slots:
     void linkingByMouse();
     void cyclicLinkRefused();
     void rigidSuccessorFollows();
+    void rigidCycleMovesEachTaskOnce();
     void relationDialogRecomputesLag();
     void summariesFollowChildren();
     void printsPageByPage();
@@ -98,6 +99,7 @@ private slots:
     void relayoutAfterTheRowsChange();
     void ownGridPlacesBars();
     void toolTips();
+    void slotsInTheirOrder();
 
 private:
     GraphicsView *gfx() const { return view->graphicsView(); }
@@ -454,6 +456,31 @@ void TestGanttChart::rigidSuccessorFollows()
     drag(q, q + QPoint(48, 0));
     QCOMPARE(gantttest::planEnd(a), aEnd);
     QVERIFY(gantttest::planStart(b) != bStartBefore);
+}
+
+void TestGanttChart::rigidCycleMovesEachTaskOnce()
+{
+    // Rigid links both ways between two tasks: the drag moves the dragged
+    // task, its successor follows once, and the walk stops there instead of
+    // handing the move back and forth.
+    const QModelIndex a = rowIndex(12), b = rowIndex(13);
+    Constraint::DataMap lag;
+    lag.insert(0, QVariant(quint64(3600)));
+    constraints->addConstraint(Constraint(a, b, Constraint::TypeRigid, Constraint::FinishStart, lag));
+    constraints->addConstraint(Constraint(b, a, Constraint::TypeRigid, Constraint::FinishStart, lag));
+    QApplication::processEvents();
+    const qint64 aDuration = gantttest::planStart(a).secsTo(gantttest::planEnd(a));
+    const qint64 bDuration = gantttest::planStart(b).secsTo(gantttest::planEnd(b));
+    const QDateTime aStartBefore = gantttest::planStart(a);
+
+    GraphicsItem *item = planItem(a);
+    const QPoint p = pointOf(item, barCentre(item));
+    drag(p, p + QPoint(24, 0));
+    // The dragged task keeps where the drag put it (one day at 24 px a day).
+    QCOMPARE(gantttest::planStart(a), aStartBefore.addDays(1));
+    QCOMPARE(gantttest::planStart(a).secsTo(gantttest::planEnd(a)), aDuration);
+    QCOMPARE(gantttest::planEnd(a).secsTo(gantttest::planStart(b)), 3600);
+    QCOMPARE(gantttest::planStart(b).secsTo(gantttest::planEnd(b)), bDuration);
 }
 
 void TestGanttChart::relationDialogRecomputesLag()
@@ -962,6 +989,28 @@ void TestGanttChart::toolTips()
     QHelpEvent headerTip(QEvent::ToolTip, QPoint(p.x(), 5), header->mapToGlobal(QPoint(p.x(), 5)));
     QApplication::sendEvent(header, &headerTip);
     QCOMPARE(header->toolTip(), gantttest::at(1, 9).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+}
+
+// Scripts and plug-ins may reach the view's slots by index: the private
+// slots come first, then the public ones.
+void TestGanttChart::slotsInTheirOrder()
+{
+    const QMetaObject &meta = View::staticMetaObject;
+    QStringList slotNames;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        if (meta.method(i).methodType() == QMetaMethod::Slot)
+            slotNames << QString::fromLatin1(meta.method(i).methodSignature());
+    QCOMPARE(slotNames, (QStringList{QStringLiteral("slotCollapsed(QModelIndex)"), QStringLiteral("slotExpanded(QModelIndex)"),
+                                     QStringLiteral("slotVerticalScrollValueChanged(int)"),
+                                     QStringLiteral("slotLeftWidgetVerticalRangeChanged(int,int)"),
+                                     QStringLiteral("slotGfxViewVerticalRangeChanged(int,int)"),
+                                     QStringLiteral("setModel(QAbstractItemModel*)"), QStringLiteral("setRootIndex(QModelIndex)"),
+                                     QStringLiteral("setSelectionModel(QItemSelectionModel*)"),
+                                     QStringLiteral("setItemDelegate(KDGantt::ItemDelegate*)"),
+                                     QStringLiteral("setConstraintModel(KDGantt::ConstraintModel*)"),
+                                     QStringLiteral("setGrid(KDGantt::AbstractGrid*)"), QStringLiteral("expandAll(QModelIndex)"),
+                                     QStringLiteral("expandAll()"), QStringLiteral("collapseAll(QModelIndex)"),
+                                     QStringLiteral("collapseAll()")}));
 }
 
 QTEST_MAIN(TestGanttChart)

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMovie>
@@ -29,6 +30,7 @@ private slots:
     void mainProgressCountsSteps();
     void cancelStopsTheOperation();
     void delayedDialogWaitsHidden();
+    void refreshWithinTheIntervalStillProcessesEvents();
     void modeAndPropertiesRoundTrip();
     void splashOnlyWithoutADialog();
     void debuggerServices();
@@ -176,6 +178,52 @@ void TestGuiHelperWait::delayedDialogWaitsHidden()
     QVERIFY(!waitDialog()->isVisible());
     // A pending dialog counts as something to hide.
     QVERIFY(helper->hideWaitDialog(id, false));
+}
+
+namespace {
+struct PostedCounter : QObject
+{
+    int received = 0;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User) {
+            ++received;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+// Kept on purpose (docs/zvgui.md): the 50 ms interval spares the repaint,
+// not the event processing a refresh asks for, so that the accessibility bus
+// and the dialog's buttons answer while an operation refreshes; a refresh
+// that does not ask leaves posted events queued.
+void TestGuiHelperWait::refreshWithinTheIntervalStillProcessesEvents()
+{
+    systemUtils->showWaitDialog(false, false);
+    systemUtils->setupWaitDialogProgress(QStringLiteral("x"), 1000000);
+    // The refreshes must come within the interval: a round that a busy
+    // machine stretched beyond it proves nothing and is run again.
+    bool checked = false;
+    for (int round = 0; round < 20 && !checked; ++round) {
+        QTest::qWait(80);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(systemUtils->refreshWaitDialog(0, true));
+        PostedCounter counter;
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        QVERIFY(systemUtils->refreshWaitDialog(1, false));
+        const int afterUnasked = counter.received;
+        QVERIFY(systemUtils->refreshWaitDialog(2, true));
+        const int afterAsked = counter.received;
+        if (clock.elapsed() >= 40)
+            continue;
+        checked = true;
+        QCOMPARE(afterUnasked, 0);
+        QCOMPARE(afterAsked, 1);
+    }
+    QVERIFY2(checked, "no three refreshes came within 40 ms");
 }
 
 void TestGuiHelperWait::modeAndPropertiesRoundTrip()

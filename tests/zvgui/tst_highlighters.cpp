@@ -88,6 +88,12 @@ void TestHighlighters::colours_data()
     QTest::newRow("tag continues: no edge") << true << split << 1 << 0 << "#0000ff" << true;
     QTest::newRow("tag continues: value") << true << split << 1 << 6 << "#000000" << false;
     QTest::newRow("tag continues: closing edge") << true << split << 1 << 9 << "#32a9dd" << false;
+    // A value left open goes on only at the start of the next block: quoted
+    // text between later tags is no value, a later tag's own value is one.
+    const QString openValue = QStringLiteral("<a href=\"x\ny\"> say \"hi\" <b c=\"2\">");
+    QTest::newRow("open value: its end") << true << openValue << 1 << 1 << "#000000" << false;
+    QTest::newRow("open value: quotes between tags") << true << openValue << 1 << 9 << "" << false;
+    QTest::newRow("open value: later tag's value") << true << openValue << 1 << 19 << "#000000" << false;
 }
 
 void TestHighlighters::colours()
@@ -119,6 +125,8 @@ void TestHighlighters::blockStates_data()
     QTest::newRow("comment on one line") << false << "x /* y */ z" << QList<int>{0};
     QTest::newRow("open tag") << true << "<a href=\"x\"\n>" << QList<int>{1, 0};
     QTest::newRow("open value") << true << "<a title=\"x\ny\">" << QList<int>{3, 0};
+    QTest::newRow("open value, two tags after") << true << "<a href=\"x\ny\"> say \"hi\" <b c=\"2\">\n<i>"
+                                                << QList<int>{3, 0, 0};
     QTest::newRow("open comment") << true << "<!-- a\nb -->" << QList<int>{2, 0};
 }
 

@@ -36,8 +36,9 @@ QString u(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// As the demo's plan template gives them, the task list ("isTree") asked for.
 const char planSettings[] =
-    "{\"colums\": [[\"Наименование\"], [\"Лаг\"]], \"relation\": \"СвязиПланаРабот\","
+    "{\"colums\": [[\"Наименование\"], [\"Лаг\"]], \"isTree\": true, \"relation\": \"СвязиПланаРабот\","
     " \"listRelation\": [\"Операция1\", \"Операция2\"]}";
 
 QVariantMap record(qint64 id, qint64 parent, bool group, const QString &name, const QDateTime &start = QDateTime(),
@@ -279,10 +280,22 @@ private slots:
         QVERIFY(declared);
     }
 
+    void treeColumns_data()
+    {
+        // A missing "isTree" reads as false, as every missing setting does.
+        QTest::addColumn<QString>("isTree");
+        QTest::addColumn<bool>("treeShown");
+        QTest::newRow("false") << QStringLiteral(", \"isTree\": false") << false;
+        QTest::newRow("missing") << QString() << false;
+        QTest::newRow("true") << QStringLiteral(", \"isTree\": true") << true;
+    }
+
     void treeColumns()
     {
+        QFETCH(QString, isTree);
+        QFETCH(bool, treeShown);
         QScopedPointer<ObjectWidget> chart(
-            make(QStringLiteral("{\"colums\": [[\"A\"], [\"B\"], [\"C\"]], \"isTree\": false}")));
+            make(QStringLiteral("{\"colums\": [[\"A\"], [\"B\"], [\"C\"]]%1}").arg(isTree)));
         QStandardItemModel *model = modelOf(chart.data());
         QCOMPARE(model->columnCount(), 14);
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("A"));
@@ -293,7 +306,7 @@ private slots:
         for (int c = 1; c <= 11; ++c)
             QVERIFY(tree->isColumnHidden(c));
         QVERIFY(!tree->isColumnHidden(0) && !tree->isColumnHidden(12) && !tree->isColumnHidden(13));
-        QVERIFY(tree->isHidden());
+        QCOMPARE(tree->isHidden(), !treeShown);
         QVERIFY(!relationsOf(chart.data()));
     }
 

@@ -191,7 +191,8 @@ void PlanChart::initModel()
         for (int c = 1; c <= 11; ++c)
             treeView->setColumnHidden(c, true);
         treeView->header()->setStretchLastSection(true);
-        if (settingsMap.contains(QStringLiteral("isTree")) && !settingsMap.value(QStringLiteral("isTree")).toBool())
+        // A missing setting reads as false: the tree shows only when asked for.
+        if (!settingsMap.value(QStringLiteral("isTree")).toBool())
             treeView->hide();
         treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
         treeView->setSelectionMode(QAbstractItemView::SingleSelection);

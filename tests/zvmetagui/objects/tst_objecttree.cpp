@@ -42,6 +42,19 @@ const char treeBody[] =
     "<widget class=\"testButton\" name=\"x\"/>"
     "</widget>";
 
+// A frame that lists one more object than it holds, as a frame keeping
+// its elements in a registry of its own does.
+class ListingFrame : public TestFrame
+{
+public:
+    explicit ListingFrame(const ObjectPropertyList &properties) : TestFrame(properties) {}
+    QList<ObjectBasePointer> getChildObjects() const override
+    {
+        return TestFrame::getChildObjects() + extras;
+    }
+    QList<ObjectBasePointer> extras;
+};
+
 } // namespace
 
 class TestObjectTree : public QObject
@@ -54,6 +67,7 @@ private slots:
     void cleanup();
     void lookUpByDottedNameAndClass_data();
     void lookUpByDottedNameAndClass();
+    void lookUpReachesWhatAnObjectLists();
     void deletedChildLeavesANullEntryThatWalksSkip();
     void addingTwiceIsRefused();
     void componentScopeStopsAtUniqueOrEmbeddedComponents();
@@ -73,6 +87,7 @@ private:
 void TestObjectTree::initTestCase()
 {
     initGlobals();
+    ObjectWidgetCreator::addObjectWidgetCreator(new TestWidgetCreator<ListingFrame>(QStringLiteral("testListingFrame")));
 }
 
 void TestObjectTree::init()
@@ -118,6 +133,46 @@ void TestObjectTree::lookUpByDottedNameAndClass()
     QCOMPARE(nameOf(found), expected);
     if (found && !expectedParent.isEmpty())
         QCOMPARE(nameOf(found->getParentObject()), expectedParent);
+}
+
+// An object the frame only lists (not one of its own children) is found by
+// every look-up below the frame or above it, by itself or at the end of a
+// dotted name, and as a data source.
+void TestObjectTree::lookUpReachesWhatAnObjectLists()
+{
+    ObjectWidget *outer = buildForm(QStringLiteral("<widget class=\"testFrame\" name=\"outer\">"
+                                                   "<widget class=\"testListingFrame\" name=\"lister\">"
+                                                   "<widget class=\"testLabel\" name=\"own\"/>"
+                                                   "</widget></widget>"));
+    QVERIFY(outer);
+    ObjectWidget *held = buildForm(QStringLiteral("<widget class=\"testFrame\" name=\"element\">"
+                                                  "<dataSource class=\"baseDataSource\" name=\"source\"/>"
+                                                  "</widget>"));
+    QVERIFY(held);
+    auto *lister = dynamic_cast<ListingFrame *>(outer->findObjectInChildObjects(QStringLiteral("lister")));
+    QVERIFY(lister);
+    ObjectBase *source = held->findObjectInChildObjects(QStringLiteral("source"));
+    QVERIFY(source);
+    lister->extras = {held, source};
+    QCOMPARE(names(lister->getChildObjects()),
+             (QStringList{QStringLiteral("own"), QStringLiteral("element"), QStringLiteral("source")}));
+
+    QCOMPARE(nameOf(lister->findObjectInChildObjects(QStringLiteral("element"))), QStringLiteral("element"));
+    QCOMPARE(nameOf(lister->findObjectInAllChildObjects(QStringLiteral("element"))), QStringLiteral("element"));
+    QCOMPARE(nameOf(outer->findObjectInChildObjects(QStringLiteral("element"))), QStringLiteral("element"));
+    QCOMPARE(nameOf(outer->findObjectInChildObjects(QStringLiteral("lister.element"), QStringLiteral("testFrame"))),
+             QStringLiteral("element"));
+    auto *own = qobject_cast<ObjectBase *>(outer->findObjectInChildObjects(QStringLiteral("own")));
+    QVERIFY(own);
+    QCOMPARE(nameOf(own->findObjectInTree(QStringLiteral("element"))), QStringLiteral("element"));
+    QCOMPARE(ObjectDataSource::findDataSource(lister, QStringLiteral("source"), false, true), source);
+    QCOMPARE(ObjectDataSource::findDataSource(own, QStringLiteral("source"), true, false), source);
+    // A name listed nowhere is still not found.
+    QVERIFY(!outer->findObjectInChildObjects(QStringLiteral("nowhere")));
+
+    lister->extras.clear();
+    objectGuiHelper->deleteObject(held);
+    objectGuiHelper->deleteObject(outer);
 }
 
 void TestObjectTree::deletedChildLeavesANullEntryThatWalksSkip()

@@ -58,6 +58,8 @@ private slots:
     void dragCarriesTheItemDataMap();
     void checkingPropagatesUpAndDown();
     void filterShowsMatchesWithTheirPaths();
+    void waitDialogRefreshedOncePerThousandRows_data();
+    void waitDialogRefreshedOncePerThousandRows();
 
 private:
     BaseTreeView *makeView(const QVariantList &rows);
@@ -294,6 +296,39 @@ void TestTreeModel::filterShowsMatchesWithTheirPaths()
     view->view()->expandAll();
     view->resizeColumnsToContents();
     zvformtest::savePng(view->view(), QStringLiteral("treeview-rows"));
+}
+
+void TestTreeModel::waitDialogRefreshedOncePerThousandRows_data()
+{
+    QTest::addColumn<int>("plainRows");
+    QTest::addColumn<int>("refreshes");
+    // With the row that waits for its group: one more visit in a second pass.
+    QTest::newRow("8 visits in two passes") << 5 << 1;
+    QTest::newRow("1000 visits") << 997 << 1;
+    QTest::newRow("1001 visits") << 998 << 2;
+}
+
+// Adding rows refreshes the wait dialog on the first row visited and then
+// on every thousandth, not on every row (docs/zvmetagui-tree.md).
+void TestTreeModel::waitDialogRefreshedOncePerThousandRows()
+{
+    QFETCH(int, plainRows);
+    QFETCH(int, refreshes);
+    QVERIFY(systemUtils);
+    QVariantList rows;
+    QVariantMap waiting = row(QStringLiteral("w"), QStringLiteral("late"), false, 1);
+    waiting.insert(QStringLiteral("autoGroup"), false);
+    rows << waiting;
+    for (int i = 0; i < plainRows; ++i)
+        rows << row(QStringLiteral("r%1").arg(i), QString(), false, quint64(10 + i));
+    rows << row(QStringLiteral("late"), QString(), true, 2);
+    BaseTreeModel model;
+    model.addColumn(QStringLiteral("Name"), {{1, QStringLiteral("Name")}});
+    QSignalSpy refreshed(systemUtils, &SystemUtils::refreshWaitDialogInGui);
+    model.addRowsToTree(rows, true);
+    QCOMPARE(model.rowCount(), plainRows + 1);
+    QCOMPARE(model.rowCount(model.indexOfItem(model.findItemById(2), 0)), 1);
+    QCOMPARE(refreshed.size(), refreshes);
 }
 
 QTEST_MAIN(TestTreeModel)

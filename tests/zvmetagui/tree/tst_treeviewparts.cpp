@@ -320,6 +320,57 @@ private slots:
         QVERIFY(!model->findItemById(8)->value(0, Qt::CheckStateRole).isValid());
     }
 
+    void checkAllReachesHiddenItems_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("no filter") << QString();
+        QTest::newRow("first group hidden") << QStringLiteral("beta");
+    }
+
+    void checkAllReachesHiddenItems()
+    {
+        // A top item hidden by the filter is checked as a shown one is: one
+        // signal each, and its children follow it.
+        QFETCH(QString, filter);
+        std::unique_ptr<BaseTreeView> view(makeView(1));
+        const auto unchecked = [](const QString &caption) {
+            return QVariantList{QVariantMap{{QStringLiteral("caption"), caption}, {QStringLiteral("isChecked"), false}}};
+        };
+        QVariantMap alpha = group(QStringLiteral("alpha"), QString(), 1);
+        alpha.insert(QStringLiteral("columns"), unchecked(QStringLiteral("alpha")));
+        QVariantMap beta = group(QStringLiteral("beta"), QString(), 3);
+        beta.insert(QStringLiteral("columns"), unchecked(QStringLiteral("beta")));
+        view->addRowsToTree({alpha, row(QStringLiteral("a1"), QStringLiteral("alpha"), 2, unchecked(QStringLiteral("a1"))),
+                             beta, row(QStringLiteral("b1"), QStringLiteral("beta"), 4, unchecked(QStringLiteral("b1")))});
+        BaseTreeModel *model = view->model();
+        if (!filter.isEmpty()) {
+            view->filterByText(filter);
+            QVERIFY(!model->findItemById(1)->isVisible());
+        }
+        QSignalSpy changed(view.get(), &BaseTreeView::itemCheckStateChanged);
+        view->checkOrUncheckAllItems(true, 0, false);
+        QCOMPARE(changed.size(), 2);
+        // The filter sorts the shown items first, so the order may differ.
+        QStringList ids;
+        for (const QList<QVariant> &signal : changed) {
+            ids << signal.at(0).toMap().value(QStringLiteral("id")).toString();
+            QCOMPARE(signal.at(2).toBool(), true);
+        }
+        ids.sort();
+        QCOMPARE(ids, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+        view->filterByText(QString());
+        for (quint64 id : {1, 2, 3, 4})
+            QCOMPARE(model->findItemById(id)->value(0, Qt::CheckStateRole).toInt(), 2);
+        // And back: unchecking reaches the hidden subtree too.
+        if (!filter.isEmpty())
+            view->filterByText(filter);
+        view->checkOrUncheckAllItems(false, 0, false);
+        QCOMPARE(changed.size(), 4);
+        view->filterByText(QString());
+        for (quint64 id : {1, 2, 3, 4})
+            QCOMPARE(model->findItemById(id)->value(0, Qt::CheckStateRole).toInt(), 0);
+    }
+
     void currentItemAndChecks()
     {
         std::unique_ptr<BaseTreeView> view(makeView(3));

@@ -131,6 +131,42 @@ private slots:
         QCOMPARE(tree.tree()->topLevelItem(0)->child(0)->text(0), QStringLiteral("b"));
     }
 
+    void everyCallExpandsAllGroupsAgain_data()
+    {
+        QTest::addColumn<bool>("expandItems");
+        QTest::newRow("expanding") << true;
+        QTest::newRow("not expanding") << false;
+    }
+
+    void everyCallExpandsAllGroupsAgain()
+    {
+        // Each finished call opens every group of the main tree again, also
+        // one filled by an earlier call and collapsed since; without the
+        // switch none is opened.
+        QFETCH(bool, expandItems);
+        BaseTreeWidget tree(ObjectPropertyList{value("baseTreeWidgetExpandItems", expandItems)});
+        tree.refreshWidget();
+        tree.tree()->setColumnCount(1);
+        tree.addRowsToTree(QVariantList{row(QStringLiteral("G1"), QString(), true, 1),
+                                        row(QStringLiteral("a"), QStringLiteral("G1"), false, 2)});
+        QTreeWidgetItem *g1 = itemNamed(tree.tree(), QStringLiteral("G1"));
+        QVERIFY(g1);
+        QCOMPARE(g1->isExpanded(), expandItems);
+        g1->setExpanded(false);
+        tree.addRowsToTree(QVariantList{row(QStringLiteral("G2"), QString(), true, 3),
+                                        row(QStringLiteral("b"), QStringLiteral("G2"), false, 4)});
+        QTreeWidgetItem *g2 = itemNamed(tree.tree(), QStringLiteral("G2"));
+        QVERIFY(g2);
+        QCOMPARE(g2->isExpanded(), expandItems);
+        QCOMPARE(g1->isExpanded(), expandItems);
+        g1->setExpanded(false);
+        g2->setExpanded(false);
+        tree.addRowsToTree(QVariantList{row(QStringLiteral("c"), QString(), false, 5)});
+        QCOMPARE(g1->isExpanded(), expandItems);
+        QCOMPARE(g2->isExpanded(), expandItems);
+        QCOMPARE(layoutOf(tree.tree()->invisibleRootItem()), QStringLiteral("G1(a) G2(b) c"));
+    }
+
     void linkedGroupFillsOnExpansionAndPendingRowsAreFreed()
     {
         auto *tree = new BaseTreeWidget();

@@ -4,7 +4,9 @@
 
 #include "advancedtreewidget.h"
 #include "objectproperty.h"
+#include "stylehelper.h"
 #include "systemutils.h"
+#include "../../zvgui/themefixture.h"
 
 #include <QFont>
 #include <QSignalSpy>
@@ -68,6 +70,42 @@ private slots:
         zvformtest::initGuiFormGlobals(0, false);
         if (systemUtils)
             systemUtils->setShowErrorMessages(false);
+    }
+
+    void folderIconsFromTheThemeIcons()
+    {
+        // The theme's icon names for groups and rows are read from its
+        // constants file "icons", not from "default".
+        QVERIFY(styleHelper && systemUtils);
+        const QString platformDir = globalProjectSettings.getDataDir(0);
+        const QString appDir = globalProjectSettings.getDataDir(1);
+        {
+            ThemeFixture fx;
+            const QString theme = QStringLiteral("default");
+            fx.constants(0, theme, QStringLiteral("icons"),
+                         "{ \"folderClosed\": \"tree/theme_group\", \"folderFile\": \"tree/theme_row\" }");
+            fx.constants(0, theme, QStringLiteral("default"),
+                         "{ \"folderClosed\": \"tree/wrong_group\", \"folderFile\": \"tree/wrong_row\" }");
+            for (const char *name : {"theme_group", "theme_row", "wrong_group", "wrong_row", "folder_closed", "folder_file"})
+                fx.image(0, theme, QStringLiteral("tree/") + QLatin1String(name), Qt::red);
+            styleHelper->reloadContantsByFileName(QStringLiteral("icons"));
+            styleHelper->reloadContantsByFileName(QStringLiteral("default"));
+
+            std::unique_ptr<BaseTreeWidget> simple(simplified());
+            auto *group = new QTreeWidgetItem(simple->tree());
+            simple->setTreeItemSettings(group, {{QStringLiteral("name"), QStringLiteral("g")}, {QStringLiteral("isGroup"), true}});
+            auto *plain = new QTreeWidgetItem(simple->tree());
+            simple->setTreeItemSettings(plain, {{QStringLiteral("name"), QStringLiteral("p")}});
+            const QIcon groupIcon = styleHelper->getIcon(QStringLiteral("tree/theme_group"));
+            const QIcon rowIcon = styleHelper->getIcon(QStringLiteral("tree/theme_row"));
+            QVERIFY(!groupIcon.isNull() && !rowIcon.isNull());
+            QCOMPARE(group->icon(0).cacheKey(), groupIcon.cacheKey());
+            QCOMPARE(plain->icon(0).cacheKey(), rowIcon.cacheKey());
+        }
+        globalProjectSettings.setDataDir(0, platformDir);
+        globalProjectSettings.setDataDir(1, appDir);
+        styleHelper->reloadContantsByFileName(QStringLiteral("icons"));
+        styleHelper->reloadContantsByFileName(QStringLiteral("default"));
     }
 
     void itemSettingsAndFlags()
