@@ -252,7 +252,8 @@ private slots:
 
     // Two tabs of the demo's first report: the first tab loads its page at
     // once, the second only when it is shown, and while it loads nothing
-    // else can be started.
+    // else can be started; the real page, once drawn, enables the buttons
+    // and the other tabs again.
     void unloadedTabDisablesTheButtonsWhileItLoads()
     {
         const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
@@ -274,10 +275,8 @@ private slots:
         const QList<QToolButton *> buttons = buttonsOf(tabs->window());
         for (int i = 0; i < buttons.size(); ++i)
             QVERIFY2(buttons.at(i), qPrintable(buttonTexts.at(i)));
-        // The buttons as the page leaves them once it is ready.
-        QVERIFY(QMetaObject::invokeMethod(executor, "enableQTButtons"));
-        for (QToolButton *button : buttons)
-            QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+        // The first tab's real page, drawn.
+        QTRY_VERIFY_WITH_TIMEOUT(reports.at(0)->pageRendered, 60000);
 
         tabs->setCurrentIndex(1);
         QVERIFY(reports.at(1)->webPage);
@@ -287,11 +286,16 @@ private slots:
         QVERIFY(!tabs->isTabEnabled(0));
         QVERIFY(tabs->isTabEnabled(1));
 
-        // The page, once ready, gives them back.
-        QCOMPARE(reports.at(1)->enableQTButtons_(), QStringLiteral("ok"));
-        for (QToolButton *button : buttons)
-            QVERIFY2(button->isEnabled(), qPrintable(button->text()));
-        QVERIFY(tabs->isTabEnabled(0));
+        // The page, once drawn, gives them back by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(reports.at(1)->pageRendered, 60000);
+        const auto allEnabled = [&buttons, tabs] {
+            for (QToolButton *button : buttons) {
+                if (!button->isEnabled())
+                    return false;
+            }
+            return tabs->isTabEnabled(0);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allEnabled(), 30000);
 
         // Back to the first tab, whose page was loaded: nothing to wait for.
         // The tab left gives its page up for a new, empty view at its place
