@@ -406,6 +406,41 @@ private slots:
         systemUtils->setLastFileName(lastDir + QStringLiteral("/x"));
     }
 
+    // "Excel" pressed before the report's page has been drawn asks for no
+    // file yet: it tries again once a second until the page is drawn, then
+    // asks once (a second press while it waits adds no second export) and
+    // writes the workbook.
+    void excelExportWaitsForTheDrawnPage()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(), ObjectPropertyList());
+        QCOMPARE(executor->reports().size(), 1);
+        ReportPrint *report = executor->reports().first();
+        QVERIFY(!report->pageRendered);
+        Desk desk;
+        desk.answer = 2;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("report.xlsx"));
+        desk.fileAnswer = target;
+        executor->on_excelExport_clicked();
+        QVERIFY(desk.fileDialogs.isEmpty());
+        executor->on_excelExport_clicked();
+        QVERIFY(desk.fileDialogs.isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(report->pageRendered, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target) && !desk.questions.isEmpty(), 60000);
+        QCOMPARE(desk.fileDialogs.size(), 1);
+        QVERIFY2(desk.fileDialogs.first().startsWith(QStringLiteral("Выберите путь к файлу|")),
+                 qPrintable(desk.fileDialogs.first()));
+        QVERIFY(QFileInfo(target).size() > 0);
+        // No retry is left behind.
+        QTest::qWait(2500);
+        QCOMPARE(desk.fileDialogs.size(), 1);
+        delete executor.data();
+    }
+
     // Printing asks first: with a default printer whether to print on it or
     // set the printing up, without one whether to choose a printer; "Отмена"
     // prints nothing and shows no print dialog.
