@@ -549,10 +549,20 @@ private slots:
         QCOMPARE(lines.at(1), QStringLiteral("[]"));
         QCOMPARE(lines.at(3), QString());
         QCOMPARE(report.maxRightEdge, 310.0);
+        QCOMPARE(report.layout.maxRightEdge, 310.0);
         // A second work file of the report replaces the first.
         QVERIFY(report.createEmptyWorkFile());
         QCOMPARE(QFileInfo(report.workFile.fileName()).size(), 0);
         QCOMPARE(QDir(run.path()).entryList(QDir::Files).size(), 1);
+        // Its right edge is its own: the report prepared again with
+        // narrower content is not shrunk to the width of the former one.
+        QCOMPARE(report.maxRightEdge, 1.0);
+        QCOMPARE(report.layout.maxRightEdge, 1.0);
+        QVariantList narrower{QVariantMap{{QStringLiteral("left"), 0}, {QStringLiteral("width"), 200},
+                                          {QStringLiteral("topBorder"), 1}}};
+        QVERIFY(report.addDataPortionFromWorkFile(narrower, 1, 1));
+        QCOMPARE(report.maxRightEdge, 200.0);
+        QCOMPARE(report.layout.maxRightEdge, 200.0);
     }
 
     // What a page names outside its run directory is neither written nor
