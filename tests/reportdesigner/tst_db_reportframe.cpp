@@ -232,6 +232,23 @@ private slots:
         QCOMPARE(saved.count(), 2);
     }
 
+    // The traced save stores the same, answers "Ok", but takes neither
+    // closing step: no reportSaved (nobody waits for it on that way).
+    void tracedSaveEndsWithoutClosingSteps()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        QSignalSpy saved(&frame, &ReportFrame::reportSaved);
+        QSignalSpy failed(&frame, &ReportFrame::reportSaveFailed);
+        QCOMPARE(frame.SaveReportData_(json(QVariantMap()), json(QVariantMap()),
+                                       json(record(text("Трассированный"), text("Трассированный"))), json(QVariantMap())),
+                 QStringLiteral("Ok"));
+        const quint64 id = frame.currentReportId();
+        QVERIFY(id > 4);
+        QCOMPARE(stored(id).record, text("Трассированный|Трассированный|{\"title\": \"x\"}|false"));
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(failed.count(), 0);
+    }
+
     // A failure in the parameter step rolls the whole save back: the
     // record, requests, parameters and usage rows are as before, the page
     // gets an empty answer, reportSaveFailed is raised and reportSaved not;

@@ -252,7 +252,8 @@ private slots:
 
     // Two tabs of the demo's first report: the first tab loads its page at
     // once, the second only when it is shown, and while it loads nothing
-    // else can be started.
+    // else can be started; the real page, once drawn, enables the buttons
+    // and the other tabs again.
     void unloadedTabDisablesTheButtonsWhileItLoads()
     {
         const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
@@ -274,10 +275,8 @@ private slots:
         const QList<QToolButton *> buttons = buttonsOf(tabs->window());
         for (int i = 0; i < buttons.size(); ++i)
             QVERIFY2(buttons.at(i), qPrintable(buttonTexts.at(i)));
-        // The buttons as the page leaves them once it is ready.
-        QVERIFY(QMetaObject::invokeMethod(executor, "enableQTButtons"));
-        for (QToolButton *button : buttons)
-            QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+        // The first tab's real page, drawn.
+        QTRY_VERIFY_WITH_TIMEOUT(reports.at(0)->pageRendered, 60000);
 
         tabs->setCurrentIndex(1);
         QVERIFY(reports.at(1)->webPage);
@@ -287,11 +286,16 @@ private slots:
         QVERIFY(!tabs->isTabEnabled(0));
         QVERIFY(tabs->isTabEnabled(1));
 
-        // The page, once ready, gives them back.
-        QCOMPARE(reports.at(1)->enableQTButtons_(), QStringLiteral("ok"));
-        for (QToolButton *button : buttons)
-            QVERIFY2(button->isEnabled(), qPrintable(button->text()));
-        QVERIFY(tabs->isTabEnabled(0));
+        // The page, once drawn, gives them back by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(reports.at(1)->pageRendered, 60000);
+        const auto allEnabled = [&buttons, tabs] {
+            for (QToolButton *button : buttons) {
+                if (!button->isEnabled())
+                    return false;
+            }
+            return tabs->isTabEnabled(0);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allEnabled(), 30000);
 
         // Back to the first tab, whose page was loaded: nothing to wait for.
         // The tab left gives its page up for a new, empty view at its place
@@ -400,6 +404,41 @@ private slots:
         QVERIFY(!exported);
         QVERIFY(desk.messages.isEmpty());
         systemUtils->setLastFileName(lastDir + QStringLiteral("/x"));
+    }
+
+    // "Excel" pressed before the report's page has been drawn asks for no
+    // file yet: it tries again once a second until the page is drawn, then
+    // asks once (a second press while it waits adds no second export) and
+    // writes the workbook.
+    void excelExportWaitsForTheDrawnPage()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(), ObjectPropertyList());
+        QCOMPARE(executor->reports().size(), 1);
+        ReportPrint *report = executor->reports().first();
+        QVERIFY(!report->pageRendered);
+        Desk desk;
+        desk.answer = 2;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("report.xlsx"));
+        desk.fileAnswer = target;
+        executor->on_excelExport_clicked();
+        QVERIFY(desk.fileDialogs.isEmpty());
+        executor->on_excelExport_clicked();
+        QVERIFY(desk.fileDialogs.isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(report->pageRendered, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target) && !desk.questions.isEmpty(), 60000);
+        QCOMPARE(desk.fileDialogs.size(), 1);
+        QVERIFY2(desk.fileDialogs.first().startsWith(QStringLiteral("Выберите путь к файлу|")),
+                 qPrintable(desk.fileDialogs.first()));
+        QVERIFY(QFileInfo(target).size() > 0);
+        // No retry is left behind.
+        QTest::qWait(2500);
+        QCOMPARE(desk.fileDialogs.size(), 1);
+        delete executor.data();
     }
 
     // Printing asks first: with a default printer whether to print on it or

@@ -340,6 +340,54 @@ private slots:
                  m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = 2")).value(0));
     }
 
+    // A reference parameter looked up by its record's UUID: a found record
+    // gives its id and view; one that is not necessary and whose UUID finds
+    // no record gives an empty view and the id 0, so that "= #Документ.Код"
+    // finds no row instead of failing on an empty number; a description
+    // without a name is passed over (its "#" would be every placeholder).
+    void referenceParameterByUuid_data()
+    {
+        QTest::addColumn<QString>("uuidQuery");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("found") << QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = 2")
+                               << QStringLiteral("2") << QStringLiteral("Чай чёрный")
+                               << QStringList{QStringLiteral("Чай чёрный")};
+        QTest::newRow("no record") << QStringLiteral("SELECT '00000000-0000-0000-0000-000000000000'")
+                                   << QStringLiteral("0") << QString() << QStringList();
+    }
+    void referenceParameterByUuid()
+    {
+        QFETCH(QString, uuidQuery);
+        QFETCH(QString, id);
+        QFETCH(QString, view);
+        QFETCH(QStringList, found);
+        const QString uuid = m_db.query(uuidQuery).value(0);
+        QVERIFY(!uuid.isEmpty());
+        QVariantMap document = param(QStringLiteral("Документ"), m_goods, QStringLiteral("Чай"));
+        document.insert(QStringLiteral("ЗначениеПоУмолчаниюКод"), uuid);
+        const QString sent = params({param(QString(), m_text, QStringLiteral("Ч")), document});
+
+        ReportPrint report(nullptr, nullptr);
+        QHash<QString, QueryBindValueList> binds;
+        const QVariantMap texts = report.substituteParams(
+            QVariantMap{{QStringLiteral("q"), QStringLiteral("X #Документ.Код Y #Документ.Представление Z #Документ")}},
+            sent, &binds);
+        QCOMPARE(texts.value(QStringLiteral("q")).toString(),
+                 QStringLiteral("X %1 Y :zvParam1 Z :zvParam2").arg(id));
+        QStringList values;
+        for (const QueryBindValue &bind : binds.value(QStringLiteral("q")))
+            values.append(bind.value().toString());
+        QCOMPARE(values, (QStringList{view, QStringLiteral("Чай")}));
+
+        report.requests.insert(QStringLiteral("Товар"), QStringLiteral("SELECT н.Наименование AS Наименование FROM "
+                                                                      "Номенклатура н WHERE н.Код = #Документ.Код"));
+        const QString answer = report.getDataQueries(sent);
+        QVERIFY2(!answer.contains(QStringLiteral("\"Товар\":{\"dataQuery\":null")), qPrintable(answer));
+        QCOMPARE(rowsOf(answer, QStringLiteral("Товар"), QStringLiteral("Наименование")), found);
+    }
+
     // One settings row per saved set, its values in the part table; the
     // default mark moves to the set saved last with it.
     void parameterSetsPerUserAndReport()
@@ -501,10 +549,20 @@ private slots:
         QCOMPARE(lines.at(1), QStringLiteral("[]"));
         QCOMPARE(lines.at(3), QString());
         QCOMPARE(report.maxRightEdge, 310.0);
+        QCOMPARE(report.layout.maxRightEdge, 310.0);
         // A second work file of the report replaces the first.
         QVERIFY(report.createEmptyWorkFile());
         QCOMPARE(QFileInfo(report.workFile.fileName()).size(), 0);
         QCOMPARE(QDir(run.path()).entryList(QDir::Files).size(), 1);
+        // Its right edge is its own: the report prepared again with
+        // narrower content is not shrunk to the width of the former one.
+        QCOMPARE(report.maxRightEdge, 1.0);
+        QCOMPARE(report.layout.maxRightEdge, 1.0);
+        QVariantList narrower{QVariantMap{{QStringLiteral("left"), 0}, {QStringLiteral("width"), 200},
+                                          {QStringLiteral("topBorder"), 1}}};
+        QVERIFY(report.addDataPortionFromWorkFile(narrower, 1, 1));
+        QCOMPARE(report.maxRightEdge, 200.0);
+        QCOMPARE(report.layout.maxRightEdge, 200.0);
     }
 
     // What a page names outside its run directory is neither written nor

@@ -158,7 +158,9 @@ private slots:
 
     // The dialog gets the value as compact JSON and gives the edited text
     // back through its completion signal; an empty text empties the value;
-    // a dialog without the property leaves it and still reports a change.
+    // only a value that differs is a change: a dialog without the property,
+    // or one that gives the same settings back, leaves the value and
+    // reports no change (the record would ask to be saved for nothing).
     void roundTripThroughTheDialog()
     {
         ChangesChecker checker;
@@ -183,10 +185,31 @@ private slots:
         QCOMPARE(edit->getUnitProperties().value(QStringLiteral("flist")).toList().size(), 2);
         QVERIFY(!changes.isEmpty());
 
+        // The same settings again, then a dialog without the property.
+        changes.clear();
+        emit dialog->saveUserDataUnitPropertiesCompleted();
+        QVERIFY(changes.isEmpty());
+        ObjectPropertyList kept;
+        for (const ObjectPropertyPointer &property : dialog->getAllProperties()) {
+            if (property->name != QLatin1String("userDataUnitProperties"))
+                kept.append(property);
+        }
+        dialog->setProperties(kept);
+        QVERIFY(!dialog->propertyValue(QStringLiteral("userDataUnitProperties")).isValid());
+        emit dialog->saveUserDataUnitPropertiesCompleted();
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Количество полей: 2, псевдоним таблицы: Заказы"));
+        QCOMPARE(edit->getUnitProperties().value(QStringLiteral("flist")).toList().size(), 2);
+        delete dialog.data();
+
+        edit->getEditButton()->click();
+        dialog = TestSettingsDialog::last;
+        QVERIFY(dialog);
         dialog->setPropertyValue(QStringLiteral("userDataUnitProperties"), QString());
         emit dialog->saveUserDataUnitPropertiesCompleted();
         QVERIFY(edit->getUnitProperties().isEmpty());
         QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Количество полей: 0, псевдоним таблицы: Не задан"));
+        QVERIFY(!changes.isEmpty());
         delete dialog.data();
         // Without a dialog the slot does nothing.
         changes.clear();

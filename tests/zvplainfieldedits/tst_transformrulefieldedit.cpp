@@ -97,6 +97,38 @@ private slots:
         QTest::keyClicks(edit->getLineEdit(), QStringLiteral("+"));
         QCOMPARE(edit->getValue().toString(), QStringLiteral("[0-9]+"));
     }
+
+    // A read-only editor (a read-only form passes its state on) offers no
+    // preset: the list is disabled, so neither a key on it nor the custom
+    // entry can rewrite the loaded rule, and a loaded rule of its own does
+    // not open the line; made writable again, the list is back.
+    void readOnlyKeepsTheRule()
+    {
+        auto edit = makeEdit();
+        zvfieldeditstest::showValue(edit.get(), QStringLiteral("*"));
+        edit->setReadOnly(true);
+        QComboBox *list = edit->getComboBox();
+        QVERIFY(!list->isEnabled());
+        QVERIFY(edit->getLineEdit()->isReadOnly());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentText(), QStringLiteral("Прямое преобразование"));
+        QVERIFY(edit->getLineEdit()->isReadOnly());
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("*"));
+        // A record with a rule of its own loaded into the read-only editor
+        // shows "Пользовательский" but keeps the line closed.
+        zvfieldeditstest::showValue(edit.get(), QStringLiteral("[A-Z]+"));
+        QCOMPARE(list->currentText(), QStringLiteral("Пользовательский"));
+        QVERIFY(edit->getLineEdit()->isReadOnly());
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("[A-Z]+"));
+
+        edit->setReadOnly(false);
+        QVERIFY(list->isEnabled());
+        QVERIFY(!edit->getLineEdit()->isReadOnly());
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentText(), QStringLiteral("Дата"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("^[0-9]{4}-[0-1][0-9]-[0-3][0-9]$"));
+    }
 };
 
 QTEST_MAIN(TransformRuleFieldEditTest)

@@ -161,6 +161,9 @@ private:
     bool busy = false;
     bool excelAllRunning = false;
     int excelReportIndex = -1;
+    // "Excel" was pressed before the current page was drawn: one retry is
+    // on its way.
+    bool excelExportRetryPending = false;
     QTemporaryDir *workDir = nullptr;
 
     // The print run, its preview and the Excel export (the output side).

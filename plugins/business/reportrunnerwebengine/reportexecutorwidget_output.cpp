@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -200,6 +201,22 @@ void ReportExecutorWidget::on_excelExport_clicked()
 {
     if (!excel || !tabs || tabs->currentIndex() < 0 || tabs->currentIndex() >= reportsList.size())
         return;
+    ReportPrint *report = reportsList.at(tabs->currentIndex());
+    if (!report || !report->webView)
+        return;
+    // The page hands its rows over only once it has drawn them: try again
+    // in a second, for the tab that is current then. Presses while a retry
+    // waits start no second export.
+    if (!report->pageRendered) {
+        if (excelExportRetryPending)
+            return;
+        excelExportRetryPending = true;
+        QTimer::singleShot(1000, this, [this] {
+            excelExportRetryPending = false;
+            on_excelExport_clicked();
+        });
+        return;
+    }
     excel->excelExportReport(tabs->currentIndex());
 }
 

@@ -124,7 +124,8 @@ void TransformRuleFieldEdit::setComboBoxValue(QString data)
 
 void TransformRuleFieldEdit::onComboBoxTextChange(QString text)
 {
-    lineEdit->setReadOnly(text != QString::fromUtf8(customCaption));
+    // A read-only editor keeps its line closed for a loaded rule of its own.
+    lineEdit->setReadOnly(getReadOnly() || text != QString::fromUtf8(customCaption));
     lineEdit->setText(comboBox->currentData().toString());
 }
 
@@ -132,6 +133,7 @@ void TransformRuleFieldEdit::setReadOnly(bool _isReadOnly)
 {
     FieldEdit::setReadOnly(_isReadOnly);
     lineEdit->setReadOnly(_isReadOnly);
-    if (!_isReadOnly)
-        comboBox->setEnabled(true);
+    // A preset rewrites the line, which is the value: a read-only editor
+    // offers none.
+    comboBox->setEnabled(!_isReadOnly);
 }

@@ -136,6 +136,12 @@ private:
     // the query; null when the dialog could not be made.
     ObjectWidget *openMetaQueryEditor(const QString &queryStringForEdit);
     QString failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction);
+    // The save of SaveReportData and SaveReportData_: closingSteps refreshes
+    // the list the report came from and emits reportSaved after the commit.
+    QString saveFromTexts(const QString &requestsData, const QString &paramsData, const QString &reportData,
+                          const QString &usageData, bool closingSteps);
+    QString saveReportMaps(const QVariantMap &requestsData, const QVariantMap &paramsData,
+                           const QVariantMap &reportData, const QVariantMap &usageData, bool closingSteps);
     // The frame or its form is read-only (a report opened for viewing).
     bool viewOnly() const;
     bool writeRecord(const QVariantMap &reportData, QString *error);

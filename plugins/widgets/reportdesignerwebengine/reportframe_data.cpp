@@ -329,11 +329,19 @@ bool ReportFrame::viewOnly() const
 
 QString ReportFrame::SaveReportData_(QString requestsData_, QString paramsData_, QString reportData_, QString usageData_)
 {
-    ZV_LOG(Log::ObjectsData) << "ReportFrame::SaveReportData_ (traced save)";
-    return SaveReportData(requestsData_, paramsData_, reportData_, usageData_);
+    // The traced save: the same writes, its steps in the log, and neither
+    // closing step (no list refresh, no reportSaved).
+    ZV_LOG(Log::ObjectsData) << "ReportFrame::SaveReportData_";
+    return saveFromTexts(requestsData_, paramsData_, reportData_, usageData_, false);
 }
 
 QString ReportFrame::SaveReportData(QString requestsData, QString paramsData, QString reportData, QString usageData)
+{
+    return saveFromTexts(requestsData, paramsData, reportData, usageData, true);
+}
+
+QString ReportFrame::saveFromTexts(const QString &requestsData, const QString &paramsData, const QString &reportData,
+                                   const QString &usageData, bool closingSteps)
 {
     // A data set that is no JSON object is refused: taken as empty it would
     // delete the stored rows.
@@ -344,7 +352,7 @@ QString ReportFrame::SaveReportData(QString requestsData, QString paramsData, QS
     const QVariantMap usage = jsonObject(usageData, &ok[3]);
     if (!ok[0] || !ok[1] || !ok[2] || !ok[3])
         return failSave(text("Данные отчета переданы не в формате JSON"), reportId, false);
-    return SaveReportData(requests, params, report, usage);
+    return saveReportMaps(requests, params, report, usage, closingSteps);
 }
 
 QString ReportFrame::failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction)
@@ -450,6 +458,12 @@ bool ReportFrame::replaceRows(const QString &alias, const QVariantMap &rows, con
 QString ReportFrame::SaveReportData(QVariantMap requestsData, QVariantMap paramsData, QVariantMap reportData,
                                     QVariantMap usageData)
 {
+    return saveReportMaps(requestsData, paramsData, reportData, usageData, true);
+}
+
+QString ReportFrame::saveReportMaps(const QVariantMap &requestsData, const QVariantMap &paramsData,
+                                    const QVariantMap &reportData, const QVariantMap &usageData, bool closingSteps)
+{
     const DBSerial idBefore = reportId;
     if (!dbUtils || !objectDataHelper)
         return failSave(text("Нет соединения с базой данных"), idBefore, false);
@@ -483,6 +497,10 @@ QString ReportFrame::SaveReportData(QVariantMap requestsData, QVariantMap params
     }
     if (!stored)
         return failSave(error, idBefore, own);
+    if (!closingSteps) {
+        ZV_LOG(Log::ObjectsData) << "ReportFrame::SaveReportData 4: report" << reportId << "saved";
+        return QStringLiteral("Ok");
+    }
     // The list the report was opened from shows the saved state.
     if (objectGuiHelper && getComponentObject()) {
         if (auto *controller = qobject_cast<BaseController *>(objectGuiHelper->getObjectByName(

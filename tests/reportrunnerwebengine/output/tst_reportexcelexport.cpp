@@ -134,6 +134,44 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
+    // The wait dialog tells the two stages of the writing apart: the sheets
+    // under "Формирование файла Excel" (per mille), then, before the archive
+    // is made, "Сжатие файла в архив" with an indeterminate bar; then it
+    // is hidden.
+    void waitDialogShowsTheArchiveStage()
+    {
+        StandInDialog dialog;
+        ReportExcelExport excel(&dialog);
+        standIn(dialog, excel, {"Первый", "Второй"});
+        const QString target = tmp.filePath("stages.xlsx");
+        QStringList stages;
+        QObject watching;
+        connect(systemUtils, &SystemUtils::setupWaitDialogProgressInGui, &watching,
+                [&stages, &target](QString text, qlonglong total) {
+                    stages << QStringLiteral("%1|%2|%3").arg(text).arg(total).arg(
+                        QFileInfo::exists(target) ? QStringLiteral("file") : QStringLiteral("no file"));
+                });
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &watching,
+                [&stages](qlonglong current, bool *, bool) {
+                    if (stages.isEmpty() || !stages.last().startsWith(QLatin1String("refresh")))
+                        stages << QStringLiteral("refresh");
+                    Q_UNUSED(current)
+                });
+        connect(systemUtils, &SystemUtils::hideWaitDialogInGui, &watching,
+                [&stages](QString, bool) { stages << QStringLiteral("hide"); });
+        QSignalSpy finished(&excel, &ReportExcelExport::exportFinished);
+        excel.setNextTarget(target);
+        excel.excelExportAll();
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(finished.at(0).at(0).toBool());
+        const int sheets = stages.indexOf(QStringLiteral("Формирование файла Excel|1000|no file"));
+        QVERIFY2(sheets >= 0, qPrintable(stages.join(QLatin1String(", "))));
+        QCOMPARE(stages.mid(sheets),
+                 (QStringList{QStringLiteral("Формирование файла Excel|1000|no file"), QStringLiteral("refresh"),
+                              QStringLiteral("Сжатие файла в архив|0|no file"), QStringLiteral("hide")}));
+        QCOMPARE(sheetNames(target), QStringList({"Первый", "Второй"}));
+    }
+
     void directModeWaitsAndSignals()
     {
         StandInDialog dialog;

@@ -270,6 +270,10 @@ bool ReportExcelExport::makeExcelFilesFromMultidata()
         if (systemUtils)
             systemUtils->refreshWaitDialog(perMille, true);
     });
+    writer.setArchiveStageCallback([] {
+        if (systemUtils)
+            systemUtils->setupWaitDialogProgress(QStringLiteral("Сжатие файла в архив"), 0);
+    });
     const bool ok = writer.write(excelFilePath, sheets);
     workDir.reset();
     if (systemUtils)

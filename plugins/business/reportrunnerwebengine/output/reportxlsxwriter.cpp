@@ -197,6 +197,7 @@ struct ReportXlsxWriter::Private
     qint64 totalRows = 1;
     qint64 processedRows = 0;
     std::function<void(qint64)> progress;
+    std::function<void()> archiveStage;
     bool removeWorkFiles = false;
     QString error;
 
@@ -249,6 +250,11 @@ void ReportXlsxWriter::setTotalRows(qint64 rows)
 void ReportXlsxWriter::setProgressCallback(std::function<void(qint64)> callback)
 {
     d->progress = std::move(callback);
+}
+
+void ReportXlsxWriter::setArchiveStageCallback(std::function<void()> callback)
+{
+    d->archiveStage = std::move(callback);
 }
 
 void ReportXlsxWriter::setRemoveWorkFiles(bool remove)
@@ -907,6 +913,8 @@ bool ReportXlsxWriter::write(const QString &targetPath, const QList<ReportXlsxSh
     if (!QDir().mkpath(targetDir))
         return d->fail(QStringLiteral("Не удалось создать каталог %1").arg(targetDir));
     const QString partial = targetDir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    if (d->archiveStage)
+        d->archiveStage();
     {
         Zip zip;
         const Zip::ErrorCode created = zip.createArchive(partial, true);

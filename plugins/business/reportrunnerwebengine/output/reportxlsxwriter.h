@@ -39,6 +39,9 @@ public:
     // Called with per mille of the work done (the export refreshes the wait
     // dialog with it).
     void setProgressCallback(std::function<void(qint64)> callback);
+    // Called once every part is written, before they are zipped (the export
+    // turns the wait dialog to its archive stage).
+    void setArchiveStageCallback(std::function<void()> callback);
     // Whether the work files are deleted once read (the export does).
     void setRemoveWorkFiles(bool remove);
 
