@@ -701,13 +701,21 @@ void BaseGroupsTree::fillItemProperties(QTreeWidgetItem *item, bool deleteMark, 
     item->setData(0, CommitedRole, commited);
     item->setData(0, GroupMarkRole, groupMark);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    // The theme keeps its image names in the constants file "icons" (the
+    // table and the tree widget read theirs there too); the object's own
+    // constants win.
+    const auto iconConstant = [this](const QString &constant, const QString &defaultName) {
+        if (!styleHelper)
+            return constants.value(constant, defaultName).toString();
+        return styleHelper->getConstant(constant, defaultName, QStringLiteral("icons"), constants).toString();
+    };
     QString name;
     if (isOpen)
-        name = getStyleConstant(QStringLiteral("folderOpened"), QStringLiteral("tree/folder_opened")).toString();
+        name = iconConstant(QStringLiteral("folderOpened"), QStringLiteral("tree/folder_opened"));
     else if (groupMark)
-        name = getStyleConstant(QStringLiteral("folderClosed"), QStringLiteral("tree/folder_closed")).toString();
+        name = iconConstant(QStringLiteral("folderClosed"), QStringLiteral("tree/folder_closed"));
     else {
-        name = getStyleConstant(QStringLiteral("folderFile"), QStringLiteral("tree/folder_file")).toString();
+        name = iconConstant(QStringLiteral("folderFile"), QStringLiteral("tree/folder_file"));
         if (performsCommit)
             name += commited ? QStringLiteral("-commited") : QStringLiteral("-uncommited");
     }

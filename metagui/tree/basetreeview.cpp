@@ -936,10 +936,15 @@ void BaseTreeView::checkOrUncheckAllItems(bool checked, int column, bool process
             treeModel->setData(index, checked ? 2 : 0, Qt::CheckStateRole);
         } else {
             // A hidden item has no index for the model to report: its value
-            // is written in place and handled as the model's notice would be.
+            // is written in place and handled as the model's notice would be,
+            // the change flag included.
             item->setValue(column, Qt::CheckStateRole, checked ? 2 : 0);
-            if (checkHandlingConnected && haveChildCheckBoxLink)
-                handleItemChecked(item, column, checked, QModelIndex());
+            if (checkHandlingConnected) {
+                dataChangedFlag = true;
+                emit dataChanged(true);
+                if (haveChildCheckBoxLink)
+                    handleItemChecked(item, column, checked, QModelIndex());
+            }
         }
     }
 }

@@ -226,7 +226,11 @@ cancelPart() {
   local package
   package="$(ls "$tmp"/out/two*.zip 2>/dev/null | head -n1)"
   [ -n "$package" ] || fail "no package: $(ls "$tmp/out")"
-  unzip -l "$package" | grep -q " exfiles/exfile_2.xml$" || fail "the package has no second file: $(unzip -l "$package")"
+  # Listed first: grep -q stops reading at the match, and under pipefail
+  # the listing's broken pipe would fail the check.
+  local listing
+  listing="$(unzip -l "$package")" || fail "unzip cannot list $package"
+  grep -q " exfiles/exfile_2.xml$" <<<"$listing" || fail "the package has no second file: $listing"
   # The goods file made large: its one record (the list's current row is
   # the tab's pick) written as 150,000 goods of their own, so that the
   # import takes long enough for a press of "Отмена".

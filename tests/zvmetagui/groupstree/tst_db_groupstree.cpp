@@ -27,6 +27,7 @@
 #include "stylehelper.h"
 #include "systemutils.h"
 #include "usersettings.h"
+#include "../../zvgui/themefixture.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -244,6 +245,49 @@ private slots:
         form.tree->getWidget()->resize(320, 240);
         zvformtest::savePng(form.tree->getWidget(), QStringLiteral("groupstree-levels"));
         closeForm(form);
+    }
+
+    // The folder images of the tree come from the theme's constants file
+    // "icons": a closed group, a group once opened, as the table's do; the
+    // names of the file "default" are not read.
+    void folderIconsFromTheThemeIcons()
+    {
+        QVERIFY(styleHelper);
+        // The form is built from the real storages; the theme's constants
+        // come from throwaway ones for the groups loaded after that.
+        Form form = openForm();
+        QVERIFY(form.root);
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem *root = tree->topLevelItem(0);
+        const QString platformDir = globalProjectSettings.getDataDir(0);
+        const QString appDir = globalProjectSettings.getDataDir(1);
+        auto restore = qScopeGuard([&] {
+            globalProjectSettings.setDataDir(0, platformDir);
+            globalProjectSettings.setDataDir(1, appDir);
+            styleHelper->reloadContantsByFileName(QStringLiteral("icons"));
+            styleHelper->reloadContantsByFileName(QStringLiteral("default"));
+            closeForm(form);
+        });
+        ThemeFixture fx;
+        const QString theme = QStringLiteral("default");
+        fx.constants(0, theme, QStringLiteral("icons"),
+                     "{ \"folderClosed\": \"tree/theme_closed\", \"folderOpened\": \"tree/theme_opened\" }");
+        fx.constants(0, theme, QStringLiteral("default"),
+                     "{ \"folderClosed\": \"tree/wrong_closed\", \"folderOpened\": \"tree/wrong_opened\" }");
+        for (const char *name : {"theme_closed", "theme_opened", "wrong_closed", "wrong_opened", "folder_closed", "folder_opened"})
+            fx.image(0, theme, QStringLiteral("tree/") + QLatin1String(name), Qt::red);
+        styleHelper->reloadContantsByFileName(QStringLiteral("icons"));
+        styleHelper->reloadContantsByFileName(QStringLiteral("default"));
+        const QIcon closed = styleHelper->getIcon(QStringLiteral("tree/theme_closed"));
+        const QIcon opened = styleHelper->getIcon(QStringLiteral("tree/theme_opened"));
+        QVERIFY(!closed.isNull() && !opened.isNull());
+
+        root->setExpanded(true);
+        QCOMPARE(root->icon(0).cacheKey(), opened.cacheKey());
+        QCOMPARE(childIds(root), (QList<DBSerial>{2, 1}));
+        QCOMPARE(itemOf(tree, 1)->icon(0).cacheKey(), closed.cacheKey());
+        QCOMPARE(itemOf(tree, 2)->icon(0).cacheKey(), closed.cacheKey());
     }
 
     // A universal storage view among the tree's fields (the records shown in

@@ -325,6 +325,7 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::newRow("no filter") << QString();
         QTest::newRow("first group hidden") << QStringLiteral("beta");
+        QTest::newRow("every item hidden") << QStringLiteral("nothing matches");
     }
 
     void checkAllReachesHiddenItems()
@@ -348,7 +349,14 @@ private slots:
             QVERIFY(!model->findItemById(1)->isVisible());
         }
         QSignalSpy changed(view.get(), &BaseTreeView::itemCheckStateChanged);
+        // A check written to a hidden item is a change of the data as well.
+        view->setDataChanged(false);
+        QSignalSpy dataChanged(view.get(), &ObjectWidget::dataChanged);
         view->checkOrUncheckAllItems(true, 0, false);
+        bool haveChanges = false;
+        view->haveDataChanges(&haveChanges);
+        QVERIFY(haveChanges);
+        QVERIFY(!dataChanged.isEmpty());
         QCOMPARE(changed.size(), 2);
         // The filter sorts the shown items first, so the order may differ.
         QStringList ids;
