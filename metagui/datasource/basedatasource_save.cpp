@@ -236,8 +236,13 @@ void BaseDataSource::keepUnstoredRow(const ObjectDataUnit::DataItem &item, bool 
         return;
     int row = 0;
     ObjectDataUnit::DataItem kept = prefilled->getObjectDataItemById(item.getId(), row);
-    if (kept.getId() != item.getId())
-        return;
+    if (kept.getId() != item.getId()) {
+        if (removed)
+            return;
+        row = prefilled->getDataItemsCount();
+        prefilled->setDataItemsCount(row + 1, false);
+        kept = item;
+    }
     if (removed) {
         prefilled->removeObjectDataItemById(item.getId(), true);
         return;
@@ -364,8 +369,12 @@ void BaseDataSource::saveObjectItem(ObjectItemSharedPointer objectItem, bool fil
         // A line of an owner not stored yet stays in the form: written by
         // itself it would be a line of no record, and the owner's save
         // stores it with the others.
-        if (row >= rows->getDataItemsCount())
-            return;
+        if (row >= rows->getDataItemsCount()) {
+            // A line added there: one more of the form's lines.
+            visibleRows.append(row);
+            rows->setDataItemsCount(row + 1, false);
+            objectItem->state = Added;
+        }
         rows->setObjectDataItem(item, row, false);
         keepUnstoredRow(item, false);
         objectItem->newId = objectItem->id;

@@ -475,8 +475,8 @@ private slots:
     // its form showed (a line edited there with its new value), for lines
     // kept in the form's buffer (an order's) and for lines stored row by
     // row (a delivery's), and as a draft (no commit mark of its committed
-    // source). The administrator and the storekeeper alike. A line edited
-    // or deleted in the copy's form before its save is changed there only
+    // source). The administrator and the storekeeper alike. A line added,
+    // edited or deleted in the copy's form before its save is changed there only
     // (nothing is written by itself), and the save stores what is shown.
     void copyIsStoredWithItsLines_data()
     {
@@ -509,6 +509,9 @@ private slots:
         QTest::newRow("delivery, a line edited before the save") << "Поставки" << "dict_item" << "СтрокиПоставки"
                                                                  << DBSerial(1) << false << zvbizlogictest::adminId
                                                                  << 7 << -1 << "Z-0887" << "2:7,3:5";
+        QTest::newRow("delivery, a line added before the save") << "Поставки" << "dict_item" << "СтрокиПоставки"
+                                                                << DBSerial(1) << false << zvbizlogictest::adminId
+                                                                << 0 << -1 << "Z-0888" << "2:50,3:5,2:9";
     }
 
     void copyIsStoredWithItsLines()
@@ -590,6 +593,24 @@ private slots:
             quantity.setView(QString::number(editedQuantity));
             quantity.setValid(true);
             line.setDataField(QStringLiteral("Количество"), quantity);
+            rows->saveObjectItem(&line);
+            QVERIFY(line.newId != 0);
+        }
+        if (lines.count(QLatin1Char(',')) == 2) {
+            // A line added in the grid, as the table does it.
+            QVariantMap fresh;
+            rows->refreshNewItem(&fresh);
+            ObjectItem line;
+            line.id = fresh.value(QStringLiteral("id")).toULongLong();
+            line.state = Added;
+            for (const auto &value : {qMakePair(QStringLiteral("Номенклатура"), QVariant::fromValue<DBSerial>(2)),
+                                      qMakePair(QStringLiteral("Количество"), QVariant(9))}) {
+                ObjectItem::DataField field;
+                field.setValue(value.second);
+                field.setView(value.second.toString());
+                field.setValid(true);
+                line.setDataField(value.first, field);
+            }
             rows->saveObjectItem(&line);
             QVERIFY(line.newId != 0);
         }
