@@ -443,6 +443,8 @@ private:
     bool checkIsVisibleObjectItem(DBSerial objectId, const QList<QueryBindValue> &_bindValues) const;
     void prefillObjectDataUnit(ObjectDataUnit *rows, ObjectDataUnit *prefilled);
     void packPrefilledRows(ObjectDataUnit *rows, ObjectPropertyList &_properties);
+    bool holdsUnstoredRows() const;
+    void keepUnstoredRow(const ObjectDataUnit::DataItem &item, bool removed);
     void refreshSingleRecord(DBSerial objectId);
     ObjectPropertyPointer rootProperty(const QString &name) const;
     QString ownName() const;

@@ -100,6 +100,13 @@ bool BaseDataSource::deleteRecord(DBSerial objectId)
         rows->removeObjectDataItemById(objectId, true);
         rows->recalcDataItemsNumbers();
         setItemPointerState(objectId, Deleted, false);
+    } else if (holdsUnstoredRows() && isTemporaryId(objectId)) {
+        // A line of an owner not stored yet is only in the form.
+        if (item.getId() != objectId)
+            return false;
+        rows->removeObjectDataItemById(objectId, true);
+        rows->recalcDataItemsNumbers();
+        keepUnstoredRow(item, true);
     } else {
         if (!objectGuiHelper || !objectHelper)
             return false;

@@ -381,6 +381,17 @@ void BaseDataSource::prefillObjectDataUnit(ObjectDataUnit *rows, ObjectDataUnit 
                 record->setDataField(field.fieldMetaAlias, item.getDataField(field.fieldMetaAlias));
             saveObjectItem(record, false, true);
         } else {
+            // Rows of a part table stored row by row under an owner not
+            // stored yet (a copy's lines) have no id: each gets a temporary
+            // one, kept in the prefilled unit, so that a line can be edited
+            // or deleted in the form before the owner's save stores them.
+            if (!mainDataSource && getObjectInfo().objectPurpose == QLatin1String("part_table") && linkObjectId == 0
+                && item.getId() == 0) {
+                item.setId(++maxItemId);
+                prefilled->setObjectDataItem(item, i, false);
+            }
+            if (isTemporaryId(item.getId()) && item.getId() > maxItemId)
+                maxItemId = item.getId();
             rows->setObjectDataItem(item, i, true);
         }
         if (systemUtils)

@@ -219,6 +219,39 @@ void BaseDataSource::packPrefilledRows(ObjectDataUnit *rows, ObjectPropertyList 
         _properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectItems"), items.toMap())));
 }
 
+// A part table stored row by row whose owner is not stored yet: its rows
+// came with the form (a copy's lines) and live there until the owner's save.
+bool BaseDataSource::holdsUnstoredRows() const
+{
+    ObjectDataUnit *rows = objectDataUnit.data();
+    return !useItemsBuffer && !mainDataSource && !linkFieldInfo.fieldMetaAlias.isEmpty() && linkObjectId == 0 && rows
+           && rows->getPrefilledType() != ObjectDataUnit::NotPrefilled;
+}
+
+// The prefilled unit is where a refresh takes these rows from again.
+void BaseDataSource::keepUnstoredRow(const ObjectDataUnit::DataItem &item, bool removed)
+{
+    ObjectDataUnit *prefilled = prefilledObjectDataUnit.data();
+    if (!prefilled)
+        return;
+    int row = 0;
+    ObjectDataUnit::DataItem kept = prefilled->getObjectDataItemById(item.getId(), row);
+    if (kept.getId() != item.getId()) {
+        if (removed)
+            return;
+        row = prefilled->getDataItemsCount();
+        prefilled->setDataItemsCount(row + 1, false);
+        kept = item;
+    }
+    if (removed) {
+        prefilled->removeObjectDataItemById(item.getId(), true);
+        return;
+    }
+    for (const FieldInfo &field : prefilled->getObjectFields(false))
+        kept.setDataField(field.fieldMetaAlias, item.getDataField(field.fieldMetaAlias));
+    prefilled->setObjectDataItem(kept, row, false);
+}
+
 void BaseDataSource::fillObjectItemServiceFields(ObjectItemSharedPointer objectItem)
 {
     if (!objectItem)
@@ -331,6 +364,23 @@ void BaseDataSource::saveObjectItem(ObjectItemSharedPointer objectItem, bool fil
             rows->setDataItemsCount(row + 1, false);
             objectItem->state = Added;
             emit refreshed(visibleRows.size());
+        }
+    } else if (holdsUnstoredRows() && isTemporaryId(objectItem->id)) {
+        // A line of an owner not stored yet stays in the form: written by
+        // itself it would be a line of no record, and the owner's save
+        // stores it with the others.
+        if (row >= rows->getDataItemsCount()) {
+            // A line added there: one more of the form's lines.
+            visibleRows.append(row);
+            rows->setDataItemsCount(row + 1, false);
+            objectItem->state = Added;
+        }
+        rows->setObjectDataItem(item, row, false);
+        keepUnstoredRow(item, false);
+        objectItem->newId = objectItem->id;
+        if (!objectItem->isAuto) {
+            newItem = item;
+            newState = getItemPointerState(objectItem->id);
         }
     } else {
 #ifdef ZVMETAGUI_HAS_ZVBIZLOGIC

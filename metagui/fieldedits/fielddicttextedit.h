@@ -79,6 +79,9 @@ public:
     void addProperty(QString name, QVariant value) override;
     void setField(FieldInfo _fieldInfo) override;
     FieldInfo getField() const override;
+    // A name that no record has stops the form's save: kept, the field
+    // would hold the record before it and what was typed would be dropped.
+    QString saveRefusal() const override;
     void prepare() override;
     void setRootWidget(ObjectWidget *_rootWidget) override;
     void setFocusIn(int reason) override;

@@ -216,6 +216,13 @@ void FieldDictTextEdit::setFocusOut(int reason)
     lineEditEdited = false;
 }
 
+QString FieldDictTextEdit::saveRefusal() const
+{
+    if (!unmatchedText || !lineEdit)
+        return QString();
+    return QStringLiteral("нет записи «%1»; выберите запись из списка").arg(lineEdit->text());
+}
+
 void FieldDictTextEdit::markUnmatched(bool unmatched)
 {
     unmatchedText = unmatched;

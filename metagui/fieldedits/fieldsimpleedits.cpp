@@ -134,6 +134,21 @@ bool FieldDateTimeEdit::hasUnreadableText() const
     return read.currentView.isEmpty();
 }
 
+QString FieldDateTimeEdit::unreadableReason() const
+{
+    const QString format = getValueFormat();
+    return !format.contains(QLatin1Char('h'))   ? QStringLiteral("нет такой даты")
+           : !format.contains(QLatin1Char('d')) ? QStringLiteral("нет такого времени")
+                                                : QStringLiteral("нет такой даты или времени");
+}
+
+QString FieldDateTimeEdit::saveRefusal() const
+{
+    if (!hasUnreadableText())
+        return QString();
+    return QStringLiteral("«%1» — %2").arg(lineEdit->text(), unreadableReason());
+}
+
 void FieldDateTimeEdit::setFocusOut(int reason)
 {
     FieldEdit::setFocusOut(reason);
@@ -148,11 +163,7 @@ void FieldDateTimeEdit::markText()
     QString hint;
     if (unreadable) {
         const QString name = fieldInfo.comment.isEmpty() ? fieldInfo.fieldMetaAlias : fieldInfo.comment;
-        const QString format = getValueFormat();
-        const QString what = !format.contains(QLatin1Char('h')) ? QStringLiteral("нет такой даты")
-                             : !format.contains(QLatin1Char('d')) ? QStringLiteral("нет такого времени")
-                                                                  : QStringLiteral("нет такой даты или времени");
-        hint = QStringLiteral("Поле «%1»: «%2» — %3").arg(name, lineEdit->text(), what);
+        hint = QStringLiteral("Поле «%1»: «%2» — %3").arg(name, lineEdit->text(), unreadableReason());
     }
     lineEdit->setToolTip(hint);
     // The mark the helper's own check gives the line edit.

@@ -50,8 +50,13 @@ public:
     // True when the line edit holds a text that reads as no date or time
     // (an empty mask is no value, not a fault).
     bool hasUnreadableText() const;
+    // Such a text stops the form's save: kept, the field would hold the
+    // value before it and what was typed would be dropped.
+    QString saveRefusal() const override;
 
 private:
+    // Why an unreadable text is no value ("нет такой даты", ...).
+    QString unreadableReason() const;
     // The format in which a value given as text is read.
     virtual QString getValueFormat() const;
     // The hint at the line edit: why its text is no value, or none.

@@ -475,7 +475,9 @@ private slots:
     // its form showed (a line edited there with its new value), for lines
     // kept in the form's buffer (an order's) and for lines stored row by
     // row (a delivery's), and as a draft (no commit mark of its committed
-    // source). The administrator and the storekeeper alike.
+    // source). The administrator and the storekeeper alike. A line added,
+    // edited or deleted in the copy's form before its save is changed there only
+    // (nothing is written by itself), and the save stores what is shown.
     void copyIsStoredWithItsLines_data()
     {
         QTest::addColumn<QString>("table");
@@ -485,18 +487,31 @@ private slots:
         QTest::addColumn<bool>("buffered");
         QTest::addColumn<quint64>("user");
         QTest::addColumn<int>("editedQuantity");
+        QTest::addColumn<int>("deletedRow");
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("lines");
         QTest::newRow("order untouched") << "Заказы" << "function_item" << "СтрокиЗаказа" << DBSerial(1) << true
-                                         << zvbizlogictest::adminId << 0 << "Z-0881" << "2:10,3:2";
+                                         << zvbizlogictest::adminId << 0 << -1 << "Z-0881" << "2:10,3:2";
         QTest::newRow("order, one line edited") << "Заказы" << "function_item" << "СтрокиЗаказа" << DBSerial(1)
-                                                << true << zvbizlogictest::adminId << 7 << "Z-0882" << "2:7,3:2";
+                                                << true << zvbizlogictest::adminId << 7 << -1 << "Z-0882" << "2:7,3:2";
         QTest::newRow("order by the storekeeper") << "Заказы" << "function_item" << "СтрокиЗаказа" << DBSerial(1)
-                                                  << true << zvbizlogictest::storekeeperId << 0 << "Z-0883"
+                                                  << true << zvbizlogictest::storekeeperId << 0 << -1 << "Z-0883"
                                                   << "2:10,3:2";
         QTest::newRow("delivery, lines row by row") << "Поставки" << "dict_item" << "СтрокиПоставки" << DBSerial(1)
-                                                    << false << zvbizlogictest::adminId << 0 << "Z-0884"
+                                                    << false << zvbizlogictest::adminId << 0 << -1 << "Z-0884"
                                                     << "2:50,3:5";
+        QTest::newRow("order, a line deleted before the save") << "Заказы" << "function_item" << "СтрокиЗаказа"
+                                                               << DBSerial(1) << true << zvbizlogictest::adminId << 0
+                                                               << 0 << "Z-0885" << "3:2";
+        QTest::newRow("delivery, a line deleted before the save") << "Поставки" << "dict_item" << "СтрокиПоставки"
+                                                                  << DBSerial(1) << false << zvbizlogictest::adminId
+                                                                  << 0 << 0 << "Z-0886" << "3:5";
+        QTest::newRow("delivery, a line edited before the save") << "Поставки" << "dict_item" << "СтрокиПоставки"
+                                                                 << DBSerial(1) << false << zvbizlogictest::adminId
+                                                                 << 7 << -1 << "Z-0887" << "2:7,3:5";
+        QTest::newRow("delivery, a line added before the save") << "Поставки" << "dict_item" << "СтрокиПоставки"
+                                                                << DBSerial(1) << false << zvbizlogictest::adminId
+                                                                << 0 << -1 << "Z-0888" << "2:50,3:5,2:9";
     }
 
     void copyIsStoredWithItsLines()
@@ -508,6 +523,7 @@ private slots:
         QFETCH(bool, buffered);
         QFETCH(quint64, user);
         QFETCH(int, editedQuantity);
+        QFETCH(int, deletedRow);
         QFETCH(QString, number);
         QFETCH(QString, lines);
         const bool isOrder = purpose == QLatin1String("function_item");
@@ -560,11 +576,57 @@ private slots:
         rows->setLinkParams(objectHelper->getLinkField(owner, partTable).toMap(), 0,
                             isOrder ? QStringLiteral("СсылкаНаЗаказы") : QStringLiteral("СсылкаНаПоставки"));
         QCOMPARE(rows->getRowCount(), 2);
-        if (editedQuantity != 0) {
+        const QString allLines = isOrder ? QStringLiteral("SELECT count(*) || '/' || sum(quantity) FROM s_content.part_order_lines")
+                                         : QStringLiteral("SELECT count(*) || '/' || sum(quantity) FROM s_content.part_delivery_lines");
+        const QString linesBefore = stored(allLines);
+        if (editedQuantity != 0 && buffered) {
             const DBSerial first = rows->getItemId(0);
             rows->setItemValue(0, QStringLiteral("Количество"), editedQuantity);
             rows->setItemPointerStateChanged(first);
+        } else if (editedQuantity != 0) {
+            // A grid's cell written back, as the table does it.
+            ObjectItem line;
+            line.id = rows->getItemId(0);
+            line.state = Edited;
+            ObjectItem::DataField quantity;
+            quantity.setValue(editedQuantity);
+            quantity.setView(QString::number(editedQuantity));
+            quantity.setValid(true);
+            line.setDataField(QStringLiteral("Количество"), quantity);
+            rows->saveObjectItem(&line);
+            QVERIFY(line.newId != 0);
         }
+        if (lines.count(QLatin1Char(',')) == 2) {
+            // A line added in the grid, as the table does it.
+            QVariantMap fresh;
+            rows->refreshNewItem(&fresh);
+            ObjectItem line;
+            line.id = fresh.value(QStringLiteral("id")).toULongLong();
+            line.state = Added;
+            for (const auto &value : {qMakePair(QStringLiteral("Номенклатура"), QVariant::fromValue<DBSerial>(2)),
+                                      qMakePair(QStringLiteral("Количество"), QVariant(9))}) {
+                ObjectItem::DataField field;
+                field.setValue(value.second);
+                field.setView(value.second.toString());
+                field.setValid(true);
+                line.setDataField(value.first, field);
+            }
+            rows->saveObjectItem(&line);
+            QVERIFY(line.newId != 0);
+        }
+        if (deletedRow >= 0) {
+            bool deleted = false;
+            rows->del(rows->getItemId(deletedRow), &deleted);
+            QVERIFY(deleted);
+        }
+        // Nothing is written before the copy's save, and what the form
+        // shows now is what the save stores.
+        QCOMPARE(stored(allLines), linesBefore);
+        rows->refresh();
+        QCOMPARE(rows->getRowCount(), lines.count(QLatin1Char(',')) + 1);
+        QCOMPARE(rows->getItemValue(0, QStringLiteral("Количество")).toInt(),
+                 lines.section(QLatin1Char(','), 0, 0).section(QLatin1Char(':'), 1).toInt());
+        const int shown = rows->getRowCount();
         FieldInfo numberField = record->getObjectDataUnit()->getObjectFieldInfo(
             isOrder ? QStringLiteral("Номер") : QStringLiteral("Наименование"), 0);
         numberField.currentValue = number;
@@ -608,7 +670,7 @@ private slots:
                            "ORDER BY l.id")
                 .arg(linesOf, ownerTable, column, number));
         rows->refresh();
-        QCOMPARE(rows->getRowCount(), 2);
+        QCOMPARE(rows->getRowCount(), shown);
         for (const QString &id : storedIds)
             QVERIFY2(rows->getRowByItemId(id.toULongLong(), false) >= 0, qPrintable(id));
         numberField.currentValue = number + QStringLiteral("a");

@@ -197,12 +197,18 @@ private slots:
         QVERIFY(!edit->getField().isValid());
         // The date held before stays the value of the invalid field.
         QCOMPARE(edit->getValue().toDate(), earlier);
+        // A save of the form stops at it, naming the field: saved on, the
+        // field would keep the date held before, and what was typed would be
+        // dropped without a word (the field need not be filled).
+        QCOMPARE(FieldEdit::saveRefusals({edit}),
+                 QStringList{QStringLiteral("Дата: «%1» — нет такой даты").arg(typed)});
 
         edit->setFocusIn(Qt::TabFocusReason);
         line->setText(QStringLiteral("28.02.2026"));
         leave(edit, line);
         QCOMPARE(edit->getValue().toDate(), QDate(2026, 2, 28));
         QVERIFY(edit->isFieldValid());
+        QVERIFY(FieldEdit::saveRefusals({edit}).isEmpty());
         QVERIFY(line->property("isValid").toBool());
         QVERIFY2(line->toolTip().isEmpty(), qPrintable(line->toolTip()));
         delete edit;
@@ -253,6 +259,9 @@ private slots:
         QVERIFY2(line->toolTip().contains(QStringLiteral("«Организация»"))
                      && line->toolTip().contains(QStringLiteral("Нет такой фирмы")),
                  qPrintable(line->toolTip()));
+        // A save of the form stops at it, naming the field.
+        QCOMPARE(FieldEdit::saveRefusals({edit}),
+                 QStringList{QStringLiteral("Организация: нет записи «Нет такой фирмы»; выберите запись из списка")});
 
         edit->setFocusIn(Qt::TabFocusReason);
         line->selectAll();
@@ -261,6 +270,7 @@ private slots:
         QCOMPARE(edit->getValue().toULongLong(), 1ULL);
         QCOMPARE(line->text(), known);
         QVERIFY(edit->isFieldValid());
+        QVERIFY(FieldEdit::saveRefusals({edit}).isEmpty());
         QVERIFY(line->property("isValid").toBool());
         QVERIFY2(line->toolTip().isEmpty(), qPrintable(line->toolTip()));
         delete edit;
