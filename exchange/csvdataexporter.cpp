@@ -297,16 +297,15 @@ bool CsvDataExporter::exportData()
         hideWait();
         return true;
     }
-    // The whole entity (a classifier's own positions), whatever the shared
-    // unit was narrowed to before: the last page of an earlier export's
-    // key paging, or an import's search, left a second export with part of
-    // the rows, reported as a success.
+    // The rows the caller's unit holds, with its conditions and its order
+    // (an open form's filter is what the user asked to export). A unit not
+    // yet read is read whole; a classifier's positions are that classifier's.
+    if (!table->isRefreshed())
+        table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     if (dataTableAlias == QStringLiteral("ПозицииКлассификаторов"))
         table->refresh({QStringLiteral("%1.%2=%3")
                             .arg(table->dataUnit.tableMetaAlias, QStringLiteral("Классификатор"))
                             .arg(classifierId)});
-    else
-        table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
 
     // A file that cannot be written is an error, not an empty success.
     QFile file(fileName);
@@ -345,6 +344,7 @@ bool CsvDataExporter::exportData()
 
     const int count = table->getDataItemsCount();
     const QStringList where = table->getWhereConditions();
+    const QStringList order = table->getSortOrders();
     bool keepOrder = true;
     if (count >= blockSize && table->getObjectInfo().objectPurpose != QLatin1String("part_table") && systemUtils)
         keepOrder = systemUtils->showQuestionMessage(
@@ -403,6 +403,10 @@ bool CsvDataExporter::exportData()
             if (rows < blockSize)
                 break;
         }
+        // The key paging narrowed the shared unit to its last block: give
+        // it back its own conditions and order, else the form showing it and
+        // the next export see part of the rows.
+        table->refresh(where, order);
     }
     out.flush();
     file.close();

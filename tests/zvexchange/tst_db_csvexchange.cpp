@@ -111,6 +111,17 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (291, 'Наименование', 291, 5, 5, true, false), (292, 'ИНН', 291, 6, 6, false, false);
 )sql";
 
+// The organizations' shared unit, refreshed as a form showing it would be
+// (after rows were written behind its back) under the given conditions.
+ObjectDataUnit *organizations(const QStringList &conditions = QStringList(),
+                              const QStringList &sort = QStringList())
+{
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("Организации"), true);
+    if (unit)
+        unit->refresh(conditions, sort);
+    return unit;
+}
+
 QString python()
 {
     return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
@@ -168,6 +179,7 @@ private slots:
     void classifierPositions();
     void refusals_data();
     void refusals();
+    void exportWritesTheSharedUnitAsTheCallerNarrowedIt();
     void exportIsReadByPython_data();
     void exportIsReadByPython();
     void exportRefusesAnUnwritableFile();
@@ -500,6 +512,27 @@ void TestCsvExchange::refusedUpdateNamesItsField()
     QCOMPARE(db.query("SELECT name || '|' || inn FROM s_content.dict_organizations ORDER BY id"), before);
 }
 
+// An open form narrowed the organizations to one row: the export writes
+// that row alone and leaves the unit as the form had it.
+void TestCsvExchange::exportWritesTheSharedUnitAsTheCallerNarrowedIt()
+{
+    const QStringList narrowed{QString::fromUtf8("Организации.Код = 1")};
+    ObjectDataUnit *unit = organizations(narrowed);
+    QVERIFY(unit);
+    QCOMPARE(unit->getDataItemsCount(), 1);
+    const QString path = dir.filePath("narrowed.csv");
+    QString text;
+    QVERIFY2(CsvDataExporter::exportDataToFile(";", path, 22, text), qPrintable(text));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.value(1).section(';', 0, 0),
+             db.query("SELECT uuid FROM s_content.dict_organizations WHERE id = 1").value(0));
+    QCOMPARE(unit->getWhereConditions(), narrowed);
+    QCOMPARE(unit->getDataItemsCount(), 1);
+}
+
 void TestCsvExchange::exportIsReadByPython_data()
 {
     QTest::addColumn<int>("answer");
@@ -528,6 +561,12 @@ void TestCsvExchange::exportIsReadByPython()
                                       "FROM generate_series(1, 2498) g"),
                        &error),
              qPrintable(error));
+    // The caller's unit, all rows under a condition of its own: the paging
+    // by key leaves it with that condition and every row.
+    const QStringList all{QString::fromUtf8("Организации.Код > 0")};
+    ObjectDataUnit *unit = organizations(all);
+    QVERIFY(unit);
+    QCOMPARE(unit->getDataItemsCount(), 2500);
     const QString path = dir.filePath("orgs.csv");
     QString text;
     const bool exported = CsvDataExporter::exportDataToFile(";", path, 22, text);
@@ -535,6 +574,8 @@ void TestCsvExchange::exportIsReadByPython()
     QVERIFY2(exported, qPrintable(text));
     QVERIFY(text.isEmpty());
     QCOMPARE(asked, 1);
+    QCOMPARE(unit->getWhereConditions(), all);
+    QCOMPARE(unit->getDataItemsCount(), 2500);
     QProcess process;
     process.start(python(), {QStringLiteral("-c"),
                              QStringLiteral("import csv,sys\n"
@@ -641,6 +682,7 @@ void TestCsvExchange::hostileValuesComeBackAndStartNoFormula()
         QVERIFY2(CsvDataExporter::exportDataToDir(separator, dir.path(), 22, files, text, false, {}), qPrintable(text));
         path = files.value(0);
     } else {
+        QVERIFY(organizations());
         path = dir.filePath(QStringLiteral("hostile.csv"));
         QVERIFY2(CsvDataExporter::exportDataToFile(separator, path, 22, text), qPrintable(text));
     }
