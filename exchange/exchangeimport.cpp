@@ -1437,7 +1437,9 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
                     idCache[ruleName].insert(key, existing);
                     continue; // neither the record nor its table parts are touched
                 }
-                if (existing == 0 && rule->notCreateNew)
+                // A version 2.0 file matches by uuid alone: "notCreateNew"
+                // is a search option of the newer rules.
+                if (existing == 0 && rule->notCreateNew && newerRules)
                     continue;
                 QList<FieldInfo> fields;
                 QList<Deferred> pending;
@@ -1502,8 +1504,10 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
         const RuleExchange *rule = rules->rules.value(ruleName);
         if (!rule)
             continue;
+        // Nothing is archived from a version 2.0 file (no written ids to
+        // keep): its records are matched by uuid, one by one.
         const int code = updateClassifier(tableAlias(rule->receiver), state.purposes.value(ruleName),
-                                          state.classifierWritten.value(ruleName));
+                                          newerRules ? state.classifierWritten.value(ruleName) : QStringList());
         if (code != 0) {
             static const QSet<int> refusedByTheDatabase{1, 12, 26, 27, 29, 30, 35, 36, 37};
             if (newerRules || stopOnError || code == 33 || refusedByTheDatabase.contains(code))

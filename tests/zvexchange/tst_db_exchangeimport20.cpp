@@ -67,6 +67,8 @@ private slots:
     void anEmptyValueOfARow();
     void version20FilesUnderVersion21Rules_data();
     void version20FilesUnderVersion21Rules();
+    void theRulesSearchOptionsPlayNoPart_data();
+    void theRulesSearchOptionsPlayNoPart();
 
 private:
     int import(const QString &xml, const QString &version, const QVariantMap &params = QVariantMap(),
@@ -377,3 +379,34 @@ void TestExchangeImport20::version20FilesUnderVersion21Rules()
 
 QTEST_GUILESS_MAIN(TestExchangeImport20)
 #include "tst_db_exchangeimport20.moc"
+
+void TestExchangeImport20::theRulesSearchOptionsPlayNoPart_data()
+{
+    QTest::addColumn<bool>("notCreateNew");
+    QTest::addColumn<bool>("trim");
+    QTest::newRow("notCreateNew on every rule") << true << false;
+    QTest::newRow("the trim options of the exchange") << false << true;
+}
+
+// A version 2.0 file matches its records by uuid alone: a rule's
+// "notCreateNew" does not keep a new record out, and the exchange's trim
+// options leave the values as the file has them.
+void TestExchangeImport20::theRulesSearchOptionsPlayNoPart()
+{
+    QFETCH(bool, notCreateNew);
+    QFETCH(bool, trim);
+    auto noNew = [](Rules *rules) {
+        for (ExchangeData::RuleExchange *rule : qAsConst(rules->rules))
+            rule->notCreateNew = true;
+    };
+    const QString number = trim ? QStringLiteral("И-8  ") : QStringLiteral("И-8");
+    const QString xml =
+        file(order(QStringLiteral("data"), QStringLiteral("name=\"Заказы\" uuid=\"%1\"").arg(newUuid()), number));
+    objectExchangeData->setTrimValuesBegin(trim);
+    objectExchangeData->setTrimValuesEnd(trim);
+    const int code = import(xml, QStringLiteral("2.0"), QVariantMap(), notCreateNew ? +noNew : nullptr);
+    objectExchangeData->setTrimValuesBegin(false);
+    objectExchangeData->setTrimValuesEnd(false);
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(orders(), QStringList{number});
+}
