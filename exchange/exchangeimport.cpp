@@ -1034,6 +1034,21 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
             }
             fields[index].currentValue = value;
         }
+        // Every written record carries the import's time as its version, so
+        // a form holding an older copy sees that it changed under it.
+        bool stamped = false;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (FieldInfo &field : fields)
+            if (field.fieldName == QLatin1String("version_stamp")) {
+                field.currentValue = now;
+                stamped = true;
+            }
+        if (!stamped)
+            for (const FieldInfo &field : all)
+                if (field.fieldName == QLatin1String("version_stamp")) {
+                    fields.append(field);
+                    fields.last().currentValue = now;
+                }
         return 0;
     };
 
