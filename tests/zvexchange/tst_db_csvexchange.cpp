@@ -122,6 +122,14 @@ ObjectDataUnit *organizations(const QStringList &conditions = QStringList(),
     return unit;
 }
 
+// A constraint checked only at commit refuses every written row.
+const char *refusingCommitSql = R"sql(
+CREATE FUNCTION s_content.zv_refuse_commit() RETURNS trigger LANGUAGE plpgsql AS
+    $f$ BEGIN RAISE EXCEPTION 'refused at commit'; END $f$;
+CREATE CONSTRAINT TRIGGER zv_refuse_commit AFTER INSERT OR UPDATE ON s_content.%1
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION s_content.zv_refuse_commit();
+)sql";
+
 QString python()
 {
     return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
@@ -172,6 +180,7 @@ private slots:
     void importEqualsTheFileAndUpdatesBySearchField();
     void badLinkLateInTheFileWritesNothing();
     void withoutTransactionAndTrimmed();
+    void aRefusedCommitIsAFailure();
     void textsArriveAsWritten();
     void textAfterAClosingQuoteStaysInItsRecord_data();
     void textAfterAClosingQuoteStaysInItsRecord();
@@ -325,6 +334,30 @@ void TestCsvExchange::withoutTransactionAndTrimmed()
 // A text cell is the value, not a database literal: "::" is no cast and
 // apostrophes are no quotes. A second import finds the same records by
 // those texts and adds none.
+// The database refuses the import at its commit (a deferred constraint):
+// the import is rolled back and fails with "Ошибка фиксации транзакции.",
+// where it used to report a success with nothing kept.
+void TestCsvExchange::aRefusedCommitIsAFailure()
+{
+    const QString path = dir.filePath("refused.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString::fromUtf8("Наименование;ИдентификаторРодительскойЗаписи;Цена\nОтвергнутый товар;;5\n").toUtf8());
+    file.close();
+    const QStringList before = db.query("SELECT count(*) || '/' || coalesce(sum(price), 0) FROM s_content.dict_goods");
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(refusingCommitSql).arg(QStringLiteral("dict_goods")), &error),
+             qPrintable(error));
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+    db.runSql(QStringLiteral("DROP TRIGGER zv_refuse_commit ON s_content.dict_goods; "
+                             "DROP FUNCTION s_content.zv_refuse_commit()"));
+    QVERIFY(importer.getError());
+    QCOMPARE(importer.getLastErrorText(), QString::fromUtf8("Ошибка фиксации транзакции."));
+    QCOMPARE(db.query("SELECT count(*) || '/' || coalesce(sum(price), 0) FROM s_content.dict_goods"), before);
+}
+
 void TestCsvExchange::textsArriveAsWritten()
 {
     const QString path = dir.filePath("literal.csv");

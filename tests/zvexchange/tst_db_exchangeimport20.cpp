@@ -27,6 +27,14 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
 UPDATE s_content_meta.t_table_field SET default_value = '1' WHERE id = 2064;
 )sql";
 
+// A constraint checked only at commit refuses every written order.
+const char *refusingCommitSql = R"sql(
+CREATE FUNCTION s_content.zv_refuse_commit() RETURNS trigger LANGUAGE plpgsql AS
+    $f$ BEGIN RAISE EXCEPTION 'refused at commit'; END $f$;
+CREATE CONSTRAINT TRIGGER zv_refuse_commit AFTER INSERT OR UPDATE ON s_content.%1
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION s_content.zv_refuse_commit();
+)sql";
+
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -69,6 +77,7 @@ private slots:
     void version20FilesUnderVersion21Rules();
     void theRulesSearchOptionsPlayNoPart_data();
     void theRulesSearchOptionsPlayNoPart();
+    void aRefusedCommitIsAFailure();
 
 private:
     int import(const QString &xml, const QString &version, const QVariantMap &params = QVariantMap(),
@@ -409,4 +418,23 @@ void TestExchangeImport20::theRulesSearchOptionsPlayNoPart()
     objectExchangeData->setTrimValuesEnd(false);
     QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(orders(), QStringList{number});
+}
+
+// The database refuses the import at its commit (a deferred constraint):
+// the import is rolled back and answers 41 with the detail "commit", not
+// the success it read as before.
+void TestExchangeImport20::aRefusedCommitIsAFailure()
+{
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(refusingCommitSql).arg(QStringLiteral("func_orders")), &error),
+             qPrintable(error));
+    const QString xml =
+        file(order(QStringLiteral("data"), QStringLiteral("name=\"Заказы\" uuid=\"%1\"").arg(newUuid()), "И-9"));
+    const int code = import(xml, QStringLiteral("2.0"));
+    const QString errors = objectExchangeData->getAllErrorsExchange();
+    db.runSql(QStringLiteral("DROP TRIGGER zv_refuse_commit ON s_content.func_orders; "
+                             "DROP FUNCTION s_content.zv_refuse_commit()"));
+    QCOMPARE(code, 41);
+    QVERIFY2(errors.contains(QString::fromUtf8("Ошибка загрузки объекта commit")), qPrintable(errors));
+    QCOMPARE(orders(), QStringList());
 }
