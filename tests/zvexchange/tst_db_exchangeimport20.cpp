@@ -78,6 +78,8 @@ private slots:
     void theRulesSearchOptionsPlayNoPart_data();
     void theRulesSearchOptionsPlayNoPart();
     void aRefusedCommitIsAFailure();
+    void theSearchFieldsOfARuleSetUsedTwice_data();
+    void theSearchFieldsOfARuleSetUsedTwice();
 
 private:
     int import(const QString &xml, const QString &version, const QVariantMap &params = QVariantMap(),
@@ -437,4 +439,38 @@ void TestExchangeImport20::aRefusedCommitIsAFailure()
     QCOMPARE(code, 41);
     QVERIFY2(errors.contains(QString::fromUtf8("Ошибка загрузки объекта commit")), qPrintable(errors));
     QCOMPARE(orders(), QStringList());
+}
+
+void TestExchangeImport20::theSearchFieldsOfARuleSetUsedTwice_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::newRow("named by the rule") << QStringLiteral("Заказы");
+    QTest::newRow("named by the rule's tag") << QStringLiteral("Заказ");
+}
+
+// One rule set, version 2.1, for two imports of the same order: the search
+// fields are made anew for each (not appended a second time), so the second
+// import finds the order by its number; an object named by its rule's tag,
+// as the writers of version 2.1 files name it, is that rule's.
+void TestExchangeImport20::theSearchFieldsOfARuleSetUsedTwice()
+{
+    QFETCH(QString, element);
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    ExchangeData::RuleExchange *rule = rules->rules.value(QStringLiteral("Заказы"));
+    QVERIFY(rule);
+    rule->nameTag = QStringLiteral("Заказ");
+    rule->syncByUID = false;
+    for (ExchangeData::PropertyRuleExchange &p : rule->properties)
+        p.isSync = p.name == QStringLiteral("Номер");
+    const QString xml = QStringLiteral("<root><packageInfo/><content><%1><Номер>И-6</Номер></%1></content></root>")
+                            .arg(element);
+    for (int run = 0; run < 2; ++run) {
+        QXmlStreamReader reader(xml);
+        QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+                 qPrintable(objectExchangeData->getAllErrorsExchange()));
+        QCOMPARE(rule->listPropertiesSync, QStringList{QStringLiteral("Номер")});
+    }
+    QCOMPARE(orders(), QStringList{QStringLiteral("И-6")});
 }
