@@ -433,17 +433,23 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
         quint64 entityId = 0;
         QString entityAlias;
         QString exportQuery;
+        bool entityFound = false;
     };
     QList<ExportEntityRule> list;
     for (int i = 0; i < rules->getDataItemsCount(); ++i)
         list << ExportEntityRule{rules->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
                                  rules->getObjectFieldValue(QStringLiteral("СущностьБД"), i).toULongLong(), QString(),
                                  rules->getObjectFieldValue(QStringLiteral("ЗапросНаВыгрузку"), i).toString()};
+    // Every rule gets its entity's alias, a second rule of the same entity
+    // too: it names the rule's file and its messages.
     for (ExportEntityRule &rule : list) {
         if (ObjectDataUnit *entities = openDictionary(QStringLiteral("СущностиИнформационнойСтруктуры"), {})) {
             entities->refresh({byId(entities, rule.entityId)});
-            if (entities->getDataItemsCount() > 0)
+            rule.entityFound = entities->getDataItemsCount() > 0;
+            if (rule.entityFound)
                 rule.entityAlias = entities->getObjectFieldView(QStringLiteral("Псевдоним"), 0);
+        } else {
+            rule.entityFound = true; // unavailable: the alias stays empty
         }
     }
     QueryBindValueList binds;
@@ -476,6 +482,9 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                                        "преобразование сущности %2.")
                             .arg(rule.entityAlias)
                             .arg(rule.ruleId));
+        if (!rule.entityFound)
+            return fail(QStringLiteral("Ошибка получения сущности информационной структуры по коду %1.")
+                            .arg(rule.entityId));
         if (rule.entityAlias.isEmpty() || !plainName(rule.entityAlias))
             return fail(QStringLiteral("Ошибка получения псевдонима сущности (код %1) информационной структуры")
                             .arg(rule.entityId));
@@ -565,6 +574,9 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
             kinds << CsvText::columnForType(column.field.fieldType.editType);
         }
         out << CsvText::line(header, separator) << '\n';
+        if (systemUtils)
+            systemUtils->setupWaitDialogProgress(QStringLiteral("Формирование строк"), result.records.size());
+        int row = 0;
         for (const QVariant &record : result.records) {
             QStringList values;
             if (withUuid)
@@ -584,6 +596,8 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                 }
             }
             out << CsvText::line(values, separator, CsvText::defaultQuote(), kinds) << '\n';
+            if (systemUtils)
+                systemUtils->refreshWaitDialog(row++, true);
         }
         out.flush();
         file.close();

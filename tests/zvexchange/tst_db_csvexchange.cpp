@@ -193,6 +193,7 @@ private slots:
     void exportIsReadByPython();
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
+    void directoryExportShowsItsRowsAndNamesAMissingEntity();
     void hostileValuesComeBackAndStartNoFormula_data();
     void hostileValuesComeBackAndStartNoFormula();
     void searchIndexFindsWhatTheQueryPerRowFinds_data();
@@ -673,6 +674,52 @@ void TestCsvExchange::exportToDirectory()
     QFile single(one.value(0));
     QVERIFY(single.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(single.readAll()), QString::fromUtf8("\xef\xbb\xbfНаименование\nАО «Василёк»\n"));
+}
+
+// The directory export shows its rows in the wait dialog ("Формирование
+// строк", one step per row from 0), and an export rule whose entity has no
+// record names the entity's code.
+void TestCsvExchange::directoryExportShowsItsRowsAndNamesAMissingEntity()
+{
+    QStringList progress;
+    QList<qlonglong> steps;
+    const QMetaObject::Connection setup =
+        connect(systemUtils, &SystemUtils::setupWaitDialogProgressInGui, this,
+                [&](QString text, qlonglong total) { progress << QStringLiteral("%1:%2").arg(text).arg(total); },
+                Qt::DirectConnection);
+    const QMetaObject::Connection refresh =
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+                [&](qlonglong current, bool *running, bool) {
+                    if (current >= 0) // -1: the waits of the database layer
+                        steps << current;
+                    if (running)
+                        *running = true;
+                },
+                Qt::DirectConnection);
+    QTemporaryDir out;
+    QStringList files;
+    QString text;
+    const bool exported = CsvDataExporter::exportDataToDir(";", out.path(), 23, files, text, false, {});
+    disconnect(setup);
+    disconnect(refresh);
+    QVERIFY2(exported, qPrintable(text));
+    QCOMPARE(progress, QStringList{QString::fromUtf8("Формирование строк:1")});
+    QCOMPARE(steps, QList<qlonglong>{0});
+
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(
+                           "INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, "
+                           "external_structure_id, main_entity_id) VALUES (40, 'CSV без сущности', 1, 1, 2);"
+                           "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                           "external_entity_id, is_export_rule, replace_existing) VALUES "
+                           "(401, 'Без сущности', 40, NULL, 2, true, true);"
+                           "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                           "db_field_id, external_field_id, perform_search, is_group) VALUES "
+                           "(401, 'Наименование', 401, 5, 5, false, false)"),
+                       &error),
+             qPrintable(error));
+    QVERIFY(!CsvDataExporter::exportDataToDir(";", out.path(), 40, files, text, false, {}));
+    QCOMPARE(text, QString::fromUtf8("Ошибка получения сущности информационной структуры по коду 0."));
 }
 
 void TestCsvExchange::hostileValuesComeBackAndStartNoFormula_data()
