@@ -451,10 +451,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             started = true;
             // The scripts' context: the package information and the
             // parameters, through the set's before-import script when there
-            // is one (its abort ends the import: 38).
+            // is one (its abort ends the import: 38). A version 2.0 file is
+            // written with the values it carries: no script of its rules
+            // runs but the after-import one.
             QVariantMap parameters = params.value(QStringLiteral("parameters")).toMap();
             context = QVariantMap{{QStringLiteral("packageInfo"), packageInfo}, {QStringLiteral("parameters"), parameters}};
-            if (!rules->scriptBeforeDownload.isEmpty()) {
+            if (!rules->scriptBeforeDownload.isEmpty() && (files20Under21 || newerRules)) {
                 ParametersExchange packageObject(packageInfo);
                 ParametersExchange parametersObject(parameters);
                 QVariantMap globals{{QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageObject)},
@@ -1127,7 +1129,7 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
             // One engine for the rule's per-object script, with the context,
             // made at its first batch and kept for the others.
             QScriptEngine *engine = state.engines.value(ruleName);
-            if (!engine && !rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
+            if (!engine && newerRules && !rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
                 scriptHelper->enableScriptDebuggerOnErrors(true);
                 QMap<QString, QObject *> modules;
                 if (QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))

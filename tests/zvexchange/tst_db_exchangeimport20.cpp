@@ -78,6 +78,8 @@ private slots:
     void theRulesSearchOptionsPlayNoPart_data();
     void theRulesSearchOptionsPlayNoPart();
     void aRefusedCommitIsAFailure();
+    void theRulesScriptsDoNotRun_data();
+    void theRulesScriptsDoNotRun();
     void theSearchFieldsOfARuleSetUsedTwice_data();
     void theSearchFieldsOfARuleSetUsedTwice();
 
@@ -473,4 +475,33 @@ void TestExchangeImport20::theSearchFieldsOfARuleSetUsedTwice()
         QCOMPARE(rule->listPropertiesSync, QStringList{QStringLiteral("Номер")});
     }
     QCOMPARE(orders(), QStringList{QStringLiteral("И-6")});
+}
+
+void TestExchangeImport20::theRulesScriptsDoNotRun_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("perObject");
+    QTest::newRow("the set's before-import script stopping the import")
+        << QStringLiteral("objectParameters.abort = true; objectParameters.textInfo = 'стоп';") << QString();
+    QTest::newRow("a rule's per-object script dropping the object")
+        << QString() << QStringLiteral("objectExchange.abort = true;");
+}
+
+// A version 2.0 file is written with the values its records carry: neither
+// the set's before-import script nor a rule's per-object script runs (both
+// would stop or drop the order here).
+void TestExchangeImport20::theRulesScriptsDoNotRun()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, perObject);
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.0");
+    rules->scriptBeforeDownload = before;
+    rules->rules.value(QStringLiteral("Заказы"))->scriptBeforeDownload = perObject;
+    QXmlStreamReader reader(
+        file(order(QStringLiteral("data"), QStringLiteral("name=\"Заказы\" uuid=\"%1\"").arg(newUuid()), "И-3")));
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(orders(), QStringList{QStringLiteral("И-3")});
 }
