@@ -300,8 +300,23 @@ bool CsvDataExporter::exportData()
     // The rows the caller's unit holds, with its conditions and its order
     // (an open form's filter is what the user asked to export). A unit not
     // yet read is read whole; a classifier's positions are that classifier's.
-    if (!table->isRefreshed())
+    if (!table->isRefreshed()) {
         table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    } else {
+        // Read afresh under the unit's own conditions and order: rows
+        // written since it was last read (an import, another user) are
+        // exported too, and a count left open by a refresh without one is
+        // taken. Conditions with bind values (which the unit does not give
+        // back) are left as they were read.
+        static const QRegularExpression placeholder(QStringLiteral(":[^\\W\\d]"),
+                                                    QRegularExpression::UseUnicodePropertiesOption);
+        const QStringList conditions = table->getWhereConditions();
+        bool bound = false;
+        for (const QString &condition : conditions)
+            bound = bound || condition.contains(placeholder);
+        if (!bound)
+            table->refresh(conditions, table->getSortOrders());
+    }
     if (dataTableAlias == QStringLiteral("ПозицииКлассификаторов"))
         table->refresh({QStringLiteral("%1.%2=%3")
                             .arg(table->dataUnit.tableMetaAlias, QStringLiteral("Классификатор"))
