@@ -297,16 +297,30 @@ bool CsvDataExporter::exportData()
         hideWait();
         return true;
     }
-    // The whole entity (a classifier's own positions), whatever the shared
-    // unit was narrowed to before: the last page of an earlier export's
-    // key paging, or an import's search, left a second export with part of
-    // the rows, reported as a success.
+    // The rows the caller's unit holds, with its conditions and its order
+    // (an open form's filter is what the user asked to export). A unit not
+    // yet read is read whole; a classifier's positions are that classifier's.
+    if (!table->isRefreshed()) {
+        table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    } else {
+        // Read afresh under the unit's own conditions and order: rows
+        // written since it was last read (an import, another user) are
+        // exported too, and a count left open by a refresh without one is
+        // taken. Conditions with bind values (which the unit does not give
+        // back) are left as they were read.
+        static const QRegularExpression placeholder(QStringLiteral(":[^\\W\\d]"),
+                                                    QRegularExpression::UseUnicodePropertiesOption);
+        const QStringList conditions = table->getWhereConditions();
+        bool bound = false;
+        for (const QString &condition : conditions)
+            bound = bound || condition.contains(placeholder);
+        if (!bound)
+            table->refresh(conditions, table->getSortOrders());
+    }
     if (dataTableAlias == QStringLiteral("ПозицииКлассификаторов"))
         table->refresh({QStringLiteral("%1.%2=%3")
                             .arg(table->dataUnit.tableMetaAlias, QStringLiteral("Классификатор"))
                             .arg(classifierId)});
-    else
-        table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
 
     // A file that cannot be written is an error, not an empty success.
     QFile file(fileName);
@@ -345,6 +359,7 @@ bool CsvDataExporter::exportData()
 
     const int count = table->getDataItemsCount();
     const QStringList where = table->getWhereConditions();
+    const QStringList order = table->getSortOrders();
     bool keepOrder = true;
     if (count >= blockSize && table->getObjectInfo().objectPurpose != QLatin1String("part_table") && systemUtils)
         keepOrder = systemUtils->showQuestionMessage(
@@ -403,6 +418,10 @@ bool CsvDataExporter::exportData()
             if (rows < blockSize)
                 break;
         }
+        // The key paging narrowed the shared unit to its last block: give
+        // it back its own conditions and order, else the form showing it and
+        // the next export see part of the rows.
+        table->refresh(where, order);
     }
     out.flush();
     file.close();
@@ -429,17 +448,23 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
         quint64 entityId = 0;
         QString entityAlias;
         QString exportQuery;
+        bool entityFound = false;
     };
     QList<ExportEntityRule> list;
     for (int i = 0; i < rules->getDataItemsCount(); ++i)
         list << ExportEntityRule{rules->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
                                  rules->getObjectFieldValue(QStringLiteral("СущностьБД"), i).toULongLong(), QString(),
                                  rules->getObjectFieldValue(QStringLiteral("ЗапросНаВыгрузку"), i).toString()};
+    // Every rule gets its entity's alias, a second rule of the same entity
+    // too: it names the rule's file and its messages.
     for (ExportEntityRule &rule : list) {
         if (ObjectDataUnit *entities = openDictionary(QStringLiteral("СущностиИнформационнойСтруктуры"), {})) {
             entities->refresh({byId(entities, rule.entityId)});
-            if (entities->getDataItemsCount() > 0)
+            rule.entityFound = entities->getDataItemsCount() > 0;
+            if (rule.entityFound)
                 rule.entityAlias = entities->getObjectFieldView(QStringLiteral("Псевдоним"), 0);
+        } else {
+            rule.entityFound = true; // unavailable: the alias stays empty
         }
     }
     QueryBindValueList binds;
@@ -472,6 +497,9 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                                        "преобразование сущности %2.")
                             .arg(rule.entityAlias)
                             .arg(rule.ruleId));
+        if (!rule.entityFound)
+            return fail(QStringLiteral("Ошибка получения сущности информационной структуры по коду %1.")
+                            .arg(rule.entityId));
         if (rule.entityAlias.isEmpty() || !plainName(rule.entityAlias))
             return fail(QStringLiteral("Ошибка получения псевдонима сущности (код %1) информационной структуры")
                             .arg(rule.entityId));
@@ -561,6 +589,9 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
             kinds << CsvText::columnForType(column.field.fieldType.editType);
         }
         out << CsvText::line(header, separator) << '\n';
+        if (systemUtils)
+            systemUtils->setupWaitDialogProgress(QStringLiteral("Формирование строк"), result.records.size());
+        int row = 0;
         for (const QVariant &record : result.records) {
             QStringList values;
             if (withUuid)
@@ -580,6 +611,8 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                 }
             }
             out << CsvText::line(values, separator, CsvText::defaultQuote(), kinds) << '\n';
+            if (systemUtils)
+                systemUtils->refreshWaitDialog(row++, true);
         }
         out.flush();
         file.close();

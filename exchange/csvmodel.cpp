@@ -608,9 +608,42 @@ void CsvModelStreamWriter::writeHeaders(const QStringList &headers)
     writeLine(formatLine(headers));
 }
 
+namespace {
+
+// A value as given: enclosed only where a reader would part it otherwise
+// (the text separator, a line break, the value separator, also one that
+// begins inside the value, a leading byte-order mark), and never with an
+// empty text separator. Unlike the exports meant for a spreadsheet, a value
+// starting with "=", "+", "-" or "@" is data here and stays as it is.
+QString streamCell(const QString &value, const QString &separator, const QString &quote)
+{
+    if (quote.isEmpty())
+        return value;
+    const bool enclosed = (!separator.isEmpty() && (value + separator).indexOf(separator) < value.size())
+                          || value.contains(quote) || value.contains(QLatin1Char('\n'))
+                          || value.contains(QLatin1Char('\r')) || value.startsWith(QChar(0xFEFF));
+    if (!enclosed)
+        return value;
+    // The platform's readers take back one apostrophe in front of a formula
+    // start of an enclosed value (the exports' guard): such a value keeps
+    // its own under a second one.
+    QString inner = CsvText::restore(value) != value ? QLatin1Char('\'') + value : value;
+    inner.replace(quote, quote + quote);
+    return quote + inner + quote;
+}
+
+} // namespace
+
 QString CsvModelStreamWriter::formatLine(const QStringList &list) const
 {
-    return CsvText::line(list, separator, textSeparator);
+    // A row of one empty value is no empty line, which every reader skips.
+    if (list.size() == 1 && list.first().isEmpty())
+        return textSeparator.repeated(2);
+    QStringList cells;
+    cells.reserve(list.size());
+    for (const QString &value : list)
+        cells << streamCell(value, separator, textSeparator);
+    return cells.join(separator);
 }
 
 void CsvModelStreamWriter::writeValues(const QStringList &list)

@@ -451,10 +451,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             started = true;
             // The scripts' context: the package information and the
             // parameters, through the set's before-import script when there
-            // is one (its abort ends the import: 38).
+            // is one (its abort ends the import: 38). A version 2.0 file is
+            // written with the values it carries: no script of its rules
+            // runs but the after-import one.
             QVariantMap parameters = params.value(QStringLiteral("parameters")).toMap();
             context = QVariantMap{{QStringLiteral("packageInfo"), packageInfo}, {QStringLiteral("parameters"), parameters}};
-            if (!rules->scriptBeforeDownload.isEmpty()) {
+            if (!rules->scriptBeforeDownload.isEmpty() && (files20Under21 || newerRules)) {
                 ParametersExchange packageObject(packageInfo);
                 ParametersExchange parametersObject(parameters);
                 QVariantMap globals{{QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageObject)},
@@ -1034,6 +1036,21 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
             }
             fields[index].currentValue = value;
         }
+        // Every written record carries the import's time as its version, so
+        // a form holding an older copy sees that it changed under it.
+        bool stamped = false;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (FieldInfo &field : fields)
+            if (field.fieldName == QLatin1String("version_stamp")) {
+                field.currentValue = now;
+                stamped = true;
+            }
+        if (!stamped)
+            for (const FieldInfo &field : all)
+                if (field.fieldName == QLatin1String("version_stamp")) {
+                    fields.append(field);
+                    fields.last().currentValue = now;
+                }
         return 0;
     };
 
@@ -1112,7 +1129,7 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
             // One engine for the rule's per-object script, with the context,
             // made at its first batch and kept for the others.
             QScriptEngine *engine = state.engines.value(ruleName);
-            if (!engine && !rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
+            if (!engine && newerRules && !rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
                 scriptHelper->enableScriptDebuggerOnErrors(true);
                 QMap<QString, QObject *> modules;
                 if (QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))
@@ -1437,7 +1454,9 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
                     idCache[ruleName].insert(key, existing);
                     continue; // neither the record nor its table parts are touched
                 }
-                if (existing == 0 && rule->notCreateNew)
+                // A version 2.0 file matches by uuid alone: "notCreateNew"
+                // is a search option of the newer rules.
+                if (existing == 0 && rule->notCreateNew && newerRules)
                     continue;
                 QList<FieldInfo> fields;
                 QList<Deferred> pending;
@@ -1502,8 +1521,10 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
         const RuleExchange *rule = rules->rules.value(ruleName);
         if (!rule)
             continue;
+        // Nothing is archived from a version 2.0 file (no written ids to
+        // keep): its records are matched by uuid, one by one.
         const int code = updateClassifier(tableAlias(rule->receiver), state.purposes.value(ruleName),
-                                          state.classifierWritten.value(ruleName));
+                                          newerRules ? state.classifierWritten.value(ruleName) : QStringList());
         if (code != 0) {
             static const QSet<int> refusedByTheDatabase{1, 12, 26, 27, 29, 30, 35, 36, 37};
             if (newerRules || stopOnError || code == 33 || refusedByTheDatabase.contains(code))

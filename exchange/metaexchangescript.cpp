@@ -71,7 +71,7 @@ QString importMetaData(const QString &fileName, const QVariantMap &params)
     QDomDocument document;
     OutsideXml::Error parseError;
     if (!OutsideXml::readDocument(&document, data, false, &parseError))
-        return QStringLiteral("Ошибка импорта метаданных.\n%1 в строке: %2").arg(parseError.message).arg(parseError.line);
+        return QStringLiteral("Ошибка импорта метаданных.\n%1").arg(parseError.message);
     createExchangeData1();
     QScopedPointer<ExchangeData1::RulesExchange> rules(ExchangeData1::GetRulesExchangeOnXML(document));
     const QVariantMap options{{QStringLiteral("needWriteToSystemLog"),

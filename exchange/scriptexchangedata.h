@@ -22,6 +22,8 @@ public:
     explicit ExchangeDataScriptHelperModule(QObject *parent = nullptr);
 
 public slots:
+    // The slots in the order scripts and the method indexes see them.
+
     // ---- export ------------------------------------------------------------------------
     // A whole table with generated rules (version 2.0) as compressed text;
     // empty when the table is unknown or the export fails.
@@ -40,9 +42,6 @@ public slots:
     // Empty on success, else an error text.
     QScriptValue uploadDataToFile(QScriptValue nameFile, QScriptValue protocol = QScriptValue(),
                                   QScriptValue parametersExchange = QScriptValue());
-    // Runs the export script of the protocol of that abbreviation; false
-    // without "protocolAbrv", -1 without such a protocol, else its code.
-    QScriptValue uploadDataByProtocolAbrv(QScriptValue _optionsScript);
 
     // ---- import ------------------------------------------------------------------------
     // A compressed exchange message into the database: empty, or the error.
@@ -57,7 +56,6 @@ public slots:
     // error.
     QScriptValue readFileByProtocolPreferFileProptocols(QScriptValue nameFile, QScriptValue protocol = QScriptValue(),
                                                         QScriptValue parametersExchange = QScriptValue());
-    QScriptValue downloadDataByProtocolAbrv(QScriptValue _optionsScript);
     QScriptValue checkProtocol(QScriptValue protocol = QScriptValue());
 
     // ---- validation --------------------------------------------------------------------
@@ -67,6 +65,22 @@ public slots:
     QScriptValue getErrorsValidateXML();
     QScriptValue schemaXSDIsValid(QScriptValue schemaXSD);
 
+    // ---- metadata comparison -----------------------------------------------------------
+    // The SQL that brings the database in line with another metabase:
+    // {"allChanges", "prepareScript", "sqlScripts", "changesList",
+    // "changesLogList"}; invalid when the argument has no engine.
+    QScriptValue createMakeDBScript(QScriptValue scriptParams);
+    // The records of the object's table that differ between two meta
+    // schemas: {"insertUuids", "updateUuids", "deleteUuids"}.
+    QScriptValue generateChangesMap(QScriptValue objectInfoPropertyValue, QVariantMap scriptParams);
+
+    // ---- protocol scripts --------------------------------------------------------------
+    // Run the import or the export script of the protocol of that
+    // abbreviation; false without "protocolAbrv", -1 without such a
+    // protocol, else its code.
+    QScriptValue downloadDataByProtocolAbrv(QScriptValue _optionsScript);
+    QScriptValue uploadDataByProtocolAbrv(QScriptValue _optionsScript);
+
     // ---- metadata ----------------------------------------------------------------------
     // The metadata exchange for scripts (namespace metaexchange does the
     // work). objectsData: meta-schema table -> ids (an array or one value).
@@ -75,13 +89,6 @@ public slots:
     // params: "packageNameForReplace", "needDeleteObjectsBeforeImport",
     // "needWriteToSystemLog". Empty, or the error.
     QString importMetaData(QString fileName, QVariantMap params = QVariantMap());
-    // The records of the object's table that differ between two meta
-    // schemas: {"insertUuids", "updateUuids", "deleteUuids"}.
-    QScriptValue generateChangesMap(QScriptValue objectInfoPropertyValue, QVariantMap scriptParams = QVariantMap());
-    // The SQL that brings the database in line with another metabase:
-    // {"allChanges", "prepareScript", "sqlScripts", "changesList",
-    // "changesLogList"}; invalid when the argument has no engine.
-    QScriptValue createMakeDBScript(QScriptValue scriptParams = QScriptValue());
 
 private:
     // A temporary copy of an ".xml" file; empty with the reason in error.

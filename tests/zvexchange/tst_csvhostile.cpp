@@ -1,8 +1,8 @@
 // Hostile values through the CSV writers without a database: the cell
-// rules of CsvText, the stream writer (the "csvHelper" CsvWriter) read back
-// by every reader of the exchange, and a script's CsvWriter and CsvReader.
-// Every file is also read as a spreadsheet program reads it: no cell may
-// start a formula.
+// rules of CsvText (no cell of the exports starts a formula when read as a
+// spreadsheet program reads it), the stream writer (the "csvHelper"
+// CsvWriter) read back by every reader of the exchange and by a plain
+// reader as given, and a script's CsvWriter and CsvReader.
 #include "csvhostile.h"
 #include "csvmodel.h"
 #include "csvtext.h"
@@ -177,9 +177,21 @@ void TestCsvHostile::streamWriterReadBackByEveryReader()
     }
     const QString realSeparator = separator == QLatin1String("\\t") ? QStringLiteral("\t") : separator;
     const QString text = QString::fromUtf8(readFile(path));
-    const QString formula = csvhostile::formulaCell(csvhostile::spreadsheetCells(text, realSeparator, quote));
-    QVERIFY2(formula.isNull(), qPrintable(formula));
     const QList<QStringList> expected = QList<QStringList>{header} + rows;
+    // The stream writer writes data, not a sheet: a program that only takes
+    // the text separators off reads every value as it was given, a formula
+    // text or a negative number included (the exports for a spreadsheet
+    // user guard them, see the cells above).
+    // An enclosed value that starts with an apostrophe before a sign keeps
+    // it under a second one, which the platform's readers take back.
+    QList<QStringList> plain = expected;
+    for (QStringList &row : plain)
+        for (QString &value : row)
+            if (CsvText::restore(value) != value
+                && (value.contains(quote) || value.contains(realSeparator) || value.contains(QLatin1Char('\n'))
+                    || value.contains(QLatin1Char('\r'))))
+                value.prepend(QLatin1Char('\''));
+    QCOMPARE(csvhostile::spreadsheetCells(text, realSeparator, quote), plain);
     for (const ReadBack &read : readEveryWay(path, separator, quote)) {
         QVERIFY2(read.error.isEmpty(), qPrintable(read.name + ": " + read.error));
         if (read.name == QLatin1String("CsvStreamReader")) {
@@ -272,9 +284,7 @@ void TestCsvHostile::scriptWriterReadBackByTheScriptReader()
     for (const QJsonValue &row : QJsonDocument::fromJson(result.toString().toUtf8()).array())
         read << row.toVariant().toStringList();
     QCOMPARE(read, expected);
-    const QString formula = csvhostile::formulaCell(
-        csvhostile::spreadsheetCells(QString::fromUtf8(readFile(path)), QStringLiteral(";")));
-    QVERIFY2(formula.isNull(), qPrintable(formula));
+    QCOMPARE(csvhostile::spreadsheetCells(QString::fromUtf8(readFile(path)), QStringLiteral(";")), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCsvHostile)

@@ -440,10 +440,19 @@ void TestCsvStream::writer_data()
                                         << QByteArray("\"a;b\"\r\n");
     QTest::newRow("crlf and cr enclosed") << ";" << "\"" << QByteArray("\n") << QStringList{"a\r\nb", "c\rd"}
                                           << QByteArray("\"a\r\nb\";\"c\rd\"\n");
-    QTest::newRow("no quote given: the default") << ";" << "" << QByteArray("\n") << QStringList{"a\"\nb"}
-                                                 << QByteArray("\"a\"\"\nb\"\n");
-    QTest::newRow("formula neutralised") << ";" << "\"" << QByteArray("\n") << QStringList{"=1+1", "-5"}
-                                         << QByteArray("\"'=1+1\";\"'-5\"\n");
+    // The caller asked for no text separator: nothing is ever enclosed.
+    QTest::newRow("no text separator: nothing enclosed") << ";" << "" << QByteArray("\n")
+                                                         << QStringList{"a\"b", "-5", "c d"}
+                                                         << QByteArray("a\"b;-5;c d\n");
+    // Data, not a spreadsheet: a negative amount, a phone number and a text
+    // starting with "=" are written as given.
+    QTest::newRow("values starting with a sign kept")
+        << ";" << "\"" << QByteArray("\r\n") << QStringList{"-5", "+7 495 123-45-67", "a;b", "=1+1", "@x", "'-5"}
+        << QByteArray("-5;+7 495 123-45-67;\"a;b\";=1+1;@x;'-5\r\n");
+    // The platform's reader takes one apostrophe back from an enclosed value
+    // starting with one before a sign: the value keeps its own.
+    QTest::newRow("an enclosed value keeps its apostrophe") << ";" << "\"" << QByteArray("\n") << QStringList{"'-5;x"}
+                                                            << QByteArray("\"''-5;x\"\n");
     QTest::newRow("tab") << "\\t" << "\"" << QByteArray("\n") << QStringList{"a", "b"} << QByteArray("a\tb\n");
     QTest::newRow("multi-char") << "||" << "<<" << QByteArray("\n") << QStringList{"a<<b", "c"}
                                 << QByteArray("<<a<<<<b<<||c\n");
@@ -469,6 +478,9 @@ void TestCsvStream::writer()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), line);
+    // The platform's reader gives the values back as they were given.
+    if (!quote.isEmpty() && !values.isEmpty())
+        QCOMPARE(readAllStream(line, sep, quote).value(0), values);
 }
 
 void TestCsvStream::writerSetValuesAndOpen()

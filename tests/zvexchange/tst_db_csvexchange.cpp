@@ -111,6 +111,25 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (291, 'Наименование', 291, 5, 5, true, false), (292, 'ИНН', 291, 6, 6, false, false);
 )sql";
 
+// The organizations' shared unit, refreshed as a form showing it would be
+// (after rows were written behind its back) under the given conditions.
+ObjectDataUnit *organizations(const QStringList &conditions = QStringList(),
+                              const QStringList &sort = QStringList())
+{
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("Организации"), true);
+    if (unit)
+        unit->refresh(conditions, sort);
+    return unit;
+}
+
+// A constraint checked only at commit refuses every written row.
+const char *refusingCommitSql = R"sql(
+CREATE FUNCTION s_content.zv_refuse_commit() RETURNS trigger LANGUAGE plpgsql AS
+    $f$ BEGIN RAISE EXCEPTION 'refused at commit'; END $f$;
+CREATE CONSTRAINT TRIGGER zv_refuse_commit AFTER INSERT OR UPDATE ON s_content.%1
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION s_content.zv_refuse_commit();
+)sql";
+
 QString python()
 {
     return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
@@ -161,6 +180,7 @@ private slots:
     void importEqualsTheFileAndUpdatesBySearchField();
     void badLinkLateInTheFileWritesNothing();
     void withoutTransactionAndTrimmed();
+    void aRefusedCommitIsAFailure();
     void textsArriveAsWritten();
     void textAfterAClosingQuoteStaysInItsRecord_data();
     void textAfterAClosingQuoteStaysInItsRecord();
@@ -168,10 +188,12 @@ private slots:
     void classifierPositions();
     void refusals_data();
     void refusals();
+    void exportWritesTheSharedUnitAsTheCallerNarrowedIt();
     void exportIsReadByPython_data();
     void exportIsReadByPython();
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
+    void directoryExportShowsItsRowsAndNamesAMissingEntity();
     void hostileValuesComeBackAndStartNoFormula_data();
     void hostileValuesComeBackAndStartNoFormula();
     void searchIndexFindsWhatTheQueryPerRowFinds_data();
@@ -313,6 +335,30 @@ void TestCsvExchange::withoutTransactionAndTrimmed()
 // A text cell is the value, not a database literal: "::" is no cast and
 // apostrophes are no quotes. A second import finds the same records by
 // those texts and adds none.
+// The database refuses the import at its commit (a deferred constraint):
+// the import is rolled back and fails with "Ошибка фиксации транзакции.",
+// where it used to report a success with nothing kept.
+void TestCsvExchange::aRefusedCommitIsAFailure()
+{
+    const QString path = dir.filePath("refused.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString::fromUtf8("Наименование;ИдентификаторРодительскойЗаписи;Цена\nОтвергнутый товар;;5\n").toUtf8());
+    file.close();
+    const QStringList before = db.query("SELECT count(*) || '/' || coalesce(sum(price), 0) FROM s_content.dict_goods");
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(refusingCommitSql).arg(QStringLiteral("dict_goods")), &error),
+             qPrintable(error));
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+    db.runSql(QStringLiteral("DROP TRIGGER zv_refuse_commit ON s_content.dict_goods; "
+                             "DROP FUNCTION s_content.zv_refuse_commit()"));
+    QVERIFY(importer.getError());
+    QCOMPARE(importer.getLastErrorText(), QString::fromUtf8("Ошибка фиксации транзакции."));
+    QCOMPARE(db.query("SELECT count(*) || '/' || coalesce(sum(price), 0) FROM s_content.dict_goods"), before);
+}
+
 void TestCsvExchange::textsArriveAsWritten()
 {
     const QString path = dir.filePath("literal.csv");
@@ -506,6 +552,27 @@ void TestCsvExchange::refusedUpdateNamesItsField()
     QCOMPARE(db.query("SELECT name || '|' || inn FROM s_content.dict_organizations ORDER BY id"), before);
 }
 
+// An open form narrowed the organizations to one row: the export writes
+// that row alone and leaves the unit as the form had it.
+void TestCsvExchange::exportWritesTheSharedUnitAsTheCallerNarrowedIt()
+{
+    const QStringList narrowed{QString::fromUtf8("Организации.Код = 1")};
+    ObjectDataUnit *unit = organizations(narrowed);
+    QVERIFY(unit);
+    QCOMPARE(unit->getDataItemsCount(), 1);
+    const QString path = dir.filePath("narrowed.csv");
+    QString text;
+    QVERIFY2(CsvDataExporter::exportDataToFile(";", path, 22, text), qPrintable(text));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.value(1).section(';', 0, 0),
+             db.query("SELECT uuid FROM s_content.dict_organizations WHERE id = 1").value(0));
+    QCOMPARE(unit->getWhereConditions(), narrowed);
+    QCOMPARE(unit->getDataItemsCount(), 1);
+}
+
 void TestCsvExchange::exportIsReadByPython_data()
 {
     QTest::addColumn<int>("answer");
@@ -534,6 +601,12 @@ void TestCsvExchange::exportIsReadByPython()
                                       "FROM generate_series(1, 2498) g"),
                        &error),
              qPrintable(error));
+    // The caller's unit, all rows under a condition of its own: the paging
+    // by key leaves it with that condition and every row.
+    const QStringList all{QString::fromUtf8("Организации.Код > 0")};
+    ObjectDataUnit *unit = organizations(all);
+    QVERIFY(unit);
+    QCOMPARE(unit->getDataItemsCount(), 2500);
     const QString path = dir.filePath("orgs.csv");
     QString text;
     const bool exported = CsvDataExporter::exportDataToFile(";", path, 22, text);
@@ -541,6 +614,8 @@ void TestCsvExchange::exportIsReadByPython()
     QVERIFY2(exported, qPrintable(text));
     QVERIFY(text.isEmpty());
     QCOMPARE(asked, 1);
+    QCOMPARE(unit->getWhereConditions(), all);
+    QCOMPARE(unit->getDataItemsCount(), 2500);
     QProcess process;
     process.start(python(), {QStringLiteral("-c"),
                              QStringLiteral("import csv,sys\n"
@@ -607,6 +682,52 @@ void TestCsvExchange::exportToDirectory()
     QCOMPARE(QString::fromUtf8(single.readAll()), QString::fromUtf8("\xef\xbb\xbfНаименование\nАО «Василёк»\n"));
 }
 
+// The directory export shows its rows in the wait dialog ("Формирование
+// строк", one step per row from 0), and an export rule whose entity has no
+// record names the entity's code.
+void TestCsvExchange::directoryExportShowsItsRowsAndNamesAMissingEntity()
+{
+    QStringList progress;
+    QList<qlonglong> steps;
+    const QMetaObject::Connection setup =
+        connect(systemUtils, &SystemUtils::setupWaitDialogProgressInGui, this,
+                [&](QString text, qlonglong total) { progress << QStringLiteral("%1:%2").arg(text).arg(total); },
+                Qt::DirectConnection);
+    const QMetaObject::Connection refresh =
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+                [&](qlonglong current, bool *running, bool) {
+                    if (current >= 0) // -1: the waits of the database layer
+                        steps << current;
+                    if (running)
+                        *running = true;
+                },
+                Qt::DirectConnection);
+    QTemporaryDir out;
+    QStringList files;
+    QString text;
+    const bool exported = CsvDataExporter::exportDataToDir(";", out.path(), 23, files, text, false, {});
+    disconnect(setup);
+    disconnect(refresh);
+    QVERIFY2(exported, qPrintable(text));
+    QCOMPARE(progress, QStringList{QString::fromUtf8("Формирование строк:1")});
+    QCOMPARE(steps, QList<qlonglong>{0});
+
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(
+                           "INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, "
+                           "external_structure_id, main_entity_id) VALUES (40, 'CSV без сущности', 1, 1, 2);"
+                           "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                           "external_entity_id, is_export_rule, replace_existing) VALUES "
+                           "(401, 'Без сущности', 40, NULL, 2, true, true);"
+                           "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                           "db_field_id, external_field_id, perform_search, is_group) VALUES "
+                           "(401, 'Наименование', 401, 5, 5, false, false)"),
+                       &error),
+             qPrintable(error));
+    QVERIFY(!CsvDataExporter::exportDataToDir(";", out.path(), 40, files, text, false, {}));
+    QCOMPARE(text, QString::fromUtf8("Ошибка получения сущности информационной структуры по коду 0."));
+}
+
 void TestCsvExchange::hostileValuesComeBackAndStartNoFormula_data()
 {
     QTest::addColumn<bool>("toDirectory");
@@ -647,6 +768,7 @@ void TestCsvExchange::hostileValuesComeBackAndStartNoFormula()
         QVERIFY2(CsvDataExporter::exportDataToDir(separator, dir.path(), 22, files, text, false, {}), qPrintable(text));
         path = files.value(0);
     } else {
+        QVERIFY(organizations());
         path = dir.filePath(QStringLiteral("hostile.csv"));
         QVERIFY2(CsvDataExporter::exportDataToFile(separator, path, 22, text), qPrintable(text));
     }

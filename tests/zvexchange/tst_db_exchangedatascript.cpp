@@ -9,6 +9,7 @@
 
 #include "demoprotocol.h"
 #include "objectdatatestenv.h"
+#include "scriptexchangedata.h"
 #include "scripthelper.h"
 
 #include <QProcess>
@@ -52,6 +53,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void theModuleIsRegisteredOnce();
+    void theSlotsInTheirOrder();
     void compressedTextsBothWays();
     void idListIsOnlyNumbers();
     void fileWithHashLoadsAndATamperedOneIsRefused();
@@ -113,6 +115,51 @@ void TestExchangeDataScript::theModuleIsRegisteredOnce()
     QCOMPARE(scriptHelper->getModuleObject(QStringLiteral("exchangeData")), module);
     QCOMPARE(run(QStringLiteral("x.checkProtocol()")).toString(), QStringLiteral("Не найден протокол ID = 0"));
     QCOMPARE(run(QStringLiteral("x.checkProtocol(20)")).toString(), QString());
+}
+
+// The module's slots, their forms with fewer arguments included, in the
+// order the meta-object gives them to scripts and to the method indexes.
+void TestExchangeDataScript::theSlotsInTheirOrder()
+{
+    const QMetaObject *meta = &ExchangeDataScriptHelperModule::staticMetaObject;
+    const char *const table[] = {
+        "uploadOnQueriesObjectsForScript(QScriptValue)",
+        "uploadOnQueriesForScript(QScriptValue,QScriptValue,QVariantMap)",
+        "uploadOnQueriesForScript(QScriptValue,QScriptValue)",
+        "writeStringXMLByProtocol(QScriptValue,QScriptValue,QScriptValue,QVariantMap,bool)",
+        "writeStringXMLByProtocol(QScriptValue,QScriptValue,QScriptValue,QVariantMap)",
+        "writeStringXMLByProtocol(QScriptValue,QScriptValue,QScriptValue)",
+        "uploadDataToFile(QScriptValue,QScriptValue,QScriptValue)",
+        "uploadDataToFile(QScriptValue,QScriptValue)",
+        "uploadDataToFile(QScriptValue)",
+        "saveToBDForScript(QScriptValue)",
+        "readFileByProtocol(QScriptValue,QScriptValue,QScriptValue)",
+        "readFileByProtocol(QScriptValue,QScriptValue)",
+        "readFileByProtocol(QScriptValue)",
+        "readFileByProtocolPreferFileProptocols(QScriptValue,QScriptValue,QScriptValue)",
+        "readFileByProtocolPreferFileProptocols(QScriptValue,QScriptValue)",
+        "readFileByProtocolPreferFileProptocols(QScriptValue)",
+        "checkProtocol(QScriptValue)",
+        "checkProtocol()",
+        "validateFileXML(QScriptValue,QScriptValue)",
+        "validateFileXMLByOptionXSD(QScriptValue,QScriptValue)",
+        "getErrorsValidateXML()",
+        "schemaXSDIsValid(QScriptValue)",
+        "createMakeDBScript(QScriptValue)",
+        "generateChangesMap(QScriptValue,QVariantMap)",
+        "downloadDataByProtocolAbrv(QScriptValue)",
+        "uploadDataByProtocolAbrv(QScriptValue)",
+        "exportMetaData(QVariantMap,QString)",
+        "importMetaData(QString,QVariantMap)",
+        "importMetaData(QString)",
+    };
+    QStringList expected;
+    for (const char *signature : table)
+        expected << QString::fromLatin1(signature);
+    QStringList actual;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        actual << QString::fromLatin1(meta->method(i).methodSignature());
+    QCOMPARE(actual, expected);
 }
 
 void TestExchangeDataScript::compressedTextsBothWays()

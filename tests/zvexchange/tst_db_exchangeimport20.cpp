@@ -27,6 +27,14 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
 UPDATE s_content_meta.t_table_field SET default_value = '1' WHERE id = 2064;
 )sql";
 
+// A constraint checked only at commit refuses every written order.
+const char *refusingCommitSql = R"sql(
+CREATE FUNCTION s_content.zv_refuse_commit() RETURNS trigger LANGUAGE plpgsql AS
+    $f$ BEGIN RAISE EXCEPTION 'refused at commit'; END $f$;
+CREATE CONSTRAINT TRIGGER zv_refuse_commit AFTER INSERT OR UPDATE ON s_content.%1
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION s_content.zv_refuse_commit();
+)sql";
+
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -67,6 +75,13 @@ private slots:
     void anEmptyValueOfARow();
     void version20FilesUnderVersion21Rules_data();
     void version20FilesUnderVersion21Rules();
+    void theRulesSearchOptionsPlayNoPart_data();
+    void theRulesSearchOptionsPlayNoPart();
+    void aRefusedCommitIsAFailure();
+    void theRulesScriptsDoNotRun_data();
+    void theRulesScriptsDoNotRun();
+    void theSearchFieldsOfARuleSetUsedTwice_data();
+    void theSearchFieldsOfARuleSetUsedTwice();
 
 private:
     int import(const QString &xml, const QString &version, const QVariantMap &params = QVariantMap(),
@@ -377,3 +392,116 @@ void TestExchangeImport20::version20FilesUnderVersion21Rules()
 
 QTEST_GUILESS_MAIN(TestExchangeImport20)
 #include "tst_db_exchangeimport20.moc"
+
+void TestExchangeImport20::theRulesSearchOptionsPlayNoPart_data()
+{
+    QTest::addColumn<bool>("notCreateNew");
+    QTest::addColumn<bool>("trim");
+    QTest::newRow("notCreateNew on every rule") << true << false;
+    QTest::newRow("the trim options of the exchange") << false << true;
+}
+
+// A version 2.0 file matches its records by uuid alone: a rule's
+// "notCreateNew" does not keep a new record out, and the exchange's trim
+// options leave the values as the file has them.
+void TestExchangeImport20::theRulesSearchOptionsPlayNoPart()
+{
+    QFETCH(bool, notCreateNew);
+    QFETCH(bool, trim);
+    auto noNew = [](Rules *rules) {
+        for (ExchangeData::RuleExchange *rule : qAsConst(rules->rules))
+            rule->notCreateNew = true;
+    };
+    const QString number = trim ? QStringLiteral("И-8  ") : QStringLiteral("И-8");
+    const QString xml =
+        file(order(QStringLiteral("data"), QStringLiteral("name=\"Заказы\" uuid=\"%1\"").arg(newUuid()), number));
+    objectExchangeData->setTrimValuesBegin(trim);
+    objectExchangeData->setTrimValuesEnd(trim);
+    const int code = import(xml, QStringLiteral("2.0"), QVariantMap(), notCreateNew ? +noNew : nullptr);
+    objectExchangeData->setTrimValuesBegin(false);
+    objectExchangeData->setTrimValuesEnd(false);
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(orders(), QStringList{number});
+}
+
+// The database refuses the import at its commit (a deferred constraint):
+// the import is rolled back and answers 41 with the detail "commit", not
+// the success it read as before.
+void TestExchangeImport20::aRefusedCommitIsAFailure()
+{
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(refusingCommitSql).arg(QStringLiteral("func_orders")), &error),
+             qPrintable(error));
+    const QString xml =
+        file(order(QStringLiteral("data"), QStringLiteral("name=\"Заказы\" uuid=\"%1\"").arg(newUuid()), "И-9"));
+    const int code = import(xml, QStringLiteral("2.0"));
+    const QString errors = objectExchangeData->getAllErrorsExchange();
+    db.runSql(QStringLiteral("DROP TRIGGER zv_refuse_commit ON s_content.func_orders; "
+                             "DROP FUNCTION s_content.zv_refuse_commit()"));
+    QCOMPARE(code, 41);
+    QVERIFY2(errors.contains(QString::fromUtf8("Ошибка загрузки объекта commit")), qPrintable(errors));
+    QCOMPARE(orders(), QStringList());
+}
+
+void TestExchangeImport20::theSearchFieldsOfARuleSetUsedTwice_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::newRow("named by the rule") << QStringLiteral("Заказы");
+    QTest::newRow("named by the rule's tag") << QStringLiteral("Заказ");
+}
+
+// One rule set, version 2.1, for two imports of the same order: the search
+// fields are made anew for each (not appended a second time), so the second
+// import finds the order by its number; an object named by its rule's tag,
+// as the writers of version 2.1 files name it, is that rule's.
+void TestExchangeImport20::theSearchFieldsOfARuleSetUsedTwice()
+{
+    QFETCH(QString, element);
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    ExchangeData::RuleExchange *rule = rules->rules.value(QStringLiteral("Заказы"));
+    QVERIFY(rule);
+    rule->nameTag = QStringLiteral("Заказ");
+    rule->syncByUID = false;
+    for (ExchangeData::PropertyRuleExchange &p : rule->properties)
+        p.isSync = p.name == QStringLiteral("Номер");
+    const QString xml = QStringLiteral("<root><packageInfo/><content><%1><Номер>И-6</Номер></%1></content></root>")
+                            .arg(element);
+    for (int run = 0; run < 2; ++run) {
+        QXmlStreamReader reader(xml);
+        QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+                 qPrintable(objectExchangeData->getAllErrorsExchange()));
+        QCOMPARE(rule->listPropertiesSync, QStringList{QStringLiteral("Номер")});
+    }
+    QCOMPARE(orders(), QStringList{QStringLiteral("И-6")});
+}
+
+void TestExchangeImport20::theRulesScriptsDoNotRun_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("perObject");
+    QTest::newRow("the set's before-import script stopping the import")
+        << QStringLiteral("objectParameters.abort = true; objectParameters.textInfo = 'стоп';") << QString();
+    QTest::newRow("a rule's per-object script dropping the object")
+        << QString() << QStringLiteral("objectExchange.abort = true;");
+}
+
+// A version 2.0 file is written with the values its records carry: neither
+// the set's before-import script nor a rule's per-object script runs (both
+// would stop or drop the order here).
+void TestExchangeImport20::theRulesScriptsDoNotRun()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, perObject);
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.0");
+    rules->scriptBeforeDownload = before;
+    rules->rules.value(QStringLiteral("Заказы"))->scriptBeforeDownload = perObject;
+    QXmlStreamReader reader(
+        file(order(QStringLiteral("data"), QStringLiteral("name=\"Заказы\" uuid=\"%1\"").arg(newUuid()), "И-3")));
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(orders(), QStringList{QStringLiteral("И-3")});
+}

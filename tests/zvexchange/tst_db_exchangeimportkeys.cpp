@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QUuid>
 #include <QtTest>
 
 using Rules = ExchangeData::RulesExchange;
@@ -63,6 +64,7 @@ private slots:
     void initTestCase();
     void transitionKeysFindTheRecords_data();
     void transitionKeysFindTheRecords();
+    void version20FilesArchiveNothing();
     void classifierPositionsAbsentFromTheFileAreArchived();
 
 private:
@@ -131,6 +133,39 @@ void TestExchangeImportKeys::transitionKeysFindTheRecords()
                      QStringLiteral("Группа ключей перехода: ИНН. Значение ключа: %1").arg(fileValue)),
                  qPrintable(objectExchangeData->getAllErrorsExchange()));
     }
+}
+
+// Under rules of version 2.0 records are matched by uuid and nothing is
+// archived, "archiveOldItems" or not: one new position leaves the others
+// of its classifier as they were.
+void TestExchangeImportKeys::version20FilesArchiveNothing()
+{
+    const QString archived = QStringLiteral(
+        "SELECT count(*) || '/' || count(*) FILTER (WHERE is_archived) FROM s_content.location_classifiers "
+        "WHERE id_classifier = 50");
+    const QStringList before = db.query(archived);
+    const QString xml = QStringLiteral(
+        "<root><packageInfo/><content><data name=\"Валюты\" uuid=\"%1\">"
+        "<property name=\"КодПозицииКлассификатора\"><value>9001</value></property>"
+        "<property name=\"Наименование\"><value>Валюта 9001</value></property></data></content></root>")
+                            .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    Rules rules;
+    rules.versionRules = QStringLiteral("2.0");
+    Rule *rule = new Rule(QStringLiteral("Валюты"), QStringLiteral("Валюты"));
+    rule->properties.insert(QStringLiteral("КодПозицииКлассификатора"),
+                            Property(QStringLiteral("КодПозицииКлассификатора"), QStringLiteral("string"), QString(), 1,
+                                     false, true));
+    rule->properties.insert(QStringLiteral("Наименование"),
+                            Property(QStringLiteral("Наименование"), QStringLiteral("string"), QString(), 2, false, false));
+    rules.rules.insert(rule->name, rule);
+    objectExchangeData->setArchiveOldItems(true);
+    QXmlStreamReader reader(xml);
+    const int code = objectExchangeData->downloadXMLDataOnRules2(reader, &rules, QVariantMap());
+    objectExchangeData->setArchiveOldItems(false);
+    db.runSql(QStringLiteral("DELETE FROM s_content.location_classifiers WHERE position_code = '9001'"));
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 1);
+    QCOMPARE(db.query(archived), before);
 }
 
 void TestExchangeImportKeys::classifierPositionsAbsentFromTheFileAreArchived()

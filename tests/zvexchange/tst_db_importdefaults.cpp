@@ -40,6 +40,7 @@ private slots:
     void initTestCase();
     void perRecordDefaultsDifferPerRecord_data();
     void perRecordDefaultsDifferPerRecord();
+    void anImportedUpdateStampsTheVersion();
 
 private:
     // The tax numbers of the organizations of the names, in name order.
@@ -120,6 +121,42 @@ void TestImportDefaults::perRecordDefaultsDifferPerRecord()
     for (const QString &number : numbers)
         QVERIFY2(uuid.match(number).hasMatch(), qPrintable(number));
     QCOMPARE(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), records);
+}
+
+// An update through an exchange file stamps the record's version with the
+// import's time, so that a form opened before the import and saved after it
+// sees that the record changed under it.
+void TestImportDefaults::anImportedUpdateStampsTheVersion()
+{
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8("UPDATE s_content.dict_catalogue SET version_stamp = '2024-03-05 10:20:30' "
+                                         "WHERE name = 'Бытовая химия'"),
+                       &error),
+             qPrintable(error));
+    const QString stamp = QString::fromUtf8(
+        "SELECT coalesce(price::text, '-') || '|' || (version_stamp > '2024-03-06' AND version_stamp > now()::timestamp - interval '1 day') "
+        "FROM s_content.dict_catalogue WHERE name = 'Бытовая химия'");
+    QVERIFY2(db.query(stamp).value(0).endsWith(QLatin1String("|false")), qPrintable(db.query(stamp).join(',')));
+    const QByteArray xml = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><packageInfo/><content>"
+                                             "<КаталогТоваров><Наименование>Бытовая химия</Наименование><Цена>7</Цена>"
+                                             "</КаталогТоваров></content></root>")
+                               .toUtf8();
+    ExchangeData::RulesExchange rules;
+    rules.versionRules = QStringLiteral("2.1");
+    auto *rule = new ExchangeData::RuleExchange(QStringLiteral("КаталогТоваров"), QStringLiteral("КаталогТоваров"));
+    rule->syncByUID = false;
+    rule->properties.insert(QStringLiteral("Наименование"),
+                            ExchangeData::PropertyRuleExchange(QStringLiteral("Наименование"), QStringLiteral("string"),
+                                                               QString(), 1, false, true));
+    rule->properties.insert(QStringLiteral("Цена"),
+                            ExchangeData::PropertyRuleExchange(QStringLiteral("Цена"), QStringLiteral("string"), QString(),
+                                                               2, false, false));
+    rules.rules.insert(rule->name, rule);
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, &rules, QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountUpdatedItems(), 1);
+    QCOMPARE(db.query(stamp), QStringList{QStringLiteral("7.00|true")});
 }
 
 QTEST_GUILESS_MAIN(TestImportDefaults)

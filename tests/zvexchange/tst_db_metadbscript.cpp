@@ -10,8 +10,10 @@
 #include "metaexchangefixture.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
+#include "outsidexml.h"
 #include "zvconstants.h"
 
+#include <QDomDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScriptEngine>
@@ -144,7 +146,14 @@ void TestMetaDbScriptDb::badArgumentsAndFiles()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("<FileExchange><rules>");
     file.close();
-    QVERIFY(metaexchange::importMetaData(broken, {}).startsWith(QStringLiteral("Ошибка импорта метаданных.\n")));
+    // A file cut off inside an element: the parser's message after the line
+    // break, as the parser gives it.
+    QDomDocument document;
+    OutsideXml::Error parseError;
+    QVERIFY(!OutsideXml::readDocument(&document, QByteArray("<FileExchange><rules>"), false, &parseError));
+    QVERIFY(!parseError.message.isEmpty());
+    QCOMPARE(metaexchange::importMetaData(broken, {}),
+             QString::fromUtf8("Ошибка импорта метаданных.\n") + parseError.message);
     // Ids are whole numbers; anything else makes the export fail, not the SQL.
     QCOMPARE(metaexchange::exportMetaData({{QStringLiteral("t_table"), QStringLiteral("1) OR (1=1")}},
                                           dir.filePath(QStringLiteral("bad.xml"))),
