@@ -155,12 +155,14 @@ protected:
     // write's transaction, and the owner's new stamp, read before the
     // commit, is the form's after it: the change was this write's own, no
     // other client's (the lock keeps them out). Called right after the
-    // write's transaction began; ownerFormStampRead before its commit.
+    // write's transaction began; ownerFormStampRead (the owner's stamp now,
+    // empty when it cannot be read) before its commit.
     void holdOwnerForm();
-    void ownerFormStampRead();
+    QString ownerFormStampRead();
     // Commits the write's own transaction; the owner form held takes its
     // stamp once the commit succeeded.
     bool commitHoldingOwnerForm(bool began);
+    // The owner form held and its stamp before the row's write.
     QPointer<DictItemBusinessLogic> heldOwnerForm;
     QString heldOwnerStamp;
     // A new row without a serial number ("ПорядковыйНомер" empty or 0)

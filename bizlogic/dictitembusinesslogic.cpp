@@ -602,31 +602,30 @@ void DictItemBusinessLogic::holdOwnerForm()
     heldOwnerStamp = stamp;
 }
 
-void DictItemBusinessLogic::ownerFormStampRead()
+QString DictItemBusinessLogic::ownerFormStampRead()
 {
     if (!heldOwnerForm)
-        return;
+        return QString();
     bool queryFailed = false;
     const QString stamp = heldOwnerForm->storedRowStamp(heldOwnerForm->recordUnit(ObjectInfo()),
                                                         heldOwnerForm->objectInfo.objectId, false, &queryFailed);
-    if (queryFailed || stamp.isEmpty())
-        heldOwnerForm = nullptr;
-    else
-        heldOwnerStamp = stamp;
+    return queryFailed ? QString() : stamp;
 }
 
 bool DictItemBusinessLogic::commitHoldingOwnerForm(bool began)
 {
     if (!began || !dbUtils) {
         heldOwnerForm = nullptr;
+        heldOwnerStamp.clear();
         return true;
     }
-    ownerFormStampRead();
+    const QString after = ownerFormStampRead();
     const bool committed = dbUtils->commitTransaction(DBUtils::defaultConnectionName);
     // The owner form still holding the row as it read it before this write
     // takes the row as this write left it.
-    if (committed && heldOwnerForm && heldOwnerForm->isLocked())
-        heldOwnerForm->rowStamp = heldOwnerStamp;
+    if (committed && heldOwnerForm && heldOwnerForm->isLocked() && !after.isEmpty()
+        && heldOwnerForm->rowStamp == heldOwnerStamp)
+        heldOwnerForm->rowStamp = after;
     heldOwnerForm = nullptr;
     heldOwnerStamp.clear();
     return committed;
