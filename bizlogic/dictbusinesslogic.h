@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <QTimer>
 
 // The logic of a dictionary as a whole: "GET" shows its window, "POST"
@@ -144,6 +145,26 @@ protected:
     // owner record is open for editing by another client (its live lock is
     // not this process's own), empty otherwise.
     QString ownerLockedElsewhere();
+    // For a row of a part table: its owner record's id and table (false
+    // when they cannot be told).
+    bool ownerOfRow(quint64 &ownerId, ObjectInfo &ownerTable);
+    // A row of a part table written on its own changes no record; the
+    // database may change the owner record with it (a trigger deriving a
+    // field from the rows). When this process's form has the owner open and
+    // its row is still as the form read it, the row is locked for the
+    // write's transaction, and the owner's new stamp, read before the
+    // commit, is the form's after it: the change was this write's own, no
+    // other client's (the lock keeps them out). Called right after the
+    // write's transaction began; ownerFormStampRead (the owner's stamp now,
+    // empty when it cannot be read) before its commit.
+    void holdOwnerForm();
+    QString ownerFormStampRead();
+    // Commits the write's own transaction; the owner form held takes its
+    // stamp once the commit succeeded.
+    bool commitHoldingOwnerForm(bool began);
+    // The owner form held and its stamp before the row's write.
+    QPointer<DictItemBusinessLogic> heldOwnerForm;
+    QString heldOwnerStamp;
     // A new row without a serial number ("ПорядковыйНомер" empty or 0)
     // gets the next one: the highest among the rows of its owner record (a
     // part table), of its group (a hierarchy) or of the table, plus one.

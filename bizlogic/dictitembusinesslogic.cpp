@@ -88,11 +88,9 @@ bool DictItemBusinessLogic::beginOwnTransaction(const ObjectPropertyList &proper
 bool DictItemBusinessLogic::commitOwnTransaction(bool began, const QString &operation,
                                                  const ObjectPropertyList &properties)
 {
-    if (!began || !dbUtils)
-        return true;
     // A commit the database refuses is a failed write: the operation must
     // not go on to report the record as saved.
-    if (dbUtils->commitTransaction(DBUtils::defaultConnectionName))
+    if (commitHoldingOwnerForm(began))
         return true;
     operationFail(operation, failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")),
                   properties);
@@ -504,27 +502,29 @@ void DictItemBusinessLogic::stopLockTimer()
     updateLockTimer = nullptr;
 }
 
-QString DictItemBusinessLogic::ownerLockedElsewhere()
+bool DictItemBusinessLogic::ownerOfRow(quint64 &ownerId, ObjectInfo &ownerTable)
 {
-    if (!objectDataHelper || !objectHelper || !businessLogicHelper)
-        return QString();
+    ownerId = 0;
+    ownerTable = ObjectInfo();
+    if (!objectDataHelper || !objectHelper)
+        return false;
     ObjectDataUnit *unit = recordUnit(ObjectInfo());
     const QString linkAlias = QStringLiteral("Ссылка");
     if (!unit || !dbUtils)
-        return QString();
+        return false;
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     // The owner as the write names it, or (a write of some fields only) as
     // the stored row names it.
-    quint64 ownerId = unit->getDataItemsCount() > 0 && unit->getObjectFieldMetaAliases(true).contains(linkAlias)
-                          ? unit->getObjectFieldValue(linkAlias, 0).toULongLong()
-                          : 0;
+    ownerId = unit->getDataItemsCount() > 0 && unit->getObjectFieldMetaAliases(true).contains(linkAlias)
+                  ? unit->getObjectFieldValue(linkAlias, 0).toULongLong()
+                  : 0;
     if (ownerId == 0 && objectInfo.objectId != 0) {
         DataHelper::DataUnit rowsTable;
         QString linkColumn = unit->getObjectField(linkAlias).fieldName;
         if (linkColumn.isEmpty())
             linkColumn = objectDataHelper->getObjectField(linkAlias, parentObjectInfo).fieldName;
         if (!plainTableOf(tableDataPurpose(unit), rowsTable) || !plain.match(linkColumn).hasMatch())
-            return QString();
+            return false;
         QList<QVariantList> rows;
         if (dbUtils->execQueryWithValuesRows(
                 QStringLiteral("SELECT %1 FROM \"%2\".\"%3\" WHERE \"%4\" = :zvRowId")
@@ -535,8 +535,18 @@ QString DictItemBusinessLogic::ownerLockedElsewhere()
             && !rows.isEmpty() && !rows.first().isEmpty())
             ownerId = rows.first().first().toULongLong();
     }
-    const ObjectInfo ownerTable = objectHelper->getObjectParent(parentObjectInfo, DBUtils::defaultConnectionName);
-    if (ownerId == 0 || ownerTable.isEmpty())
+    ownerTable = objectHelper->getObjectParent(parentObjectInfo, DBUtils::defaultConnectionName);
+    return ownerId != 0 && !ownerTable.isEmpty();
+}
+
+QString DictItemBusinessLogic::ownerLockedElsewhere()
+{
+    if (!businessLogicHelper)
+        return QString();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    quint64 ownerId = 0;
+    ObjectInfo ownerTable;
+    if (!ownerOfRow(ownerId, ownerTable))
         return QString();
     BaseBusinessLogic *tableLogic = businessLogicHelper->findBusinessLogic(ownerTable, ObjectInfo(), QString());
     const QString childPurpose = tableLogic ? tableLogic->getChildPurpose() : QStringLiteral("dict_item");
@@ -563,6 +573,62 @@ QString DictItemBusinessLogic::ownerLockedElsewhere()
     quint64 seen = 0;
     bool sameUser = false;
     return objectDataHelper->checkLockTableItem(ownerTable, rows.first().first().toString(), seen, sameUser);
+}
+
+void DictItemBusinessLogic::holdOwnerForm()
+{
+    heldOwnerForm = nullptr;
+    heldOwnerStamp.clear();
+    if (!businessLogicHelper || !qobject_cast<PartItemBusinessLogic *>(this))
+        return;
+    quint64 ownerId = 0;
+    ObjectInfo ownerTable;
+    if (!ownerOfRow(ownerId, ownerTable))
+        return;
+    BaseBusinessLogic *tableLogic = businessLogicHelper->findBusinessLogic(ownerTable, ObjectInfo(), QString());
+    const QString childPurpose = tableLogic ? tableLogic->getChildPurpose() : QStringLiteral("dict_item");
+    auto *owner = qobject_cast<DictItemBusinessLogic *>(businessLogicHelper->findBusinessLogic(
+        ObjectInfo(childPurpose, ownerId, 0, QVariantMap()), ownerTable, QString()));
+    if (!owner || owner == this || owner->rowStamp.isEmpty() || !owner->isLocked())
+        return;
+    // Locked now: no other client writes the owner until this commit.
+    bool queryFailed = false;
+    const QString stamp = owner->storedRowStamp(owner->recordUnit(ObjectInfo()), ownerId, true, &queryFailed);
+    // Changed since the form read it: the form is stale whatever this
+    // write does.
+    if (queryFailed || stamp != owner->rowStamp)
+        return;
+    heldOwnerForm = owner;
+    heldOwnerStamp = stamp;
+}
+
+QString DictItemBusinessLogic::ownerFormStampRead()
+{
+    if (!heldOwnerForm)
+        return QString();
+    bool queryFailed = false;
+    const QString stamp = heldOwnerForm->storedRowStamp(heldOwnerForm->recordUnit(ObjectInfo()),
+                                                        heldOwnerForm->objectInfo.objectId, false, &queryFailed);
+    return queryFailed ? QString() : stamp;
+}
+
+bool DictItemBusinessLogic::commitHoldingOwnerForm(bool began)
+{
+    if (!began || !dbUtils) {
+        heldOwnerForm = nullptr;
+        heldOwnerStamp.clear();
+        return true;
+    }
+    const QString after = ownerFormStampRead();
+    const bool committed = dbUtils->commitTransaction(DBUtils::defaultConnectionName);
+    // The owner form still holding the row as it read it before this write
+    // takes the row as this write left it.
+    if (committed && heldOwnerForm && heldOwnerForm->isLocked() && !after.isEmpty()
+        && heldOwnerForm->rowStamp == heldOwnerStamp)
+        heldOwnerForm->rowStamp = after;
+    heldOwnerForm = nullptr;
+    heldOwnerStamp.clear();
+    return committed;
 }
 
 QString DictItemBusinessLogic::lockHolderMessage()
@@ -781,6 +847,8 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     tableMetaAlias = unit->getDataUnit()->tableMetaAlias;
     const ObjectInfo objectBefore = objectInfo;
     const bool began = beginOwnTransaction(received);
+    if (began)
+        holdOwnerForm();
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("oldObjectId"), QVariant::fromValue<quint64>(objectInfo.objectId)));
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
@@ -894,7 +962,7 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     QString storedUuid;
     if (!ObjectDataHelper::insertedRowStamp(dataPurpose, newId, rowStamp, storedUuid))
         rowStamp = storedRowStamp(unit, newId, false, nullptr, &storedUuid);
-    if (began && dbUtils && !dbUtils->commitTransaction(DBUtils::defaultConnectionName))
+    if (!commitHoldingOwnerForm(began))
         return fail(failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")));
     unit->setPrefilledType(ObjectDataUnit::NotPrefilled);
 
@@ -979,6 +1047,8 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
         return operationFail(operation, refused, received);
     }
     const bool began = beginOwnTransaction(received);
+    if (began)
+        holdOwnerForm();
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
 
@@ -1263,6 +1333,8 @@ void DictItemBusinessLogic::executeDelete(const QString &operation, const Object
     }
     writeUserLog(QStringLiteral("Удаление записи"));
     const bool began = beginOwnTransaction(received);
+    if (began)
+        holdOwnerForm();
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
     ObjectOperationResult result =

@@ -1106,6 +1106,36 @@ QString DictTableWindow::recordView(DBSerial objectId) const
     return view.size() > 100 ? view.left(99) + QChar(0x2026) : view;
 }
 
+bool DictTableWindow::deleteRefused()
+{
+    if (isReadOnly()) {
+        announceReadOnly("удалять записи");
+        return true;
+    }
+    // The Delete key of a user without the right: the command is greyed
+    // out, the key says why instead of asking and then refusing.
+    if (!hasRight("DELETE")) {
+        if (systemUtils)
+            systemUtils->showInformationMessage(
+                codecText("Удаление запрещено"),
+                codecText("У вас нет права удалять записи списка «%1».")
+                    .arg(getWidget() && !getWidget()->window()->windowTitle().isEmpty()
+                             ? getWidget()->window()->windowTitle()
+                             : getObjectName()),
+                QString(), QString(), 0);
+        return true;
+    }
+    return false;
+}
+
+QString DictTableWindow::deleteQuestion(const QList<DBSerial> &ids) const
+{
+    if (ids.size() != 1)
+        return codecText("Удалить выделенные записи (количество: %1)?").arg(ids.size());
+    const QString view = recordView(ids.first());
+    return view.isEmpty() ? codecText("Удалить запись?") : codecText("Удалить запись «%1»?").arg(view);
+}
+
 void DictTableWindow::onDelete()
 {
     if (isReadOnly()) {
@@ -1113,28 +1143,11 @@ void DictTableWindow::onDelete()
         return;
     }
     const QList<DBSerial> ids = getSelectedObjectIds();
-    if (ids.isEmpty() || !systemUtils)
+    if (ids.isEmpty() || !systemUtils || deleteRefused())
         return;
-    // The Delete key of a user without the right: the command is greyed
-    // out, the key says why instead of asking and then refusing.
-    if (!hasRight("DELETE")) {
-        systemUtils->showInformationMessage(
-            codecText("Удаление запрещено"),
-            codecText("У вас нет права удалять записи списка «%1».")
-                .arg(getWidget() && !getWidget()->window()->windowTitle().isEmpty() ? getWidget()->window()->windowTitle()
-                                                                                    : getObjectName()),
-            QString(), QString(), 0);
-        return;
-    }
-    // The question names what goes: the record by its view, or how many.
-    QString text;
-    if (ids.size() == 1) {
-        const QString view = recordView(ids.first());
-        text = view.isEmpty() ? codecText("Удалить запись?") : codecText("Удалить запись «%1»?").arg(view);
-    } else {
-        text = codecText("Удалить выделенные записи (количество: %1)?").arg(ids.size());
-    }
-    if (systemUtils->showQuestionMessage(text, QString(), QString(), QString(), QStringList(), 0, 4, true) == 0)
+    if (systemUtils->showQuestionMessage(deleteQuestion(ids), QString(), QString(), QString(), QStringList(), 0, 4,
+                                         true)
+        == 0)
         return;
     deleteRecords(ids);
 }

@@ -110,15 +110,20 @@ protected:
     virtual void openGroup(DBSerial groupId);
     // The status line after an export of the list's rows to a workbook.
     void showExported(QString fileName, bool written);
+    // The rights of the current user on the list's table: the controller's
+    // features when it has them, else asked of security (all of them
+    // without it).
+    bool hasRight(const char *right) const;
+    // A delete the window refuses (view only, or without the right to
+    // delete) is told at once, never asked first: true when refused.
+    bool deleteRefused();
+    // The question before deleting: the record by its view, or how many.
+    QString deleteQuestion(const QList<DBSerial> &ids) const;
 
 private:
     void bindTable();
     void buildToolBar();
     void updateActions();
-    // The rights of the current user on the list's table: the controller's
-    // features when it has them, else asked of security (all of them
-    // without it).
-    bool hasRight(const char *right) const;
     bool hasCommitMark() const;
     bool currentCommitted() const;
     // The table's context menu: the record commands of the bar.

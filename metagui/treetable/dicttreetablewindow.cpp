@@ -417,6 +417,11 @@ int DictTreeTableWindow::processKeyPress(int key, int modifiers)
         editRecord();
         return 3;
     }
+    // The Delete key deletes the record the user sees, the tree's.
+    if (plain && inHierarchyMode() && key == Qt::Key_Delete) {
+        deleteRecord();
+        return 3;
+    }
     if (inHierarchyMode() && key == Qt::Key_D
         && (modifiers & ~int(Qt::KeypadModifier)) == int(Qt::ControlModifier)) {
         copyRecord();
@@ -430,10 +435,13 @@ void DictTreeTableWindow::updateRecordActions()
     if (!inHierarchyMode())
         return;
     const bool haveRow = getCurrentObjectId() != 0;
-    for (const char *name : {"actionEdit", "actionView", "actionDelete"}) {
+    for (const char *name : {"actionEdit", "actionView"}) {
         if (QAction *action = getAction(QLatin1String(name)))
             action->setEnabled(haveRow && (qstrcmp(name, "actionView") == 0 || !isReadOnly()));
     }
+    // Not offered where the rights refuse it (as on the list).
+    if (QAction *action = getAction(QStringLiteral("actionDelete")))
+        action->setEnabled(haveRow && !isReadOnly() && hasRight("DELETE"));
     if (QAction *action = getAction(QStringLiteral("actionCopy")))
         action->setEnabled(haveRow && mayAdd());
 }
@@ -520,11 +528,12 @@ void DictTreeTableWindow::deleteRecord()
         onDelete();
         return;
     }
+    // The tree's record, refused at once as the list's would be.
     const DBSerial id = getCurrentObjectId();
-    if (id == 0 || isReadOnly() || !systemUtils)
+    if (id == 0 || !systemUtils || deleteRefused())
         return;
-    if (systemUtils->showQuestionMessage(codecText("Удалить запись?"), QString(), QString(), QString(), QStringList(),
-                                         0, 4, true)
+    if (systemUtils->showQuestionMessage(deleteQuestion({id}), QString(), QString(), QString(), QStringList(), 0, 4,
+                                         true)
         == 0)
         return;
     if (deleteRecords({id}) && groupsTree)

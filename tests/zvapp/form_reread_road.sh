@@ -17,12 +17,14 @@
 #                               role "Администратор" as a line (stored at
 #                               once; the database marks the user
 #                               "Администратор", the record changes under
-#                               the form). "Сохранить" of a changed name
-#                               asks "Данные формы устарели!…" and stores
-#                               nothing: "Нет" keeps the form as it is;
-#                               renamed by another client, "Да" reads the
-#                               form again and its roles are the
-#                               storekeeper's own (psql);
+#                               the form by its own line). "Сохранить" of
+#                               a changed name stores it without a
+#                               question. Renamed by another client, the
+#                               next "Сохранить" asks "Данные формы
+#                               устарели!…" and stores nothing: "Нет"
+#                               keeps the form as it is; renamed again,
+#                               "Да" reads the form again and its roles
+#                               are the storekeeper's own (psql);
 #                               "Удалить" on the first line deletes his
 #                               line, never the administrator's.
 #
@@ -144,21 +146,32 @@ if [ "$part" = user ]; then
   waitSql "SELECT is_admin FROM s_content.dict_users WHERE id = 2" t 20 || fail "the database did not mark him Администратор"
   keeperRoles="$(rolesOf 2)"
   shot "form-reread-user-role-added"
-  # The record changed under the form: a changed name's Сохранить asks; Да
-  # reads the form again.
+  # The record changed under the form by its own line: a changed name's
+  # Сохранить stores it without a question.
   ui focus -w "$form" baseFieldFrame_Наименование || fail "no name field"
   xdotool key ctrl+a
   pasteText "Кладовщик Иванов"
   xdotool key Tab
-  # "Нет" keeps the form as it is: his roles with the new line.
+  ui press -w "$form" -r "push button" Сохранить || fail "no command Сохранить"
+  waitSql "SELECT name FROM s_content.dict_users WHERE id = 2" "Кладовщик Иванов" 20 \
+    || fail "Сохранить after the role line did not store the name: $(sql "SELECT name FROM s_content.dict_users WHERE id = 2"); $(windows)"
+  ui wait-window "^Внимание$" -t 2 >/dev/null 2>&1 && fail "Сохранить after the form's own role line asked: $(windows)"
+  [ "$(sql "SELECT is_admin FROM s_content.dict_users WHERE id = 2")" = t ] || fail "the save lost the flag Администратор"
+  shot "form-reread-user-own-line-saved"
+  # Another client renames him: the next Сохранить asks; "Нет" keeps the
+  # form as it is.
+  sql "UPDATE s_content.dict_users SET name = 'Кладовщик Петров' WHERE id = 2" >/dev/null || fail "no rename by psql"
+  ui focus -w "$form" baseFieldFrame_Наименование || fail "no name field"
+  xdotool key ctrl+a
+  pasteText "Кладовщик Сидоров"
+  xdotool key Tab
   staleSave no
   waitUntil 10 rolesShown "$keeperRoles" || fail "after Нет the roles shown are '$(shownRoles)', not '$keeperRoles'"
-  ui text -w "$form" baseFieldFrame_Наименование -t 5 | grep -qx "Кладовщик Иванов" \
+  ui text -w "$form" baseFieldFrame_Наименование -t 5 | grep -qx "Кладовщик Сидоров" \
     || fail "Нет read the form again: the name shows '$(ui text -w "$form" baseFieldFrame_Наименование -t 5)'"
-  [ "$(sql "SELECT name FROM s_content.dict_users WHERE id = 2")" = "Кладовщик" ] || fail "the stale save stored the name"
+  [ "$(sql "SELECT name FROM s_content.dict_users WHERE id = 2")" = "Кладовщик Петров" ] || fail "the stale save stored the name"
   shot "form-reread-user-kept"
-  # Another client renames him: the next Сохранить asks again; "Да" reads
-  # the form again.
+  # Renamed by another client again: "Да" reads the form again.
   sql "UPDATE s_content.dict_users SET name = 'Кладовщик Петров' WHERE id = 2" >/dev/null || fail "no rename by psql"
   form="^Пользователи: Кладовщик"
   staleSave yes

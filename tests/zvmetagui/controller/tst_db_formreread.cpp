@@ -293,6 +293,92 @@ private slots:
         zvformtest::savePng(form->getWidget(), QStringLiteral("formreread-order-%1").arg(answer));
     }
 
+    // The administrator adds the role with all rights as a line of the
+    // storekeeper's form (stored at once; the database marks the user
+    // "Администратор", which changes the record under the form). The line
+    // was the form's own write: the next "Сохранить" stores without asking.
+    // A change by another client, before the line or after it, still makes
+    // the form stale: the question is asked and nothing is stored.
+    void ownRoleLineLeavesTheFormCurrent_data()
+    {
+        QTest::addColumn<QString>("otherChange");
+        QTest::newRow("only the form's line") << QString();
+        QTest::newRow("another client before the line") << QStringLiteral("before");
+        QTest::newRow("another client after the line") << QStringLiteral("after");
+    }
+
+    void ownRoleLineLeavesTheFormCurrent()
+    {
+        QFETCH(QString, otherChange);
+        zvbizlogictest::MessageRecorder messages;
+        messages.answer = 0;
+        const auto unrelay = qScopeGuard(relaySaves());
+        const QString superRole = value(QStringLiteral(
+            "SELECT id FROM s_service.access_role WHERE super_role ORDER BY id LIMIT 1"));
+        QVERIFY(!superRole.isEmpty());
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_service.access_roles_user_rel WHERE id_user = 2 "
+                                      "AND id_role = %1").arg(superRole)),
+                 QStringLiteral("0"));
+        QCOMPARE(value(QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE id = 2")), QStringLiteral("f"));
+        const auto restore = qScopeGuard([this, superRole]() {
+            db.runSql(QStringLiteral("DELETE FROM s_service.access_roles_user_rel WHERE id_user = 2 AND id_role = %1;"
+                                     "UPDATE s_content.dict_users SET name = 'Кладовщик' WHERE id = 2")
+                          .arg(superRole));
+        });
+        ObjectWidget *form = openRecord(table(QStringLiteral("Пользователи"), "dict_table"), 2);
+        QVERIFY(form);
+        form->getWidget()->resize(900, 700);
+        form->getWidget()->show();
+        BaseController *controller = recordController(form);
+        QVERIFY(controller);
+        BaseDataSource *user = controller->getMainDataSource();
+        PartTableWidget *part = qobject_cast<PartTableWidget *>(form->findObjectInChildObjects(
+            QStringLiteral("partTableWidget_РолиПользователя"), QStringLiteral("*"), QStringLiteral(".")));
+        QVERIFY(part && part->getDataSource());
+        BaseDataSource *roles = part->getDataSource();
+        QVERIFY(!roles->isUsingItemsBuffer());
+        const QString renamed = QStringLiteral("UPDATE s_content.dict_users SET name = 'Кладовщик Петров' WHERE id = 2");
+        if (otherChange == QLatin1String("before"))
+            QVERIFY(db.runSql(renamed));
+
+        // The line as the part table stores a new one.
+        ObjectItem line;
+        line.id = 0;
+        ObjectItem::DataField link;
+        link.setValue(QVariant::fromValue<quint64>(2));
+        link.setValid(true);
+        line.setDataField(QStringLiteral("Ссылка"), link);
+        ObjectItem::DataField role;
+        role.setValue(QVariant::fromValue<quint64>(superRole.toULongLong()));
+        role.setValid(true);
+        line.setDataField(QStringLiteral("Роль"), role);
+        roles->saveObjectItem(&line);
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_service.access_roles_user_rel WHERE id_user = 2 "
+                                      "AND id_role = %1").arg(superRole)),
+                 QStringLiteral("1"));
+        QCOMPARE(value(QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE id = 2")), QStringLiteral("t"));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join(QLatin1Char('\n'))));
+        if (otherChange == QLatin1String("after"))
+            QVERIFY(db.runSql(renamed));
+
+        setField(user, "Наименование", QStringLiteral("Кладовщик Иванов"));
+        controller->forceSave();
+        const QString stored = value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 2"));
+        if (otherChange.isEmpty()) {
+            QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join(QLatin1Char('\n'))));
+            QCOMPARE(stored, QStringLiteral("Кладовщик Иванов"));
+            QVERIFY(!user->getDataChanged());
+            // The flag the roles make stays as the database set it.
+            QCOMPARE(value(QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE id = 2")),
+                     QStringLiteral("t"));
+        } else {
+            QCOMPARE(messages.questions.size(), 1);
+            QVERIFY(messages.questions.first().startsWith(QStringLiteral("Данные формы устарели!")));
+            QCOMPARE(stored, QStringLiteral("Кладовщик Петров"));
+        }
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join(QLatin1Char('\n'))));
+    }
+
     // The storekeeper's record in the users' form, read again after another
     // user's change: "Роли пользователя" shows this user's roles only, and
     // deleting the current line deletes one of them, never another user's.

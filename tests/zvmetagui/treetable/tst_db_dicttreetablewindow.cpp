@@ -40,6 +40,7 @@
 #include <QToolBar>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
@@ -491,6 +492,105 @@ private slots:
         QCOMPARE(asked, QStringList{QStringLiteral("COPY 6")});
         window->setExplorerMode();
         guiLogicHelper->deleteGuiLogics();
+    }
+
+    // "Удалить" in the hierarchy mode acts on the tree's record and follows
+    // the user's rights as the list's does: the administrator is asked
+    // about the tree's record (by its name, not the hidden list's), by the
+    // command and by the Delete key; the storekeeper, without the right,
+    // is not offered the command, and the key tells him at once which
+    // right he lacks instead of asking. "Нет" deletes nothing.
+    void hierarchyModeDeleteFollowsTheRights_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("record");
+        QTest::newRow("administrator, catalogue") << zvbizlogictest::adminId << QStringLiteral("КаталогТоваров")
+                                                  << QStringLiteral("dict_catalogue") << 6;
+        QTest::newRow("administrator, goods") << zvbizlogictest::adminId << QStringLiteral("Номенклатура")
+                                              << QStringLiteral("dict_goods") << 2;
+        QTest::newRow("storekeeper, goods") << zvbizlogictest::storekeeperId << QStringLiteral("Номенклатура")
+                                            << QStringLiteral("dict_goods") << 2;
+    }
+
+    void hierarchyModeDeleteFollowsTheRights()
+    {
+        QFETCH(quint64, user);
+        QFETCH(QString, dictionary);
+        QFETCH(QString, rows);
+        QFETCH(int, record);
+        const bool admin = user == zvbizlogictest::adminId;
+        zvbizlogictest::setUser(user);
+        const auto restore = qScopeGuard([]() {
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+            if (guiLogicHelper)
+                guiLogicHelper->deleteGuiLogics();
+        });
+        zvbizlogictest::MessageRecorder messages;
+        messages.answer = 0;
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(zvbizlogictest::dictionary(dictionary), tables,
+                                                             QStringLiteral("SHOW"), ObjectPropertyList());
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        QPointer<DictTreeTableWindow> window =
+            qobject_cast<DictTreeTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window);
+        // The view mode is kept for the next window: back to the explorer.
+        const auto explorer = qScopeGuard([&window]() {
+            if (window)
+                window->setExplorerMode();
+        });
+        window->getWidget()->resize(1180, 400);
+        window->getWidget()->show();
+        QAction *mode = window->getToolBar()->findChild<QAction *>(QStringLiteral("actionHierarchyMode"));
+        QVERIFY(mode);
+        mode->trigger();
+        window->getGroupsTree()->setCurrentObjectIdInTree(DBSerial(record), 0);
+        BaseTable *table = window->getTable();
+        DBSerial other = 0;
+        for (int row = 0; row < table->model()->rowCount() && other == 0; ++row) {
+            if (table->model()->rowId(row) != DBSerial(record)) {
+                table->view()->setCurrentIndex(table->model()->index(row, 0));
+                other = table->model()->rowId(row);
+            }
+        }
+        QVERIFY(other != 0);
+        QCOMPARE(window->getCurrentObjectId(), DBSerial(record));
+        const QString recordName =
+            db.query(QStringLiteral("SELECT name FROM s_content.%1 WHERE id = %2").arg(rows).arg(record)).value(0);
+        const QString nameOther =
+            db.query(QStringLiteral("SELECT name FROM s_content.%1 WHERE id = %2").arg(rows).arg(other)).value(0);
+        QVERIFY(!recordName.isEmpty() && recordName != nameOther);
+        QAction *remove = window->getAction(QStringLiteral("actionDelete"));
+        QVERIFY(remove);
+        QCOMPARE(remove->isEnabled(), admin);
+
+        HierarchicalTreeWidget *tree = window->getGroupsTree()->tree();
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Delete);
+        // The command's own slot, as a script or a template calls it.
+        window->deleteRecord();
+        if (admin) {
+            QCOMPARE(messages.questions.size(), 2);
+            for (const QString &question : qAsConst(messages.questions)) {
+                QVERIFY2(question.startsWith(QStringLiteral("Удалить запись")), qPrintable(question));
+                QVERIFY2(question.contains(recordName), qPrintable(question));
+            }
+            QCOMPARE(messages.errors, QStringList());
+        } else {
+            QCOMPARE(messages.questions, QStringList());
+            // The same reason from the key and from the command: the
+            // list's rights (or its view-only state) refuse the delete.
+            QCOMPARE(messages.errors.size(), 2);
+            QCOMPARE(messages.errors.at(1), messages.errors.at(0));
+            QVERIFY2(messages.errors.first().contains(QStringLiteral("удалять записи")), qPrintable(messages.errors.first()));
+        }
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.%1 WHERE id IN (%2, %3)")
+                              .arg(rows)
+                              .arg(record)
+                              .arg(other))
+                     .value(0),
+                 QStringLiteral("2"));
     }
 
     // The goods' selection form of a link that takes records only: a double
