@@ -265,7 +265,8 @@ private slots:
     // A condition is one expression: a second statement, a text that goes on
     // past the condition (an order, a union, a bracket closed early) or
     // leaves its literal is refused by the check and the accept alike, and
-    // nothing of it runs; a comment in it is only a comment.
+    // nothing of it runs; a comment in it is only a comment, a sub-select
+    // in it is checked with its own table.
     void aConditionIsOneExpressionAndNothingMore()
     {
 #ifndef ZV_HAVE_QUERY_MASTER
@@ -283,7 +284,7 @@ private slots:
         };
         const QString commented = text("Склады.Код > 0 -- комментарий");
         QStringList checks, accepts;
-        QVariantMap plain, withComment;
+        QVariantMap plain, withComment, subSelect;
         QString commentAccepted;
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
             if (!lastFrame)
@@ -293,6 +294,9 @@ private slots:
                 accepts.append(lastFrame->saveValue(condition, QString()));
             }
             plain = lastFrame->executeQuery(text("Склады.Код > 0"), QStringLiteral("{}"));
+            subSelect = lastFrame->executeQuery(text("Склады.Код IN (SELECT Склад.Код FROM Склады AS Склад "
+                                                     "WHERE Склад.Наименование != '')"),
+                                                QStringLiteral("{}"));
             withComment = lastFrame->executeQuery(commented, QStringLiteral("{}"));
             commentAccepted = lastFrame->saveValue(commented, QString());
             if (commentAccepted != QLatin1String("OK"))
@@ -308,6 +312,10 @@ private slots:
         QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).value(0), stores);
         QVERIFY(!plain.contains(QStringLiteral("errorText")));
         QVERIFY(!withComment.contains(QStringLiteral("errorText")));
+        // A sub-select's own table is no table of the condition.
+        QVERIFY2(!subSelect.contains(QStringLiteral("errorText")),
+                 qPrintable(subSelect.value(QStringLiteral("errorText")).toString()));
+        QCOMPARE(subSelect.value(QStringLiteral("views")).toList().size(), plain.value(QStringLiteral("views")).toList().size());
         QCOMPARE(withComment.value(QStringLiteral("views")).toList().size(), plain.value(QStringLiteral("views")).toList().size());
         QCOMPARE(commentAccepted, QStringLiteral("OK"));
         QCOMPARE(entryOf(edit.get())->text(), commented);

@@ -86,11 +86,22 @@ QStringList conditionTables(const QString &condition)
     static const QRegularExpression table(
         QStringLiteral("(?<![\\p{L}\\p{N}_.&@])([\\p{L}_][\\p{L}\\p{N}_]*)\\s*\\.(?=\\s*[\\p{L}_])"),
         QRegularExpression::UseUnicodePropertiesOption);
+    // The names a sub-select of the condition declares ("FROM Склады AS
+    // Склад") are its own, no tables of the condition.
+    static const QRegularExpression declared(
+        QStringLiteral("\\b(?:FROM|JOIN)\\s+([\\p{L}_][\\p{L}\\p{N}_.]*)(?:\\s+AS\\s+([\\p{L}_][\\p{L}\\p{N}_]*))?"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    QStringList own;
+    QRegularExpressionMatchIterator declaration = declared.globalMatch(plain);
+    while (declaration.hasNext()) {
+        const QRegularExpressionMatch m = declaration.next();
+        own.append(m.captured(2).isEmpty() ? m.captured(1).section(QLatin1Char('.'), -1) : m.captured(2));
+    }
     QStringList tables;
     QRegularExpressionMatchIterator found = table.globalMatch(plain);
     while (found.hasNext()) {
         const QString name = found.next().captured(1);
-        if (!tables.contains(name))
+        if (!tables.contains(name) && !own.contains(name))
             tables.append(name);
     }
     return tables;
