@@ -321,20 +321,39 @@ private slots:
     // of the dialog is stored; a port inside is.
     void aPortOutsideItsRangeIsRefused_data()
     {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("standing");
         QTest::addColumn<int>("port");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("too big") << 99999 << false;
-        QTest::newRow("zero") << 0 << false;
-        QTest::newRow("negative") << -1 << false;
-        QTest::newRow("highest") << 65535 << true;
-        QTest::newRow("lowest") << 1 << true;
+        const QString update = QStringLiteral("ПортСервераОбновлений");
+        const QString updateCaption = QStringLiteral("Порт сервера обновлений");
+        QTest::newRow("too big") << update << updateCaption << 24024 << 99999 << false;
+        QTest::newRow("zero") << update << updateCaption << 24024 << 0 << false;
+        QTest::newRow("negative") << update << updateCaption << 24024 << -1 << false;
+        QTest::newRow("highest") << update << updateCaption << 24024 << 65535 << true;
+        QTest::newRow("lowest") << update << updateCaption << 24024 << 1 << true;
+        // The mail daemon's port is checked as the update server's; the
+        // login server's may be 0 (no login server of its own).
+        const QString mail = QStringLiteral("ПортСервераПочтовогоДемона");
+        const QString mailCaption = QStringLiteral("Порт сервера почтового демона");
+        QTest::newRow("mail too big") << mail << mailCaption << 3100 << 65536 << false;
+        QTest::newRow("mail zero") << mail << mailCaption << 3100 << 0 << false;
+        QTest::newRow("mail highest") << mail << mailCaption << 3100 << 65535 << true;
+        const QString login = QStringLiteral("ПортСервераАвторизации");
+        const QString loginCaption = QStringLiteral("Порт сервера авторизации");
+        QTest::newRow("login too big") << login << loginCaption << 0 << 65536 << false;
+        QTest::newRow("login negative") << login << loginCaption << 0 << -1 << false;
+        QTest::newRow("login zero") << login << loginCaption << 5 << 0 << true;
     }
 
     void aPortOutsideItsRangeIsRefused()
     {
+        QFETCH(QString, option);
+        QFETCH(QString, caption);
+        QFETCH(int, standing);
         QFETCH(int, port);
         QFETCH(bool, taken);
-        const QString option = QStringLiteral("ПортСервераОбновлений");
         const QString days = QStringLiteral("ДнейХраненияЖурналаЗадачи");
         QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values WHERE user_id IS NULL")));
         objectDataHelper->loadOptions();
@@ -347,6 +366,13 @@ private slots:
         run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
         QMap<QString, FieldEdit *> shown = editors();
         QVERIFY(shown.contains(option) && shown.contains(days));
+        // A value other than the shown one, so that the save has it to write.
+        if (shown.value(option)->getValue().toInt() == port) {
+            shown.value(option)->setValue(standing);
+            QVERIFY(press(QStringLiteral("Сохранить")));
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values WHERE user_id IS NULL")));
+        }
         shown.value(option)->setValue(port);
         shown.value(days)->setValue(12);
         QVERIFY(press(QStringLiteral("Сохранить")));
@@ -354,14 +380,14 @@ private slots:
                                                   "s_content.reg_environment_values WHERE user_id IS NULL"));
         if (taken) {
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
-            QVERIFY2(stored.contains(QStringLiteral("\"ПортСервераОбновлений\":%1").arg(port)), qPrintable(stored));
+            QVERIFY2(stored.contains(QStringLiteral("\"%1\":%2").arg(option).arg(port)), qPrintable(stored));
             QCOMPARE(objectHelper->getOptionValue(option, QVariant()).toInt(), port);
         } else {
-            QVERIFY2(errors.size() == 1 && errors.first().contains(QStringLiteral("Порт сервера обновлений"))
+            QVERIFY2(errors.size() == 1 && errors.first().contains(caption)
                          && errors.first().contains(QStringLiteral("65535")),
                      qPrintable(errors.join('\n')));
             QVERIFY2(stored.isEmpty(), qPrintable(stored));
-            QCOMPARE(objectHelper->getOptionValue(option, QVariant()).toInt(), 24024);
+            QCOMPARE(objectHelper->getOptionValue(option, QVariant()).toInt(), standing);
             QCOMPARE(objectHelper->getOptionValue(days, QVariant()).toInt(), 30);
             // The dialog stays with what was typed.
             QCOMPARE(editors().value(option)->getValue().toInt(), port);

@@ -262,6 +262,66 @@ private slots:
 #endif
     }
 
+    // A condition is one expression: a second statement, a text that goes on
+    // past the condition (an order, a union, a bracket closed early) or
+    // leaves its literal is refused by the check and the accept alike, and
+    // nothing of it runs; a comment in it is only a comment, a sub-select
+    // in it is checked with its own table.
+    void aConditionIsOneExpressionAndNothingMore()
+    {
+#ifndef ZV_HAVE_QUERY_MASTER
+        QSKIP("the query constructor's frame is not built");
+#else
+        auto edit = makeEditor(QStringLiteral("querycondition"), queryField(QStringLiteral("querycondition")), nullptr, host);
+        edit->setValue(text("Склады.Наименование != ''"));
+        const QStringList hostile{
+            text("Склады.Код > 0; DROP TABLE s_content.dict_stores"),
+            text("Склады.Код > 0; DELETE FROM Склады"),
+            text("Склады.Код > 0 ORDER BY Склады.Код"),
+            text("Склады.Код > 0 UNION SELECT Склады.Код AS Код FROM Склады AS Склады"),
+            text("Склады.Код > 0) OR (1=1"),
+            text("Склады.Код > 0' OR '1'='1"),
+        };
+        const QString commented = text("Склады.Код > 0 -- комментарий");
+        QStringList checks, accepts;
+        QVariantMap plain, withComment, subSelect;
+        QString commentAccepted;
+        zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
+            if (!lastFrame)
+                return dialog->reject();
+            for (const QString &condition : hostile) {
+                checks.append(lastFrame->executeQuery(condition, QStringLiteral("{}")).value(QStringLiteral("errorText")).toString());
+                accepts.append(lastFrame->saveValue(condition, QString()));
+            }
+            plain = lastFrame->executeQuery(text("Склады.Код > 0"), QStringLiteral("{}"));
+            subSelect = lastFrame->executeQuery(text("Склады.Код IN (SELECT Склад.Код FROM Склады AS Склад "
+                                                     "WHERE Склад.Наименование != '')"),
+                                                QStringLiteral("{}"));
+            withComment = lastFrame->executeQuery(commented, QStringLiteral("{}"));
+            commentAccepted = lastFrame->saveValue(commented, QString());
+            if (commentAccepted != QLatin1String("OK"))
+                dialog->reject();
+        });
+        const QString stores = m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).value(0);
+        QTest::mouseClick(buttonOf(edit.get(), 0), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget() && !accepts.isEmpty(), 10000);
+        for (int i = 0; i < hostile.size(); ++i) {
+            QVERIFY2(checks.at(i).startsWith(text("Текст условия не разобран")), qPrintable(hostile.at(i) + ": " + checks.at(i)));
+            QVERIFY2(accepts.at(i) == checks.at(i), qPrintable(hostile.at(i) + ": " + accepts.at(i)));
+        }
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).value(0), stores);
+        QVERIFY(!plain.contains(QStringLiteral("errorText")));
+        QVERIFY(!withComment.contains(QStringLiteral("errorText")));
+        // A sub-select's own table is no table of the condition.
+        QVERIFY2(!subSelect.contains(QStringLiteral("errorText")),
+                 qPrintable(subSelect.value(QStringLiteral("errorText")).toString()));
+        QCOMPARE(subSelect.value(QStringLiteral("views")).toList().size(), plain.value(QStringLiteral("views")).toList().size());
+        QCOMPARE(withComment.value(QStringLiteral("views")).toList().size(), plain.value(QStringLiteral("views")).toList().size());
+        QCOMPARE(commentAccepted, QStringLiteral("OK"));
+        QCOMPARE(entryOf(edit.get())->text(), commented);
+#endif
+    }
+
     // "Очистить" empties the entry; an empty entry is an empty text (not a
     // null value), which makes a required field invalid.
     void clearAndEmptyValues()

@@ -53,7 +53,8 @@ QString conditionText(const QueryExpression &condition, QueryInfoWrapper &wrappe
 // The tables a condition names: each name before a field ("Склады." of
 // "Склады.Наименование", not the link's "Ответственный." after it), outside
 // literals, in the order they first come.
-QStringList conditionTables(const QString &condition)
+// The condition with its literals blanked out.
+QString withoutLiterals(const QString &condition)
 {
     QString plain = condition;
     static const QRegularExpression literals(QStringLiteral("'(?:[^']|'')*'|\"[^\"]*\""));
@@ -62,14 +63,45 @@ QStringList conditionTables(const QString &condition)
         const QRegularExpressionMatch m = quoted.next();
         plain.replace(m.capturedStart(), m.capturedLength(), QString(m.capturedLength(), QLatin1Char(' ')));
     }
+    return plain;
+}
+
+// Whether each bracket of the condition (outside literals) closes one it
+// opened: "A) OR (B" would close the brackets the condition is put in.
+bool bracketsBalanced(const QString &condition)
+{
+    int depth = 0;
+    for (const QChar c : withoutLiterals(condition)) {
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+QStringList conditionTables(const QString &condition)
+{
+    const QString plain = withoutLiterals(condition);
     static const QRegularExpression table(
         QStringLiteral("(?<![\\p{L}\\p{N}_.&@])([\\p{L}_][\\p{L}\\p{N}_]*)\\s*\\.(?=\\s*[\\p{L}_])"),
         QRegularExpression::UseUnicodePropertiesOption);
+    // The names a sub-select of the condition declares ("FROM Склады AS
+    // Склад") are its own, no tables of the condition.
+    static const QRegularExpression declared(
+        QStringLiteral("\\b(?:FROM|JOIN)\\s+([\\p{L}_][\\p{L}\\p{N}_.]*)(?:\\s+AS\\s+([\\p{L}_][\\p{L}\\p{N}_]*))?"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    QStringList own;
+    QRegularExpressionMatchIterator declaration = declared.globalMatch(plain);
+    while (declaration.hasNext()) {
+        const QRegularExpressionMatch m = declaration.next();
+        own.append(m.captured(2).isEmpty() ? m.captured(1).section(QLatin1Char('.'), -1) : m.captured(2));
+    }
     QStringList tables;
     QRegularExpressionMatchIterator found = table.globalMatch(plain);
     while (found.hasNext()) {
         const QString name = found.next().captured(1);
-        if (!tables.contains(name))
+        if (!tables.contains(name) && !own.contains(name))
             tables.append(name);
     }
     return tables;
@@ -99,6 +131,10 @@ QString QueryConstructFrame::queryOf(const QString &text, QString *refused) cons
         *refused = QString::fromUtf8("Текст условия пуст");
         return QString();
     }
+    if (!bracketsBalanced(condition)) {
+        *refused = QString::fromUtf8("Текст условия не разобран: Ошибка вложенности скобок.");
+        return QString();
+    }
     const QStringList tables = conditionTables(condition);
     if (tables.isEmpty()) {
         *refused = QString::fromUtf8("Текст условия не разобран: в условии не названа таблица (поле пишется как "
@@ -112,7 +148,10 @@ QString QueryConstructFrame::queryOf(const QString &text, QString *refused) cons
     // a list's free filter.
     const QString guarded =
         zvoptionrefs::guarded(objectHelper, condition, SecurityHelper::currentUserIsAdministrator());
-    return QStringLiteral("SELECT %1.Код AS Код\nFROM %2\nWHERE %3")
+    // In brackets: a condition is one expression, and a text that goes on
+    // past it (an order, a union) is no condition. The closing bracket
+    // stands on a line of its own, past a comment that ends the condition.
+    return QStringLiteral("SELECT %1.Код AS Код\nFROM %2\nWHERE (%3\n)")
         .arg(tables.first(), sources.join(QStringLiteral(", ")), guarded);
 }
 

@@ -24,7 +24,7 @@ class QWebEngineView;
 // property "onlyConditionNeeded" true (the condition editor's) the text is
 // a condition: it is checked, tried out and accepted as the where part of
 // a query over the tables it names ("Склады.Наименование != ''" reads
-// SELECT Склады.Код AS Код FROM Склады AS Склады WHERE …), as a list's free
+// SELECT Склады.Код AS Код FROM Склады AS Склады WHERE (…)), as a list's free
 // filter applies it, and handed on as it is.
 class QueryConstructFrame : public ObjectWidget
 {

@@ -648,9 +648,9 @@ private slots:
         QCOMPARE(parameter.value(QStringLiteral("objectTableAlias")).toString(), QStringLiteral("Склады"));
         QCOMPARE(parameter.value(QStringLiteral("viewObject")).toString(), QStringLiteral("Склад Юг"));
 
-        // Three rows, two reports and an office template (the one field
+        // Four rows, two reports and two office templates (the one field
         // "ИмяПсевдонима" links either): the dialog, sorted by the linked
-        // form's name, the template with its type's picture; the user takes
+        // form's name, a template with its type's picture; the user takes
         // the last.
         const QString other = value(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
                                                    "VALUES ('Акт склада', 'АктСклада') RETURNING id"));
@@ -668,6 +668,14 @@ private slots:
                                                   "VALUES ('Бланк склада', %1) RETURNING id").arg(type));
         value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_2, report_alias) "
                              "VALUES ('Склады', %1, 'БланкСклада') RETURNING id").arg(form));
+        // A template whose type has no picture shows no icon (not the
+        // theme's "missing picture" placeholder).
+        const QString plainType = value(QStringLiteral("INSERT INTO s_content.dict_template_types (name) "
+                                                       "VALUES ('Текст') RETURNING id"));
+        const QString plainForm = value(QStringLiteral("INSERT INTO s_content.dict_print_templates (name, template_type) "
+                                                       "VALUES ('Ведомость склада', %1) RETURNING id").arg(plainType));
+        value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_2, report_alias) "
+                             "VALUES ('Склады', %1, 'ВедомостьСклада') RETURNING id").arg(plainForm));
         QStringList shown;
         QList<bool> withIcon;
         QVariantMap templateEntry;
@@ -691,8 +699,8 @@ private slots:
         });
         objectGuiHelper->showReport(record, table);
         QCOMPARE(shown, (QStringList{QStringLiteral("Акт склада"), QStringLiteral("Бланк склада"),
-                                     QStringLiteral("Карточка склада")}));
-        QCOMPARE(withIcon, (QList<bool>{false, true, false}));
+                                     QStringLiteral("Ведомость склада"), QStringLiteral("Карточка склада")}));
+        QCOMPARE(withIcon, (QList<bool>{false, true, false, false}));
         // A dialog without a parent takes its size from the primary screen.
         const QSize screen = QGuiApplication::primaryScreen()->availableSize();
         QCOMPARE(dialogSize, QSize(qMin(600, screen.width()), qMin(600, screen.height())));
