@@ -871,22 +871,35 @@ bool BaseAppController::makeAppServerRequest(QObject *object, QString method, QV
     http.setMaxAnswerElements(appServerMaxElements);
     http.addParam(QStringLiteral("or"), requestText);
     QVariantMap answer = http.execute();
+    // A refused answer is told to the user with the server and the reason:
+    // what asked gets no result, and an empty list or form alone would not
+    // say why. No answer at all (the server down, the wait over) stays a
+    // plain failure, as before.
+    const auto refuse = [&server](const QString &reason) {
+        showCritical(QStringLiteral("Ответ сервера приложений %1 отклонён: %2").arg(server, reason), QString(),
+                     QString());
+        return false;
+    };
+    if (!http.refusal().isEmpty())
+        return refuse(http.refusal());
     if (answer.contains(QStringLiteral("raw"))) {
-        bool expanded = false;
-        QByteArray text = zvnet::boundedUncompress(
-            QByteArray::fromBase64(answer.value(QStringLiteral("raw")).toString().toLatin1()),
-            appServerMaxExpandedBytes, &expanded);
+        const QByteArray packed = QByteArray::fromBase64(answer.value(QStringLiteral("raw")).toString().toLatin1());
         answer.clear();
+        bool expanded = false;
+        QByteArray text = zvnet::boundedUncompress(packed, appServerMaxExpandedBytes, &expanded);
         if (!expanded) {
             ZV_LOG(Log::NetError) << "BaseAppController::Answer of the application server" << server
                                   << "refused (no answer, broken, or larger than" << appServerMaxExpandedBytes
                                   << "bytes expanded)";
-            return false;
+            if (packed.isEmpty())
+                return false;
+            return refuse(QStringLiteral("после распаковки ответ длиннее %1 байт или поврежден")
+                              .arg(appServerMaxExpandedBytes));
         }
         if (HttpRequest::jsonElementCount(text, appServerMaxElements) > appServerMaxElements) {
             ZV_LOG(Log::NetError) << "BaseAppController::Answer of the application server" << server
                                   << "refused (more than" << appServerMaxElements << "values)";
-            return false;
+            return refuse(QStringLiteral("в ответе больше %1 значений").arg(appServerMaxElements));
         }
         {
             const QJsonDocument doc = QJsonDocument::fromJson(text);

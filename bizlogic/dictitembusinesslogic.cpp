@@ -1256,6 +1256,16 @@ void DictItemBusinessLogic::executeCopy(const QString &operation, const ObjectPr
         targetRows->setPrefilledType(ObjectDataUnit::Prefilled);
         const int count = sourceRows->getDataItemsCount();
         targetRows->setDataItemsCount(count, false);
+        // A row's secrets stay behind as the record's do: its password
+        // fields and the fields its form never shows start empty.
+        QStringList secrets;
+        if (count > 0) {
+            for (const FieldInfo &field : sourceRows->getObjectFieldsWithValues(0)) {
+                if (field.fieldType.editType == QLatin1String("password")
+                    || field.fieldType.fieldKind == QLatin1String("hidden"))
+                    secrets << field.fieldMetaAlias;
+            }
+        }
         for (int i = 0; i < count; ++i) {
             ObjectDataUnit::DataItem item = sourceRows->getObjectDataItem(i);
             item.setId(0);
@@ -1263,6 +1273,12 @@ void DictItemBusinessLogic::executeCopy(const QString &operation, const ObjectPr
             ObjectDataUnit::DataItem::DataField owner = item.getDataField(QStringLiteral("Ссылка"));
             owner.setValue(0);
             item.setDataField(QStringLiteral("Ссылка"), owner);
+            for (const QString &alias : qAsConst(secrets)) {
+                ObjectDataUnit::DataItem::DataField secret = item.getDataField(alias);
+                secret.value = QVariant();
+                secret.view.clear();
+                item.setDataField(alias, secret);
+            }
             targetRows->setObjectDataItem(item, i, false);
         }
     }

@@ -244,9 +244,12 @@ QVariantMap HttpRequest::execute()
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     const QByteArray answer = reply && !tooLarge ? reply->read(maxAnswer) : QByteArray();
-    if (tooLarge)
+    refusalText.clear();
+    if (tooLarge) {
+        refusalText = QStringLiteral("ответ длиннее %1 байт").arg(maxAnswer);
         ZV_LOG(Log::NetError) << "HttpRequest::Answer of" << serverName(url) << "refused: longer than" << maxAnswer
                               << "bytes";
+    }
     ZV_LOG(Log::NetCoreCommands) << "HttpRequest::Received response";
     ZV_LOG(Log::NetFullCommands) << "HttpRequest::Response" << zvnet::logExcerpt(QString::fromUtf8(answer), 4096);
     // Only an object becomes a map, so only an object is parsed, and only
@@ -261,6 +264,7 @@ QVariantMap HttpRequest::execute()
     if (first < answer.size() && answer.at(first) == '{') {
         if (jsonElementCount(answer, maxElements) > maxElements) {
             refused = true;
+            refusalText = QStringLiteral("в ответе больше %1 значений").arg(maxElements);
             ZV_LOG(Log::NetError) << "HttpRequest::Answer of" << serverName(url) << "refused: more than"
                                   << maxElements << "values";
         } else {

@@ -47,6 +47,11 @@ public:
     // credentials and the query), to name the server in a message.
     static QString serverName(const QUrl &url);
 
+    // Why the last execute refused the answer it got (past the byte bound,
+    // or too many values), in words for the user; empty when it took the
+    // answer or none came.
+    QString refusal() const { return refusalText; }
+
 public slots:
     void setUrlString(QString _urlString);
     void setUrl(QUrl _url);
@@ -85,4 +90,5 @@ private:
     int timeout = 0;
     qint64 maxAnswer = DefaultMaxAnswerSize;
     qint64 maxElements = DefaultMaxAnswerElements;
+    QString refusalText;
 };

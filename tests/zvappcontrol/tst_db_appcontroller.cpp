@@ -122,6 +122,8 @@ private slots:
     void appServerRequests();
     void hostileAppServer();
     void appServerAnswerOfTooManyValues();
+    void refusedAppServerAnswerIsShownWithTheServer_data();
+    void refusedAppServerAnswerIsShownWithTheServer();
     void encoding_data();
     void encoding();
 
@@ -838,6 +840,65 @@ void TestAppController::appServerAnswerOfTooManyValues()
     appServer.cannedAnswer = QVariant::fromValue(QVector<QVariant>(1000, 7).toList());
     QVERIFY(controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"), params, &result));
     QCOMPARE(result.toList().size(), 1000);
+}
+
+// A refused answer is no silent empty result: the user is told which
+// server's answer was refused and why; an answer inside the bounds shows
+// nothing.
+void TestAppController::refusedAppServerAnswerIsShownWithTheServer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reason");
+    const auto raw = [](const QByteArray &json) {
+        return QByteArray("{\"raw\":\"") + qCompress(json, 9).toBase64() + "\"}";
+    };
+    QByteArray values("{\"r\":[0");
+    for (int i = 0; i < 2100000; ++i)
+        values += ",0";
+    values += "]}";
+    QTest::newRow("longer than the wire bound") << QByteArray(9 * 1024 * 1024, 'a') << QStringLiteral("байт");
+    QTest::newRow("expands past its bound")
+        << raw(QByteArray(20 * 1024 * 1024, ' ') + "{}") << QStringLiteral("распаковки");
+    QTest::newRow("too many values once expanded") << raw(values) << QStringLiteral("значений");
+    QTest::newRow("too many values on the wire") << values << QStringLiteral("значений");
+    QTest::newRow("inside the bounds") << QByteArray("{\"r\":[1,2,3]}") << QString();
+}
+
+void TestAppController::refusedAppServerAnswerIsShownWithTheServer()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reason);
+    SlotTarget target;
+    target.setObjectName(QStringLiteral("SlotTarget"));
+    zvnettest::HttpStub stub;
+    stub.handler = [&](const zvnettest::HttpStubRequest &) {
+        zvnettest::HttpStubResponse r;
+        r.body = body;
+        return r;
+    };
+    globalProjectSettings.setAppServerExist(stub.url(), QString());
+    const auto restore = qScopeGuard([] {
+        BaseAppController::setAppServerLimits(0, 0, 0);
+        globalProjectSettings.setAppServerExist(QString(), QString());
+    });
+    BaseAppController::setAppServerLimits(60000, 8 * 1024 * 1024, 16 * 1024 * 1024);
+    criticalTexts.clear();
+    QVariant result = QStringLiteral("kept");
+    const bool ok = controller->makeAppServerRequest(&target, QStringLiteral("1twice(QVariantMap)"),
+                                                     QVariantMap{{QStringLiteral("x"), 21}}, &result);
+    if (reason.isEmpty()) {
+        QVERIFY(ok);
+        QCOMPARE(result.toList().size(), 3);
+        QVERIFY2(criticalTexts.isEmpty(), qPrintable(criticalTexts.join(QLatin1Char('\n'))));
+        return;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(result.toString(), QStringLiteral("kept"));
+    QCOMPARE(criticalTexts.size(), 1);
+    const QString server = QUrl(stub.url()).authority();
+    QVERIFY2(criticalTexts.first().contains(server) && criticalTexts.first().contains(QStringLiteral("отклон"))
+                 && criticalTexts.first().contains(reason),
+             qPrintable(criticalTexts.first()));
 }
 
 void TestAppController::encoding_data()

@@ -32,6 +32,11 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
 -- create its children in the background; its rows are kept in the
 -- form until the supplier is saved.
 UPDATE s_content_meta.t_table SET purpose = 'parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer' WHERE id = 1052;
+-- Each contact's access code, kept as the password editor's digest.
+ALTER TABLE s_content.part_supplier_contacts ADD COLUMN access_code text;
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                          view_field, view_order) VALUES
+    (2160, 2, 1052, 25, 1, 'КодДоступа', 'access_code', 'Код доступа', false, 3);
 )sql";
 
 // The shape of a template tree: class, name, child name and type of a
@@ -137,8 +142,7 @@ private slots:
         QString error;
         QVERIFY2(zvbizlogictest::startUp(m_db, &error), qPrintable(error));
         QVERIFY2(m_db.runSql(QString::fromUtf8(fixtureSql), &error), qPrintable(error));
-        objectHelper->clearObjectsCaches();
-        objectHelper->prepareCache();
+        zvbizlogictest::reloadMetadata();
         m_suppliers = zvbizlogictest::dictionary(QStringLiteral("Поставщики"));
     }
 
@@ -453,6 +457,37 @@ private slots:
         }
         contacts.sort();
         QCOMPARE(contacts, (QStringList{QStringLiteral("Второй"), QStringLiteral("Первый")}));
+    }
+
+    // The part rows a copy takes along carry no secret either: a row's
+    // password field starts empty, its other values come along.
+    void copiedPartRowsCarryNoSecret()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_suppliers (id, name, inn) VALUES (512, 'С кодами', '7700000512'); "
+            "INSERT INTO s_content.part_supplier_contacts (link, contact, access_code) VALUES (512, 'Связной', "
+            "'pbkdf2-sha256$1000$c2FsdA==$a2V5')")));
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto asStorekeeper = qScopeGuard([] { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
+        QList<ObjectDataUnit *> before;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
+            before << unit.data();
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(ObjectInfo(QStringLiteral("dict_item"), 512),
+                                                                       m_suppliers, QStringLiteral("COPY"),
+                                                                       ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        ObjectDataUnit *copiedRows = nullptr;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
+            if (unit && unit->uniqueObjectInfo.objectPurpose == QLatin1String("copy")
+                && unit->objectInfo.objectPurpose == QLatin1String("part_table") && unit->getDataItemsCount() == 1
+                && unit->getObjectFieldValue(QStringLiteral("Контакт"), 0).toString() == QStringLiteral("Связной"))
+                copiedRows = unit.data();
+        }
+        QVERIFY(copiedRows);
+        const QVariant code = copiedRows->getObjectFieldValue(QStringLiteral("КодДоступа"), 0);
+        QVERIFY2(code.isNull() || code.toString().isEmpty(), qPrintable(code.toString()));
+        QVERIFY(copiedRows->getObjectFieldView(QStringLiteral("КодДоступа"), 0).isEmpty());
     }
 
     // A copy starts as a new draft: no commit mark, no id, no secret. A

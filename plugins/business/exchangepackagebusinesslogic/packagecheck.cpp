@@ -221,23 +221,31 @@ QList<LoadFileManifestInfo> listFiles(const QString &path, const QString &tmpDir
             const int slash = relative.indexOf(QLatin1Char('/'));
             inner << (slash < 0 ? relative : relative.mid(slash + 1));
         }
+        // The paths are indexed once, whole and by every end after a "/":
+        // an entry is found in one look-up, not in a pass over the archive
+        // (thousands of entries by name took minutes).
+        QHash<QString, int> whole;
+        QHash<QString, QVector<int>> byEnd;
+        for (int i = 0; i < inner.size(); ++i) {
+            const QString &candidate = inner.at(i);
+            whole.insert(candidate, i);
+            for (int slash = candidate.indexOf(QLatin1Char('/')); slash >= 0;
+                 slash = candidate.indexOf(QLatin1Char('/'), slash + 1))
+                byEnd[candidate.mid(slash + 1)].append(i);
+        }
         QHash<QString, QString> named;
         for (LoadFileManifestInfo &entry : files) {
             const QString name = QDir::cleanPath(entry.file);
             if (entry.file.isEmpty())
                 continue;
-            int found = inner.indexOf(name);
+            int found = whole.value(name, -1);
             if (found < 0) {
-                for (int i = 0; i < inner.size(); ++i) {
-                    if (!inner.at(i).endsWith(QLatin1Char('/') + name))
-                        continue;
-                    if (found >= 0) {
-                        damage = QStringLiteral("имя %1 подходит к нескольким файлам архива (%2, %3)")
-                                     .arg(entry.file, inner.at(found), inner.at(i));
-                        break;
-                    }
-                    found = i;
-                }
+                const QVector<int> ends = byEnd.value(name);
+                if (ends.size() > 1)
+                    damage = QStringLiteral("имя %1 подходит к нескольким файлам архива (%2, %3)")
+                                 .arg(entry.file, inner.at(ends.at(0)), inner.at(ends.at(1)));
+                else if (ends.size() == 1)
+                    found = ends.at(0);
             }
             if (!damage.isEmpty())
                 break;
