@@ -1472,6 +1472,20 @@ private slots:
         view = window->getTable()->view();
         QCOMPARE(view->columnWidth(inn), innWidth + 60);
         QTRY_COMPARE(view->columnWidth(name), wide - 60);
+
+        // The name dragged by the user: his width, kept when the window
+        // widens (the room stays empty).
+        header = view->horizontalHeader();
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        header->resizeSection(name, 400);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        window->getWidget()->resize(1400, 700);
+        QTRY_VERIFY(view->viewport()->width() > 1300);
+        QCOMPARE(view->columnWidth(name), 400);
+        QTRY_COMPARE(systemUtils->variantMapFromJson(globalUserSettings.getSettingValue(setting, 0))
+                         .value(QStringLiteral("Наименование"))
+                         .toInt(),
+                     400);
     }
 
     // An order's lines edited in place at a common screen's width: the
