@@ -750,7 +750,12 @@ void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenC
     setFrozenColumnCount(tableFrozenColumnCount + (useSerialNumberColumn ? 1 : 0));
     if (useSerialNumberColumn && serial >= 0 && tableModel)
         tableModel->setSortColumns({qMakePair(serial, Qt::AscendingOrder)}, true);
+    const bool wasDirect = directEdit || rowsWithoutForm;
     setDirectEdit(direct);
+    // Rows edited in place from now: the link columns get the room of
+    // their editors' buttons.
+    if (direct && !wasDirect && !sizedAliases.isEmpty())
+        sizeColumns(true);
     // Without a count the rows start with the first page.
     if (noScroll != wasNoScroll && tableModel && tableModel->dataSource())
         tableModel->reset();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <QMap>
+#include <QHash>
 
 class QTimer;
 
@@ -126,6 +127,11 @@ public:
     // what would open a row's form edits the row in place instead, from the
     // next features on.
     void setRowsWithoutForm(bool withoutForm) { rowsWithoutForm = withoutForm; }
+    // The columns fill the view's width: the room the columns leave goes
+    // to the widest text column, the name, as long as the user has not
+    // given it a width of his own (a list window's table).
+    void setFillsViewWidth(bool fill);
+    bool fillsViewWidth() const { return fillViewWidth; }
     bool isRowsWithoutForm() const { return rowsWithoutForm; }
     bool isNoSort() const { return noSort; }
     bool isNoFilter() const { return noFilter; }
@@ -728,6 +734,13 @@ private:
     bool applyingWidths = false;
     bool widthsChanged = false;
     QPointer<QTimer> widthSaveTimer;
+    // Filling the view's width: the text columns, widest first, and the
+    // width each column got when its set was sized.
+    void fillSpareRoom();
+    bool fillViewWidth = false;
+    bool fillingRoom = false;
+    QStringList fillOrder;
+    QHash<QString, int> naturalWidths;
 };
 
 class ZVMETAGUI_EXPORT BaseTableCreator : public ObjectWidgetCreator

@@ -102,6 +102,12 @@ int fitMargin()
     return cellPadding;
 }
 
+int linkEditorButtonsWidth()
+{
+    // Four tool buttons of 22 pixels with their frames.
+    return 4 * 24;
+}
+
 int minimumColumnWidth()
 {
     return 48;

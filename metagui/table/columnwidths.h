@@ -36,6 +36,11 @@ ZVMETAGUI_EXPORT int columnWidth(const QString &editType, const QString &dbType,
 // The room a column fitted to its values keeps beside the widest of them.
 ZVMETAGUI_EXPORT int fitMargin();
 
+// The room the buttons of a link's editor (choose from the list, choose,
+// open, clear) take in a cell edited in place: a link column of a table
+// whose rows are edited in place gets it beside the room for its text.
+ZVMETAGUI_EXPORT int linkEditorButtonsWidth();
+
 ZVMETAGUI_EXPORT int minimumColumnWidth();
 ZVMETAGUI_EXPORT int maximumColumnWidth(const QFontMetrics &cells);
 

@@ -15,7 +15,10 @@ BaseTable *bindListTable(ObjectBase *owner, QObject *filter, const std::function
     if (!table)
         return nullptr;
     if (BaseTableView *view = table->view()) {
-        view->horizontalHeader()->setStretchLastSection(true);
+        // The room the columns leave goes to the name column: a stretched
+        // last column would give it to whatever field comes last (a tax
+        // number, a price) and leave the name too narrow to read.
+        table->setFillsViewWidth(true);
         // Several records can be chosen (to delete them together).
         table->setShowMultiSelectionMode(true);
         view->installEventFilter(filter);

@@ -31,6 +31,7 @@
 #include "groupstree/basegroupstree.h"
 #include "hierarchicaltable.h"
 #include "treetable/dicttreetablewindow.h"
+#include "parttable/parttablewidget.h"
 
 #include "dbutils.h"
 #include "objectbasetemplate.h"
@@ -66,6 +67,7 @@
 #include <QToolBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
@@ -1395,6 +1397,189 @@ private slots:
             }
         }
         guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A list at a common screen's width gives its spare room to its widest
+    // text column (the name), not to the last column (the tax number), and
+    // fills the view without a sideways scroll; the room follows the
+    // window; a width the user drags stays his while the name takes up the
+    // difference.
+    void spareRoomGoesToTheNameColumn()
+    {
+        const ObjectInfo organisations = zvbizlogictest::dictionary(QStringLiteral("Организации"));
+        DictTableWindow *window = openDictionary(organisations);
+        QVERIFY(window);
+        const QString setting = window->getTable()->getFieldsHelper()->getSetting();
+        const QString before = globalUserSettings.getSettingValue(setting, 0);
+        auto restore = qScopeGuard([&] {
+            guiLogicHelper->deleteGuiLogics();
+            globalUserSettings.setSettingValue(setting, before, 0, QString());
+        });
+        window->getWidget()->resize(1280, 700);
+        window->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window->getWidget()));
+        BaseTableView *view = window->getTable()->view();
+        BaseTableModel *model = window->getTable()->model();
+        const int name = columnOf(model, QStringLiteral("Наименование"));
+        const int inn = columnOf(model, QStringLiteral("ИНН"));
+        QVERIFY(name >= 0 && inn >= 0);
+        const auto total = [view, model] {
+            int sum = 0;
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (!view->isColumnHidden(c))
+                    sum += view->columnWidth(c);
+            return sum;
+        };
+        QTRY_COMPARE(total(), view->viewport()->width());
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-spare-room"));
+        QVERIFY2(view->columnWidth(name) > 2 * view->columnWidth(inn),
+                 qPrintable(QStringLiteral("name %1 px, tax number %2 px")
+                                .arg(view->columnWidth(name))
+                                .arg(view->columnWidth(inn))));
+        const int innWidth = view->columnWidth(inn);
+        QVERIFY(innWidth < zvtable::maximumColumnWidth(view->fontMetrics()));
+
+        // A narrower window: the name gives the room back, the tax number
+        // keeps its width.
+        const int wide = view->columnWidth(name);
+        window->getWidget()->resize(1000, 700);
+        QTRY_COMPARE(total(), view->viewport()->width());
+        QCOMPARE(view->columnWidth(inn), innWidth);
+        QCOMPARE(view->columnWidth(name), wide - 280);
+
+        // The user's drag of the tax number: his width, stored; the name
+        // takes the difference.
+        QHeaderView *header = view->horizontalHeader();
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        header->resizeSection(inn, innWidth + 60);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        QCOMPARE(view->columnWidth(inn), innWidth + 60);
+        QCOMPARE(total(), view->viewport()->width());
+        QTRY_COMPARE(systemUtils->variantMapFromJson(globalUserSettings.getSettingValue(setting, 0))
+                         .value(QStringLiteral("ИНН"))
+                         .toInt(),
+                     innWidth + 60);
+        QVERIFY(systemUtils->variantMapFromJson(globalUserSettings.getSettingValue(setting, 0))
+                    .value(QStringLiteral("Наименование"))
+                    .toInt()
+                < 1);
+        guiLogicHelper->deleteGuiLogics();
+        window = openDictionary(organisations);
+        QVERIFY(window);
+        window->getWidget()->resize(1280, 700);
+        window->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window->getWidget()));
+        view = window->getTable()->view();
+        QCOMPARE(view->columnWidth(inn), innWidth + 60);
+        QTRY_COMPARE(view->columnWidth(name), wide - 60);
+
+        // The name dragged by the user: his width, kept when the window
+        // widens (the room stays empty).
+        header = view->horizontalHeader();
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        header->resizeSection(name, 400);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        window->getWidget()->resize(1400, 700);
+        QTRY_VERIFY(view->viewport()->width() > 1300);
+        QCOMPARE(view->columnWidth(name), 400);
+        QTRY_COMPARE(systemUtils->variantMapFromJson(globalUserSettings.getSettingValue(setting, 0))
+                         .value(QStringLiteral("Наименование"))
+                         .toInt(),
+                     400);
+    }
+
+    // An order's lines edited in place at a common screen's width: the
+    // goods column leaves its editor room for a name beside the editor's
+    // buttons, and is wider than the number columns, which keep their own
+    // widths.
+    void orderLinesGiveTheGoodsTheirRoom()
+    {
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral(
+                               "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+                               "VALUES (91, 'З-0091', DATE '2026-05-01', 1, false); "
+                               "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+                               "VALUES (91, 1, 2, 3, 45.00)"),
+                           &error),
+                 qPrintable(error));
+        auto drop = qScopeGuard([this] {
+            guiLogicHelper->deleteGuiLogics();
+            db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id = 91"));
+        });
+        const ObjectInfo orders = objectHelper->getObjectByAlias(
+            QStringLiteral("Заказы"), ObjectInfo(QStringLiteral("function_table")), ObjectInfo(QStringLiteral("function_tables")));
+        BaseBusinessLogic *logic =
+            businessLogicHelper->createBusinessLogic(orders, ObjectInfo(QStringLiteral("function_tables")));
+        QVERIFY(logic);
+        ObjectPropertyList properties;
+        properties << ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(91)));
+        logic->executeChildOperation(QStringLiteral("GET"), properties);
+        PartTableWidget *part = nullptr;
+        ObjectWidget *form = nullptr;
+        for (BaseGuiLogic *guiLogic : guiLogicHelper->getGuiLogics())
+            for (const ObjectWidgetPointer &shown : guiLogic->getObjectWidgets())
+                if (shown)
+                    for (const ObjectBasePointer &child : shown->getAllChildObjects())
+                        if (auto *found = qobject_cast<PartTableWidget *>(child.data())) {
+                            part = found;
+                            form = shown.data();
+                        }
+        QVERIFY(part && part->getTable() && form);
+        form->getWidget()->resize(1280, 720);
+        form->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form->getWidget()));
+        BaseTable *lines = part->getTable();
+        BaseTableView *view = lines->view();
+        BaseTableModel *model = lines->model();
+        QVERIFY(lines->isDirectEdit());
+        QCOMPARE(model->rowCount(), 1);
+        const int goods = columnOf(model, QStringLiteral("Номенклатура"));
+        const int quantity = columnOf(model, QStringLiteral("Количество"));
+        const int price = columnOf(model, QStringLiteral("Цена"));
+        QVERIFY(goods >= 0 && quantity >= 0 && price >= 0);
+        QVERIFY2(view->columnWidth(goods) > view->columnWidth(quantity) && view->columnWidth(goods) > view->columnWidth(price),
+                 qPrintable(QStringLiteral("goods %1, quantity %2, price %3")
+                                .arg(view->columnWidth(goods))
+                                .arg(view->columnWidth(quantity))
+                                .arg(view->columnWidth(price))));
+        const int maximum = zvtable::maximumColumnWidth(view->fontMetrics());
+        QVERIFY(view->columnWidth(quantity) < maximum && view->columnWidth(price) < maximum);
+
+        view->setCurrentIndex(model->index(0, goods));
+        part->getAction(QStringLiteral("actionEdit"))->trigger();
+        QVERIFY(lines->isInDirectEditing());
+        FieldEdit *goodsEdit = nullptr;
+        for (const FieldEditPointer &pointer : lines->getFieldEdits()) {
+            auto *edit = qobject_cast<FieldEdit *>(pointer);
+            if (edit && edit->getFieldMetaAlias() == QStringLiteral("Номенклатура"))
+                goodsEdit = edit;
+        }
+        QVERIFY(goodsEdit);
+        auto *line = qobject_cast<AdvancedLineEdit *>(goodsEdit->focusWidget());
+        QVERIFY(line && guiHelper->getEditButton(line));
+        QTRY_VERIFY(line->isVisible());
+        zvformtest::savePng(form->getWidget(), QStringLiteral("dicttablewindow-order-line-goods"));
+        // Room for some twenty letters of the goods' name.
+        const int letters = line->fontMetrics().averageCharWidth() * 20;
+        QVERIFY2(line->width() >= letters,
+                 qPrintable(QStringLiteral("the goods' editor shows %1 px of text, %2 px wanted, column %3 px")
+                                .arg(line->width())
+                                .arg(letters)
+                                .arg(view->columnWidth(goods))));
+        // A window too narrow for spare room: the goods column keeps its
+        // own width, which holds the editor's buttons beside the name.
+        form->getWidget()->resize(560, 720);
+        QTRY_VERIFY(view->viewport()->width() < 560);
+        const int name = line->fontMetrics().horizontalAdvance(line->text()) + 2 * line->fontMetrics().averageCharWidth();
+        QTRY_VERIFY2(line->width() >= name,
+                     qPrintable(QStringLiteral("narrow: the goods' editor shows %1 px of text, %2 px wanted, column %3 px")
+                                    .arg(line->width())
+                                    .arg(name)
+                                    .arg(view->columnWidth(goods))));
+        lines->commitAllRows(false, false, false);
     }
 
     // A delete the database refuses because other records refer to the
