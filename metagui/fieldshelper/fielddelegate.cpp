@@ -294,6 +294,13 @@ void FieldDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, con
     const QString key = index.data(FieldKeyRole).toString();
     FieldEdit *fieldEdit = fieldEdits.value(key).data();
     if (fieldEdit) {
+        // A text that is no value is not written: the editor's value is
+        // then the one held before, and what was typed would go without a
+        // word (the table refuses the row's commit before this).
+        if (!fieldEdit->saveRefusal().isEmpty()) {
+            ZV_LOG(Log::ObjectsData) << "FieldDelegate::Refused model data for" << key << fieldEdit->saveRefusal();
+            return;
+        }
         const QString view = fieldEdit->getView();
         model->setData(index, fieldEdit->getValue(), ValueRole);
         model->setData(index, view, Qt::EditRole);
@@ -345,6 +352,29 @@ bool FieldDelegate::checkFieldValid(const QString &fieldKey) const
 {
     FieldEdit *fieldEdit = fieldEdits.value(fieldKey).data();
     return !fieldEdit || fieldEdit->isFieldValid();
+}
+
+QStringList FieldDelegate::refusedCells(FieldEdit **first) const
+{
+    if (first)
+        *first = nullptr;
+    // In the order of the row's cells: the hints read left to right.
+    QMap<int, FieldEdit *> byColumn;
+    for (const QPointer<FieldEdit> &edit : fieldEdits)
+        if (edit)
+            byColumn.insert(edit->property("index").value<QPersistentModelIndex>().column(), edit.data());
+    QStringList hints;
+    for (FieldEdit *fieldEdit : qAsConst(byColumn)) {
+        const QString why = fieldEdit->saveRefusal();
+        if (why.isEmpty())
+            continue;
+        const QString name =
+            fieldEdit->getFieldComment().isEmpty() ? fieldEdit->getFieldMetaAlias() : fieldEdit->getFieldComment();
+        hints << QStringLiteral("Поле «%1»: %2").arg(name, why);
+        if (first && !*first)
+            *first = fieldEdit;
+    }
+    return hints;
 }
 
 void FieldDelegate::commitChanges(bool commit)

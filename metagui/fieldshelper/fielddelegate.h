@@ -34,6 +34,10 @@ public:
     void installEventFilters();
     void prepare();
     bool checkFieldValid(const QString &fieldKey) const;
+    // The row's editors that hold a text that is no value (a date no
+    // calendar has, a name no record has): one hint a field, "Поле «…»:
+    // why"; the first such editor, if asked for. Such a row is not written.
+    QStringList refusedCells(FieldEdit **first = nullptr) const;
     void commitChanges(bool commit);
     void setFieldEditChangesListener(const QString &fieldMetaAlias, bool listen);
     void setFocusOnFieldEdit(const QString &fieldKey);

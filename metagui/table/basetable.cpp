@@ -955,6 +955,20 @@ bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool s
     if (delegate)
         delegate->prepare();
     if (saveChanges && delegate) {
+        // A cell whose text is no value: the row stays open on the text and
+        // the user is told which field and why; committed, the cell would
+        // keep the value held before and the text would be lost.
+        FieldEdit *refused = nullptr;
+        const QStringList hints = delegate->refusedCells(&refused);
+        if (!hints.isEmpty()) {
+            commitError = hints.join(QLatin1Char('\n'));
+            if (showError && systemUtils)
+                systemUtils->showWarningMessage(commitError);
+            if (refused)
+                delegate->setFocusOnFieldEdit(refused, true);
+            committing = false;
+            return false;
+        }
         // Required fields: the editors' values, before anything is written.
         QStringList captions;
         QStringList aliases;

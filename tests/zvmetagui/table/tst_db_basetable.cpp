@@ -9,6 +9,7 @@
 
 #include "datasource/basedatasource.h"
 #include "objectdatatestenv.h"
+#include "objectdataunit.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objecthelper.h"
 #include "platformtestenv.h"
@@ -21,6 +22,7 @@
 #include "dbutils.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldshelper/fieldshelper.h"
+#include "guihelper.h"
 #include "hierarchicalheader.h"
 #include "systemutils.h"
 #include "usersettings.h"
@@ -94,6 +96,17 @@ QVariantMap storedSetting(const QString &name, int kind)
     return systemUtils->variantMapFromJson(globalUserSettings.getSettingValue(name, kind));
 }
 
+// The line a field editor is typed into.
+QLineEdit *lineOf(FieldEdit *fieldEdit)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(fieldEdit->focusWidget()))
+        return line;
+    QWidget *widget = fieldEdit->widget();
+    if (auto *line = qobject_cast<QLineEdit *>(widget))
+        return line;
+    return widget ? widget->findChild<QLineEdit *>() : nullptr;
+}
+
 QList<DBSerial> idsOfModel(const BaseTableModel *model)
 {
     QList<DBSerial> ids;
@@ -128,7 +141,9 @@ private:
     }
 
     TableHandle openDictionary(const QString &alias, BaseDataSource **source,
-                               const QString &tableProperties = QString())
+                               const QString &tableProperties = QString(),
+                               const QString &kind = QStringLiteral("dict_table"),
+                               const QString &kinds = QStringLiteral("dict_tables"))
     {
         ObjectWidget *form = zvformtest::buildForm(
             QStringLiteral("<widget class=\"baseTable\" name=\"table\">%1"
@@ -139,9 +154,8 @@ private:
                          : nullptr;
         if (!ds)
             return TableHandle(nullptr, &releaseTable);
-        ds->setObjectInfo(objectHelper->getObjectByAlias(alias,
-                                                         ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-                                                         ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
+        ds->setObjectInfo(objectHelper->getObjectByAlias(alias, ObjectHelper::ObjectInfo(kind),
+                                                         ObjectHelper::ObjectInfo(kinds)));
         form->refreshObject();
         table->setDataSource(ds);
         ds->refresh();
@@ -429,6 +443,142 @@ private slots:
         QCOMPARE(model->rowCount(), rows + 1);
         QCOMPARE(model->rowId(view->currentIndex().row()), added.first());
         QCOMPARE(view->currentIndex().data().toString().isEmpty(), false);
+    }
+
+    // A cell whose editor holds a text that is no value (a date that no
+    // calendar has, a name that no organisation has) is not written, though
+    // the field may stay empty: the row stays open on the text, the user is
+    // told which field and why, nothing reaches the database. Written on,
+    // the cell kept the value held before and the commit passed for a save.
+    void badCellTextKeepsTheRowOpen_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("the 31st of February")
+            << "Дата" << "31.02.2026" << "Поле «Дата»: «31.02.2026» — нет такой даты";
+        QTest::newRow("an organisation nobody has")
+            << "Организация" << "Нет такой фирмы"
+            << "Поле «Организация»: нет записи «Нет такой фирмы»; выберите запись из списка";
+    }
+
+    void badCellTextKeepsTheRowOpen()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, hint);
+        // The date editor's line comes from the GUI helper, as in the program;
+        // the other tests here go without one.
+        const bool ownGuiHelper = !guiHelper;
+        if (ownGuiHelper)
+            guiHelper = new GuiHelper();
+        const auto dropGuiHelper = qScopeGuard([ownGuiHelper] {
+            if (ownGuiHelper) {
+                // The table's widgets go first.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                delete guiHelper;
+                guiHelper = nullptr;
+            }
+        });
+        // The order as the demo has it for the next case, whatever this one did.
+        const auto restoreOrder = qScopeGuard([] {
+            QSqlQuery restore(QSqlDatabase::database(QLatin1String(secondConnection)));
+            restore.exec(QStringLiteral("UPDATE s_content.func_orders SET order_date = DATE '2026-01-15', "
+                                        "number = 'З-0001', organization = 1 WHERE id = 1"));
+        });
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Заказы"), &ds, QString(),
+                                                  QStringLiteral("function_table"), QStringLiteral("function_tables"));
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        zvbizlogictest::MessageRecorder messages;
+        view->resize(800, 300);
+        view->show();
+        // The order's date and organisation, required in the demo, may stay
+        // empty here (a required one is refused as not filled already).
+        QList<QPair<QString, bool>> keptNecessary;
+        const auto restoreNecessary = qScopeGuard([&] {
+            for (const auto &kept : qAsConst(keptNecessary))
+                dataHelper->fieldsCache[kept.first].necessaryField = kept.second;
+        });
+        ObjectDataUnit *unit = ds->getObjectDataUnit();
+        QVERIFY(unit);
+        for (const QString &alias : {QStringLiteral("Дата"), QStringLiteral("Организация")}) {
+            FieldInfo info = unit->getObjectField(alias);
+            QCOMPARE(info.fieldMetaAlias, alias);
+            info.necessaryField = false;
+            unit->setObjectField(info);
+            const QString key = dataHelper->getFieldKey(info);
+            QVERIFY(dataHelper->fieldsCache.contains(key));
+            keptNecessary.append(qMakePair(key, dataHelper->fieldsCache.value(key).necessaryField));
+            dataHelper->fieldsCache[key].necessaryField = false;
+        }
+        model->reset();
+        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
+        const int row = idsOfModel(model).indexOf(1);
+        const int column = columnOf(model, field);
+        const int dateColumn = columnOf(model, QStringLiteral("Дата"));
+        QVERIFY(row >= 0 && column >= 0 && dateColumn >= 0);
+        QVERIFY(!model->fields().at(column).necessaryField);
+        const QString stored = QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE id = 1 "
+                                              "AND order_date = DATE '%1' AND organization = 1");
+        QCOMPARE(idsBySql(stored.arg(QStringLiteral("2026-01-15"))).value(0), DBSerial(1));
+        const QString shownBefore = model->index(row, column).data().toString();
+
+        // The row opens; the text goes into the cell's editor as typed,
+        // then the key.
+        const auto type = [&](int edited, const QString &text, Qt::Key key) {
+            if (!table.isInDirectEditing())
+                table.editRow(row);
+            QVERIFY(table.isInDirectEditing());
+            FieldEdit *fieldEdit = table.fieldDelegate()->getFieldEdit(model->index(row, edited));
+            QVERIFY(fieldEdit);
+            QLineEdit *line = lineOf(fieldEdit);
+            QVERIFY(line);
+            line->setFocus();
+            fieldEdit->setFocusIn(Qt::TabFocusReason);
+            line->selectAll();
+            line->insert(text);
+            QTest::keyClick(line, key);
+            QCoreApplication::processEvents();
+        };
+
+        messages.errors.clear();
+        type(column, typed, Qt::Key_Return);
+        QVERIFY2(table.isInDirectEditing(), "the commit passed over the bad text");
+        QCOMPARE(messages.errors.size(), 1);
+        QVERIFY2(messages.errors.first().contains(hint), qPrintable(messages.errors.first()));
+        QVERIFY2(table.lastCommitError().contains(hint), qPrintable(table.lastCommitError()));
+        FieldEdit *fieldEdit = table.fieldDelegate()->getFieldEdit(model->index(row, column));
+        QVERIFY(fieldEdit);
+        QLineEdit *line = lineOf(fieldEdit);
+        QVERIFY(line);
+        QCOMPARE(line->text(), typed);
+        QCOMPARE(model->editedRow(), -1);
+        QCOMPARE(idsBySql(stored.arg(QStringLiteral("2026-01-15"))).value(0), DBSerial(1));
+
+        // Escape drops the text: the stored value is shown again.
+        QTest::keyClick(line, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!table.isInDirectEditing());
+        QCOMPARE(model->index(row, column).data().toString(), shownBefore);
+        QCOMPARE(idsBySql(stored.arg(QStringLiteral("2026-01-15"))).value(0), DBSerial(1));
+
+        // A real date is written as before (with a number: an order's save
+        // asks for one among the fields it is given).
+        messages.errors.clear();
+        const int numberColumn = columnOf(model, QStringLiteral("Номер"));
+        QVERIFY(numberColumn >= 0);
+        type(numberColumn, QStringLiteral("З-0002"), Qt::Key_Tab);
+        type(dateColumn, QStringLiteral("28.02.2026"), Qt::Key_Return);
+        QVERIFY2(!table.isInDirectEditing(), qPrintable(messages.errors.join(QLatin1Char('\n'))));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(idsBySql(stored.arg(QStringLiteral("2026-02-28"))).value(0), DBSerial(1));
+        QCOMPARE(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE id = 1 AND number = 'З-0002'"))
+                     .value(0),
+                 DBSerial(1));
     }
 
     // The user's sort outlives the table: a header click is saved and the
