@@ -129,7 +129,8 @@ void TaskDaemon::executeTasks()
             continue;
         }
         ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: start task " << task->name;
-        if (!zvtask::runClaimedTask(task, authorOf(task->settingId, task->author), statuses, currentDateTime()))
+        if (!zvtask::runClaimedTask(task, authorOf(task->settingId, task->author), statuses,
+                                     [this] { return currentDateTime(); }))
             continue;
         ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: update task " << task->name << task->plannedDateTime;
 

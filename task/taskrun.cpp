@@ -223,7 +223,8 @@ TaskAuthor authorOfSetting(DBSerial settingId, DBSerial statedAuthor)
     return readTaskAuthor(settingId, statedAuthor);
 }
 
-bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatuses &statuses, const QDateTime &now)
+bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatuses &statuses,
+                    const std::function<QDateTime()> &clock)
 {
     if (!task || !objectDataHelper || !scriptHelper)
         return false;
@@ -238,6 +239,8 @@ bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatus
     } else {
         runTaskScripts(task, author);
     }
+    // The end of the task: after its scripts, however long they worked.
+    const QDateTime ended = clock ? clock() : QDateTime::currentDateTime();
 
     ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(tasksAlias, true);
     if (!unit)
@@ -252,7 +255,7 @@ bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatus
     ObjectDataUnit::setObjectFieldValue(
         written, QStringLiteral("Статус"),
         QVariant::fromValue<quint64>(task->resultExecuteSuccessful ? statuses.doneId : statuses.errorId));
-    ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("ФактическаяДатаИВремя"), now);
+    ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("ФактическаяДатаИВремя"), ended);
     ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("КомментарийВыполнения"), task->resultExecuteText);
     const ObjectOperationResult updated =
         objectDataHelper->updateObject(unit->getDataPurpose(), task->id, written, false);

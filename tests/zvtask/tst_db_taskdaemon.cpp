@@ -58,6 +58,7 @@ private slots:
     void execution_data();
     void execution();
     void executionMessages();
+    void theEndTimeIsTakenAfterTheScripts();
     void aTaskTakenMeanwhileIsNotRunAgain();
     void aSettingRunsAsItsAuthor();
     void dateStyleDoesNotMoveDates();
@@ -457,6 +458,23 @@ void TestTaskDaemon::executionMessages()
                         .arg(eventsBefore)),
              (QStringList{QStringLiteral("Задача|готово|{\"users\":[5]}"),
                           QStringLiteral("Менеджер задач|Задача выполнена успешно|{}")}));
+}
+
+void TestTaskDaemon::theEndTimeIsTakenAfterTheScripts()
+{
+    // The actual time is when the task ended: on the system clock, a task
+    // script that works for two seconds leaves a time at least a second
+    // past the moment the run began (the column keeps whole seconds).
+    daemon->setClock([] { return QDateTime::currentDateTime(); });
+    const quint64 setting = addSetting(QStringLiteral("Р"), QStringLiteral("script_task"),
+                                       QStringLiteral("'var t0 = Date.now(); while (Date.now() - t0 < 2000) {}'"));
+    const QDateTime began = QDateTime::currentDateTime();
+    const quint64 id = addTask(setting, began.addSecs(-60));
+    call("executeTasks");
+    QCOMPARE(column(QStringLiteral("SELECT status || '|' || (actual_time >= %1) FROM s_content.dict_tasks WHERE id = %2")
+                        .arg(at(began.addSecs(1)))
+                        .arg(id)),
+             QStringList{QStringLiteral("4503|true")});
 }
 
 void TestTaskDaemon::aTaskTakenMeanwhileIsNotRunAgain()
