@@ -821,6 +821,10 @@ private slots:
         QVERIFY(view->findChild<QCheckBox *>(QStringLiteral("cbArhive"))->isChecked());
         QVERIFY(!view->findChild<QCheckBox *>(QStringLiteral("cbArhive"))->isEnabled());
         QVERIFY(view->findChild<QToolButton *>(QStringLiteral("btnRun"))->isHidden());
+        // The record's values are loaded into the table, which stays hidden
+        // while the window shows.
+        view->show();
+        QVERIFY(view->parametersView()->isHidden());
         QStandardItemModel *shown = view->parametersView()->getModel();
         QVERIFY(shown && shown->rowCount() >= 1);
         QCOMPARE(shown->item(0, 0)->text(), QStringLiteral("client"));

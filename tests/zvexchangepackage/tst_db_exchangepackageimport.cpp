@@ -951,6 +951,23 @@ private slots:
         QVERIFY(window.isNull());
     }
 
+    // A file whose header cannot be read says so in the window's file
+    // information and in an error box.
+    void unreadableHeaderIsShownAndReported()
+    {
+        const QString broken = dir.filePath(QStringLiteral("broken.xml"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<root><packageInfo><versionRules>2.1</version");
+        file.close();
+        Boxes boxes;
+        auto *window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        window->chooseFile(broken);
+        QCOMPARE(window->informationText(), u("Не удалось прочитать файл!"));
+        QCOMPARE(boxes.errors, QStringList{u("Не удалось прочитать файл!")});
+        delete window;
+    }
+
     // A journal row of an import opens the window read-only with its file
     // and its files' protocol.
     void importWindowShowsAJournalRow()

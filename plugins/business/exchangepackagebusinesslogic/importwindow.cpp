@@ -371,6 +371,10 @@ void LoadDataWidget::setCurrentViewFile(int index)
             hashMismatch = info.hashMismatch;
             versionMetadata = info.versionMetadata;
             infoFile->setText(info.text + LoadPackage::validationLine(file.xmlValidation));
+            // A header that cannot be read is reported, not only written
+            // into the file information.
+            if (!info.headerRead)
+                message(info.text, true);
         }
     }
     lbLogFile->setText(QStringLiteral("      ") + file.logFile);
