@@ -232,7 +232,7 @@ bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatus
     // script level; a setting written by a user who may not run code runs
     // nothing.
     if (!author.mayRunCode) {
-        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::executeTasks: task" << task->id << "not run: the author"
+        ZV_LOG(Log::ErrorMessages) << "executeTasks: task" << task->id << "not run: the author"
                                    << task->author << "of its setting holds no right to run code";
         task->resultExecuteSuccessful = false;
         task->resultExecuteText = authorMayNotRunCode;
@@ -260,7 +260,7 @@ bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatus
     const ObjectOperationResult updated =
         objectDataHelper->updateObject(unit->getDataPurpose(), task->id, written, false);
     if (updated.result != QLatin1String("SUCCESS"))
-        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::executeTasks: the outcome of task" << task->id
+        ZV_LOG(Log::ErrorMessages) << "executeTasks: the outcome of task" << task->id
                                    << "was not written:" << updated.errorMessage;
     return true;
 }
