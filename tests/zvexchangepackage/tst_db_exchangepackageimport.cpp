@@ -773,7 +773,7 @@ private slots:
 
     // The window tells a failing run as an information (an error box is
     // kept for a file that cannot be copied or was changed) and journals
-    // it: a CSV file without a protocol.
+    // it: a CSV file without a protocol, one with an empty separator.
     void importWindowTellsFailuresAsInformation()
     {
         const QString csv = dir.filePath(u("csvinfo/Номенклатура.csv"));
@@ -791,6 +791,28 @@ private slots:
         QCOMPARE(boxes.infos, QStringList{reason});
         QCOMPARE(journal().size(), 1);
         QVERIFY2(journal().first().contains(u("|Ошибка при загрузке! %1|").arg(reason)), qPrintable(journal().first()));
+        delete window;
+
+        // A package's CSV file of the protocol with an empty separator: the
+        // reason is told once and journaled.
+        const QString zip = dir.filePath(QStringLiteral("csvinfo.zip"));
+        QVERIFY(Zip::writeFiles(zip, {{u("exfiles/Номенклатура.csv"), readAll(csv)},
+                                      {QStringLiteral("manifest.xml"),
+                                       ExchangePackage::manifestDocument({}, ExchangePackage::protocolUuid(transferProtocol),
+                                                                         QStringLiteral("csv"), {u("exfiles/Номенклатура.csv")},
+                                                                         QStringLiteral(";"))}}));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
+        QCOMPARE(window->fileList().value(0).protocolId, transferProtocol);
+        window->findChild<QLineEdit *>(QStringLiteral("leSeparator"))->setText(QStringLiteral("  "));
+        Boxes once;
+        window->Run();
+        const QString empty = u("Разделитель не может быть пустым.");
+        QCOMPARE(once.errors, QStringList());
+        QCOMPARE(once.infos, QStringList{empty});
+        QCOMPARE(journal().size(), 1);
+        QVERIFY2(journal().first().contains(u("|Ошибка при загрузке! %1|").arg(empty)), qPrintable(journal().first()));
         delete window;
     }
 
