@@ -67,28 +67,29 @@ public:
     QTimer *getActiveUsersCheckTimer() const { return activeUsersCheckTimer; }
     BaseBusinessLogic *getAppBusinessLogic() const { return appBusinessLogic; }
     ObjectDataUnit *getUserLogDataUnit() const;
-
-public slots:
-    virtual bool enableSecurity();
-    virtual bool enableDebugMode();
-    virtual bool enableUseScriptsFromFiles();
-    virtual bool enableCheckLastConnectionErrors();
-    void checkAndRefreshActiveUsersDictObjectDataUnit();
-    // The user log's data unit of the controller's own queries (unique
-    // object "forQueries"), made once and refreshed; the failed logins are
-    // counted by one query of their own (getLastConnectionErrors).
-    void checkAndRefreshUserLogDictObjectDataUnitForQueries();
-    void getLastConnectionErrors(QString hostName, int *attempts);
-    void hasDuplicateConnection(DBSerial userId, bool *result);
-    virtual QObject *getObjectByObjectName(QString objectName);
-    void isAppServerExist(bool *result);
-    bool makeAppServerRequest(QObject *object, QString method, QVariantMap params, QVariant *result);
+    // Not a slot: the derived controllers' slot indexes follow the base's.
     // Bounds of an application-server request: the wait for the answer
     // (ms, 120,000), the answer on the wire (64 MiB), a compressed answer
     // once expanded (64 MiB) and the values and keys of the answer's JSON
     // (2,000,000); values below 1 restore the defaults.
     static void setAppServerLimits(int timeoutMs, qint64 maxAnswerBytes, qint64 maxExpandedBytes,
                                    qint64 maxElements = 0);
+
+public slots:
+    virtual bool enableSecurity();
+    virtual bool enableDebugMode();
+    virtual bool enableUseScriptsFromFiles();
+    virtual bool enableCheckLastConnectionErrors();
+    // The user log's data unit of the controller's own queries (unique
+    // object "forQueries"), made once and refreshed; the failed logins are
+    // counted by one query of their own (getLastConnectionErrors).
+    void checkAndRefreshUserLogDictObjectDataUnitForQueries();
+    void checkAndRefreshActiveUsersDictObjectDataUnit();
+    void getLastConnectionErrors(QString hostName, int *attempts);
+    void hasDuplicateConnection(DBSerial userId, bool *result);
+    virtual QObject *getObjectByObjectName(QString objectName);
+    void isAppServerExist(bool *result);
+    bool makeAppServerRequest(QObject *object, QString method, QVariantMap params, QVariant *result);
 
 protected slots:
     void activeUsersCheckTimeout(bool isNotificationProcessing = false);

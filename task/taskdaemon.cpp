@@ -103,7 +103,7 @@ void TaskDaemon::flushRetiredSettings()
 
 void TaskDaemon::startTimersCreation()
 {
-    ZV_LOG(Log::AppMessages) << "TaskDaemon::startTimersCreation:begin";
+    ZV_LOG(Log::AppMessages) << "startTimersCreation:begin";
     bool day = false;
     bool hour = false;
     bool minute = false;
@@ -138,7 +138,7 @@ void TaskDaemon::notificationHandler(QString name, QSqlDriver::NotificationSourc
         return;
     if (name != zvtask::taskSettingsChanged && name != zvtask::historyChanged)
         return;
-    ZV_LOG(Log::Messages) << "TaskDaemon::Received notification" << name << "payload" << payload << "from"
+    ZV_LOG(Log::Messages) << "ObjectsWidget::Received notification" << name << "payload" << payload << "from"
                           << int(source);
     if (name == zvtask::taskSettingsChanged) {
         checkSettingTasks();

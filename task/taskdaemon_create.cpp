@@ -20,7 +20,7 @@ void TaskDaemon::createTasks()
     if (!guard.entered || !running)
         return;
     Busy busy(this);
-    ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: begin";
+    ZV_LOG(Log::AppMessages) << "createTasks: begin";
     QDateTime now = currentDateTime();
     now = now.addSecs(-now.time().second());
     const QDateTime end = getBeginDay(now.addDays(schedulerPeriodDays));
@@ -28,7 +28,7 @@ void TaskDaemon::createTasks()
     QHash<DBSerial, QStringList> tasksIDs;
     QHash<DBSerial, int> tasksNew;
     getTasks(now, end, tasksIDs, tasksNew);
-    ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: tasksIDs" << tasksIDs.keys() << tasksIDs.values();
+    ZV_LOG(Log::AppMessages) << "createTasks: tasksIDs" << tasksIDs.keys() << tasksIDs.values();
 
     // A reload while a task is being written replaces the list; this run
     // finishes with the settings it started with.
@@ -85,9 +85,9 @@ QList<QDateTime> TaskDaemon::scheduleMinutes(const TaskSettingObject &setting, c
                     return minutes;
                 if (checkParamShed(t.time().minute(), setting.minute)) {
                     const QString hash = t.toString(zvtask::hashFormat);
-                    ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: new task hash=" << hash;
+                    ZV_LOG(Log::AppMessages) << "createTasks: new task hash=" << hash;
                     if (existing.contains(hash))
-                        ZV_LOG(Log::AppMessages) << "TaskDaemon::createTasks: task exists with hash=" << hash;
+                        ZV_LOG(Log::AppMessages) << "createTasks: task exists with hash=" << hash;
                     else
                         minutes.append(t);
                 }
@@ -103,7 +103,7 @@ bool TaskDaemon::createTask(TaskSettingObject *ts, QDateTime execDT, QString has
 {
     if (!ts || !objectDataHelper || !dbUtils)
         return false;
-    ZV_LOG(Log::AppMessages) << "TaskDaemon::createTask: begin, setting=" << ts->name;
+    ZV_LOG(Log::AppMessages) << "createTask: begin, setting=" << ts->name;
     Busy busy(this);
 
     QList<ParameterTask> list;
@@ -160,7 +160,7 @@ void TaskDaemon::executeCreationScripts(const QString &period)
 
 void TaskDaemon::executeCreationScriptTaskSetting(TaskSettingObject *setting)
 {
-    ZV_LOG(Log::AppMessages) << "TaskDaemon::executeCreationScriptTask:begin";
+    ZV_LOG(Log::AppMessages) << "executeCreationScriptTask:begin";
     if (!setting || !scriptHelper)
         return;
     const QString text = QStringLiteral("function main(){\n%1\n}").arg(setting->creationScript);
@@ -187,7 +187,7 @@ void TaskDaemon::executeCreationScriptTaskSetting(TaskSettingObject *setting)
     disconnect(failures);
     const QVariantList entries = result.toList();
     if (!setting->creationScriptSuccessful) {
-        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::Error exucete script creation taskSetting" << setting->name;
+        ZV_LOG(Log::ErrorMessages) << "Error exucete script creation taskSetting" << setting->name;
         return;
     }
     if (entries.isEmpty())

@@ -38,10 +38,10 @@ void TaskDaemon::executeTasks()
     if (!guard.entered || !running || !queryExecutor || !objectDataHelper || !scriptHelper)
         return;
     Busy busy(this);
-    ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks:begin";
+    ZV_LOG(Log::AppMessages) << "executeTasks:begin";
     // Without the statuses a task could neither be taken nor finished.
     if (statusNewId == 0 || statusRunningId == 0 || statusDoneId == 0 || statusErrorId == 0) {
-        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::executeTasks: the task statuses are not known";
+        ZV_LOG(Log::ErrorMessages) << "executeTasks: the task statuses are not known";
         return;
     }
     QDateTime now = currentDateTime();
@@ -84,7 +84,7 @@ void TaskDaemon::executeTasks()
         ids.append(QString::number(task->id));
         tasks.push_back(std::move(task));
     }
-    ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: will be started " << ids << "tasks";
+    ZV_LOG(Log::AppMessages) << "executeTasks: will be started " << ids << "tasks";
     if (tasks.empty())
         return;
 
@@ -125,13 +125,14 @@ void TaskDaemon::executeTasks()
         // Another run, another daemon or the tasks procedure took it
         // meanwhile, or it is gone.
         if (!zvtask::claimTask(task->id, statuses)) {
-            ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: task taken elsewhere" << task->id;
+            ZV_LOG(Log::AppMessages) << "executeTasks: task taken elsewhere" << task->id;
             continue;
         }
-        ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: start task " << task->name;
-        if (!zvtask::runClaimedTask(task, authorOf(task->settingId, task->author), statuses, currentDateTime()))
+        ZV_LOG(Log::AppMessages) << "executeTasks: start task " << task->name;
+        if (!zvtask::runClaimedTask(task, authorOf(task->settingId, task->author), statuses,
+                                     [this] { return currentDateTime(); }))
             continue;
-        ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: update task " << task->name << task->plannedDateTime;
+        ZV_LOG(Log::AppMessages) << "executeTasks: update task " << task->name << task->plannedDateTime;
 
         const QString messageName = task->name.isEmpty() ? QStringLiteral("Менеджер задач") : task->name;
         if (task->notifyOnExecution)

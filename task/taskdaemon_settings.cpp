@@ -24,7 +24,7 @@ QueryResult run(const QString &text, const QStringList &fields, const QueryBindV
 
 void TaskDaemon::checkSettingTasks()
 {
-    ZV_LOG(Log::AppMessages) << "TaskDaemon::checkSettingTasks:begin";
+    ZV_LOG(Log::AppMessages) << "checkSettingTasks:begin";
     schedulerPeriodDays =
         objectHelper ? objectHelper->getOptionValue(QStringLiteral("ПериодПланировщика"), QVariant()).toInt() : 0;
     if (schedulerPeriodDays < 1)
@@ -107,7 +107,7 @@ void TaskDaemon::checkSettingTasks()
             // A setting whose author may not run code is not taken: no
             // task is made from it and none of its scripts runs.
             if (!authorOf(setting->id, setting->author).mayRunCode) {
-                ZV_LOG(Log::ErrorMessages) << "TaskDaemon::checkSettingTasks: setting" << setting->id
+                ZV_LOG(Log::ErrorMessages) << "checkSettingTasks: setting" << setting->id
                                            << "not run: its author" << setting->author
                                            << "holds no right to run code";
                 ids.removeLast();
@@ -119,7 +119,7 @@ void TaskDaemon::checkSettingTasks()
             settings.append(setting);
         }
     }
-    ZV_LOG(Log::AppMessages) << "TaskDaemon::checkSettingTasks: tasksetting.size=" << ids.size()
+    ZV_LOG(Log::AppMessages) << "checkSettingTasks: tasksetting.size=" << ids.size()
                              << "listAbleChange.size=" << watchedAliases.size();
     if (ids.isEmpty() || !queryExecutor)
         return;

@@ -223,7 +223,8 @@ TaskAuthor authorOfSetting(DBSerial settingId, DBSerial statedAuthor)
     return readTaskAuthor(settingId, statedAuthor);
 }
 
-bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatuses &statuses, const QDateTime &now)
+bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatuses &statuses,
+                    const std::function<QDateTime()> &clock)
 {
     if (!task || !objectDataHelper || !scriptHelper)
         return false;
@@ -231,13 +232,15 @@ bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatus
     // script level; a setting written by a user who may not run code runs
     // nothing.
     if (!author.mayRunCode) {
-        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::executeTasks: task" << task->id << "not run: the author"
+        ZV_LOG(Log::ErrorMessages) << "executeTasks: task" << task->id << "not run: the author"
                                    << task->author << "of its setting holds no right to run code";
         task->resultExecuteSuccessful = false;
         task->resultExecuteText = authorMayNotRunCode;
     } else {
         runTaskScripts(task, author);
     }
+    // The end of the task: after its scripts, however long they worked.
+    const QDateTime ended = clock ? clock() : QDateTime::currentDateTime();
 
     ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(tasksAlias, true);
     if (!unit)
@@ -252,12 +255,12 @@ bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatus
     ObjectDataUnit::setObjectFieldValue(
         written, QStringLiteral("Статус"),
         QVariant::fromValue<quint64>(task->resultExecuteSuccessful ? statuses.doneId : statuses.errorId));
-    ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("ФактическаяДатаИВремя"), now);
+    ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("ФактическаяДатаИВремя"), ended);
     ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("КомментарийВыполнения"), task->resultExecuteText);
     const ObjectOperationResult updated =
         objectDataHelper->updateObject(unit->getDataPurpose(), task->id, written, false);
     if (updated.result != QLatin1String("SUCCESS"))
-        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::executeTasks: the outcome of task" << task->id
+        ZV_LOG(Log::ErrorMessages) << "executeTasks: the outcome of task" << task->id
                                    << "was not written:" << updated.errorMessage;
     return true;
 }

@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace zvtask {
 
 // The statuses of the status model "СтатусыЗадач", found by their names
@@ -48,9 +50,11 @@ ZVTASK_EXPORT TaskAuthor authorOfSetting(DBSerial settingId, DBSerial statedAuth
 
 // Runs a task taken by claimTask: its before-, task and after-scripts as
 // the author (nothing when he may not run code: the task fails with
-// authorMayNotRunCode), then writes the status, the time now and the
-// comment into its row. False when the row is gone (nothing is written).
+// authorMayNotRunCode), then writes the status, the time the scripts
+// ended (read from clock then; the system clock when none is given) and
+// the comment into its row. False when the row is gone (nothing is
+// written).
 ZVTASK_EXPORT bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatuses &statuses,
-                                  const QDateTime &now);
+                                  const std::function<QDateTime()> &clock = {});
 
 } // namespace zvtask

@@ -398,7 +398,9 @@ bool ExcelBase::exportToExcel(QPointer<ObjectDataUnit> &objectDataUnit, const QS
                                                          .arg(k)
                                                          .arg(fieldCount),
                                                      unitCount);
-                excelsheet::writeColumn(sheet, k, field.fieldWidth / 7);
+                // A field that states no width (0) gets the 100 px a table
+                // view gives it, not a collapsed column.
+                excelsheet::writeColumn(sheet, k, (field.fieldWidth < 1 ? 100 : field.fieldWidth) / 7);
             }
             sheet.writeEndElement();
         }

@@ -10,7 +10,7 @@
 # tab's "Объект выгрузки:" chosen in the alias picker's "Выбор объекта",
 # which offers the demo's classifiers ("Валюты", "Единицы измерения") and
 # no other dictionary ("Пользователи", "Номенклатура"); "Валюты" taken, the
-# tab shows its list.
+# tab shows its list, without an export command of its own.
 #
 # "cancel": the project allows every object (option
 # "БыстраяВыгрузкаПараметры" = "ВсеОбъекты"), the goods and the
@@ -185,6 +185,10 @@ editorsPart() {
   ui wait-gone "$O" -t 10 || fail "Выбор объекта stayed open"
   ui find -w "$F" -r "page tab" "Валюты" -t 20 >/dev/null || fail "the tab is not Валюты: $(windows)"
   ui find -w "$F" ТаблицаСправочника -t 30 >/dev/null || fail "the tab shows no list of Валюты"
+  # The list in the tab only picks records: its command bar ("Колонки")
+  # offers no export of its own.
+  ui find -w "$F" -r "push button" Колонки -t 30 >/dev/null || fail "the tab's list shows no command bar"
+  ui gone -w "$F" -r "push button" Экспорт -t 5 || fail "the tab's list offers an export of its own"
   shot "exchange-windows-fast-currencies"
   alive || fail "the program ended"
   stopProgram

@@ -100,6 +100,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void globalHelpers();
+    void slotsInTheirOrder();
     void openInModeDb_data();
     void openInModeDb();
     void checkUserPassword_data();
@@ -194,6 +195,40 @@ int TestAppController::failedLoginRows()
     return db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log WHERE action = 'Ошибка входа в систему'"))
         .value(0)
         .toInt();
+}
+
+// The controller's meta-object: its slots only, in the order the derived
+// controllers' indexes build on (a trailing default argument gives an
+// extra entry).
+void TestAppController::slotsInTheirOrder()
+{
+    const QMetaObject &meta = BaseAppController::staticMetaObject;
+    QCOMPARE(meta.className(), "BaseAppController");
+    QStringList found;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        QCOMPARE(method.methodType(), QMetaMethod::Slot);
+        const char *access[] = {"private", "protected", "public"};
+        found << QStringLiteral("%1 %2").arg(QLatin1String(access[method.access()]),
+                                             QString::fromLatin1(method.methodSignature()));
+    }
+    QCOMPARE(found, (QStringList{QStringLiteral("public enableSecurity()"),
+                                 QStringLiteral("public enableDebugMode()"),
+                                 QStringLiteral("public enableUseScriptsFromFiles()"),
+                                 QStringLiteral("public enableCheckLastConnectionErrors()"),
+                                 QStringLiteral("public checkAndRefreshUserLogDictObjectDataUnitForQueries()"),
+                                 QStringLiteral("public checkAndRefreshActiveUsersDictObjectDataUnit()"),
+                                 QStringLiteral("public getLastConnectionErrors(QString,int*)"),
+                                 QStringLiteral("public hasDuplicateConnection(DBSerial,bool*)"),
+                                 QStringLiteral("public getObjectByObjectName(QString)"),
+                                 QStringLiteral("public isAppServerExist(bool*)"),
+                                 QStringLiteral("public makeAppServerRequest(QObject*,QString,QVariantMap,QVariant*)"),
+                                 QStringLiteral("protected activeUsersCheckTimeout(bool)"),
+                                 QStringLiteral("protected activeUsersCheckTimeout()"),
+                                 QStringLiteral("protected exit(bool)"),
+                                 QStringLiteral("protected exit()"),
+                                 QStringLiteral("private notificationHandlerForActiveUsers(QString,QSqlDriver::NotificationSource,QVariantMap)")}));
+    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 0);
 }
 
 void TestAppController::globalHelpers()

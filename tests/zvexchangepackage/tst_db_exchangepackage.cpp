@@ -303,6 +303,25 @@ private slots:
         QCOMPARE(journalRows(), 1);
     }
 
+    // The wait dialog is asked before every value of a list parameter, the
+    // only one too: cancelled, nothing is written and the run says so.
+    void cancelIsAskedBeforeEveryListValue()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange; "
+                                           "UPDATE s_content.part_protocol_parameters SET merge_values = false WHERE name = 'org'")));
+        QObject hook;
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &hook,
+                [](qlonglong, bool *running, bool) { *running = false; }, Qt::DirectConnection);
+        ExportRun one;
+        QVERIFY(!one.run(request(QStringLiteral("one.zip"),
+                                 {{QStringLiteral("client"), u("Петров")},
+                                  {QStringLiteral("org"), QVariantList{QStringLiteral("11")}}})));
+        QCOMPARE(one.resultMessage, u("Обработка прервана пользователем"));
+        QVERIFY(one.writtenFiles.isEmpty());
+        QCOMPARE(journalRows(), 0);
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.part_protocol_parameters SET merge_values = true WHERE name = 'org'")));
+    }
+
     // A name the user chose: one export is written under it (a package
     // still, readable and journaled under that name); several exports need a
     // file each, named by the template, and the message says so.
@@ -821,6 +840,10 @@ private slots:
         QVERIFY(view->findChild<QCheckBox *>(QStringLiteral("cbArhive"))->isChecked());
         QVERIFY(!view->findChild<QCheckBox *>(QStringLiteral("cbArhive"))->isEnabled());
         QVERIFY(view->findChild<QToolButton *>(QStringLiteral("btnRun"))->isHidden());
+        // The record's values are loaded into the table, which stays hidden
+        // while the window shows.
+        view->show();
+        QVERIFY(view->parametersView()->isHidden());
         QStandardItemModel *shown = view->parametersView()->getModel();
         QVERIFY(shown && shown->rowCount() >= 1);
         QCOMPARE(shown->item(0, 0)->text(), QStringLiteral("client"));

@@ -771,6 +771,79 @@ private slots:
         QCOMPARE(m_db.query(u("SELECT price::text FROM s_content.dict_goods WHERE name = 'Соль'")), QStringList{QStringLiteral("13.00")});
     }
 
+    // The window tells a failing run as an information (an error box is
+    // kept for a file that cannot be copied or was changed) and journals
+    // it: a CSV file without a protocol, one with an empty separator.
+    void importWindowTellsFailuresAsInformation()
+    {
+        const QString csv = dir.filePath(u("csvinfo/Номенклатура.csv"));
+        QVERIFY(QDir().mkpath(QFileInfo(csv).absolutePath()));
+        QVERIFY(writeAll(csv, u("Наименование;Цена;ПризнакГруппы\r\nСоль;12.50;false\r\n").toUtf8()));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        auto *window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY2(window->chooseFile(csv), qPrintable(window->preparationError()));
+        QCOMPARE(window->fileList().value(0).protocolId, quint64(0));
+        Boxes boxes;
+        window->Run();
+        const QString reason = u("Не выбран протокол обмена.");
+        QCOMPARE(window->lastResultMessage(), reason);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(boxes.infos, QStringList{reason});
+        QCOMPARE(journal().size(), 1);
+        QVERIFY2(journal().first().contains(u("|Ошибка при загрузке! %1|").arg(reason)), qPrintable(journal().first()));
+        delete window;
+
+        // A package's CSV file of the protocol with an empty separator: the
+        // reason is told once and journaled.
+        const QString zip = dir.filePath(QStringLiteral("csvinfo.zip"));
+        QVERIFY(Zip::writeFiles(zip, {{u("exfiles/Номенклатура.csv"), readAll(csv)},
+                                      {QStringLiteral("manifest.xml"),
+                                       ExchangePackage::manifestDocument({}, ExchangePackage::protocolUuid(transferProtocol),
+                                                                         QStringLiteral("csv"), {u("exfiles/Номенклатура.csv")},
+                                                                         QStringLiteral(";"))}}));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
+        QCOMPARE(window->fileList().value(0).protocolId, transferProtocol);
+        window->findChild<QLineEdit *>(QStringLiteral("leSeparator"))->setText(QStringLiteral("  "));
+        Boxes once;
+        window->Run();
+        const QString empty = u("Разделитель не может быть пустым.");
+        QCOMPARE(once.errors, QStringList());
+        QCOMPARE(once.infos, QStringList{empty});
+        QCOMPARE(journal().size(), 1);
+        QVERIFY2(journal().first().contains(u("|Ошибка при загрузке! %1|").arg(empty)), qPrintable(journal().first()));
+        delete window;
+    }
+
+    // While a run imports a file of a package, that file is the shown one
+    // (its options, protocol and parameters in the window).
+    void importWindowShowsTheFileItImports()
+    {
+        QByteArray content;
+        QVERIFY(!exportPackage(QStringLiteral("shown"), &content).isEmpty());
+        const QString zip = package(QStringLiteral("shown2"), {{QStringLiteral("a.xml"), content},
+                                                              {QStringLiteral("b.xml"), content}});
+        QPointer<LoadDataWidget> window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
+        QCOMPARE(window->fileList().size(), 2);
+        auto *shown = window->findChild<QComboBox *>(QStringLiteral("cbFileInfo"));
+        QVERIFY(shown);
+        QList<int> seen;
+        QObject hook;
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &hook,
+                [&](qlonglong, bool *, bool) {
+                    if (!window.isNull() && (seen.isEmpty() || seen.last() != shown->currentIndex()))
+                        seen << shown->currentIndex();
+                },
+                Qt::DirectConnection);
+        Boxes boxes;
+        window->Run();
+        QVERIFY2(boxes.infos.contains(u("Загрузка выполнена успешно!")), qPrintable(boxes.infos.join('|')));
+        QCOMPARE(seen, (QList<int>{0, 1}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // A file of a format of its own goes to the protocol's load script,
     // which reads it and writes the goods; its temporary copy is removed.
     // A protocol without a load script refuses such a file with the reason.
@@ -949,6 +1022,23 @@ private slots:
         QCOMPARE(journal(), QStringList{u("Загрузка данных|7701|Загрузка выполнена успешно!|") + zip});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
+    }
+
+    // A file whose header cannot be read says so in the window's file
+    // information and in an error box.
+    void unreadableHeaderIsShownAndReported()
+    {
+        const QString broken = dir.filePath(QStringLiteral("broken.xml"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<root><packageInfo><versionRules>2.1</version");
+        file.close();
+        Boxes boxes;
+        auto *window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        window->chooseFile(broken);
+        QCOMPARE(window->informationText(), u("Не удалось прочитать файл!"));
+        QCOMPARE(boxes.errors, QStringList{u("Не удалось прочитать файл!")});
+        delete window;
     }
 
     // A journal row of an import opens the window read-only with its file

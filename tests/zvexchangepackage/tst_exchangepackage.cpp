@@ -463,6 +463,51 @@ private slots:
         }
     }
 
+    // Each failing step of writing a package says which it was; the
+    // archive is not left behind (an archive under a file cannot be
+    // made). %1 stands for the test's directory.
+    void packageFailuresNameTheirStep_data()
+    {
+        QTest::addColumn<QString>("zip");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("manifest");
+        QTest::addColumn<QString>("error");
+        const QString zip = QStringLiteral("%1/package.zip");
+        const QString data = QStringLiteral("%1/exchange.xml");
+        const QString manifest = QStringLiteral("%1/manifest.xml");
+        QTest::newRow("archive not created")
+            << QStringLiteral("%1/exchange.xml/package.zip") << data << manifest
+            << QStringLiteral("Ошибка создания архива %1/exchange.xml/package.zip");
+        QTest::newRow("data file missing") << zip << QStringLiteral("%1/missing.xml") << manifest
+                                           << QStringLiteral("Ошибка добавления файла в архив! %1/missing.xml");
+        QTest::newRow("manifest missing") << zip << data << QStringLiteral("%1/missing-manifest.xml")
+                                          << QStringLiteral("Ошибка добавления manifest файла в архив!");
+        QTest::newRow("written") << zip << data << manifest << QString();
+    }
+
+    void packageFailuresNameTheirStep()
+    {
+        QFETCH(QString, zip);
+        QFETCH(QString, data);
+        QFETCH(QString, manifest);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const QString &name : {QStringLiteral("exchange.xml"), QStringLiteral("manifest.xml")}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<FileExchange/>");
+        }
+        zip = zip.arg(dir.path());
+        QString got;
+        const bool written =
+            ExchangePackage::writePackage(zip, {data.arg(dir.path())}, manifest.arg(dir.path()), &got);
+        QCOMPARE(got, error.arg(dir.path()));
+        QCOMPARE(written, error.isEmpty());
+        QCOMPARE(QFileInfo::exists(zip), error.isEmpty());
+        QVERIFY(!QFileInfo::exists(zip + QStringLiteral(".part")));
+    }
+
     // A journal row's service text is a field of a table anyone with the
     // journal's rights may have written: a row that declares an entity (the
     // 844 KB one of 280,000 uses ended the program at 2 GB) or nests 40,000

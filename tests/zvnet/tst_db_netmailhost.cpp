@@ -43,8 +43,11 @@ private slots:
     void statusAnswersTheAsker();
 
 private:
-    // Starts the host on a fresh port; the good peer, registered, or -1.
-    int startHost(QProcess &host, int *port);
+    // Starts the host on a fresh port; the good peer, registered, or -1
+    // with the step that failed in why. The waits are generous: on a
+    // machine busy with other tests the host may take long to open its
+    // database and its port.
+    int startHost(QProcess &host, int *port, QString *why);
     qint64 roundTrip(int good, int n);
     zvtest::TestDatabase db{QStringLiteral("zvnetmailhost")};
     zvtest::DbServer server;
@@ -60,15 +63,19 @@ void NetMailHostTest::initTestCase()
     QVERIFY(dir.isValid());
 }
 
-int NetMailHostTest::startHost(QProcess &host, int *port)
+int NetMailHostTest::startHost(QProcess &host, int *port, QString *why)
 {
     const int mailPort = zvtest::freePort();
     *port = mailPort;
+    QString error;
     if (!db.runSql(QStringLiteral("UPDATE s_content_meta.t_option SET default_value = '%1' WHERE alias = "
                                   "'ПортСервераПочтовогоДемона'")
-                       .arg(mailPort)) ||
-        !db.runSql(QStringLiteral("DELETE FROM s_content.dict_active_users")))
+                       .arg(mailPort),
+                   &error) ||
+        !db.runSql(QStringLiteral("DELETE FROM s_content.dict_active_users"), &error)) {
+        *why = QStringLiteral("the host's options were not written: ") + error;
         return -1;
+    }
     const QString logFile = dir.filePath(QStringLiteral("mail.log"));
     host.setProcessChannelMode(QProcess::ForwardedChannels);
     host.start(QStringLiteral(ZV_MAILDAEMON_HOST),
@@ -76,16 +83,31 @@ int NetMailHostTest::startHost(QProcess &host, int *port)
                 QStringLiteral("-p"), QString::number(server.port), QStringLiteral("-d"), db.name(),
                 QStringLiteral("-U"), server.user, QStringLiteral("-P"), server.password, QStringLiteral("--LL"),
                 QString::number(0x00070000), QStringLiteral("--LFN"), logFile});
-    if (!host.waitForStarted())
+    if (!host.waitForStarted(30000)) {
+        *why = QStringLiteral("the host did not start: ") + host.errorString();
         return -1;
+    }
     int good = -1;
     QElapsedTimer timer;
     timer.start();
-    while ((good = rawConnect("127.0.0.1", quint16(mailPort), 2000)) < 0 && timer.elapsed() < 20000)
+    while ((good = rawConnect("127.0.0.1", quint16(mailPort), 2000)) < 0 && timer.elapsed() < 60000 &&
+           host.state() == QProcess::Running)
         QTest::qWait(100);
-    if (good < 0)
+    if (good < 0) {
+        *why = host.state() == QProcess::Running
+                   ? QStringLiteral("the host opened no port %1 within %2 ms").arg(mailPort).arg(timer.elapsed())
+                   : QStringLiteral("the host ended (exit code %1) before opening its port").arg(host.exitCode());
         return -1;
-    if (!rawSend(good, rawLine("Good", "-", "x", "REG", "REG")) || !rawRead(good, 1000).contains("RSC")) {
+    }
+    if (!rawSend(good, rawLine("Good", "-", "x", "REG", "REG"))) {
+        *why = QStringLiteral("the registration could not be sent");
+        ::close(good);
+        return -1;
+    }
+    const QByteArray answer = rawReadUntil(good, "RSC", 20000);
+    if (!answer.contains("RSC")) {
+        *why = QStringLiteral("the registration got no \"RSC\" within 20 s (got \"%1\")")
+                   .arg(QString::fromUtf8(answer.left(200)));
         ::close(good);
         return -1;
     }
@@ -108,8 +130,9 @@ void NetMailHostTest::floodedMailDaemonHost()
 {
     QProcess host;
     int mailPort = 0;
-    const int good = startHost(host, &mailPort);
-    QVERIFY(good >= 0);
+    QString why;
+    const int good = startHost(host, &mailPort, &why);
+    QVERIFY2(good >= 0, qPrintable(why));
     QVector<qint64> idle, busy;
     for (int i = 0; i < 20; ++i)
         idle.append(roundTrip(good, i));
@@ -167,8 +190,9 @@ void NetMailHostTest::statusAskedByNonReaders()
     const QByteArray daemon = names.first().toUtf8();
     QProcess host;
     int mailPort = 0;
-    const int good = startHost(host, &mailPort);
-    QVERIFY(good >= 0);
+    QString why;
+    const int good = startHost(host, &mailPort, &why);
+    QVERIFY2(good >= 0, qPrintable(why));
     QVector<qint64> idle;
     for (int i = 0; i < 20; ++i)
         idle.append(roundTrip(good, i));
@@ -260,8 +284,9 @@ void NetMailHostTest::statusAnswersTheAsker()
     const QByteArray daemon = names.first().toUtf8();
     QProcess host;
     int mailPort = 0;
-    const int good = startHost(host, &mailPort);
-    QVERIFY(good >= 0);
+    QString why;
+    const int good = startHost(host, &mailPort, &why);
+    QVERIFY2(good >= 0, qPrintable(why));
     const int victim = rawConnect("127.0.0.1", quint16(mailPort), 2000);
     QVERIFY(victim >= 0);
     QVERIFY(rawSend(victim, rawLine("Victim", "-", "x", "REG", "REG")));

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // 10 June 2030, a Monday, 10:07:30.
@@ -58,10 +60,12 @@ private slots:
     void execution_data();
     void execution();
     void executionMessages();
+    void theEndTimeIsTakenAfterTheScripts();
     void aTaskTakenMeanwhileIsNotRunAgain();
     void aSettingRunsAsItsAuthor();
     void dateStyleDoesNotMoveDates();
     void destroyStopsEverything();
+    void logLinesSayTheStep();
 
 private:
     quint64 addSetting(const QString &method, const QString &extraColumns = QString(),
@@ -459,6 +463,23 @@ void TestTaskDaemon::executionMessages()
                           QStringLiteral("Менеджер задач|Задача выполнена успешно|{}")}));
 }
 
+void TestTaskDaemon::theEndTimeIsTakenAfterTheScripts()
+{
+    // The actual time is when the task ended: on the system clock, a task
+    // script that works for two seconds leaves a time at least a second
+    // past the moment the run began (the column keeps whole seconds).
+    daemon->setClock([] { return QDateTime::currentDateTime(); });
+    const quint64 setting = addSetting(QStringLiteral("Р"), QStringLiteral("script_task"),
+                                       QStringLiteral("'var t0 = Date.now(); while (Date.now() - t0 < 2000) {}'"));
+    const QDateTime began = QDateTime::currentDateTime();
+    const quint64 id = addTask(setting, began.addSecs(-60));
+    call("executeTasks");
+    QCOMPARE(column(QStringLiteral("SELECT status || '|' || (actual_time >= %1) FROM s_content.dict_tasks WHERE id = %2")
+                        .arg(at(began.addSecs(1)))
+                        .arg(id)),
+             QStringList{QStringLiteral("4503|true")});
+}
+
 void TestTaskDaemon::aTaskTakenMeanwhileIsNotRunAgain()
 {
     // While this run works on its first task, another daemon takes the
@@ -545,3 +566,60 @@ void TestTaskDaemon::destroyStopsEverything()
 
 QTEST_GUILESS_MAIN(TestTaskDaemon)
 #include "tst_db_taskdaemon.moc"
+
+void TestTaskDaemon::logLinesSayTheStep()
+{
+    // The scheduler's log lines begin with the step they come from, as its
+    // log readers search for them: creation by schedule (new and existing
+    // hashes), by a script that fails, the run of a due task, the reload
+    // on a notification.
+    const int level = logLevel;
+    logLevel = level | Log::Messages;
+    const quint64 periodic =
+        addSetting(QStringLiteral("П"), QStringLiteral("sched_minute, max_tasks"), QStringLiteral("'*/15', 2"));
+    addSetting(QStringLiteral("С"), QStringLiteral("script_period, creation_script"), QStringLiteral("'2', 'throw 1;'"));
+    call("checkSettingTasks");
+    call("createTasks");
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_tasks SET status = 4503")));
+    call("createTasks");
+    call("executeCreationScriptsMin");
+    addTask(periodic, fixedNow.addSecs(-60));
+    call("executeTasks");
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_task_settings SET name = 'Новое имя'")));
+    QTRY_VERIFY(zvtest::logLines().join(QLatin1Char('\n')).contains(QLatin1String("Received notification")));
+    logLevel = level;
+    // A captured line: "<time> [<level>]" <text>.
+    QStringList said;
+    for (const QString &line : zvtest::takeLogLines()) {
+        const int open = line.indexOf(QLatin1Char('['));
+        const int end = line.indexOf(QLatin1String("]\" "), open);
+        if (open >= 0 && end > open)
+            said << line.mid(open, end - open + 1) + QLatin1Char(' ') + line.mid(end + 3);
+    }
+    const QStringList expected{
+        QStringLiteral("[AppMessages] checkSettingTasks:begin"),
+        QStringLiteral("[AppMessages] checkSettingTasks: tasksetting.size="),
+        QStringLiteral("[AppMessages] createTasks: begin"),
+        QStringLiteral("[AppMessages] createTasks: tasksIDs"),
+        QStringLiteral("[AppMessages] createTasks: new task hash="),
+        QStringLiteral("[AppMessages] createTasks: task exists with hash="),
+        QStringLiteral("[AppMessages] createTask: begin, setting="),
+        QStringLiteral("[AppMessages] executeCreationScriptTask:begin"),
+        QStringLiteral("[ErrorMessages] Error exucete script creation taskSetting"),
+        QStringLiteral("[AppMessages] executeTasks:begin"),
+        QStringLiteral("[AppMessages] executeTasks: will be started "),
+        QStringLiteral("[AppMessages] executeTasks: start task "),
+        QStringLiteral("[AppMessages] executeTasks: update task "),
+        QStringLiteral("[Messages] ObjectsWidget::Received notification"),
+        QStringLiteral("[AppMessages] startTimersCreation:begin"),
+    };
+    QStringList missing;
+    for (const QString &text : expected) {
+        const bool found = std::any_of(said.cbegin(), said.cend(), [&text](const QString &line) {
+            return line.startsWith(text);
+        });
+        if (!found)
+            missing << text;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+}

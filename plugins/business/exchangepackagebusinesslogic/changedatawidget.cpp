@@ -384,8 +384,9 @@ void ChangeDataWidget::loadJournalRecord(quint64 id)
         return;
     if (!info.parameters.isEmpty()) {
         parametersWidget->setReadOnly(true);
+        // Loaded for the record, while the table stays hidden as the
+        // window opened it.
         parametersWidget->setProtocol(info.protocolId, info.parameters);
-        parametersWidget->show();
     }
     cbArhive->setChecked(info.archive);
     if (info.fileType.toUpper() == QLatin1String("CSV"))

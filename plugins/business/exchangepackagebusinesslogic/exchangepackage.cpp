@@ -138,22 +138,22 @@ bool writePackage(const QString &zipPath, const QStringList &files, const QStrin
     };
     Zip zip;
     if (zip.createArchive(partial, true) != Zip::Ok)
-        return fail(QStringLiteral("Ошибка создания архива <b>%1</b>.").arg(zipPath));
+        return fail(QStringLiteral("Ошибка создания архива %1").arg(zipPath));
     for (const QString &file : files) {
         if (zip.addFile(file, QStringLiteral("exfiles"), Zip::BestCompression) != Zip::Ok) {
             zip.closeArchive();
-            return fail(QStringLiteral("Ошибка добавления файла <b>%1</b> в архив.").arg(file));
+            return fail(QStringLiteral("Ошибка добавления файла в архив! %1").arg(file));
         }
     }
     if (!manifestPath.isEmpty() && zip.addFile(manifestPath, QString(), Zip::BestCompression) != Zip::Ok) {
         zip.closeArchive();
-        return fail(QStringLiteral("Ошибка добавления файла <b>%1</b> в архив.").arg(manifestPath));
+        return fail(QStringLiteral("Ошибка добавления manifest файла в архив!"));
     }
     if (zip.closeArchive() != Zip::Ok)
-        return fail(QStringLiteral("Ошибка закрытия архива <b>%1</b>.").arg(zipPath));
+        return fail(QStringLiteral("Ошибка записи в архив! %1").arg(zipPath));
     QFile::remove(zipPath);
     if (!QFile::rename(partial, zipPath))
-        return fail(QStringLiteral("Ошибка записи данных во файл <b>%1</b>.").arg(zipPath));
+        return fail(QStringLiteral("Ошибка записи в архив! %1").arg(zipPath));
     return true;
 }
 

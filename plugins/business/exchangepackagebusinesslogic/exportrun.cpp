@@ -120,7 +120,9 @@ bool ExportRun::run(const ExportRequest &request)
         protocol.loadProtocol(request.protocolId, false);
     bool success = true;
     for (const QVariantMap &one : combinations) {
-        if (systemUtils && combinations.size() > 1 && !systemUtils->refreshWaitDialog(-1, true)) {
+        // Asked before every value of a list, the only one too: a user who
+        // cancelled while the run started gets nothing written.
+        if (systemUtils && !lists.isEmpty() && !systemUtils->refreshWaitDialog(-1, true)) {
             resultMessage = QStringLiteral("Обработка прервана пользователем");
             return false;
         }

@@ -24,6 +24,7 @@
 #include "translator.h"
 #include "systemutils.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -34,11 +35,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString emptyTabCaption = QStringLiteral("Выберите объект для выгрузки");
@@ -352,6 +356,28 @@ void ArbitraryUploadObjectWidget::embedObjectForm()
                       QStringLiteral("1onLoadingFinished()"), this, true))
                << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("useBusinessLogicScripts"), false, false));
     objectGuiHelper->executeOperation(dictionary, parentInfo, QStringLiteral("GET"), properties);
+    hideListExports();
+}
+
+void ArbitraryUploadObjectWidget::hideListExports()
+{
+    if (!objectWidget)
+        return;
+    // The list window keeps its exports in a drop-down of its command bar;
+    // the window shows and hides the entries themselves, the drop-down is
+    // left to its owner.
+    const auto isExport = [](const QAction *action) {
+        return action->objectName().startsWith(QLatin1String("actionExport"));
+    };
+    const QList<QAction *> actions = objectWidget->findChildren<QAction *>();
+    for (QAction *action : actions) {
+        const QMenu *menu = action->menu();
+        if (!menu || isExport(action))
+            continue;
+        const QList<QAction *> entries = menu->actions();
+        if (std::any_of(entries.cbegin(), entries.cend(), isExport))
+            action->setVisible(false);
+    }
 }
 
 void ArbitraryUploadObjectWidget::onLoadingFinished()
@@ -367,6 +393,7 @@ void ArbitraryUploadObjectWidget::onLoadingFinished()
         found = qobject_cast<BaseTable *>(
             objectGuiHelper->getObjectByName(root, QStringLiteral("baseTable"), QStringLiteral("ТаблицаСправочника")));
     table = found;
+    hideListExports();
     // Several records are picked at once.
     if (found)
         found->setShowMultiSelectionMode(true);

@@ -86,6 +86,9 @@ private slots:
 
 private:
     void embedObjectForm();
+    // The embedded list only picks records: its own export commands (the
+    // list window's "Экспорт" drop-down of Excel and CSV) are hidden.
+    void hideListExports();
 
     QFrame *objectFieldFrame = nullptr;
     FieldEdit *objectEdit = nullptr;

@@ -371,6 +371,10 @@ void LoadDataWidget::setCurrentViewFile(int index)
             hashMismatch = info.hashMismatch;
             versionMetadata = info.versionMetadata;
             infoFile->setText(info.text + LoadPackage::validationLine(file.xmlValidation));
+            // A header that cannot be read is reported, not only written
+            // into the file information.
+            if (!info.headerRead)
+                message(info.text, true);
         }
     }
     lbLogFile->setText(QStringLiteral("      ") + file.logFile);
@@ -463,6 +467,19 @@ void LoadDataWidget::Run()
     // file and between the steps of one.
     const QString wait = systemUtils ? systemUtils->showWaitDialog(true, false) : QString();
     LoadRun run;
+    // Each file is the shown one while it is imported: the options of the
+    // file shown before are kept first.
+    run.beforeFile = [this](int index) {
+        if (index == currentFileIndex)
+            return;
+        if (objectInfo.objectId == 0)
+            updateFileInfo(currentFileIndex);
+        currentFileIndex = index;
+        cbFileInfo->blockSignals(true);
+        cbFileInfo->setCurrentIndex(index);
+        cbFileInfo->blockSignals(false);
+        setCurrentViewFile(index);
+    };
     const bool ok = run.run(files, options);
     if (systemUtils)
         systemUtils->hideWaitDialog(wait, true);
@@ -479,8 +496,9 @@ void LoadDataWidget::Run()
     if (!run.journaled && run.failedIndex >= 0 && resultInfo != QLatin1String("Не выбран файл загрузки") && systemUtils)
         systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."));
     ChangeDataWidget::refreshJournalWindow();
-    // A cancel is the user's own choice: an information, not an error.
-    message(resultInfo, !ok && !run.cancelled);
+    // A failure is told as an information, a cancel too; only a file that
+    // cannot be copied or was changed is an error.
+    message(resultInfo, !ok && run.asError);
     if (ok)
         close();
 }
@@ -528,7 +546,7 @@ bool LoadDataWidget::loadOne(LoadFileManifestInfo &file, int kind)
         resultInfo = run.resultMessage;
         if (systemUtils)
             systemUtils->hideWaitDialog(QString(), true);
-        message(resultInfo, !run.cancelled);
+        message(resultInfo, run.asError);
         writeRegistry(false, resultInfo);
     }
     return ok;

@@ -44,6 +44,12 @@ bool LoadRun::fail(const QString &text)
     return false;
 }
 
+bool LoadRun::failAsError(const QString &text)
+{
+    asError = true;
+    return fail(text);
+}
+
 // The wait dialog asked, with the events processed: false once the user
 // pressed its "Отмена" (and from then on).
 bool LoadRun::cancelledByUser()
@@ -63,6 +69,7 @@ bool LoadRun::run(QList<LoadFileManifestInfo> &files, const ImportOptions &optio
     failedIndex = -1;
     journaled = false;
     cancelled = false;
+    asError = false;
     createExchangeData();
     if (files.isEmpty())
         return fail(QStringLiteral("Не выбран файл загрузки"));
@@ -78,7 +85,6 @@ bool LoadRun::run(QList<LoadFileManifestInfo> &files, const ImportOptions &optio
         paths.insert(key);
     }
     for (int i = 0; i < files.size(); ++i) {
-        LoadFileManifestInfo &file = files[i];
         if (cancelledByUser()) {
             failedIndex = i;
             cancelled = true;
@@ -86,6 +92,10 @@ bool LoadRun::run(QList<LoadFileManifestInfo> &files, const ImportOptions &optio
             journaled = ExchangeJournal::writeImportRow(files, options.chosenFile, false, resultMessage, nullptr);
             return false;
         }
+        // Taken after the window's call, which may write the list.
+        if (beforeFile)
+            beforeFile(i);
+        LoadFileManifestInfo &file = files[i];
         if (file.filePath.isEmpty() && file.file.isEmpty()) {
             failedIndex = i;
             return fail(QStringLiteral("Не выбран файл загрузки"));
@@ -171,7 +181,7 @@ bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
     QString error;
     const QString xmlPath = prepareXmlFile(file.filePath, options.tmpDir, &error);
     if (!error.isEmpty())
-        return fail(error);
+        return failAsError(error);
     struct Remove
     {
         QString path;
@@ -187,7 +197,7 @@ bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
     if (!info.opened)
         return fail(QStringLiteral("Ошибка открытия файла %1!").arg(file.filePath));
     if (info.hashMismatch)
-        return fail(QStringLiteral("Не совпадает хеш сумма файла %1! Файл изменен после выгрузки, загрузка отменена.")
+        return failAsError(QStringLiteral("Не совпадает хеш сумма файла %1! Файл изменен после выгрузки, загрузка отменена.")
                         .arg(file.name));
     LoadFileManifestInfo copy = file;
     copy.filePath = xmlPath;
@@ -196,7 +206,7 @@ bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
     file.xmlValidation = copy.xmlValidation;
     file.xsdSchema = copy.xsdSchema;
     if (copy.xmlValidation == 0)
-        return fail(QStringLiteral("XML файл %1 НЕ прошел валидацию по XSD схеме протокола обмена!\n%2")
+        return failAsError(QStringLiteral("XML файл %1 НЕ прошел валидацию по XSD схеме протокола обмена!\n%2")
                         .arg(file.name, validationErrors.trimmed()));
 
     QFile xml(xmlPath);

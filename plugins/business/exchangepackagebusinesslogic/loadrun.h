@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The options of one press of "Загрузить данные".
 struct ImportOptions
 {
@@ -32,11 +34,17 @@ class LoadRun
 {
 public:
     bool run(QList<LoadFileManifestInfo> &files, const ImportOptions &options);
+    // Called with a file's index before it is imported (the window makes it
+    // the shown one).
+    std::function<void(int)> beforeFile;
 
     QString resultMessage; // the text for the user
     int failedIndex = -1;  // the file that stopped the run
     bool journaled = false;
     bool cancelled = false; // stopped by the user's cancel (an information, not an error)
+    // The failure is told as an error, not an information: the second copy
+    // of an XML file could not be made, or a changed file was refused.
+    bool asError = false;
 
     // One file; false with resultMessage set (the caller journals).
     bool loadObject(LoadFileManifestInfo &file, const ImportOptions &options);
@@ -48,6 +56,7 @@ public:
 private:
     bool loadXml(LoadFileManifestInfo &file, const ImportOptions &options);
     bool fail(const QString &text);
+    bool failAsError(const QString &text);
     bool cancelledByUser();
     bool failCancelled();
     QString prepareXmlFile(const QString &path, const QString &tmpDir, QString *error);

@@ -182,8 +182,7 @@ QString TaskRunnerProcedureBusinessLogic::executeTask(DBSerial taskId)
         ZV_LOG(Log::AppMessages) << "TaskRunnerProcedureBusinessLogic::executeTask: task not new" << task->id;
         return taskIsNull;
     }
-    zvtask::runClaimedTask(task.get(), zvtask::authorOfSetting(task->settingId, task->author), statuses,
-                           QDateTime::currentDateTime());
+    zvtask::runClaimedTask(task.get(), zvtask::authorOfSetting(task->settingId, task->author), statuses);
     return task->resultExecuteText;
 }
 

@@ -532,14 +532,18 @@ private slots:
                                          "print(ws.freeze_panes)\n"
                                          "for row in ws.iter_rows(min_row=3, max_row=6, values_only=True):\n"
                                          "    print('|'.join('' if v is None else str(v) for v in row))\n"
-                                         "print(' '.join(sorted(str(r) for r in ws.merged_cells.ranges)))\n"),
+                                         "print(' '.join(sorted(str(r) for r in ws.merged_cells.ranges)))\n"
+                                         "print(' '.join(str(ws.column_dimensions[c].width) for c in 'ABCD'))\n"),
                           {path}, &output));
         const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
         QCOMPARE(lines.value(0), QStringLiteral("A6"));
         QCOMPARE(lines.mid(1, 3), (QStringList{QStringLiteral("Карточка||Родитель|Это группа"),
                                                QStringLiteral("Основное|||"),
                                                QStringLiteral("Наименование|Цена||")}));
-        QCOMPARE(lines.last(), QStringLiteral("A1:D1 A2:D2 A3:B3 A4:B4 C3:C5 D3:D5"));
+        QCOMPARE(lines.value(lines.size() - 2), QStringLiteral("A1:D1 A2:D2 A3:B3 A4:B4 C3:C5 D3:D5"));
+        // The demo's fields state no width: their columns get the width a
+        // table view gives them (100 px), not a collapsed 0.
+        QCOMPARE(lines.last(), QStringLiteral("14.0 14.0 14.0 14.0"));
     }
 
     // A stored file comes out of its large object byte for byte, saved
