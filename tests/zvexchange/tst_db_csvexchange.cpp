@@ -621,8 +621,11 @@ void TestCsvExchange::exportWritesTheSharedUnitAsTheCallerNarrowedIt()
 void TestCsvExchange::exportIsReadByPython_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("the table's order kept") << 1;
-    QTest::newRow("paged by view and id") << 0;
+    QTest::addColumn<bool>("bound");
+    QTest::newRow("the table's order kept") << 1 << false;
+    QTest::newRow("paged by view and id") << 0 << false;
+    // A form's filter may bind its values: each page keeps them.
+    QTest::newRow("paged under a bound condition") << 0 << true;
 }
 
 // 2,500 organizations, many sharing one name, ids of different lengths:
@@ -630,6 +633,7 @@ void TestCsvExchange::exportIsReadByPython_data()
 void TestCsvExchange::exportIsReadByPython()
 {
     QFETCH(int, answer);
+    QFETCH(bool, bound);
     int asked = 0;
     const QMetaObject::Connection question = connect(
         systemUtils, &SystemUtils::showQuestionMessageInGui, this,
@@ -648,9 +652,12 @@ void TestCsvExchange::exportIsReadByPython()
              qPrintable(error));
     // The caller's unit, all rows under a condition of its own: the paging
     // by key leaves it with that condition and every row.
-    const QStringList all{QString::fromUtf8("Организации.Код > 0")};
+    const QStringList all{bound ? QString::fromUtf8("Организации.Код > :least")
+                                : QString::fromUtf8("Организации.Код > 0")};
     ObjectDataUnit *unit = organizations(all);
     QVERIFY(unit);
+    if (bound)
+        unit->refresh(all, QueryBindValueList{QueryBindValue(QStringLiteral("least"), 0)});
     QCOMPARE(unit->getDataItemsCount(), 2500);
     const QString path = dir.filePath("orgs.csv");
     QString text;
