@@ -303,19 +303,11 @@ bool CsvDataExporter::exportData()
     if (!table->isRefreshed()) {
         table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     } else {
-        // Read afresh under the unit's own conditions and order: rows
-        // written since it was last read (an import, another user) are
-        // exported too, and a count left open by a refresh without one is
-        // taken. Conditions with bind values (which the unit does not give
-        // back) are left as they were read.
-        static const QRegularExpression placeholder(QStringLiteral(":[^\\W\\d]"),
-                                                    QRegularExpression::UseUnicodePropertiesOption);
-        const QStringList conditions = table->getWhereConditions();
-        bool bound = false;
-        for (const QString &condition : conditions)
-            bound = bound || condition.contains(placeholder);
-        if (!bound)
-            table->refresh(conditions, table->getSortOrders());
+        // Read afresh under the unit's own conditions, bind values and
+        // order: rows written since it was last read (an import, another
+        // user) are exported too, and a count left open by a refresh
+        // without one is taken.
+        table->refresh(table->getWhereConditions(), table->getBindValues(), table->getSortOrders());
     }
     if (dataTableAlias == QStringLiteral("ПозицииКлассификаторов"))
         table->refresh({QStringLiteral("%1.%2=%3")
@@ -359,6 +351,7 @@ bool CsvDataExporter::exportData()
 
     const int count = table->getDataItemsCount();
     const QStringList where = table->getWhereConditions();
+    const QueryBindValueList whereBinds = table->getBindValues();
     const QStringList order = table->getSortOrders();
     bool keepOrder = true;
     if (count >= blockSize && table->getObjectInfo().objectPurpose != QLatin1String("part_table") && systemUtils)
@@ -389,8 +382,10 @@ bool CsvDataExporter::exportData()
         bool first = true;
         int written = 0;
         for (;;) {
+            // The unit's own conditions keep the values they bind (a form's
+            // filter): without them every page failed and wrote nothing.
             QStringList conditions = where;
-            QueryBindValueList binds;
+            QueryBindValueList binds = whereBinds;
             if (!first) {
                 binds << QueryBindValue(QStringLiteral("lastId"), QVariant::fromValue<qulonglong>(lastId));
                 if (lastKey.isNull()) {
@@ -421,7 +416,7 @@ bool CsvDataExporter::exportData()
         // The key paging narrowed the shared unit to its last block: give
         // it back its own conditions and order, else the form showing it and
         // the next export see part of the rows.
-        table->refresh(where, order);
+        table->refresh(where, whereBinds, order);
     }
     out.flush();
     file.close();

@@ -872,6 +872,14 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     // a generated uuid made again for each new record).
     const RecordDefaults recordDefaults(unit);
     const QList<FieldInfo> &defaults = recordDefaults.fields();
+    // A record the import updates gets the import's time as its version,
+    // so a form holding an older copy sees that it changed under it instead
+    // of saving that copy over the import.
+    int versionIndex = -1;
+    for (int d = 0; d < defaults.size() && versionIndex < 0; ++d)
+        if (defaults.at(d).fieldName == QLatin1String("version_stamp"))
+            versionIndex = d;
+    const QDateTime importTime = QDateTime::currentDateTime();
     // The rows find their records in an index of the dictionary kept by
     // the search values (one query per batch of rows) where the index can
     // tell equality as the database does; else each row asks the database.
@@ -1115,6 +1123,10 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 }
                 setField(target, typed);
             }
+        }
+        if (found && versionIndex >= 0 && !written.contains(defaults.at(versionIndex).fieldMetaAlias)) {
+            fields << defaults.at(versionIndex);
+            fields.last().currentValue = importTime;
         }
         quint64 id = 0;
         QStringList parts;

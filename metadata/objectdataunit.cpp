@@ -687,6 +687,12 @@ QStringList ObjectDataUnit::getSortOrders()
     return sortOrders;
 }
 
+// The values the where conditions bind, as the last refresh gave them.
+QueryBindValueList ObjectDataUnit::getBindValues() const
+{
+    return bindValues;
+}
+
 // ---- field descriptions --------------------------------------------------------------
 
 QList<FieldInfo> ObjectDataUnit::getObjectFields(bool needAllFields)

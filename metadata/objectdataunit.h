@@ -265,6 +265,7 @@ public slots:
     int getPreparedDataItemsCount();
     QStringList getWhereConditions();
     QStringList getSortOrders();
+    QueryBindValueList getBindValues() const;
     QList<ObjectDataUnit::DataItem::DataItemSortOrder> getParsedSortOrders(QStringList _sortOrders);
     bool isParsedSortOrdersValidForQuery();
     void sort(QStringList _sortOrders);

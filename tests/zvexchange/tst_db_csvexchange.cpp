@@ -200,6 +200,7 @@ private slots:
     void searchIndexFindsWhatTheQueryPerRowFinds();
     // Last: it reads the organizations' unit, which the export counts.
     void refusedUpdateNamesItsField();
+    void anUpdatedRecordGetsANewVersion();
     void refusedRowAmongQueuedUpdates_data();
     void refusedRowAmongQueuedUpdates();
     // After the others: it replaces the goods the first test imported.
@@ -552,6 +553,50 @@ void TestCsvExchange::refusedUpdateNamesItsField()
     QCOMPARE(db.query("SELECT name || '|' || inn FROM s_content.dict_organizations ORDER BY id"), before);
 }
 
+// A record the import updates gets the import's time as its version: a
+// form that read it before sees that it changed under it and does not
+// save its older copy over the import.
+void TestCsvExchange::anUpdatedRecordGetsANewVersion()
+{
+    // Protocol 28 updates the goods catalogue, found by name, with a price.
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(
+                           "INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, deletion_mark) VALUES "
+                           "  (11, 1, 'Каталог товаров', 'КаталогТоваров', false);"
+                           "INSERT INTO s_content.dict_is_entity_fields (id, entity_id, structure_id, is_group, "
+                           "  field_class_id, name, alias) VALUES (34, 11, 1, false, 1, 'Наименование', 'Наименование'),"
+                           "  (35, 11, 1, false, 1, 'Цена', 'Цена');"
+                           "INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES "
+                           "  (34, 1, NULL), (35, 1, NULL);"
+                           "INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, is_group, "
+                           "  abbreviation) VALUES (5, 'Каталог', 'КаталогТоваров', 'КаталогТоваров', false, 'КТ');"
+                           "INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, "
+                           "  external_structure_id, main_entity_id) VALUES (28, 'CSV каталог', 1, 1, 11);"
+                           "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                           "  external_entity_id, is_export_rule, replace_existing) VALUES "
+                           "  (281, 'КаталогТоваров', 28, 11, 11, false, true);"
+                           "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                           "  db_field_id, external_field_id, perform_search, is_group) VALUES "
+                           "  (281, 'Наименование', 281, 34, 34, true, false), (282, 'Цена', 281, 35, 35, false, false);"
+                           "UPDATE s_content.dict_catalogue SET version_stamp = '2024-03-05 10:20:30' "
+                           "  WHERE name = 'Бытовая химия';"),
+                       &error),
+             qPrintable(error));
+    const QString path = dir.filePath("catalogue.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString::fromUtf8("Наименование;Цена\nБытовая химия;7\n").toUtf8());
+    file.close();
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.importEntityByProtocol(28, QString::fromUtf8("КаталогТоваров"), path);
+    QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+    QCOMPARE(importer.getCountUpdatedItems(), 1);
+    QCOMPARE(db.query(QString::fromUtf8("SELECT price::text || '|' || (version_stamp > '2024-03-06') "
+                                        "FROM s_content.dict_catalogue WHERE name = 'Бытовая химия'")),
+             QStringList{QStringLiteral("7.00|true")});
+}
+
 // An open form narrowed the organizations to one row: the export writes
 // that row alone and leaves the unit as the form had it.
 void TestCsvExchange::exportWritesTheSharedUnitAsTheCallerNarrowedIt()
@@ -576,8 +621,11 @@ void TestCsvExchange::exportWritesTheSharedUnitAsTheCallerNarrowedIt()
 void TestCsvExchange::exportIsReadByPython_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("the table's order kept") << 1;
-    QTest::newRow("paged by view and id") << 0;
+    QTest::addColumn<bool>("bound");
+    QTest::newRow("the table's order kept") << 1 << false;
+    QTest::newRow("paged by view and id") << 0 << false;
+    // A form's filter may bind its values: each page keeps them.
+    QTest::newRow("paged under a bound condition") << 0 << true;
 }
 
 // 2,500 organizations, many sharing one name, ids of different lengths:
@@ -585,6 +633,7 @@ void TestCsvExchange::exportIsReadByPython_data()
 void TestCsvExchange::exportIsReadByPython()
 {
     QFETCH(int, answer);
+    QFETCH(bool, bound);
     int asked = 0;
     const QMetaObject::Connection question = connect(
         systemUtils, &SystemUtils::showQuestionMessageInGui, this,
@@ -603,9 +652,12 @@ void TestCsvExchange::exportIsReadByPython()
              qPrintable(error));
     // The caller's unit, all rows under a condition of its own: the paging
     // by key leaves it with that condition and every row.
-    const QStringList all{QString::fromUtf8("Организации.Код > 0")};
+    const QStringList all{bound ? QString::fromUtf8("Организации.Код > :least")
+                                : QString::fromUtf8("Организации.Код > 0")};
     ObjectDataUnit *unit = organizations(all);
     QVERIFY(unit);
+    if (bound)
+        unit->refresh(all, QueryBindValueList{QueryBindValue(QStringLiteral("least"), 0)});
     QCOMPARE(unit->getDataItemsCount(), 2500);
     const QString path = dir.filePath("orgs.csv");
     QString text;
