@@ -1046,6 +1046,86 @@ private slots:
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 
+    // The demo's order number check before a save: a row of the orders
+    // edited in place sends only its edited cells, so a stored order whose
+    // number is not among them keeps its stored number and is saved; a number
+    // sent empty, and a new order without one, are refused.
+    void theOrderNumberCheckTakesTheStoredNumber_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QVariantMap>("sent");
+        QTest::addColumn<QString>("refusal");
+        const QString noNumber = QStringLiteral("Не задан номер заказа");
+        QTest::newRow("stored order, only its date sent")
+            << true << QVariantMap{{QStringLiteral("Дата"), QDate(2026, 3, 9)}} << QString();
+        QTest::newRow("stored order, only its organization sent")
+            << true << QVariantMap{{QStringLiteral("Организация"), 1}} << QString();
+        QTest::newRow("stored order, number sent empty")
+            << true << QVariantMap{{QStringLiteral("Номер"), QString()}, {QStringLiteral("Дата"), QDate(2026, 3, 9)}}
+            << noNumber;
+        QTest::newRow("stored order, new number sent")
+            << true << QVariantMap{{QStringLiteral("Номер"), QStringLiteral("З-НОВ")}} << QString();
+        QTest::newRow("new order without a number") << false << QVariantMap{{QStringLiteral("Номер"), QString()}}
+                                                    << noNumber;
+        QTest::newRow("new order with a number") << false << QVariantMap{{QStringLiteral("Номер"), QStringLiteral("З-ПОСТ")}}
+                                                 << QString();
+    }
+
+    void theOrderNumberCheckTakesTheStoredNumber()
+    {
+        QFETCH(bool, stored);
+        QFETCH(QVariantMap, sent);
+        QFETCH(QString, refusal);
+        const QString tag = QString::fromUtf8(QTest::currentDataTag());
+        const quint64 existing = 5000 + quint64(qHash(tag) % 1000);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id = %1 OR number IN ('З-НОВ', "
+                                           "'З-ПОСТ')").arg(existing)));
+        if (stored)
+            QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, "
+                                               "organization, committed) VALUES (%1, 'З-%1', DATE '2026-02-06', 1, "
+                                               "false)").arg(existing)));
+        const ObjectInfo orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(orders, ObjectInfo(), ObjectInfo());
+        unit->refresh(true);
+        QList<FieldInfo> fields;
+        if (stored) {
+            for (auto it = sent.constBegin(); it != sent.constEnd(); ++it) {
+                FieldInfo field = unit->getObjectField(it.key());
+                field.currentValue = it.value();
+                field.setValid(true);
+                fields.append(field);
+            }
+        } else {
+            fields = unit->getObjectFieldsWithDefaultValues();
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Дата"), QDate(2026, 3, 10));
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Организация"), 1);
+            for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
+                ObjectDataUnit::setObjectFieldValue(fields, it.key(), it.value());
+            for (FieldInfo &field : fields)
+                field.setValid(true);
+        }
+        const QString rows = QStringLiteral("SELECT id || ':' || number || ':' || order_date FROM s_content.func_orders "
+                                            "ORDER BY id");
+        const QStringList before = m_db.query(rows);
+        quint64 id = existing;
+        const ObjectOperationResult result = stored ? BaseBusinessLogic::updateObject(unit, id, fields)
+                                                    : BaseBusinessLogic::insertObject(unit, id, fields);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(result.result, QStringLiteral("FAIL"));
+            QCOMPARE(result.errorMessage, refusal);
+            QCOMPARE(m_db.query(rows), before);
+            return;
+        }
+        QVERIFY2(result.result == QLatin1String("SUCCESS"), qPrintable(result.errorMessage));
+        const QString saved =
+            one(QStringLiteral("SELECT number || '|' || order_date FROM s_content.func_orders WHERE id = %1").arg(id));
+        const QString number = sent.contains(QStringLiteral("Номер")) ? sent.value(QStringLiteral("Номер")).toString()
+                                                                     : QStringLiteral("З-%1").arg(existing);
+        const QDate date = sent.contains(QStringLiteral("Дата")) ? sent.value(QStringLiteral("Дата")).toDate()
+                                                                 : stored ? QDate(2026, 2, 6) : QDate(2026, 3, 10);
+        QCOMPARE(saved, number + QLatin1Char('|') + date.toString(Qt::ISODate));
+    }
+
     // A commit command after another client committed or cancelled the
     // order works on the order as it is stored now, also where a logic of
     // the record was left from a form opened and closed before (its row as
