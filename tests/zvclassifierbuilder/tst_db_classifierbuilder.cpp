@@ -16,6 +16,7 @@
 #include "objecthelper.h"
 #include "objectproperty.h"
 #include "fieldedits/fieldedit.h"
+#include "guihelper.h"
 #include "objects/objectholdingproperties.h"
 #include "objects/objectwidget.h"
 #include "platformtestenv.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -149,6 +151,17 @@ private:
         return parts.join(QLatin1Char('\n'));
     }
 
+    // The dictionary's menu picture in both metabases: a PNG stored as
+    // Base64 text, the same in both.
+    void checkThePicture()
+    {
+        const QString sql = u("SELECT coalesce(image, '') FROM %1.t_table WHERE alias = 'КонтрагентыПроверки'");
+        const QString stored = one(sql.arg(QStringLiteral("s_meta")));
+        QVERIFY(!QImage::fromData(QByteArray::fromBase64(stored.toLatin1()), "PNG").isNull());
+        QCOMPARE(stored, guiHelper->saveImageToData(QImage(QStringLiteral("://menu_point.svg"))).toString());
+        QCOMPARE(one(sql.arg(QStringLiteral("s_content_meta"))), stored);
+    }
+
     QString templateFile(const QString &alias)
     {
         return appDir.filePath(u("templates/ЭлементСправочника.") + alias + QStringLiteral(".gui"));
@@ -160,6 +173,8 @@ private slots:
         ZV_REQUIRE_TEST_DB();
         QVERIFY(appDir.isValid());
         zvtest::initObjectDataGlobals(0x00ff0000);
+        if (!guiHelper)
+            guiHelper = new GuiHelper(nullptr);
         QString error;
         QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
         QVERIFY2(m_db.runSql(QString::fromUtf8(fixture), &error), qPrintable(error));
@@ -221,6 +236,7 @@ private slots:
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
         QVERIFY(boxes.infos.contains(u("Классификатор успешно создан")));
         QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        checkThePicture();
 
         const QString fields = u("SELECT string_agg(f.alias || '=' || f.name_short, ',' ORDER BY f.view_order) FROM "
                                  "%1.t_table_field f JOIN %1.t_table t ON t.id = f.table_id WHERE t.alias = "
@@ -515,6 +531,7 @@ private slots:
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
         QCOMPARE(one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'")), idBefore);
+        checkThePicture();
         for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")}) {
             QCOMPARE(one(u("SELECT count(*) FROM %1.t_table_field WHERE table_id = %2 AND alias = 'Адрес'").arg(schema, idBefore)),
                      QStringLiteral("0"));
