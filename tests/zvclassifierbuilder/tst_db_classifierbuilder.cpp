@@ -162,6 +162,22 @@ private:
         QCOMPARE(one(sql.arg(QStringLiteral("s_content_meta"))), stored);
     }
 
+    // The dictionary of a classifier of the fixture, made here when no
+    // function before has made it, so that each function runs alone too.
+    void makeClassifier(int code, const QString &alias)
+    {
+        if (one(u("SELECT count(*) FROM s_meta.t_table WHERE alias = '%1'").arg(alias)) != QLatin1String("0"))
+            return;
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(code);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+    }
+
+    // "КонтрагентыПроверки" of classifier 7311.
+    void makeTheCounterparties() { makeClassifier(7311, u("КонтрагентыПроверки")); }
+
     QString templateFile(const QString &alias)
     {
         return appDir.filePath(u("templates/ЭлементСправочника.") + alias + QStringLiteral(".gui"));
@@ -314,6 +330,9 @@ private slots:
     // link type for them.)
     void linkFieldsNameAMadeClassifier()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         QString error;
         QVERIFY2(m_db.runSql(QStringLiteral(
                                  "ALTER TABLE s_content.location_classifiers ADD COLUMN link_1 bigint, ADD COLUMN link_2 bigint; "
@@ -454,6 +473,9 @@ private slots:
     // naming him, and changes nothing; a stale lock does not hold it up.
     void recreationIsRefusedWhilePositionsAreOpen()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         const QString tableId = one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
         QVERIFY(!tableId.isEmpty());
         const QString schemaBefore = objectHelper->getCurrentMetaSchema();
@@ -493,6 +515,9 @@ private slots:
 
     void recreationDropsARemovedField()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.location_classifiers SET str_2 = 'адрес ' || id WHERE id IN "
                                            "(7321, 7322, 7324)")));
         const QString idBefore = one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
@@ -632,6 +657,14 @@ private slots:
     // the flag it is gone with the rows of this classifier's positions only.
     void freeClassificationFollowsTheFlag()
     {
+        makeTheCounterparties();
+        // Classifier 7313 as requiredFieldWithEmptyValuesFailsCleanly leaves
+        // it: its required value given, and made.
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.location_classifiers SET str_1 = '0012' WHERE id = 7325 "
+                                           "AND str_1 IS NULL")));
+        makeClassifier(7313, u("КлассификаторОКПО"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_db.runSql(QStringLiteral(
             "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, "
             "classifier_type, arbitrary) VALUES (7314, 'Виды продукции', 'Виды продукции', 'ВидыПродукции', "
@@ -753,6 +786,9 @@ private slots:
     // of another table point at the main record.
     void duplicatesAreGroupedAndMerged()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_db.runSql(QStringLiteral(
             "INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name, parent_id) VALUES "
             "(7326, 7311, '6', 'Филиал', 7322);"
@@ -832,6 +868,9 @@ private slots:
     // opens.
     void duplicateOperationOpensTheWindow()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         auto windows = [] {
             QList<QWidget *> found;
             for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -879,6 +918,11 @@ private slots:
     // go, and the shared positions table stays.
     void deletionIsRefusedWhileLinked()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
+        const QString positions =
+            one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7311"));
         const QString id = one(u("SELECT id FROM s_content_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
         const QString type = one(u("SELECT id FROM s_content_meta.t_type WHERE table_id = %1 AND name_short = 'link'").arg(id));
         QVERIFY(!type.isEmpty());
@@ -933,7 +977,7 @@ private slots:
                  QStringLiteral("0"));
         QVERIFY(!QFile::exists(templateFile(u("КонтрагентыПроверки"))));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7311")),
-                 QStringLiteral("4"));
+                 positions);
         // Made again from the same record.
         Boxes again;
         l->createClassifierById(7311);
@@ -1005,6 +1049,9 @@ private slots:
     // Last: it turns the rights on for good.
     void theStorekeeperChangesNoClassifier()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         // The administrator's dictionary, made again after the deletion
         // (deletionIsRefusedWhileLinked makes it again from its record).
         QCOMPARE(one(QStringLiteral("SELECT state FROM s_content.dict_classifiers WHERE id = 7311")), u("Создан"));
