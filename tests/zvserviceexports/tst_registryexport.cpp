@@ -579,6 +579,12 @@ private slots:
         row.set(u("ИнвентарныйНомер"), u("И-1"));
         QCOMPARE(Exporter::listEntry(QStringLiteral("NDF"), row),
                  u("\"5\",\"Отчет\",\"\",\"Отчет о НИР\",\"\",\"\",\"И-1\",\"0\",\"\",\"\",\"\",\"0\""));
+        // The entry is made in one pass: a placeholder written in a value
+        // stays as written and never takes in another value.
+        row.set(u("ДругойВидДокумента"), u("%4"));
+        row.set(u("НаименованиеДокумента"), u("Отчет %12"));
+        QCOMPARE(Exporter::listEntry(QStringLiteral("NDF"), row),
+                 u("\"5\",\"Отчет\",\"%4\",\"Отчет %12\",\"\",\"\",\"И-1\",\"0\",\"\",\"\",\"\",\"0\""));
     }
 };
 
