@@ -928,19 +928,24 @@ private slots:
         QVERIFY(!type.isEmpty());
         QVERIFY(m_db.runSql(u("INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, "
                               "alias, name_short, name_full) VALUES (7390, 2, 1001, %1, 1, 'Контрагент', 'counterparty', "
-                              "'Контрагент')").arg(type)));
+                              "'Контрагент'), (7391, 2, 1002, %1, 1, 'Контрагент', 'counterparty', 'Контрагент')")
+                                .arg(type)));
         auto l = logic();
         {
             Boxes boxes;
             l->deleteClassifier({value(QStringLiteral("objectId"), 7311)});
             QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
-            const QString table = one(QStringLiteral("SELECT name_full FROM s_content_meta.t_table WHERE id = 1001"));
-            QCOMPARE(boxes.errors, QStringList{u("На данный классификатор есть ссылки в <b>\"%1\"</b>").arg(table)});
+            // Every linking table named, the names joined by a quotation
+            // mark, a blank, a comma and a quotation mark.
+            const QString first = one(QStringLiteral("SELECT name_full FROM s_content_meta.t_table WHERE id = 1001"));
+            const QString second = one(QStringLiteral("SELECT name_full FROM s_content_meta.t_table WHERE id = 1002"));
+            QCOMPARE(boxes.errors,
+                     QStringList{u("На данный классификатор есть ссылки в <b>\"%1\" ,\"%2\"</b>").arg(first, second)});
             QCOMPARE(one(u("SELECT count(*) FROM s_content_meta.t_table WHERE id = %1").arg(id)), QStringLiteral("1"));
             QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7311_check_null'")),
                      QStringLiteral("1"));
         }
-        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id = 7390")));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id IN (7390, 7391)")));
         // A question first: declined, nothing is deleted.
         QStringList questions;
         int answer = 0;
