@@ -199,8 +199,8 @@ private slots:
         QVERIFY(!isPlainName(QStringLiteral("\"Quoted\"")));
         QVERIFY(!isPlainName(QString()));
         QCOMPARE(sqlLiteral(u("a'b''c")), u("'a''b''''c'"));
-        QCOMPARE(dependencyReport({{u("Таблицы"), {u("Заказы"), u("Склады")}}, {u("Пусто"), {}}}),
-                 u("Таблицы:\n - Заказы,\n - Склады"));
+        QCOMPARE(dependencyReport({{u("Таблицы"), {u("Заказы"), u("Склады")}}, {u("Пусто"), {}}, {u("Поля"), {u("Код")}}}),
+                 u("Поля:<br> - Код<br>Таблицы:<br> - Заказы,<br> - Склады"));
     }
 };
 

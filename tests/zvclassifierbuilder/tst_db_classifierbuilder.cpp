@@ -538,11 +538,27 @@ private slots:
             QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
             QCOMPARE(refused.errors, QStringList{u("Ошибка удаления поля <b>Адрес</b> справочника классификатора")});
             QCOMPARE(refused.infos.size(), 1);
-            QVERIFY2(refused.infos.first().startsWith(u("Невозможно удалить объект/Объект имеет следующие зависимости:")) &&
+            QVERIFY2(refused.infos.first().startsWith(u("Невозможно удалить объект/Объект имеет следующие зависимости:<br>")) &&
+                         !refused.infos.first().contains(QLatin1Char('\n')) &&
                          refused.infos.first().contains(u("Типы классификаторов")),
                      qPrintable(refused.infos.first()));
             QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table_field WHERE id = %1").arg(addressField)), QStringLiteral("1"));
             QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        }
+        {
+            // A dependency query that fails (its column gone for the while)
+            // refuses the removal as a dependant would: the failed statement
+            // has ended the creation's transaction.
+            QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_meta.t_table_field_filter RENAME COLUMN "
+                                               "value_table_field_id TO value_field_away")));
+            Boxes refused;
+            l->createClassifierById(7311);
+            QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_meta.t_table_field_filter RENAME COLUMN "
+                                               "value_field_away TO value_table_field_id")));
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            QCOMPARE(refused.infos, QStringList{u("Невозможно удалить объект/Объект имеет следующие зависимости:<br>"
+                                                  "Фильтры полей:<br> - (ошибка проверки зависимостей)")});
+            QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table_field WHERE id = %1").arg(addressField)), QStringLiteral("1"));
         }
         Boxes boxes;
         // As the catalogue form's button runs it: no kind (the creation), the

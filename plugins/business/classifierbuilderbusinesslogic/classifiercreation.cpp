@@ -921,7 +921,9 @@ bool ClassifierBuilderBusinessLogic::deleteObjectWithDependencyCheck(const QStri
             continue;
         QList<QVariantList> rows;
         if (!exec(sql, {QueryBindValue(QStringLiteral("id"), id)}, &rows)) {
-            // Dependants that cannot be read are no permission to delete.
+            // Dependants that cannot be read are no permission to delete:
+            // the failed statement has rolled the creation's transaction
+            // back, so a removal now would run outside it.
             dependants[it.key()] << u("(ошибка проверки зависимостей)");
             continue;
         }
@@ -932,7 +934,7 @@ bool ClassifierBuilderBusinessLogic::deleteObjectWithDependencyCheck(const QStri
     if (!report.isEmpty()) {
         if (systemUtils)
             systemUtils->showInformationMessage(u("Невозможно удалить объект"),
-                                                u("Объект имеет следующие зависимости:\n%1").arg(report));
+                                                u("Объект имеет следующие зависимости:<br>%1").arg(report));
         return false;
     }
     const QString remove = prepared(unit.deleteQuery);
