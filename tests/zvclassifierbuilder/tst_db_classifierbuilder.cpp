@@ -262,6 +262,13 @@ private slots:
                                    "ДатаПрекращенияДействия=end_date");
         QCOMPARE(one(fields.arg(QStringLiteral("s_meta"))), expected);
         QCOMPARE(one(fields.arg(QStringLiteral("s_content_meta"))), expected);
+        // The service field "Классификатор" defaults to the catalogue code,
+        // the value the positions' id_classifier holds, not to a uuid.
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(u("SELECT f.default_value FROM %1.t_table_field f JOIN %1.t_table t ON t.id = f.table_id WHERE "
+                           "t.alias = 'КонтрагентыПроверки' AND f.alias = 'Классификатор'")
+                             .arg(schema)),
+                     QStringLiteral("7311"));
         // The generated alias and the chosen column went back to the catalogue.
         QCOMPARE(one(QStringLiteral("SELECT alias || '/' || column_caption FROM s_content.part_classifier_fields WHERE id = 7311")),
                  u("ИНН/Строка 1"));
