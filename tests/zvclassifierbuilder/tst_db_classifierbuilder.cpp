@@ -262,6 +262,10 @@ private slots:
                                    "ДатаПрекращенияДействия=end_date");
         QCOMPARE(one(fields.arg(QStringLiteral("s_meta"))), expected);
         QCOMPARE(one(fields.arg(QStringLiteral("s_content_meta"))), expected);
+        // The classifier filter names the code itself.
+        QVERIFY(m_db.query(u("SELECT f.value_query FROM s_meta.t_table_filter f JOIN s_meta.t_table t ON t.id = "
+                             "f.table_id WHERE t.alias = 'КонтрагентыПроверки'"))
+                    .contains(u("КонтрагентыПроверки.Классификатор = 7311")));
         // The service field "Классификатор" defaults to the catalogue code,
         // the value the positions' id_classifier holds, not to a uuid.
         for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
