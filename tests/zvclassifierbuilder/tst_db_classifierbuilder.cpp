@@ -600,6 +600,27 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // A re-creation whose update of the form's "Шаблоны" record fails says
+    // so in its own words and leaves the creation undone.
+    void aFailedTemplateUpdateHasItsOwnMessage()
+    {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "CREATE FUNCTION s_content.refuse_template_update() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$BEGIN RAISE EXCEPTION 'no update'; END$$; "
+            "CREATE TRIGGER refuse_template_update BEFORE UPDATE ON s_content.dict_templates FOR EACH ROW "
+            "EXECUTE FUNCTION s_content.refuse_template_update()")));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7311);
+        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER refuse_template_update ON s_content.dict_templates; "
+                                           "DROP FUNCTION s_content.refuse_template_update()")));
+        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+        QCOMPARE(boxes.errors, QStringList{u("Ошибка обновления записи в базе")});
+    }
+
     // Existing positions without the required value: the check constraint
     // cannot be made and nothing of the creation stays.
     void requiredFieldWithEmptyValuesFailsCleanly()

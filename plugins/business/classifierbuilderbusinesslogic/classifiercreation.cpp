@@ -772,7 +772,7 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
     QString staged, finalFile;
     ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Create object widget template...";
     if (!writeTemplate(info, staged, finalFile))
-        return fail(u("Ошибка добавления записи в базу"));
+        return false;
     // A statement that failed ended the transaction: nothing is committed.
     if (broken || !dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
         QFile::remove(staged);
@@ -1251,7 +1251,7 @@ bool ClassifierBuilderBusinessLogic::writeTemplate(const ClassifierInfo &info, Q
     QDir().mkpath(folder);
     QFile file(stagedFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
-        return false;
+        return fail(u("Ошибка добавления записи в базу"));
     file.close();
     // Its record of "Шаблоны": one per form, replaced by a new creation.
     const QueryBindValueList binds{QueryBindValue(QStringLiteral("alias"), objectName),
@@ -1262,14 +1262,14 @@ bool ClassifierBuilderBusinessLogic::writeTemplate(const ClassifierInfo &info, Q
                              ":folder, is_component = false WHERE object_alias = :alias AND overloaded RETURNING id"),
               binds, &rows)) {
         QFile::remove(stagedFile);
-        return false;
+        return fail(u("Ошибка обновления записи в базе"));
     }
     if (rows.isEmpty() &&
         !exec(QStringLiteral("INSERT INTO s_content.dict_templates (object_alias, overloaded, use_script, script_text, "
                              "folder, is_component) VALUES (:alias, true, true, :text, :folder, false)"),
               binds)) {
         QFile::remove(stagedFile);
-        return false;
+        return fail(u("Ошибка добавления записи в базу"));
     }
     return true;
 }
