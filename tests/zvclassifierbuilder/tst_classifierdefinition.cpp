@@ -121,6 +121,7 @@ private slots:
         QCOMPARE(mapFieldTypeName(u("Логический")), u("Логическое значение"));
         QCOMPARE(mapFieldTypeName(u("Строка")), u("Краткое наименование"));
         QCOMPARE(mapFieldTypeName(u("Целое число")), u("Целое число"));
+        QCOMPARE(mapFieldTypeName(u("Файл")), u("Ссылка на Загрузки"));
         QCOMPARE(mapFieldTypeName(QString()), QString());
         QCOMPARE(placementKind(u("На форме и в списке")), QStringLiteral("field"));
         QCOMPARE(placementKind(u("Скрытое")), QStringLiteral("hidden"));
@@ -198,8 +199,8 @@ private slots:
         QVERIFY(!isPlainName(QStringLiteral("\"Quoted\"")));
         QVERIFY(!isPlainName(QString()));
         QCOMPARE(sqlLiteral(u("a'b''c")), u("'a''b''''c'"));
-        QCOMPARE(dependencyReport({{u("Таблицы"), {u("Заказы"), u("Склады")}}, {u("Пусто"), {}}}),
-                 u("Таблицы:\n - Заказы,\n - Склады"));
+        QCOMPARE(dependencyReport({{u("Таблицы"), {u("Заказы"), u("Склады")}}, {u("Пусто"), {}}, {u("Поля"), {u("Код")}}}),
+                 u("Поля:<br> - Код<br>Таблицы:<br> - Заказы,<br> - Склады"));
     }
 };
 

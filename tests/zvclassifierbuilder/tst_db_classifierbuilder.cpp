@@ -16,6 +16,7 @@
 #include "objecthelper.h"
 #include "objectproperty.h"
 #include "fieldedits/fieldedit.h"
+#include "guihelper.h"
 #include "objects/objectholdingproperties.h"
 #include "objects/objectwidget.h"
 #include "platformtestenv.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -149,6 +151,33 @@ private:
         return parts.join(QLatin1Char('\n'));
     }
 
+    // The dictionary's menu picture in both metabases: a PNG stored as
+    // Base64 text, the same in both.
+    void checkThePicture()
+    {
+        const QString sql = u("SELECT coalesce(image, '') FROM %1.t_table WHERE alias = 'КонтрагентыПроверки'");
+        const QString stored = one(sql.arg(QStringLiteral("s_meta")));
+        QVERIFY(!QImage::fromData(QByteArray::fromBase64(stored.toLatin1()), "PNG").isNull());
+        QCOMPARE(stored, guiHelper->saveImageToData(QImage(QStringLiteral("://menu_point.svg"))).toString());
+        QCOMPARE(one(sql.arg(QStringLiteral("s_content_meta"))), stored);
+    }
+
+    // The dictionary of a classifier of the fixture, made here when no
+    // function before has made it, so that each function runs alone too.
+    void makeClassifier(int code, const QString &alias)
+    {
+        if (one(u("SELECT count(*) FROM s_meta.t_table WHERE alias = '%1'").arg(alias)) != QLatin1String("0"))
+            return;
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(code);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+    }
+
+    // "КонтрагентыПроверки" of classifier 7311.
+    void makeTheCounterparties() { makeClassifier(7311, u("КонтрагентыПроверки")); }
+
     QString templateFile(const QString &alias)
     {
         return appDir.filePath(u("templates/ЭлементСправочника.") + alias + QStringLiteral(".gui"));
@@ -160,6 +189,8 @@ private slots:
         ZV_REQUIRE_TEST_DB();
         QVERIFY(appDir.isValid());
         zvtest::initObjectDataGlobals(0x00ff0000);
+        if (!guiHelper)
+            guiHelper = new GuiHelper(nullptr);
         QString error;
         QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
         QVERIFY2(m_db.runSql(QString::fromUtf8(fixture), &error), qPrintable(error));
@@ -221,6 +252,7 @@ private slots:
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
         QVERIFY(boxes.infos.contains(u("Классификатор успешно создан")));
         QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        checkThePicture();
 
         const QString fields = u("SELECT string_agg(f.alias || '=' || f.name_short, ',' ORDER BY f.view_order) FROM "
                                  "%1.t_table_field f JOIN %1.t_table t ON t.id = f.table_id WHERE t.alias = "
@@ -230,6 +262,17 @@ private slots:
                                    "ДатаПрекращенияДействия=end_date");
         QCOMPARE(one(fields.arg(QStringLiteral("s_meta"))), expected);
         QCOMPARE(one(fields.arg(QStringLiteral("s_content_meta"))), expected);
+        // The classifier filter names the code itself.
+        QVERIFY(m_db.query(u("SELECT f.value_query FROM s_meta.t_table_filter f JOIN s_meta.t_table t ON t.id = "
+                             "f.table_id WHERE t.alias = 'КонтрагентыПроверки'"))
+                    .contains(u("КонтрагентыПроверки.Классификатор = 7311")));
+        // The service field "Классификатор" defaults to the catalogue code,
+        // the value the positions' id_classifier holds, not to a uuid.
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(u("SELECT f.default_value FROM %1.t_table_field f JOIN %1.t_table t ON t.id = f.table_id WHERE "
+                           "t.alias = 'КонтрагентыПроверки' AND f.alias = 'Классификатор'")
+                             .arg(schema)),
+                     QStringLiteral("7311"));
         // The generated alias and the chosen column went back to the catalogue.
         QCOMPARE(one(QStringLiteral("SELECT alias || '/' || column_caption FROM s_content.part_classifier_fields WHERE id = 7311")),
                  u("ИНН/Строка 1"));
@@ -298,6 +341,9 @@ private slots:
     // link type for them.)
     void linkFieldsNameAMadeClassifier()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         QString error;
         QVERIFY2(m_db.runSql(QStringLiteral(
                                  "ALTER TABLE s_content.location_classifiers ADD COLUMN link_1 bigint, ADD COLUMN link_2 bigint; "
@@ -438,6 +484,9 @@ private slots:
     // naming him, and changes nothing; a stale lock does not hold it up.
     void recreationIsRefusedWhilePositionsAreOpen()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         const QString tableId = one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
         QVERIFY(!tableId.isEmpty());
         const QString schemaBefore = objectHelper->getCurrentMetaSchema();
@@ -477,6 +526,9 @@ private slots:
 
     void recreationDropsARemovedField()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.location_classifiers SET str_2 = 'адрес ' || id WHERE id IN "
                                            "(7321, 7322, 7324)")));
         const QString idBefore = one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
@@ -497,11 +549,27 @@ private slots:
             QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
             QCOMPARE(refused.errors, QStringList{u("Ошибка удаления поля <b>Адрес</b> справочника классификатора")});
             QCOMPARE(refused.infos.size(), 1);
-            QVERIFY2(refused.infos.first().startsWith(u("Невозможно удалить объект/Объект имеет следующие зависимости:")) &&
+            QVERIFY2(refused.infos.first().startsWith(u("Невозможно удалить объект/Объект имеет следующие зависимости:<br>")) &&
+                         !refused.infos.first().contains(QLatin1Char('\n')) &&
                          refused.infos.first().contains(u("Типы классификаторов")),
                      qPrintable(refused.infos.first()));
             QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table_field WHERE id = %1").arg(addressField)), QStringLiteral("1"));
             QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        }
+        {
+            // A dependency query that fails (its column gone for the while)
+            // refuses the removal as a dependant would: the failed statement
+            // has ended the creation's transaction.
+            QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_meta.t_table_field_filter RENAME COLUMN "
+                                               "value_table_field_id TO value_field_away")));
+            Boxes refused;
+            l->createClassifierById(7311);
+            QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_meta.t_table_field_filter RENAME COLUMN "
+                                               "value_field_away TO value_table_field_id")));
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            QCOMPARE(refused.infos, QStringList{u("Невозможно удалить объект/Объект имеет следующие зависимости:<br>"
+                                                  "Фильтры полей:<br> - (ошибка проверки зависимостей)")});
+            QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table_field WHERE id = %1").arg(addressField)), QStringLiteral("1"));
         }
         Boxes boxes;
         // As the catalogue form's button runs it: no kind (the creation), the
@@ -515,6 +583,7 @@ private slots:
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
         QCOMPARE(one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'")), idBefore);
+        checkThePicture();
         for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")}) {
             QCOMPARE(one(u("SELECT count(*) FROM %1.t_table_field WHERE table_id = %2 AND alias = 'Адрес'").arg(schema, idBefore)),
                      QStringLiteral("0"));
@@ -529,6 +598,27 @@ private slots:
         QCOMPARE(one(u("SELECT count(*) FROM s_content.dict_templates WHERE object_alias = "
                        "'ЭлементСправочника.КонтрагентыПроверки'")),
                  QStringLiteral("1"));
+    }
+
+    // A re-creation whose update of the form's "Шаблоны" record fails says
+    // so in its own words and leaves the creation undone.
+    void aFailedTemplateUpdateHasItsOwnMessage()
+    {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "CREATE FUNCTION s_content.refuse_template_update() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$BEGIN RAISE EXCEPTION 'no update'; END$$; "
+            "CREATE TRIGGER refuse_template_update BEFORE UPDATE ON s_content.dict_templates FOR EACH ROW "
+            "EXECUTE FUNCTION s_content.refuse_template_update()")));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7311);
+        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER refuse_template_update ON s_content.dict_templates; "
+                                           "DROP FUNCTION s_content.refuse_template_update()")));
+        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+        QCOMPARE(boxes.errors, QStringList{u("Ошибка обновления записи в базе")});
     }
 
     // Existing positions without the required value: the check constraint
@@ -615,6 +705,14 @@ private slots:
     // the flag it is gone with the rows of this classifier's positions only.
     void freeClassificationFollowsTheFlag()
     {
+        makeTheCounterparties();
+        // Classifier 7313 as requiredFieldWithEmptyValuesFailsCleanly leaves
+        // it: its required value given, and made.
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.location_classifiers SET str_1 = '0012' WHERE id = 7325 "
+                                           "AND str_1 IS NULL")));
+        makeClassifier(7313, u("КлассификаторОКПО"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_db.runSql(QStringLiteral(
             "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, "
             "classifier_type, arbitrary) VALUES (7314, 'Виды продукции', 'Виды продукции', 'ВидыПродукции', "
@@ -736,6 +834,9 @@ private slots:
     // of another table point at the main record.
     void duplicatesAreGroupedAndMerged()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_db.runSql(QStringLiteral(
             "INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name, parent_id) VALUES "
             "(7326, 7311, '6', 'Филиал', 7322);"
@@ -815,6 +916,9 @@ private slots:
     // opens.
     void duplicateOperationOpensTheWindow()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         auto windows = [] {
             QList<QWidget *> found;
             for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -862,24 +966,34 @@ private slots:
     // go, and the shared positions table stays.
     void deletionIsRefusedWhileLinked()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
+        const QString positions =
+            one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7311"));
         const QString id = one(u("SELECT id FROM s_content_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
         const QString type = one(u("SELECT id FROM s_content_meta.t_type WHERE table_id = %1 AND name_short = 'link'").arg(id));
         QVERIFY(!type.isEmpty());
         QVERIFY(m_db.runSql(u("INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, "
                               "alias, name_short, name_full) VALUES (7390, 2, 1001, %1, 1, 'Контрагент', 'counterparty', "
-                              "'Контрагент')").arg(type)));
+                              "'Контрагент'), (7391, 2, 1002, %1, 1, 'Контрагент', 'counterparty', 'Контрагент')")
+                                .arg(type)));
         auto l = logic();
         {
             Boxes boxes;
             l->deleteClassifier({value(QStringLiteral("objectId"), 7311)});
             QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
-            const QString table = one(QStringLiteral("SELECT name_full FROM s_content_meta.t_table WHERE id = 1001"));
-            QCOMPARE(boxes.errors, QStringList{u("На данный классификатор есть ссылки в <b>\"%1\"</b>").arg(table)});
+            // Every linking table named, the names joined by a quotation
+            // mark, a blank, a comma and a quotation mark.
+            const QString first = one(QStringLiteral("SELECT name_full FROM s_content_meta.t_table WHERE id = 1001"));
+            const QString second = one(QStringLiteral("SELECT name_full FROM s_content_meta.t_table WHERE id = 1002"));
+            QCOMPARE(boxes.errors,
+                     QStringList{u("На данный классификатор есть ссылки в <b>\"%1\" ,\"%2\"</b>").arg(first, second)});
             QCOMPARE(one(u("SELECT count(*) FROM s_content_meta.t_table WHERE id = %1").arg(id)), QStringLiteral("1"));
             QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7311_check_null'")),
                      QStringLiteral("1"));
         }
-        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id = 7390")));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id IN (7390, 7391)")));
         // A question first: declined, nothing is deleted.
         QStringList questions;
         int answer = 0;
@@ -916,7 +1030,7 @@ private slots:
                  QStringLiteral("0"));
         QVERIFY(!QFile::exists(templateFile(u("КонтрагентыПроверки"))));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7311")),
-                 QStringLiteral("4"));
+                 positions);
         // Made again from the same record.
         Boxes again;
         l->createClassifierById(7311);
@@ -988,6 +1102,9 @@ private slots:
     // Last: it turns the rights on for good.
     void theStorekeeperChangesNoClassifier()
     {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
         // The administrator's dictionary, made again after the deletion
         // (deletionIsRefusedWhileLinked makes it again from its record).
         QCOMPARE(one(QStringLiteral("SELECT state FROM s_content.dict_classifiers WHERE id = 7311")), u("Создан"));

@@ -482,8 +482,8 @@ private slots:
         int counter = 1;
         QVariantList rows{partTableTreeItem(counter++, QStringLiteral("КонтактыПоставщика"), QStringLiteral("Контакты"))};
         QCOMPARE(compactJson(rows),
-                 QString::fromUtf8("[{\"columns\":[{\"caption\":\"Контакты\"},{\"caption\":\"0\"},{\"caption\":\"hidden\"}],"
-                                   "\"data\":{},\"group\":\"\",\"icon\":\"fields/parts_table\",\"id\":1,\"isGroup\":true,"
+                 QString::fromUtf8("[{\"autoGroup\":false,\"columns\":[{\"caption\":\"Контакты\"},{\"caption\":0},"
+                                   "{\"caption\":\"hidden\"}],\"data\":{},\"group\":\"\",\"icon\":\"fields/parts_table\",\"id\":1,\"isGroup\":true,"
                                    "\"name\":\"КонтактыПоставщика\"}]"));
         FieldInfo owner = makeField(QStringLiteral("Ссылка"), QStringLiteral("Поставщик"), QStringLiteral("link"), 0,
                                     QStringLiteral("5"));
@@ -570,6 +570,44 @@ private slots:
         QCOMPARE(shape, (QStringList{"Вторая/", "Внешняя/", "Внутренняя/Внешняя"}));
     }
 
+    // The main tree: an entry's display order is its place among the
+    // displayed fields and groups together; a group is displayed whatever
+    // "columnHidden" says (a field is not); a group whose only content is
+    // an empty subgroup is still a row, the empty subgroup is not.
+    void mainTreeOrdersFieldsAndGroupsTogether()
+    {
+        FieldsHelper helper(QStringLiteral("Организации"), QString(), QString(), nullptr, nullptr, nullptr, nullptr,
+                            nullptr);
+        const auto group = [](const QString &alias, const QString &parent, int order, bool columnHidden) {
+            FieldInfo g;
+            g.fieldMetaAlias = alias;
+            g.comment = alias;
+            g.fieldGroupMetaAlias = parent;
+            g.viewOrder = order;
+            if (columnHidden)
+                g.properties.insert(QStringLiteral("ps"), QStringLiteral("columnHidden"));
+            return g;
+        };
+        FieldInfo a = makeField(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("string"), 1);
+        FieldInfo b = makeField(QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("string"), 2);
+        b.fieldGroupMetaAlias = QStringLiteral("G");
+        FieldInfo hm = makeField(QStringLiteral("hm"), QStringLiteral("hm"), QStringLiteral("string"), 7);
+        hm.fieldGroupMetaAlias = QStringLiteral("H");
+        for (const FieldInfo &field : {a, b, hm})
+            helper.addField(field, true);
+        for (const FieldInfo &g : {group(QStringLiteral("G"), QString(), 3, false), group(QStringLiteral("P"), QString(), 4, false),
+                                   group(QStringLiteral("Q"), QStringLiteral("P"), 5, false),
+                                   group(QStringLiteral("H"), QString(), 6, true)})
+            helper.addFieldGroup(g);
+        helper.setFields({a, b, hm});
+        QMap<QString, int> orders;
+        for (const FieldInfo &entry : prepareMainFields(helper))
+            orders.insert(entry.fieldMetaAlias, entry.properties.value(QStringLiteral("displayedOrder")).toInt());
+        const QMap<QString, int> expected{{QStringLiteral("a"), 0}, {QStringLiteral("b"), 1}, {QStringLiteral("G"), 2},
+                                          {QStringLiteral("H"), 3}, {QStringLiteral("hm"), 4}, {QStringLiteral("P"), -1}};
+        QCOMPARE(orders, expected);
+    }
+
     // A row of the field trees carries its data for a drop, its icon and no
     // group of its own making; a link row is draggable, not bold, and its
     // placeholder repeats its cells.
@@ -591,6 +629,10 @@ private slots:
                  QStringLiteral("hidden"));
         const QVariantMap plain = rows.at(1).toMap();
         QCOMPARE(plain.value(QStringLiteral("icon")).toString(), QStringLiteral("fields/default"));
+        // The display order cell holds the number itself.
+        const QVariant order = plain.value(QStringLiteral("columns")).toList().at(1).toMap().value(QStringLiteral("caption"));
+        QCOMPARE(order.userType(), int(QMetaType::Int));
+        QCOMPARE(order.toInt(), -1);
         QVERIFY(plain.contains(QStringLiteral("autoGroup")) && !plain.value(QStringLiteral("autoGroup")).toBool());
         QVERIFY(!plain.contains(QStringLiteral("flags")));
         const QVariantMap data = plain.value(QStringLiteral("data")).toMap();

@@ -525,6 +525,33 @@ private slots:
         QVERIFY(line);
     }
 
+    // A record's own part rows link to it through their owner column: they
+    // are part of the record, not references to it, whatever alias that
+    // column has. The order's lines stay out with the owner renamed, its
+    // stock rows are still found.
+    void ownPartRowsAreNoReferencesWhateverTheOwnerAlias()
+    {
+        const QString ownerField = value(QStringLiteral(
+            "SELECT f.id FROM s_content_meta.t_table_field f JOIN s_content_meta.t_table t ON t.id = f.table_id "
+            "WHERE t.name_full = 'Строки заказа' AND f.name_short = 'link'"));
+        QVERIFY(!ownerField.isEmpty());
+        QVERIFY(m_db.runSql(
+            QStringLiteral("UPDATE s_content_meta.t_table_field SET alias = 'Владелец' WHERE id = %1").arg(ownerField)));
+        zvtest::reloadMetadata();
+        const auto cleanUp = qScopeGuard([this, ownerField] {
+            m_db.runSql(
+                QStringLiteral("UPDATE s_content_meta.t_table_field SET alias = 'Ссылка' WHERE id = %1").arg(ownerField));
+            zvtest::reloadMetadata();
+        });
+        int total = 0;
+        QStringList found;
+        for (const zvsearch::FoundLink &link :
+             zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), ordersTable), 1, &total))
+            found << QStringLiteral("%1 %2 %3").arg(link.tablePurpose).arg(link.tableId).arg(link.partTableCaption);
+        found.removeDuplicates();
+        QCOMPARE(found, QStringList{QStringLiteral("register_table 1008 ")});
+    }
+
     // Each referring record carries its own table's purpose and that of its
     // records: a function table's orders, a register's rows, a dictionary's
     // deliveries, a part table's lines under their function-table order.
@@ -569,8 +596,17 @@ private slots:
     // the virtual part table's caption. Cancelling the search in the wait
     // dialog, while the statement is built or while rows are gathered,
     // gives no links (and the references finder writes no page).
+    void virtualPartRowsAndCancel_data()
+    {
+        QTest::addColumn<QString>("ownerColumn");
+        QTest::newRow("own column") << QStringLiteral("order_ref");
+        // The column named like a part table's owner link: still walked.
+        QTest::newRow("column link") << QStringLiteral("link");
+    }
+
     void virtualPartRowsAndCancel()
     {
+        QFETCH(QString, ownerColumn);
         QString error;
         QVERIFY2(m_db.runSql(QStringLiteral(
                                  "INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, "
@@ -584,7 +620,7 @@ private slots:
                                  "unique_field, for_text_search, purpose, view_order, delete_action) VALUES "
                                  "(2951, 2, 1950, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, "
                                  "false, '', 1, ''), "
-                                 "(2952, 2, 1950, 1106, 1, 'Заказ', 'order_ref', 'Заказ', false, false, false, false, "
+                                 "(2952, 2, 1950, 1106, 1, 'Заказ', '%1', 'Заказ', false, false, false, false, "
                                  "'', 2, ''), "
                                  "(2953, 2, 1950, 1103, 1, 'Номенклатура', 'goods', 'Товар заметки', false, false, "
                                  "false, false, '', 3, ''), "
@@ -592,16 +628,23 @@ private slots:
                                  "0, '');"
                                  "UPDATE s_content_meta.t_table SET link_field_id = 2952 WHERE id = 1951;"
                                  "CREATE TABLE s_content.dict_order_notes (id bigserial PRIMARY KEY, uuid text NOT NULL "
-                                 "DEFAULT gen_random_uuid()::text, name text, order_ref bigint, goods bigint);"
-                                 "INSERT INTO s_content.dict_order_notes (id, name, order_ref, goods) VALUES "
-                                 "(1, 'Хрупкое', 2, 3);"),
+                                 "DEFAULT gen_random_uuid()::text, name text, %1 bigint, goods bigint);"
+                                 "INSERT INTO s_content.dict_order_notes (id, name, %1, goods) VALUES "
+                                 "(1, 'Хрупкое', 2, 3);")
+                                 .arg(ownerColumn),
                              &error),
                  qPrintable(error));
         zvtest::reloadMetadata();
         const auto cleanUp = qScopeGuard([this] {
-            m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id BETWEEN 2951 AND 2954;"
-                                       "DELETE FROM s_content_meta.t_table WHERE id IN (1950, 1951);"
-                                       "DROP TABLE IF EXISTS s_content.dict_order_notes;"));
+            QString failure;
+            const bool cleaned = m_db.runSql(
+                QStringLiteral("UPDATE s_content_meta.t_table SET link_field_id = NULL WHERE id = 1951;"
+                               "DELETE FROM s_content_meta.t_table_field WHERE id BETWEEN 2951 AND 2954;"
+                               "DELETE FROM s_content_meta.t_table WHERE id IN (1950, 1951);"
+                               "DROP TABLE IF EXISTS s_content.dict_order_notes;"),
+                &failure);
+            if (!cleaned)
+                qWarning().noquote() << "virtual part fixture left behind:" << failure;
             zvtest::reloadMetadata();
         });
         const ObjectInfo goods(QStringLiteral("dict_table"), goodsTable);

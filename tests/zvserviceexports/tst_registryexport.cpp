@@ -411,6 +411,40 @@ private slots:
         QCOMPARE(registryBytes(), before);
     }
 
+    // The authors carry the object's patent number and kind code only
+    // through the columns OIS.DBF has: without NHA the patent is empty,
+    // without NHB the kind code keeps its initial 7, for every author.
+    void carriedValuesFollowTheObjectColumns_data()
+    {
+        QTest::addColumn<QString>("oisLayout");
+        QTest::addColumn<QStringList>("patents");
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::newRow("no NHA") << QStringLiteral("ROWID N(10,0); NAIM_OIS M; NHB N(2,0); NHEA M")
+                                << QStringList{QString(), QString(), QString()} << QList<int>{1, 1, 4};
+        QTest::newRow("no NHB") << QStringLiteral("ROWID N(10,0); NAIM_OIS M; NHA C(20); NHEA M")
+                                << QStringList{QStringLiteral("2650001"), QStringLiteral("2650001"),
+                                               QStringLiteral("2019611")}
+                                << QList<int>{7, 7, 7};
+    }
+
+    void carriedValuesFollowTheObjectColumns()
+    {
+        QFETCH(QString, oisLayout);
+        QFETCH(QStringList, patents);
+        QFETCH(QList<int>, kinds);
+        QVERIFY(makeRegistry(QStringLiteral("cp1251"), QJsonArray(),
+                             {QStringLiteral("FORMA1.DBF"), QStringLiteral("OIS.DBF"), QStringLiteral("Authors.DBF")},
+                             QString::fromLatin1(forma1Fields), oisLayout));
+        MemorySource source = threeResults();
+        QCOMPARE(int(Exporter(source, forma1()).exportRecord(11).result), int(Outcome::Written));
+        const QJsonArray authorRows = dump(QStringLiteral("Authors.DBF"));
+        QCOMPARE(authorRows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(authorRows.at(i).toObject().value("PATENT").toString(), patents.at(i));
+            QCOMPARE(authorRows.at(i).toObject().value("VIDOB_CODE").toInt(), kinds.at(i));
+        }
+    }
+
     // Declining the question leaves the registry as it was.
     void declinedExportWritesNothing()
     {
@@ -545,6 +579,12 @@ private slots:
         row.set(u("ИнвентарныйНомер"), u("И-1"));
         QCOMPARE(Exporter::listEntry(QStringLiteral("NDF"), row),
                  u("\"5\",\"Отчет\",\"\",\"Отчет о НИР\",\"\",\"\",\"И-1\",\"0\",\"\",\"\",\"\",\"0\""));
+        // The entry is made in one pass: a placeholder written in a value
+        // stays as written and never takes in another value.
+        row.set(u("ДругойВидДокумента"), u("%4"));
+        row.set(u("НаименованиеДокумента"), u("Отчет %12"));
+        QCOMPARE(Exporter::listEntry(QStringLiteral("NDF"), row),
+                 u("\"5\",\"Отчет\",\"%4\",\"Отчет %12\",\"\",\"\",\"И-1\",\"0\",\"\",\"\",\"\",\"0\""));
     }
 };
 

@@ -222,7 +222,7 @@ void ClassifierBuilderBusinessLogic::deleteClassifier(const ObjectPropertyList &
         QStringList names;
         for (const QVariantList &r : rows)
             names << r.value(1).toString();
-        failWith(u("На данный классификатор есть ссылки в <b>\"%1\"</b>").arg(names.join(QStringLiteral("\", \""))));
+        failWith(u("На данный классификатор есть ссылки в <b>\"%1\"</b>").arg(names.join(QStringLiteral("\" ,\""))));
         return;
     }
     // Asked once nothing stands in the way: the dictionary goes with its

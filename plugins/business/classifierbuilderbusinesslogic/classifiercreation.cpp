@@ -10,6 +10,7 @@
 #include "objecthelper.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
+#include "guihelper.h"
 #include "objects/objectwidget.h"
 #include "systemutils.h"
 #include "table/basetable.h"
@@ -22,6 +23,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -56,6 +58,16 @@ const QString mainGroup = QString::fromUtf8("Основные реквизиты
 const QString serviceGroup = QString::fromUtf8("Служебные реквизиты");
 // The type of a field that holds a position of some classifier.
 const QString positionsLinkTypeAlias = QString::fromUtf8("СсылкаНаПозицииКлассификаторов");
+
+// The picture menus show for a classifier dictionary, as the metabase
+// keeps pictures: a PNG in Base64 text. Without the GUI helper (no
+// desktop) the dictionary has none.
+QVariant menuPicture()
+{
+    if (!guiHelper)
+        return QVariant(QVariant::String);
+    return guiHelper->saveImageToData(QImage(QStringLiteral("://menu_point.svg")));
+}
 
 } // namespace
 
@@ -603,7 +615,8 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
         QueryBindValue(QStringLiteral("purpose"), hierarchical ? QStringLiteral("hierarchical_logchanges")
                                                                : QStringLiteral("logchanges")),
         QueryBindValue(QStringLiteral("untouchable"), QUuid::createUuid().toString(QUuid::WithoutBraces)),
-        QueryBindValue(QStringLiteral("positions"), positionsTableId)};
+        QueryBindValue(QStringLiteral("positions"), positionsTableId),
+        QueryBindValue(QStringLiteral("image"), menuPicture())};
 
     if (!info.tableUuid.isEmpty()) {
         if (info.dictionaryId == 0)
@@ -644,7 +657,7 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
         QueryBindValueList binds = record;
         binds << QueryBindValue(QStringLiteral("id"), info.dictionaryId);
         if (!exec(QStringLiteral("UPDATE s_meta.t_table SET name_full = :name, alias = :alias, description = "
-                                 ":description, module_id = :module, purpose = :purpose, untouchable = :untouchable, "
+                                 ":description, module_id = :module, purpose = :purpose, untouchable = :untouchable, image = :image, "
                                  "position_inheritance = (SELECT position_inheritance FROM s_meta.t_table WHERE id = "
                                  ":positions) WHERE id = :id"),
                   binds))
@@ -658,9 +671,9 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
             systemUtils->setupWaitDialogProgress(u("Создание классификатора..."), 2);
         info.dictionaryId = toId(value(
             QStringLiteral("INSERT INTO s_meta.t_table (module_id, table_type_id, alias, name_short, name_full, "
-                           "name_entity, name_schema, description, untouchable, purpose, position_inheritance) "
+                           "name_entity, name_schema, description, untouchable, purpose, position_inheritance, image) "
                            "SELECT :module, tt.id, :alias, p.name_short, :name, p.name_entity, p.name_schema, "
-                           ":description, :untouchable, :purpose, p.position_inheritance FROM s_meta.t_table p, "
+                           ":description, :untouchable, :purpose, p.position_inheritance, :image FROM s_meta.t_table p, "
                            "s_meta.t_table_type tt WHERE p.id = :positions AND tt.name_short = 'dict' RETURNING id"),
             record));
         if (info.dictionaryId == 0)
@@ -759,7 +772,7 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
     QString staged, finalFile;
     ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Create object widget template...";
     if (!writeTemplate(info, staged, finalFile))
-        return fail(u("Ошибка добавления записи в базу"));
+        return false;
     // A statement that failed ended the transaction: nothing is committed.
     if (broken || !dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
         QFile::remove(staged);
@@ -908,7 +921,9 @@ bool ClassifierBuilderBusinessLogic::deleteObjectWithDependencyCheck(const QStri
             continue;
         QList<QVariantList> rows;
         if (!exec(sql, {QueryBindValue(QStringLiteral("id"), id)}, &rows)) {
-            // Dependants that cannot be read are no permission to delete.
+            // Dependants that cannot be read are no permission to delete:
+            // the failed statement has rolled the creation's transaction
+            // back, so a removal now would run outside it.
             dependants[it.key()] << u("(ошибка проверки зависимостей)");
             continue;
         }
@@ -919,7 +934,7 @@ bool ClassifierBuilderBusinessLogic::deleteObjectWithDependencyCheck(const QStri
     if (!report.isEmpty()) {
         if (systemUtils)
             systemUtils->showInformationMessage(u("Невозможно удалить объект"),
-                                                u("Объект имеет следующие зависимости:\n%1").arg(report));
+                                                u("Объект имеет следующие зависимости:<br>%1").arg(report));
         return false;
     }
     const QString remove = prepared(unit.deleteQuery);
@@ -1042,11 +1057,11 @@ bool ClassifierBuilderBusinessLogic::removeClassificationPartTables(const Classi
               {QueryBindValue(QStringLiteral("id"), info.dictionaryId),
                QueryBindValue(QStringLiteral("template"), classificationTemplate)},
               &rows))
-        return fail(u("Ошибка создания табличной части <b>Классификация</b>"));
+        return fail(u("Ошибка удаления табличной части справочника классификатора"));
     for (const QVariantList &r : rows) {
         if (!value(QStringLiteral("SELECT s_content_meta.f_del_table(:id)"), {QueryBindValue(QStringLiteral("id"), r.value(0))})
                  .toBool())
-            return fail(u("Ошибка создания табличной части <b>Классификация</b>"));
+            return fail(u("Ошибка удаления табличной части справочника классификатора"));
     }
     return true;
 }
@@ -1236,7 +1251,7 @@ bool ClassifierBuilderBusinessLogic::writeTemplate(const ClassifierInfo &info, Q
     QDir().mkpath(folder);
     QFile file(stagedFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
-        return false;
+        return fail(u("Ошибка добавления записи в базу"));
     file.close();
     // Its record of "Шаблоны": one per form, replaced by a new creation.
     const QueryBindValueList binds{QueryBindValue(QStringLiteral("alias"), objectName),
@@ -1247,14 +1262,14 @@ bool ClassifierBuilderBusinessLogic::writeTemplate(const ClassifierInfo &info, Q
                              ":folder, is_component = false WHERE object_alias = :alias AND overloaded RETURNING id"),
               binds, &rows)) {
         QFile::remove(stagedFile);
-        return false;
+        return fail(u("Ошибка обновления записи в базе"));
     }
     if (rows.isEmpty() &&
         !exec(QStringLiteral("INSERT INTO s_content.dict_templates (object_alias, overloaded, use_script, script_text, "
                              "folder, is_component) VALUES (:alias, true, true, :text, :folder, false)"),
               binds)) {
         QFile::remove(stagedFile);
-        return false;
+        return fail(u("Ошибка добавления записи в базу"));
     }
     return true;
 }

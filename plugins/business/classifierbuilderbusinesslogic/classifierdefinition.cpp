@@ -41,7 +41,7 @@ QString mapFieldTypeName(const QString &catalogueName)
     static const QMap<QString, QString> names{
         {u("Логический"), u("Логическое значение")},
         {u("Дата и время"), u("Дата и время")},
-        {u("Файл"), u("Ссылка на загрузку")},
+        {u("Файл"), u("Ссылка на Загрузки")},
         {u("Классификатор"), u("Ссылка на позицию классификатора")},
         {u("Вещественное число"), u("Дробное число")},
         {u("Строка"), u("Краткое наименование")}};
@@ -305,9 +305,9 @@ QString dependencyReport(const QMap<QString, QStringList> &dependants)
     QStringList lines;
     for (auto it = dependants.cbegin(); it != dependants.cend(); ++it) {
         if (!it.value().isEmpty())
-            lines << QStringLiteral("%1:\n - %2").arg(it.key(), it.value().join(QStringLiteral(",\n - ")));
+            lines << QStringLiteral("%1:<br> - %2").arg(it.key(), it.value().join(QStringLiteral(",<br> - ")));
     }
-    return lines.join(QLatin1Char('\n'));
+    return lines.join(QStringLiteral("<br>"));
 }
 
 } // namespace zvclassifier

@@ -99,14 +99,18 @@ inline QList<FieldInfo> usedGroupsInTreeOrder(const QList<FieldInfo> &fields, co
             index.insert(groups.at(i).fieldMetaAlias, i);
     }
     QSet<QString> used;
-    for (const FieldInfo &field : fields) {
-        QString group = field.fieldGroupMetaAlias;
+    const auto useFrom = [&](QString group) {
         // Up the chain of parents; a loop ends where it comes back.
         while (!group.isEmpty() && index.contains(group) && !used.contains(group)) {
             used.insert(group);
             group = groups.at(index.value(group)).fieldGroupMetaAlias;
         }
-    }
+    };
+    for (const FieldInfo &field : fields)
+        useFrom(field.fieldGroupMetaAlias);
+    // The parent of another group is a row too, with no field beneath it.
+    for (const FieldInfo &group : groups)
+        useFrom(group.fieldGroupMetaAlias);
     QList<FieldInfo> pending;
     for (const FieldInfo &group : groups) {
         if (used.contains(group.fieldMetaAlias))
@@ -160,6 +164,67 @@ inline void setDisplayedOrder(FieldInfo &field, const QStringList &displayed)
     field.properties.insert(QStringLiteral("displayedOrder"), displayed.indexOf(field.fieldMetaAlias));
 }
 
+// Display order against the displayed fields and groups together: the
+// first entry of the same kind (field or group) and meta alias; a field
+// whose column is hidden has -1, a group is never held back by that.
+inline void setDisplayedOrder(FieldInfo &entry, const QList<FieldInfo> &displayed)
+{
+    entry.properties.insert(QStringLiteral("displayedOrder"), -1);
+    const bool group = entry.properties.value(QStringLiteral("isGroup")).toBool();
+    if (!group && entry.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden")))
+        return;
+    for (int i = 0; i < displayed.size(); ++i) {
+        if (displayed.at(i).properties.value(QStringLiteral("isGroup")).toBool() == group
+            && displayed.at(i).fieldMetaAlias == entry.fieldMetaAlias) {
+            entry.properties.insert(QStringLiteral("displayedOrder"), i);
+            return;
+        }
+    }
+}
+
+// The groups that hold a field, themselves or in a subgroup.
+inline QSet<QString> groupsHoldingFields(const QList<FieldInfo> &fields, const QList<FieldInfo> &groups)
+{
+    QHash<QString, QString> parents;
+    for (const FieldInfo &group : groups) {
+        if (!parents.contains(group.fieldMetaAlias))
+            parents.insert(group.fieldMetaAlias, group.fieldGroupMetaAlias);
+    }
+    QSet<QString> holding;
+    for (const FieldInfo &field : fields) {
+        QString group = field.fieldGroupMetaAlias;
+        while (!group.isEmpty() && parents.contains(group) && !holding.contains(group)) {
+            holding.insert(group);
+            group = parents.value(group);
+        }
+    }
+    return holding;
+}
+
+// The main dictionary's displayed fields and its displayed groups that
+// hold a field, by view order: the list a display order counts in.
+inline QList<FieldInfo> displayedFieldsAndGroups(FieldsHelper &helper)
+{
+    const QList<FieldInfo> fields = helper.getFields();
+    const QSet<QString> holding = groupsHoldingFields(fields, helper.getFieldGroups());
+    QList<FieldInfo> groups;
+    for (FieldInfo group : helper.getFieldGroups()) {
+        if (!holding.contains(group.fieldMetaAlias))
+            continue;
+        group.properties.insert(QStringLiteral("isGroup"), true);
+        groups << group;
+    }
+    QList<FieldInfo> result = helper.getDisplayedFieldsList();
+    for (FieldInfo group : helper.getDisplayedFieldGroups(helper.getSetting(), fields, groups, true, QString())) {
+        if (!holding.contains(group.fieldMetaAlias))
+            continue;
+        group.properties.insert(QStringLiteral("isGroup"), true);
+        result << group;
+    }
+    std::stable_sort(result.begin(), result.end(), FieldInfo::lessThenByOrder);
+    return result;
+}
+
 // Displayed fields first in their order on the screen, then the rest by
 // their view order.
 inline void sortForTree(QList<FieldInfo> &fields)
@@ -188,21 +253,16 @@ inline QList<FieldInfo> allTableFields(const FieldsHelper &helper)
 }
 
 // The main table's fields and groups as the trees show them.
-inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
+inline QList<FieldInfo> prepareMainFields(FieldsHelper &helper)
 {
-    QStringList displayed;
-    for (const FieldInfo &field : helper.getDisplayedFieldsList())
-        displayed << field.fieldMetaAlias;
+    const QList<FieldInfo> displayed = displayedFieldsAndGroups(helper);
     QList<FieldInfo> result;
     QList<FieldInfo> offered = allTableFields(helper);
     removeUniversalStorageFields(offered);
     for (FieldInfo field : offered) {
         if (hiddenInDialogs(field) || field.fieldMetaAlias.isEmpty())
             continue;
-        if (field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden")))
-            field.properties.insert(QStringLiteral("displayedOrder"), -1);
-        else
-            setDisplayedOrder(field, displayed);
+        setDisplayedOrder(field, displayed);
         field.properties.insert(QStringLiteral("treeItemName"), field.fieldMetaAlias);
         field.properties.insert(QStringLiteral("treeItemGroupName"), field.fieldGroupMetaAlias);
         field.properties.insert(QStringLiteral("caption"), field.comment.trimmed());
@@ -214,7 +274,7 @@ inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
     QList<FieldInfo> groups;
     for (FieldInfo group : usedGroupsInTreeOrder(result, helper.getFieldGroups())) {
         group.properties.insert(QStringLiteral("isGroup"), true);
-        group.properties.insert(QStringLiteral("displayedOrder"), -1);
+        setDisplayedOrder(group, displayed);
         group.properties.insert(QStringLiteral("treeItemName"), group.fieldMetaAlias);
         group.properties.insert(QStringLiteral("treeItemGroupName"), group.fieldGroupMetaAlias);
         group.properties.insert(QStringLiteral("caption"), group.comment.trimmed());
@@ -327,7 +387,8 @@ inline bool partTableOffered(const QString &features)
 // "hidden" in its third cell.
 inline QVariantMap partTableTreeItem(int id, const QString &alias, const QString &caption)
 {
-    return QVariantMap{{QStringLiteral("id"), id},
+    return QVariantMap{{QStringLiteral("autoGroup"), false},
+                       {QStringLiteral("id"), id},
                        {QStringLiteral("name"), alias},
                        {QStringLiteral("group"), QString()},
                        {QStringLiteral("isGroup"), true},
@@ -335,7 +396,7 @@ inline QVariantMap partTableTreeItem(int id, const QString &alias, const QString
                        {QStringLiteral("icon"), QStringLiteral("fields/parts_table")},
                        {QStringLiteral("columns"),
                         QVariantList{QVariantMap{{QStringLiteral("caption"), caption}},
-                                     QVariantMap{{QStringLiteral("caption"), QStringLiteral("0")}},
+                                     QVariantMap{{QStringLiteral("caption"), 0}},
                                      QVariantMap{{QStringLiteral("caption"), QStringLiteral("hidden")}}}}};
 }
 
@@ -473,7 +534,7 @@ inline QVariantList makeFieldTreeItems(const QList<FieldInfo> &fields, int &coun
             row.insert(QStringLiteral("flags"), QVariantMap{{QStringLiteral("itemIsEnabled"), true},
                                                             {QStringLiteral("itemIsSelectable"), true},
                                                             {QStringLiteral("itemIsDragEnabled"), true}});
-        const QVariantList columns{first, QVariantMap{{QStringLiteral("caption"), QString::number(order)}},
+        const QVariantList columns{first, QVariantMap{{QStringLiteral("caption"), order}},
                                    QVariantMap{{QStringLiteral("caption"),
                                                 order < 0 || (group && !link) ? QStringLiteral("hidden")
                                                                               : QStringLiteral("visible")}}};

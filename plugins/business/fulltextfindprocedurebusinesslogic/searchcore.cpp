@@ -753,7 +753,7 @@ ReferenceParts referenceParts(const ObjectInfo &tableInfo, quint64 recordId, con
             if (!onlyForVirtualParts(linkedDescription))
                 continue;
             const FieldInfo ownerField = objectHelper->getLinkField(table, virtualPart);
-            if (ownerField.fieldName.isEmpty() || ownerField.fieldName == QLatin1String("link"))
+            if (ownerField.fieldName.isEmpty())
                 continue;
             const FieldInfo virtualDescription = objectHelper->getObject(QString(), virtualPart, table, true);
             if (!partTableParts(owner, rights, linkedDescription.childFields, ownerField.fieldName,

@@ -467,12 +467,13 @@ bool Exporter::writeObjects(Tables &tables, quint64 id, int rowId, QString *reas
     QList<SourceRow> objects;
     if (!source.objectRows(id, &objects))
         return true; // the application keeps no objects: the result alone
+    // What the authors carry of their object: taken while the object's
+    // record is filled, through the columns OIS.DBF has, and kept from one
+    // object to the next where a column is missing.
+    int kind = 7;
+    QString patent;
+    QString otherKind;
     for (const SourceRow &object : qAsConst(objects)) {
-        // What the authors of this object carry of it.
-        const int kind = objectKindCode(object.view(u("ВидОбъекта")), object.text(u("КодКовар")));
-        const QString patent = object.text(u("НомерПатентаСвидетельства"));
-        const QString otherKind = object.text(u("ДругойВидОбъекта"));
-
         QDbf::QDbfRecord record = tables.ois.getEmptyRecord();
         for (int i = 0; i < record.count(); ++i) {
             const QString name = record.fieldName(i);
@@ -481,10 +482,13 @@ bool Exporter::writeObjects(Tables &tables, quint64 id, int rowId, QString *reas
             else if (name == QLatin1String("NAIM_OIS")) {
                 if (!setMemo(tables.ois, record, i, object.view(u("НаименованиеОбъекта")), reason))
                     return false;
-            } else if (name == QLatin1String("NHA"))
+            } else if (name == QLatin1String("NHA")) {
                 record.setValue(i, object.value(u("НомерПатентаСвидетельства")));
-            else if (name == QLatin1String("NHB"))
+                patent = object.text(u("НомерПатентаСвидетельства"));
+            } else if (name == QLatin1String("NHB")) {
+                kind = objectKindCode(object.view(u("ВидОбъекта")), object.text(u("КодКовар")));
                 record.setValue(i, kind);
+            }
             else if (name == QLatin1String("NHDA"))
                 record.setValue(i, object.view(u("ДатаПриоритета")));
             else if (name == QLatin1String("NHEA")) {
@@ -498,8 +502,10 @@ bool Exporter::writeObjects(Tables &tables, quint64 id, int rowId, QString *reas
                 record.setValue(i, object.value(u("КодОбъемаПрав")));
             else if (name == QLatin1String("NHCA"))
                 record.setValue(i, object.value(u("ПримечаниеКОбъемуПрав")));
-            else if (name == QLatin1String("DR_VIDOB"))
+            else if (name == QLatin1String("DR_VIDOB")) {
                 record.setValue(i, object.value(u("ДругойВидОбъекта")));
+                otherKind = object.text(u("ДругойВидОбъекта"));
+            }
         }
         if (!append(tables.ois, record, reason))
             return false;
