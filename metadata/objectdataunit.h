@@ -265,7 +265,6 @@ public slots:
     int getPreparedDataItemsCount();
     QStringList getWhereConditions();
     QStringList getSortOrders();
-    QueryBindValueList getBindValues() const;
     QList<ObjectDataUnit::DataItem::DataItemSortOrder> getParsedSortOrders(QStringList _sortOrders);
     bool isParsedSortOrdersValidForQuery();
     void sort(QStringList _sortOrders);
@@ -320,6 +319,9 @@ public slots:
     void setObjectField(FieldInfo _fieldInfo);
 
 public:
+    // The values bound to the conditions of the last refresh (not a slot:
+    // scripts have no type for them).
+    QueryBindValueList getBindValues() const;
     // Whether the unit holds a row, its first window of rows read now: after
     // a refresh without a count, a short first window ends the rows, so
     // only a full one makes getDataItemsCount() count them.
