@@ -1,5 +1,6 @@
 #include "containers/containers_p.h"
 
+#include "objects/objectbase.h"
 #include "objects/objectbasecreator.h"
 
 namespace zvcontainers {
@@ -10,6 +11,16 @@ void addValueProperty(const QObject *owner, ObjectPropertyList &list, const char
 {
     ObjectQVariantProperty::addOrEditProperty(owner, list, QLatin1String(name), value, codecText(caption),
                                               defaultValue, group, QLatin1String(editType), values, true);
+}
+
+QStringList childObjectNames(const ObjectBase *component, const char *objectClass)
+{
+    QStringList result;
+    for (const ObjectBasePointer &object : component->getAllChildObjects()) {
+        if (object && object->getObjectClass() == QLatin1String(objectClass))
+            result << object->getObjectName();
+    }
+    return result;
 }
 
 QString choice(const char *value, const char *caption)

@@ -5,6 +5,7 @@
 #include "objects/objects_p.h"
 #include "objectproperty.h"
 
+class ObjectBase;
 class ObjectBaseCreator;
 
 #include <QStringList>
@@ -18,6 +19,10 @@ using zvobjects::codecText;
 void addValueProperty(const QObject *owner, ObjectPropertyList &list, const char *name, const QVariant &value,
                       const char *caption, const QVariant &defaultValue, const QString &group,
                       const char *editType, const QStringList &values = QStringList());
+
+// The names of the component's descendants of that class, as an editor offers
+// them for a setting naming a partner object.
+QStringList childObjectNames(const ObjectBase *component, const char *objectClass);
 
 // A choice of a list setting: the stored value, "#" and the caption.
 QString choice(const char *value, const char *caption);

@@ -137,12 +137,7 @@ ObjectPropertyList BaseGroupsTree::getProperties() const
     // their class, as the table offers its own.
     if (ObjectBase *component = getComponentObject()) {
         const auto names = [component](const char *objectClass) {
-            QStringList result;
-            for (const ObjectBasePointer &object : component->getAllChildObjects()) {
-                if (object && object->getObjectClass() == QLatin1String(objectClass))
-                    result << object->getObjectName();
-            }
-            return result;
+            return zvcontainers::childObjectNames(component, objectClass);
         };
         addValueProperty(this, list, "groupsTreeDataSource", groupsTreeDataSource, "Источник данных дерева групп",
                          QString(), group, "editablelist", names("baseDataSource"));

@@ -61,12 +61,7 @@ ObjectPropertyList BaseTable::getProperties() const
     // found by name.
     if (ObjectBase *component = getComponentObject()) {
         const auto names = [component](const char *objectClass) {
-            QStringList result;
-            for (const ObjectBasePointer &object : component->getAllChildObjects()) {
-                if (object && object->getObjectClass() == QLatin1String(objectClass))
-                    result << object->getObjectName();
-            }
-            return result;
+            return zvcontainers::childObjectNames(component, objectClass);
         };
         addValueProperty(this, list, "tableDataSource", dataSourceName, "Источник данных таблицы", QString(), group,
                          "editablelist", names("baseDataSource"));

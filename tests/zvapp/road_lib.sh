@@ -49,6 +49,23 @@ waitUntil() {  # seconds, command...
   done
 }
 
+# The place of the item named $1 among the items of the "Сервис" menu, as
+# the menu log lists them.
+serviceItem() {
+  awk -F'\t' -v want="$1" '$1 == "item" && $2 == "Сервис" && NF == 3 && $3 != "-" { if ($3 == want) { print k + 0; exit } k++ }' \
+    "$tmp/menu.log"
+}
+
+# Waits up to $2 seconds for a box saying $1 after line $3 of the box log.
+waitBoxAfter() {  # text, seconds, boxes before
+  local i
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
+    tail -n +"$(($3 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "$1" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
 road_prologue() {  # road name, the script's arguments
   local name="$1"
   shift

@@ -20,19 +20,6 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue servicetools "$@"
 fail() { road_fail service-tools "$@"; }
-serviceItem() {
-  awk -F'\t' -v want="$1" '$1 == "item" && $2 == "Сервис" && NF == 3 && $3 != "-" { if ($3 == want) { print k + 0; exit } k++ }' \
-    "$tmp/menu.log"
-}
-# Waits up to $2 seconds for a box saying $1 after line $3 of the box log.
-waitBox() {  # text, seconds, boxes before
-  local i
-  for ((i = 0; i < $(waitTicks "$2"); i++)); do
-    tail -n +"$(($3 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "$1" && return 0
-    sleep 0.25
-  done
-  return 1
-}
 
 startAndLogin admin || fail "no login or main window"
 mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")
@@ -52,7 +39,7 @@ shot "service-tools-tasks"
 ui click-cell -w "^Задачи$" 0 0 ТаблицаСправочника || fail "no row of the demo task"
 boxes0="$(boxCount)"
 ui press -w "^Задачи$" "Выполнить задачу" || fail "no command Выполнить задачу on the tasks list"
-waitBox "Задача выполнена успешно" 30 "$boxes0" || fail "no outcome message: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null)"
+waitBoxAfter "Задача выполнена успешно" 30 "$boxes0" || fail "no outcome message: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null)"
 ui wait-window "^Информация$" -t 10 >/dev/null
 shot "service-tools-task-done"
 closeBoxes 3
@@ -72,7 +59,7 @@ shot "service-tools-task-status"
 # Once done the task is not run again.
 boxes0="$(boxCount)"
 ui press -w "^Задачи$" "Выполнить задачу" || fail "no command Выполнить задачу the second time"
-waitBox "Id task is null" 20 "$boxes0" || fail "a done task ran again: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
+waitBoxAfter "Id task is null" 20 "$boxes0" || fail "a done task ran again: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
 closeBoxes 3
 [ "$(sql "SELECT count(*) FROM s_content.dict_demo_task_journal")" = 3 ] || fail "the done task ran again"
 closeWindow "^Задачи$" || fail "the tasks list did not close"
@@ -94,7 +81,7 @@ openOptions() {  # "user" or "system"
   openMenuItem "$barIndex" "$(serviceItem "Параметры")" || fail "no menu element Сервис → Параметры"
   # The administrator is asked which values: "Пользовательские",
   # "Системные", "Отмена".
-  waitBox "Выберите тип параметров" 20 "$boxes" || fail "no question which values: $(windows)"
+  waitBoxAfter "Выберите тип параметров" 20 "$boxes" || fail "no question which values: $(windows)"
   ui wait-window "^Внимание$" -t 10 >/dev/null || fail "the question which values is not shown"
   shot "service-tools-options-question"
   if [ "$1" = system ]; then

@@ -16,18 +16,6 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue systemoptions "$@"
 fail() { road_fail system-options "$@"; }
-serviceItem() {
-  awk -F'\t' -v want="$1" '$1 == "item" && $2 == "Сервис" && NF == 3 && $3 != "-" { if ($3 == want) { print k + 0; exit } k++ }' \
-    "$tmp/menu.log"
-}
-waitBox() {  # text, seconds, boxes before
-  local i
-  for ((i = 0; i < $(waitTicks "$2"); i++)); do
-    tail -n +"$(($3 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "$1" && return 0
-    sleep 0.25
-  done
-  return 1
-}
 systemRows="SELECT coalesce(string_agg(serialized_values, '|' ORDER BY id), '') FROM s_content.reg_environment_values WHERE user_id IS NULL"
 
 ownValues() {
@@ -50,7 +38,7 @@ port="baseFieldFrame for ПортСервераОбновлений"
 openOptions() {  # "user" or "system"
   local boxes; boxes="$(boxCount)"
   openMenuItem "$barIndex" "$(serviceItem "Параметры")" || fail "no menu element Сервис → Параметры"
-  waitBox "Выберите тип параметров" 20 "$boxes" || fail "no question which values: $(windows)"
+  waitBoxAfter "Выберите тип параметров" 20 "$boxes" || fail "no question which values: $(windows)"
   ui wait-window "^Внимание$" -t 10 >/dev/null || fail "the question which values is not shown"
   if [ "$1" = system ]; then
     ui press -w "^Внимание$" Системные || fail "no button Системные on the question"
@@ -93,7 +81,7 @@ shownInn="$(fieldText "$inn")"
 typeInto "$port" 99999
 boxes="$(boxCount)"
 ui press -w "^Параметры$" Сохранить || fail "no button Сохранить on the system options"
-waitBox "Порт сервера обновлений" 20 "$boxes" || fail "no message naming the port: $(tail -n +"$((boxes + 1))" "$tmp/boxes.log" 2>/dev/null)"
+waitBoxAfter "Порт сервера обновлений" 20 "$boxes" || fail "no message naming the port: $(tail -n +"$((boxes + 1))" "$tmp/boxes.log" 2>/dev/null)"
 tail -n +"$((boxes + 1))" "$tmp/boxes.log" | grep -q "65535" || fail "the message gives no range: $(tail -n +"$((boxes + 1))" "$tmp/boxes.log")"
 shot "system-options-port-refused"
 # The refusal's box is titled as the dialog ("Параметры"): the newest window
