@@ -52,16 +52,20 @@ openOptions() {  # "user" or "system"
 }
 # A field's text without the group separators a number is shown with.
 fieldText() { ui text -w "^Параметры$" "$1" -t 5 | sed 's/[[:space:]]//g; s/\xc2\xa0//g; s/\xe2\x80\xaf//g'; }
-# The dialog's fields scroll: a field out of sight is brought in with the
-# wheel over the scrolling area (down, then up) before it takes the keys.
+# The dialog's fields scroll: a field out of sight is reached with the
+# keys from the first field (Tab down, then Shift+Tab up), the scrolling
+# area bringing each focused field into view, before it takes the keys.
 focusField() {  # field
-  local turn
-  for turn in 5 5 5 4 4 4 4 4 4; do
-    ui focus -w "^Параметры$" "$1" -p 2 >/dev/null 2>&1 && return 0
-    xdotool mousemove 400 500 click --repeat 8 "$turn" 2>/dev/null || true
-    sleep 0.3
+  ui focus -w "^Параметры$" "$1" -t 2 >/dev/null 2>&1 && return 0
+  ui focus -w "^Параметры$" "$inn" -t 10 >/dev/null || return 1
+  local key i
+  for key in Tab shift+Tab; do
+    for ((i = 0; i < 80; i++)); do
+      xdotool key "$key"
+      ui focus -w "^Параметры$" "$1" -t 0.5 >/dev/null 2>&1 && return 0
+    done
   done
-  ui focus -w "^Параметры$" "$1" -p 5
+  ui focus -w "^Параметры$" "$1" -t 5
 }
 typeInto() {  # field, text
   focusField "$1" || fail "the field $1 takes no keys"
