@@ -774,7 +774,6 @@ QList<QMenu *> DBViewerBaseController::getMenuBarMainSubsystemMenuList(DBSerial 
         readSubsystemTree(objectHelper, subsystemId);
     // The menu panels of the window being built list the same structure.
     BaseObjectSource::setReadMenuTree(subsystemId, tree);
-    const ObjectGuiHelper::DefaultImageOnce defaultImage;
     QList<QMenu *> result;
     for (const ObjectHelper::SubsystemChildObjectInfo &entry : tree.value(subsystemId)) {
         QList<DBSerial> visited;

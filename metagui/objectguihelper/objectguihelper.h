@@ -56,17 +56,6 @@ public:
     // Menu actions for a metadata object and for an entry of a subsystem.
     QAction *createObjectAction(const ObjectHelper::ObjectInfo &objectInfo);
     QAction *createObjectAction(const ObjectHelper::SubsystemChildObjectInfo &childInfo);
-    // While one lives (on the GUI thread), the actions made look the
-    // theme's default image up once, not once each: a menu made whole in
-    // one go, during which the theme does not change.
-    class ZVMETAGUI_EXPORT DefaultImageOnce
-    {
-    public:
-        DefaultImageOnce();
-        ~DefaultImageOnce();
-        DefaultImageOnce(const DefaultImageOnce &) = delete;
-        DefaultImageOnce &operator=(const DefaultImageOnce &) = delete;
-    };
 
     static void setFontFromMap(QFont &font, const QVariantMap &map);
 

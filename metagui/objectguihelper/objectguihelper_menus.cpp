@@ -109,12 +109,6 @@ QIcon iconOf(const QVariant &imageData)
 
 } // namespace
 
-// The menus no longer look the default image up (an element without a
-// picture shows none); the scope stays for its callers and costs nothing.
-ObjectGuiHelper::DefaultImageOnce::DefaultImageOnce() = default;
-
-ObjectGuiHelper::DefaultImageOnce::~DefaultImageOnce() = default;
-
 QAction *ObjectGuiHelper::createObjectAction(const ObjectHelper::ObjectInfo &objectInfo)
 {
     const QString caption = objectHelper ? objectHelper->fillObjectCaption(objectInfo, false,

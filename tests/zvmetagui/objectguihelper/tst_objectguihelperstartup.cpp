@@ -954,11 +954,9 @@ private slots:
         QVERIFY(!systemUtils->getImage(QStringLiteral("default_image")).isEmpty());
         QVERIFY(iconIsNull());
         QCOMPARE(sizes(), QList<QSize>());
-        {
-            const ObjectGuiHelper::DefaultImageOnce once;
-            QVERIFY(iconIsNull());
-            QVERIFY(iconIsNull());
-        }
+        // Made again in one go, as a menu is: still none.
+        QVERIFY(iconIsNull());
+        QVERIFY(iconIsNull());
         // The default image replaced by a style option of its name.
         QImage image(QSize(7, 2), QImage::Format_ARGB32);
         image.fill(Qt::green);
@@ -976,10 +974,7 @@ private slots:
         record.value = QString::fromLatin1(picture.toBase64());
         objectHelper->addOption(record);
         QVERIFY(iconIsNull());
-        {
-            const ObjectGuiHelper::DefaultImageOnce once;
-            QVERIFY(iconIsNull());
-        }
+        QVERIFY(iconIsNull());
         // An element with its own picture keeps it.
         child.image = record.value;
         QCOMPARE(sizes(), QList<QSize>{QSize(7, 2)});
