@@ -719,6 +719,20 @@ public:
     // Whether a field's column keeps fractions ("numeric(15,2)", "real",
     // "double precision"; not an array), by its type's database type.
     bool storesFractions(const FieldInfo &field);
+    // What a number field's column holds, by its type's database type: its
+    // least and its most number as decimal texts and, for "numeric(p,s)",
+    // its integer and fraction digits (-1 for the integer types); empty
+    // limits for a type that is no bounded number (double precision, text).
+    struct NumberLimits
+    {
+        QString minimum;
+        QString maximum;
+        int integerDigits = -1;
+        int fractionDigits = -1;
+
+        bool isEmpty() const { return maximum.isEmpty(); }
+    };
+    NumberLimits numberLimits(const FieldInfo &field);
 
 public:
     QList<ObjectUnit> objectUnits;

@@ -1305,7 +1305,43 @@ struct ColumnTypeFacts
 {
     int textLimit = 0; // the most characters a text column holds, 0 without a limit
     bool fractions = false;
+    ObjectHelper::NumberLimits number;
 };
+
+QString nines(int count)
+{
+    return count > 0 ? QString(count, QLatin1Char('9')) : QString();
+}
+
+ObjectHelper::NumberLimits numberLimitsOf(const QString &lower)
+{
+    static const QRegularExpression numeric(
+        QStringLiteral("^(?:numeric|decimal)\\s*\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)$"));
+    ObjectHelper::NumberLimits limits;
+    if (lower == QLatin1String("smallint") || lower == QLatin1String("int2")) {
+        limits.minimum = QStringLiteral("-32768");
+        limits.maximum = QStringLiteral("32767");
+    } else if (lower == QLatin1String("integer") || lower == QLatin1String("int") || lower == QLatin1String("int4")) {
+        limits.minimum = QStringLiteral("-2147483648");
+        limits.maximum = QStringLiteral("2147483647");
+    } else if (lower == QLatin1String("bigint") || lower == QLatin1String("int8")) {
+        limits.minimum = QStringLiteral("-9223372036854775808");
+        limits.maximum = QStringLiteral("9223372036854775807");
+    } else {
+        const QRegularExpressionMatch match = numeric.match(lower);
+        if (match.hasMatch()) {
+            const int precision = match.captured(1).toInt();
+            const int scale = match.captured(2).toInt();
+            limits.integerDigits = qMax(0, precision - scale);
+            limits.fractionDigits = scale;
+            const QString largest = (limits.integerDigits > 0 ? nines(limits.integerDigits) : QStringLiteral("0"))
+                                    + (scale > 0 ? QLatin1Char('.') + nines(scale) : QString());
+            limits.maximum = largest;
+            limits.minimum = QLatin1Char('-') + largest;
+        }
+    }
+    return limits;
+}
 
 // The facts follow from the type's text alone; a record's write asks them
 // of every field: each text is read once.
@@ -1326,6 +1362,7 @@ ColumnTypeFacts columnTypeFacts(const QString &dbType)
                       && (lower.startsWith(QLatin1String("numeric")) || lower.startsWith(QLatin1String("decimal"))
                           || lower == QLatin1String("double precision") || lower == QLatin1String("real")
                           || lower == QLatin1String("float8") || lower == QLatin1String("float4"));
+    facts.number = numberLimitsOf(dbType.simplified().toLower());
     if (known.size() < 1024)
         known.insert(dbType, facts);
     return facts;
@@ -1347,6 +1384,14 @@ bool ObjectHelper::storesFractions(const FieldInfo &field)
         return false;
     const auto type = typeCaches.constFind(getTypeId(field.fieldType.typeAlias));
     return columnTypeFacts(type == typeCaches.constEnd() ? QString() : type->dbType).fractions;
+}
+
+ObjectHelper::NumberLimits ObjectHelper::numberLimits(const FieldInfo &field)
+{
+    if (field.fieldType.typeAlias.isEmpty())
+        return NumberLimits();
+    const auto type = typeCaches.constFind(getTypeId(field.fieldType.typeAlias));
+    return columnTypeFacts(type == typeCaches.constEnd() ? QString() : type->dbType).number;
 }
 
 // The type look-ups below read the cached type in place (a value() would

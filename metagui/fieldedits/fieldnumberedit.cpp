@@ -21,53 +21,13 @@ QString nines(int count)
     return count > 0 ? QString(count, QLatin1Char('9')) : QString();
 }
 
-// What the column of the field's type holds: its least and its most number
-// as decimal texts and, for a numeric column, its fraction digits. Empty
-// limits for a type that is not known or not bounded (double precision).
-struct ColumnLimits
-{
-    QString minimum;
-    QString maximum;
-    int integerDigits = -1;
-    int fractionDigits = -1;
-
-    bool isEmpty() const { return maximum.isEmpty(); }
-};
+// What the column of the field's type holds (the object helper reads it
+// from the type's database type).
+using ColumnLimits = ObjectHelper::NumberLimits;
 
 ColumnLimits columnLimits(const FieldInfo &field)
 {
-    ColumnLimits limits;
-    if (!objectHelper || field.fieldType.typeAlias.isEmpty())
-        return limits;
-    const DBSerial typeId = objectHelper->getTypeId(field.fieldType.typeAlias);
-    if (typeId == 0)
-        return limits;
-    const QString dbType = objectHelper->getTypeCache(typeId).dbType.simplified().toLower();
-    static const QRegularExpression numeric(
-        QStringLiteral("^(?:numeric|decimal)\\s*\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)$"));
-    if (dbType == QLatin1String("smallint") || dbType == QLatin1String("int2")) {
-        limits.minimum = QStringLiteral("-32768");
-        limits.maximum = QStringLiteral("32767");
-    } else if (dbType == QLatin1String("integer") || dbType == QLatin1String("int") || dbType == QLatin1String("int4")) {
-        limits.minimum = QStringLiteral("-2147483648");
-        limits.maximum = QStringLiteral("2147483647");
-    } else if (dbType == QLatin1String("bigint") || dbType == QLatin1String("int8")) {
-        limits.minimum = QStringLiteral("-9223372036854775808");
-        limits.maximum = QStringLiteral("9223372036854775807");
-    } else {
-        const QRegularExpressionMatch match = numeric.match(dbType);
-        if (match.hasMatch()) {
-            const int precision = match.captured(1).toInt();
-            const int scale = match.captured(2).toInt();
-            limits.integerDigits = qMax(0, precision - scale);
-            limits.fractionDigits = scale;
-            const QString largest = (limits.integerDigits > 0 ? nines(limits.integerDigits) : QStringLiteral("0"))
-                                    + (scale > 0 ? QLatin1Char('.') + nines(scale) : QString());
-            limits.maximum = largest;
-            limits.minimum = QLatin1Char('-') + largest;
-        }
-    }
-    return limits;
+    return objectHelper ? objectHelper->numberLimits(field) : ColumnLimits();
 }
 
 // A number typed past a limit that further typing only takes farther away
