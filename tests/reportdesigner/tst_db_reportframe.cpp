@@ -233,20 +233,35 @@ private slots:
     }
 
     // The traced save stores the same, answers "Ok", but takes neither
-    // closing step: no reportSaved (nobody waits for it on that way).
+    // closing step: no reportSaved (nobody waits for it on that way). Its
+    // trace goes to the log, not into message boxes: a new report and then
+    // the same one updated (where the trace has its steps inside the
+    // transaction) show none.
     void tracedSaveEndsWithoutClosingSteps()
     {
         ReportFrame frame(ObjectPropertyList(), false);
         QSignalSpy saved(&frame, &ReportFrame::reportSaved);
         QSignalSpy failed(&frame, &ReportFrame::reportSaveFailed);
+        // Critical boxes are switched off here: the last one is kept, so a
+        // box shown by the save would take the place of this one.
+        QSignalSpy boxes(systemUtils, &SystemUtils::showErrorMessageInGui);
+        const QString noBox = QStringLiteral("no box since");
+        systemUtils->showErrorMessage(noBox, QString(), QString(), QString(), 0, 3);
         QCOMPARE(frame.SaveReportData_(json(QVariantMap()), json(QVariantMap()),
                                        json(record(text("Трассированный"), text("Трассированный"))), json(QVariantMap())),
                  QStringLiteral("Ok"));
         const quint64 id = frame.currentReportId();
         QVERIFY(id > 4);
         QCOMPARE(stored(id).record, text("Трассированный|Трассированный|{\"title\": \"x\"}|false"));
+        QCOMPARE(frame.SaveReportData_(json(QVariantMap()), json(QVariantMap()),
+                                       json(record(text("Трассированный 2"), text("Трассированный"))), json(QVariantMap())),
+                 QStringLiteral("Ok"));
+        QCOMPARE(frame.currentReportId(), id);
+        QCOMPARE(stored(id).record, text("Трассированный 2|Трассированный|{\"title\": \"x\"}|false"));
         QCOMPARE(saved.count(), 0);
         QCOMPARE(failed.count(), 0);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(systemUtils->getLastErrorMessage().text, noBox);
     }
 
     // A failure in the parameter step rolls the whole save back: the
