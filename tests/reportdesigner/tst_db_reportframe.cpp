@@ -841,9 +841,10 @@ private slots:
             objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
             [&seen](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent, QString operation,
                     ObjectPropertyList properties, ObjectOperationResult &result) {
-                Q_UNUSED(parent)
                 Q_UNUSED(result)
-                QVariantMap call{{QStringLiteral("operation"), operation}, {QStringLiteral("object"), object.objectId}};
+                QVariantMap call{{QStringLiteral("operation"), operation},
+                                 {QStringLiteral("object"), object.objectId},
+                                 {QStringLiteral("parent"), parent.objectPurpose}};
                 for (const ObjectPropertyPointer &property : properties) {
                     if (const auto value = qSharedPointerObjectCast<ObjectQVariantProperty>(property))
                         call.insert(property->name, value->value);
@@ -864,8 +865,12 @@ private slots:
         QCOMPARE(byId.value(QStringLiteral("reportListReports")).toMap().value(QStringLiteral("1")).toMap()
                      .value(QStringLiteral("idReport")).toULongLong(),
                  1ULL);
+        QCOMPARE(byId.value(QStringLiteral("parent")).toString(), QStringLiteral("procedures"));
+        // By alias the same procedure is found and run under a parent of no
+        // purpose (the lookup and the operation the same parent).
         const QVariantMap byAlias = seen.at(1).toMap();
         QCOMPARE(byAlias.value(QStringLiteral("object")), byId.value(QStringLiteral("object")));
+        QCOMPARE(byAlias.value(QStringLiteral("parent")).toString(), QString());
         QCOMPARE(byAlias.value(QStringLiteral("reportAlias")).toString(), text("ПоискОрганизации"));
     }
 
