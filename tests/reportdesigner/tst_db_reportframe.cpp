@@ -233,20 +233,35 @@ private slots:
     }
 
     // The traced save stores the same, answers "Ok", but takes neither
-    // closing step: no reportSaved (nobody waits for it on that way).
+    // closing step: no reportSaved (nobody waits for it on that way). Its
+    // trace goes to the log, not into message boxes: a new report and then
+    // the same one updated (where the trace has its steps inside the
+    // transaction) show none.
     void tracedSaveEndsWithoutClosingSteps()
     {
         ReportFrame frame(ObjectPropertyList(), false);
         QSignalSpy saved(&frame, &ReportFrame::reportSaved);
         QSignalSpy failed(&frame, &ReportFrame::reportSaveFailed);
+        // Critical boxes are switched off here: the last one is kept, so a
+        // box shown by the save would take the place of this one.
+        QSignalSpy boxes(systemUtils, &SystemUtils::showErrorMessageInGui);
+        const QString noBox = QStringLiteral("no box since");
+        systemUtils->showErrorMessage(noBox, QString(), QString(), QString(), 0, 3);
         QCOMPARE(frame.SaveReportData_(json(QVariantMap()), json(QVariantMap()),
                                        json(record(text("Трассированный"), text("Трассированный"))), json(QVariantMap())),
                  QStringLiteral("Ok"));
         const quint64 id = frame.currentReportId();
         QVERIFY(id > 4);
         QCOMPARE(stored(id).record, text("Трассированный|Трассированный|{\"title\": \"x\"}|false"));
+        QCOMPARE(frame.SaveReportData_(json(QVariantMap()), json(QVariantMap()),
+                                       json(record(text("Трассированный 2"), text("Трассированный"))), json(QVariantMap())),
+                 QStringLiteral("Ok"));
+        QCOMPARE(frame.currentReportId(), id);
+        QCOMPARE(stored(id).record, text("Трассированный 2|Трассированный|{\"title\": \"x\"}|false"));
         QCOMPARE(saved.count(), 0);
         QCOMPARE(failed.count(), 0);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(systemUtils->getLastErrorMessage().text, noBox);
     }
 
     // A failure in the parameter step rolls the whole save back: the
@@ -826,9 +841,10 @@ private slots:
             objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
             [&seen](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent, QString operation,
                     ObjectPropertyList properties, ObjectOperationResult &result) {
-                Q_UNUSED(parent)
                 Q_UNUSED(result)
-                QVariantMap call{{QStringLiteral("operation"), operation}, {QStringLiteral("object"), object.objectId}};
+                QVariantMap call{{QStringLiteral("operation"), operation},
+                                 {QStringLiteral("object"), object.objectId},
+                                 {QStringLiteral("parent"), parent.objectPurpose}};
                 for (const ObjectPropertyPointer &property : properties) {
                     if (const auto value = qSharedPointerObjectCast<ObjectQVariantProperty>(property))
                         call.insert(property->name, value->value);
@@ -849,8 +865,12 @@ private slots:
         QCOMPARE(byId.value(QStringLiteral("reportListReports")).toMap().value(QStringLiteral("1")).toMap()
                      .value(QStringLiteral("idReport")).toULongLong(),
                  1ULL);
+        QCOMPARE(byId.value(QStringLiteral("parent")).toString(), QStringLiteral("procedures"));
+        // By alias the same procedure is found and run under a parent of no
+        // purpose (the lookup and the operation the same parent).
         const QVariantMap byAlias = seen.at(1).toMap();
         QCOMPARE(byAlias.value(QStringLiteral("object")), byId.value(QStringLiteral("object")));
+        QCOMPARE(byAlias.value(QStringLiteral("parent")).toString(), QString());
         QCOMPARE(byAlias.value(QStringLiteral("reportAlias")).toString(), text("ПоискОрганизации"));
     }
 

@@ -198,7 +198,8 @@ private slots:
     // The caller's list in the order of its keys as texts: a report by id
     // under its "nameReport", one unknown (skipped, counted in the progress
     // and the positions), one by its alias under its record's alias, one
-    // with neither key; the parameter objects of an entry reach its report.
+    // with neither key, one by an alias shaped like SQL (bound, it finds
+    // no report); the parameter objects of an entry reach its report.
     void reportListBecomesTabs()
     {
         const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
@@ -214,14 +215,15 @@ private slots:
         const QVariantMap list{{QStringLiteral("10"), byId},
                                {QStringLiteral("2"), reportEntry(QStringLiteral("99999999"))},
                                {QStringLiteral("3"), QVariantMap{{QStringLiteral("aliasReport"), alias}}},
-                               {QStringLiteral("4"), QVariantMap{{QStringLiteral("nameReport"), QStringLiteral("Ничей")}}}};
+                               {QStringLiteral("4"), QVariantMap{{QStringLiteral("nameReport"), QStringLiteral("Ничей")}}},
+                               {QStringLiteral("5"), QVariantMap{{QStringLiteral("aliasReport"), QStringLiteral("Нет' OR '1'='1")}}}};
         QStringList progress;
         QObject watching;
         connect(systemUtils, &SystemUtils::setupWaitDialogProgressInGui, &watching,
                 [&progress](QString text, qlonglong total) { progress << QStringLiteral("%1|%2").arg(text).arg(total); },
                 Qt::DirectConnection);
         ReportExecutorWidget executor{list, QString(), ObjectPropertyList()};
-        QVERIFY(progress.contains(QStringLiteral("Идет формирование печатных форм|5")));
+        QVERIFY(progress.contains(QStringLiteral("Идет формирование печатных форм|6")));
         const QList<ReportPrint *> reports = executor.reports();
         QCOMPARE(reports.size(), 2);
         QCOMPARE(executor.tabWidget()->count(), 2);

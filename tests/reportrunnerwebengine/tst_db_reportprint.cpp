@@ -297,6 +297,35 @@ private slots:
                                       QStringLiteral("zvParam3=O'B")}));
     }
 
+    // A type the metabase does not know makes a string parameter: its value
+    // replaces "#Имя", ".Код" stays after it, and no error is shown. The
+    // fixed UUIDs of the string and number types that the pages offer are
+    // among them: this metabase's types have UUIDs of their own.
+    void unknownTypeMakesAStringParameter_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("unknown UUID") << QStringLiteral("0badc0de-0000-4000-8000-000000000000");
+        QTest::newRow("the pages' string type") << QStringLiteral("42cae285-8728-a38b-c731-2248d3854d50");
+        QTest::newRow("the pages' number type") << QStringLiteral("e20eb66a-097d-3eca-d13a-5352a537c532");
+        QTest::newRow("no type") << QString();
+    }
+    void unknownTypeMakesAStringParameter()
+    {
+        QFETCH(QString, type);
+        QCOMPARE(objectHelper->getTypeIdByUuid(type), DBSerial(0));
+        const QString noError = QStringLiteral("no error since");
+        systemUtils->showErrorMessage(noError, QString(), QString(), QString(), 0, 3);
+        ReportPrint report(nullptr, nullptr);
+        QHash<QString, QueryBindValueList> binds;
+        const QVariantMap texts = report.substituteParams(
+            QVariantMap{{QStringLiteral("q"), QStringLiteral("A #Имя B #Имя.Код")}},
+            params({param(QStringLiteral("Имя"), type, QStringLiteral("x"))}), &binds);
+        QCOMPARE(texts.value(QStringLiteral("q")).toString(), QStringLiteral("A :zvParam1 B :zvParam2.Код"));
+        QCOMPARE(binds.value(QStringLiteral("q")).size(), 2);
+        QCOMPARE(binds.value(QStringLiteral("q")).at(1).value().toString(), QStringLiteral("x"));
+        QCOMPARE(systemUtils->getLastErrorMessage().text, noError);
+    }
+
     // A date the page sends as dd.MM.yyyy is bound as a date: the server's
     // date style does not turn 15.01 into the first of the fifteenth month.
     void datesAreBoundAsDates()

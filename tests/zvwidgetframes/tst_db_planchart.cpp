@@ -193,6 +193,12 @@ private slots:
         QCOMPARE(groupTimes.last().first().toInt(), 2);
         // Other records keep their dates.
         QCOMPARE(stored(8), shown(find(chart.data(), 8)));
+        // A change of the row that leaves its dates as stored (its caption)
+        // is no write: the group's times are not asked for again.
+        const int asked = groupTimes.size();
+        modelOf(chart.data())->setData(row.sibling(row.row(), 0), u("Другое имя"), Qt::DisplayRole);
+        QCOMPARE(groupTimes.size(), asked);
+        QCOMPARE(stored(7).first, start);
     }
 
     void refusedWriteMovesTheBarBack_data()

@@ -632,8 +632,9 @@ QString ReportFrame::runRep(QString reportAlias)
     ObjectPropertyList properties{
         ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("reportName"), QString(), true)),
         ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("reportAlias"), reportAlias, true))};
-    // The procedure is found where every caller finds it, under "procedures".
-    const ObjectHelper::ObjectInfo parent(QStringLiteral("procedures"));
+    // Found and run under a parent of no purpose: the same procedure, and
+    // the same right asked, as under "procedures".
+    const ObjectHelper::ObjectInfo parent;
     const ObjectHelper::ObjectInfo procedure =
         objectHelper->getObjectByAlias(QStringLiteral("ReportExecuter"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")), parent);
     objectGuiHelper->executeOperation(procedure, parent, QStringLiteral("GET"), properties);

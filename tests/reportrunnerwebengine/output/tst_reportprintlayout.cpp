@@ -39,13 +39,14 @@ private:
     }
 
     // Prints the rows as one report and answers the number of document
-    // pages drawn (counter + 1) .
-    int printedPages(ReportPrintJob &job, ReportPrintLayout &layout, const QList<QVariantList> &rows)
+    // pages drawn (counter + 1); the row count is the rows' unless given.
+    int printedPages(ReportPrintJob &job, ReportPrintLayout &layout, const QList<QVariantList> &rows,
+                     int rowCount = -1)
     {
         const QString work = tmp.filePath(QStringLiteral("rows%1.tmp").arg(++files));
         writePrintWorkFile(work, rows);
         layout.setWorkFilePath(work);
-        layout.allRowCount = rows.size();
+        layout.allRowCount = rowCount < 0 ? rows.size() : rowCount;
         job.printReportsStart();
         layout.printReportStartInit();
         layout.printReportWorkDataFile();
@@ -281,6 +282,10 @@ private slots:
         QVariantMap emptyOnPage1 = printCell(200, 0, 10, 5, QString(), false);
         const QList<QVariantList> rows{{printCell(0, 0, 50, 5, "left"), emptyOnPage1, printCell(400, 0, 50, 5, "far")}};
         QCOMPARE(printedPages(job, layout, rows), 2);
+        // A work file that ends before the row count the page gave (it
+        // stopped handing rows over) still prints the page to the right of
+        // its last band.
+        QCOMPARE(printedPages(job, layout, {{printCell(0, 0, 50, 5, "left"), printCell(400, 0, 50, 5, "far")}}, 3), 2);
         // Nothing queued: no page, the counter unchanged.
         job.printReportsStart();
         QVERIFY(!layout.rightSplittingPagesPrint());
