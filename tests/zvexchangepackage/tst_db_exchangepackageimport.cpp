@@ -1041,6 +1041,33 @@ private slots:
         delete window;
     }
 
+    // A CSV file whose first line never ends (4 MB of columns and no line
+    // break): the window shows the whole columns of the line's beginning
+    // (64 KiB of it, each column joined by two characters instead of one),
+    // says the line was cut, and its text stays that small.
+    void csvPreviewOfAnEndlessFirstLine()
+    {
+        const QString csv = dir.filePath(QStringLiteral("endless/Номенклатура.csv"));
+        QVERIFY(QDir().mkpath(QFileInfo(csv).absolutePath()));
+        QByteArray line;
+        for (int i = 0; line.size() < 4 * 1024 * 1024; ++i)
+            line += 'c' + QByteArray::number(i) + ';';
+        QVERIFY(writeAll(csv, line));
+        auto *window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY2(window->chooseFile(csv), qPrintable(window->preparationError()));
+        const QString text = window->informationText();
+        QVERIFY2(text.size() < 2 * 65536, qPrintable(QString::number(text.size())));
+        QVERIFY2(text.endsWith(u("\nКоличество записей : 0\nПервая строка файла длиннее 65536 байт: показаны колонки её начала.")),
+                 qPrintable(text.right(200)));
+        const QString prefix = u("Информация о файле:\nКолонки: ");
+        QVERIFY(text.startsWith(prefix));
+        const QStringList columns = text.mid(prefix.size()).section(QLatin1Char('\n'), 0, 0).split(QStringLiteral(", "));
+        QVERIFY(columns.size() > 1000);
+        for (int i = 0; i < columns.size(); ++i)
+            QCOMPARE(columns.at(i), QStringLiteral("c%1").arg(i));
+        delete window;
+    }
+
     // A journal row of an import opens the window read-only with its file
     // and its files' protocol.
     void importWindowShowsAJournalRow()
