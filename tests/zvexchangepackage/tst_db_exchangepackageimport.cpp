@@ -794,7 +794,8 @@ private slots:
         delete window;
 
         // A package's CSV file of the protocol with an empty separator: the
-        // reason is told once and journaled.
+        // CSV step tells the reason, the run tells it again as its outcome,
+        // and one row journals it.
         const QString zip = dir.filePath(QStringLiteral("csvinfo.zip"));
         QVERIFY(Zip::writeFiles(zip, {{u("exfiles/Номенклатура.csv"), readAll(csv)},
                                       {QStringLiteral("manifest.xml"),
@@ -806,13 +807,39 @@ private slots:
         QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
         QCOMPARE(window->fileList().value(0).protocolId, transferProtocol);
         window->findChild<QLineEdit *>(QStringLiteral("leSeparator"))->setText(QStringLiteral("  "));
-        Boxes once;
+        Boxes twice;
         window->Run();
         const QString empty = u("Разделитель не может быть пустым.");
-        QCOMPARE(once.errors, QStringList());
-        QCOMPARE(once.infos, QStringList{empty});
+        QCOMPARE(twice.errors, QStringList());
+        QCOMPARE(twice.infos, (QStringList{empty, empty}));
         QCOMPARE(journal().size(), 1);
         QVERIFY2(journal().first().contains(u("|Ошибка при загрузке! %1|").arg(empty)), qPrintable(journal().first()));
+
+        // The window's slots by name: "loadObject" of that entry tells it
+        // twice and journals it; "runCsvImport" is the CSV step alone, which
+        // tells it once, leaves the reason and journals nothing.
+        LoadFileManifestInfo entry = window->fileList().value(0);
+        entry.csvSeparator = QStringLiteral("  ");
+        const auto slot = [&](const char *name) {
+            bool loaded = true;
+            if (!QMetaObject::invokeMethod(window, name, Qt::DirectConnection, Q_RETURN_ARG(bool, loaded),
+                                           QGenericArgument("LoadFileManifestInfo&", &entry)))
+                qWarning() << "no slot" << name;
+            return loaded;
+        };
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        Boxes byObject;
+        QVERIFY(!slot("loadObject"));
+        QCOMPARE(byObject.errors, QStringList());
+        QCOMPARE(byObject.infos, (QStringList{empty, empty}));
+        QCOMPARE(journal().size(), 1);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        Boxes byStep;
+        QVERIFY(!slot("runCsvImport"));
+        QCOMPARE(window->lastResultMessage(), empty);
+        QCOMPARE(byStep.errors, QStringList());
+        QCOMPARE(byStep.infos, QStringList{empty});
+        QCOMPARE(journal().size(), 0);
         delete window;
     }
 

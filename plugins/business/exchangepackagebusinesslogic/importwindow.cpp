@@ -532,8 +532,10 @@ bool LoadDataWidget::loadOne(LoadFileManifestInfo &file, int kind)
     const ImportOptions options = importOptions();
     const bool ok = kind == 0 ? run.loadCsv(file, options) : kind == 1 ? run.loadObject(file, options)
                                                                        : run.loadCustom(file, options);
-    if (!ok) {
+    if (!ok)
         resultInfo = run.resultMessage;
+    // The CSV step alone leaves its reason to its caller.
+    if (!ok && kind != 0) {
         if (systemUtils)
             systemUtils->hideWaitDialog(QString(), true);
         message(resultInfo, run.asError);
