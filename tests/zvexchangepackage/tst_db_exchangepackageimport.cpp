@@ -23,6 +23,8 @@
 #include "fastexport.h"
 #include "loadrun.h"
 #include "objectdatahelper.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objecttemplateproperties.h"
 #include "objectdatatestenv.h"
 #include "packagecheck.h"
 #include "parametersviewwidget.h"
@@ -242,6 +244,9 @@ private slots:
         globalProjectSettings.setUser(user);
         globalUserSettings.clearCache();
         createExchangeData();
+        // The windows ask their forms through it; no controller answers
+        // here, so a test sees what is asked.
+        createObjectGuiHelper();
         // The demo's protocol as the demo has it: hashed and checked by a
         // schema.
         QVERIFY(ExchangeData::calcHashProtocol(transferProtocol));
@@ -1274,6 +1279,48 @@ private slots:
         QVERIFY(tab->getObjectIds().isEmpty());
         QVERIFY(!filter->isEnabled());
         QCOMPARE(window.tabs()->tabText(0), u("Организации"));
+    }
+
+    // The dictionary's form embedded in a tab only picks records: its "GET"
+    // hides the close, import, export and Excel buttons of the standard
+    // forms by their names (properties the form hands down) and joins the tab's closeObjectWidjet to the
+    // close of both standard dialogs, and of the controller, which is what
+    // closes the project's own list window.
+    void fastExportTabAsksTheListWithoutItsCommands()
+    {
+        QVERIFY(objectGuiHelper);
+        ArbitraryUploadWidget window;
+        auto *tab = qobject_cast<ArbitraryUploadObjectWidget *>(window.tabs()->widget(0));
+        QVERIFY(tab);
+        QList<ObjectPropertyList> asked;
+        QObject hook;
+        connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, &hook,
+                [&](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, ObjectHelper::ObjectOperation operation,
+                    ObjectPropertyList properties, ObjectOperationResult &) {
+                    if (operation == QLatin1String("GET"))
+                        asked << properties;
+                },
+                Qt::DirectConnection);
+        tab->setObjectAlias(u("Валюты"));
+        QCOMPARE(asked.size(), 1);
+        QStringList hidden, closed;
+        for (const ObjectPropertyPointer &property : asked.first()) {
+            const auto value = qSharedPointerObjectCast<ObjectQVariantProperty>(property);
+            if (value && value->name == QLatin1String("visible")) {
+                QCOMPARE(value->value, QVariant(false));
+                // A private property stays with the form: the buttons
+                // would never see it.
+                QVERIFY(!value->privateProperty);
+                hidden << value->targetNames;
+            }
+            const auto handler = qSharedPointerObjectCast<ObjectCallHandlerProperty>(property);
+            if (handler && handler->callObject == tab && handler->callSignature == QLatin1String("2closeObjectWidjet()"))
+                closed << handler->handlerObjectName + QLatin1Char('.') + handler->handler;
+        }
+        QCOMPARE(hidden, (QStringList{u("КнопкаЗакрыть"), u("КнопкаЗагрузкиДанных"), u("КнопкаВыгрузкиДанных"),
+                                      u("baseToolButton_ИмпортДанных"), u("КнопкаВыгрузкиВЭксель")}));
+        QCOMPARE(closed, (QStringList{u("ДиалогОкнаСправочника.close()"), u("ДиалогИерархическогоСправочника.close()"),
+                                      u("КонтроллерСправочника.close()")}));
     }
 
     // A tab exported by a protocol of its dictionary: its export parameters are shown, a
