@@ -1323,11 +1323,11 @@ private slots:
                                       u("КонтроллерСправочника.close()")}));
     }
 
-    // A tab exported by a protocol of its dictionary: its export parameters are shown, a
-    // required one without a value refuses the upload before anything is
-    // written, and with its value the protocol writes its file with the
-    // integrity hash it asks for.
-    void fastExportTabByProtocolAsksForItsParameters()
+    // A tab exported by a protocol of its dictionary: its export parameters
+    // are shown, a required one left empty does not stop the upload, and
+    // with its value the protocol writes its file with the integrity hash it
+    // asks for.
+    void fastExportTabByProtocolTakesItsParameters()
     {
         ArbitraryUploadWidget window;
         auto *tab = qobject_cast<ArbitraryUploadObjectWidget *>(window.tabs()->widget(0));
@@ -1369,11 +1369,13 @@ private slots:
         QVERIFY(!tab->parametersView()->isHidden());
         QVERIFY(tab->parametersView()->getParametersCount() > 0);
 
+        // The fast export asks for no parameter: a required one left empty
+        // is passed empty, and the protocol's file is written.
         const QString xml = dir.filePath(QStringLiteral("by_protocol.xml"));
         QFile::remove(xml);
-        QVERIFY(!window.uploadTo(xml));
-        QCOMPARE(window.lastResult(), u("Введите значения всех обязательных параметров."));
-        QVERIFY(!QFileInfo::exists(xml));
+        QVERIFY2(window.uploadTo(xml), qPrintable(window.lastResult()));
+        QVERIFY2(readAll(xml).contains(u("<Товар").toUtf8()), readAll(xml).left(600));
+        QFile::remove(xml);
 
         QVERIFY(tab->parametersView()->setParameterValue(QStringLiteral("client"), u("Иванов"), u("Иванов")));
         QCOMPARE(tab->getProtocolParameters().value(QStringLiteral("client")).toString(), u("Иванов"));

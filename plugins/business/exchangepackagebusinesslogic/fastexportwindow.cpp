@@ -256,14 +256,6 @@ QVariantMap ArbitraryUploadObjectWidget::getProtocolParameters() const
     return getProtocolId() != 0 ? parametersWidget->getParameterValues(false) : QVariantMap();
 }
 
-bool ArbitraryUploadObjectWidget::requiredParametersFilled() const
-{
-    if (getProtocolId() == 0)
-        return true;
-    parametersWidget->getParameterValues(false);
-    return parametersWidget->isRequiredParametersFilled();
-}
-
 BaseTable *ArbitraryUploadObjectWidget::embeddedTable() const
 {
     return qobject_cast<BaseTable *>(table.data());
@@ -601,13 +593,6 @@ bool ArbitraryUploadWidget::uploadTo(const QString &fileName)
             continue;
         QVariantMap object{{QStringLiteral("objectAlias"), tab->getObjectAlias()}};
         if (tab->getProtocolId() != 0) {
-            // A protocol's required parameters are asked for before anything
-            // is written.
-            if (!tab->requiredParametersFilled()) {
-                tabWidget->setCurrentWidget(tab);
-                resultText = QStringLiteral("Введите значения всех обязательных параметров.");
-                return false;
-            }
             object.insert(QStringLiteral("protocolId"), QVariant::fromValue<qulonglong>(tab->getProtocolId()));
             const QVariantMap parameters = tab->getProtocolParameters();
             if (!parameters.isEmpty())
