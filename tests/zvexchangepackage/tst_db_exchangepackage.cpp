@@ -807,7 +807,7 @@ private slots:
     }
 
     // The export window names the file by its choices: CSV, then the
-    // archive, then no archive; opened on a journal row it shows the row
+    // archive, then no archive, a name without a suffix; opened on a journal row it shows the row
     // read-only, without the run button.
     void exportWindow()
     {
@@ -824,6 +824,11 @@ private slots:
         QCOMPARE(name->text(), QStringLiteral("/d/data.zip"));
         archive->click();
         QCOMPARE(name->text(), QStringLiteral("/d/data.csv"));
+        // A name without a suffix gets it with its dot: an archive's name
+        // ends in ".zip", which is what makes the export a package.
+        name->setText(QStringLiteral("/d/data"));
+        archive->click();
+        QCOMPARE(name->text(), QStringLiteral("/d/data.zip"));
         delete window;
 
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));

@@ -23,6 +23,8 @@
 #include "fastexport.h"
 #include "loadrun.h"
 #include "objectdatahelper.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objecttemplateproperties.h"
 #include "objectdatatestenv.h"
 #include "packagecheck.h"
 #include "parametersviewwidget.h"
@@ -242,6 +244,9 @@ private slots:
         globalProjectSettings.setUser(user);
         globalUserSettings.clearCache();
         createExchangeData();
+        // The windows ask their forms through it; no controller answers
+        // here, so a test sees what is asked.
+        createObjectGuiHelper();
         // The demo's protocol as the demo has it: hashed and checked by a
         // schema.
         QVERIFY(ExchangeData::calcHashProtocol(transferProtocol));
@@ -794,7 +799,8 @@ private slots:
         delete window;
 
         // A package's CSV file of the protocol with an empty separator: the
-        // reason is told once and journaled.
+        // CSV step tells the reason, the run tells it again as its outcome,
+        // and one row journals it.
         const QString zip = dir.filePath(QStringLiteral("csvinfo.zip"));
         QVERIFY(Zip::writeFiles(zip, {{u("exfiles/Номенклатура.csv"), readAll(csv)},
                                       {QStringLiteral("manifest.xml"),
@@ -806,13 +812,39 @@ private slots:
         QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
         QCOMPARE(window->fileList().value(0).protocolId, transferProtocol);
         window->findChild<QLineEdit *>(QStringLiteral("leSeparator"))->setText(QStringLiteral("  "));
-        Boxes once;
+        Boxes twice;
         window->Run();
         const QString empty = u("Разделитель не может быть пустым.");
-        QCOMPARE(once.errors, QStringList());
-        QCOMPARE(once.infos, QStringList{empty});
+        QCOMPARE(twice.errors, QStringList());
+        QCOMPARE(twice.infos, (QStringList{empty, empty}));
         QCOMPARE(journal().size(), 1);
         QVERIFY2(journal().first().contains(u("|Ошибка при загрузке! %1|").arg(empty)), qPrintable(journal().first()));
+
+        // The window's slots by name: "loadObject" of that entry tells it
+        // twice and journals it; "runCsvImport" is the CSV step alone, which
+        // tells it once, leaves the reason and journals nothing.
+        LoadFileManifestInfo entry = window->fileList().value(0);
+        entry.csvSeparator = QStringLiteral("  ");
+        const auto slot = [&](const char *name) {
+            bool loaded = true;
+            if (!QMetaObject::invokeMethod(window, name, Qt::DirectConnection, Q_RETURN_ARG(bool, loaded),
+                                           QGenericArgument("LoadFileManifestInfo&", &entry)))
+                qWarning() << "no slot" << name;
+            return loaded;
+        };
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        Boxes byObject;
+        QVERIFY(!slot("loadObject"));
+        QCOMPARE(byObject.errors, QStringList());
+        QCOMPARE(byObject.infos, (QStringList{empty, empty}));
+        QCOMPARE(journal().size(), 1);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        Boxes byStep;
+        QVERIFY(!slot("runCsvImport"));
+        QCOMPARE(window->lastResultMessage(), empty);
+        QCOMPARE(byStep.errors, QStringList());
+        QCOMPARE(byStep.infos, QStringList{empty});
+        QCOMPARE(journal().size(), 0);
         delete window;
     }
 
@@ -1041,6 +1073,33 @@ private slots:
         delete window;
     }
 
+    // A CSV file whose first line never ends (4 MB of columns and no line
+    // break): the window shows the whole columns of the line's beginning
+    // (64 KiB of it, each column joined by two characters instead of one),
+    // says the line was cut, and its text stays that small.
+    void csvPreviewOfAnEndlessFirstLine()
+    {
+        const QString csv = dir.filePath(QStringLiteral("endless/Номенклатура.csv"));
+        QVERIFY(QDir().mkpath(QFileInfo(csv).absolutePath()));
+        QByteArray line;
+        for (int i = 0; line.size() < 4 * 1024 * 1024; ++i)
+            line += 'c' + QByteArray::number(i) + ';';
+        QVERIFY(writeAll(csv, line));
+        auto *window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY2(window->chooseFile(csv), qPrintable(window->preparationError()));
+        const QString text = window->informationText();
+        QVERIFY2(text.size() < 2 * 65536, qPrintable(QString::number(text.size())));
+        QVERIFY2(text.endsWith(u("\nКоличество записей : 0\nПервая строка файла длиннее 65536 байт: показаны колонки её начала.")),
+                 qPrintable(text.right(200)));
+        const QString prefix = u("Информация о файле:\nКолонки: ");
+        QVERIFY(text.startsWith(prefix));
+        const QStringList columns = text.mid(prefix.size()).section(QLatin1Char('\n'), 0, 0).split(QStringLiteral(", "));
+        QVERIFY(columns.size() > 1000);
+        for (int i = 0; i < columns.size(); ++i)
+            QCOMPARE(columns.at(i), QStringLiteral("c%1").arg(i));
+        delete window;
+    }
+
     // A journal row of an import opens the window read-only with its file
     // and its files' protocol.
     void importWindowShowsAJournalRow()
@@ -1222,11 +1281,53 @@ private slots:
         QCOMPARE(window.tabs()->tabText(0), u("Организации"));
     }
 
-    // A tab exported by a protocol of its dictionary: its export parameters are shown, a
-    // required one without a value refuses the upload before anything is
-    // written, and with its value the protocol writes its file with the
-    // integrity hash it asks for.
-    void fastExportTabByProtocolAsksForItsParameters()
+    // The dictionary's form embedded in a tab only picks records: its "GET"
+    // hides the close, import, export and Excel buttons of the standard
+    // forms by their names (properties the form hands down) and joins the tab's closeObjectWidjet to the
+    // close of both standard dialogs, and of the controller, which is what
+    // closes the project's own list window.
+    void fastExportTabAsksTheListWithoutItsCommands()
+    {
+        QVERIFY(objectGuiHelper);
+        ArbitraryUploadWidget window;
+        auto *tab = qobject_cast<ArbitraryUploadObjectWidget *>(window.tabs()->widget(0));
+        QVERIFY(tab);
+        QList<ObjectPropertyList> asked;
+        QObject hook;
+        connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, &hook,
+                [&](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, ObjectHelper::ObjectOperation operation,
+                    ObjectPropertyList properties, ObjectOperationResult &) {
+                    if (operation == QLatin1String("GET"))
+                        asked << properties;
+                },
+                Qt::DirectConnection);
+        tab->setObjectAlias(u("Валюты"));
+        QCOMPARE(asked.size(), 1);
+        QStringList hidden, closed;
+        for (const ObjectPropertyPointer &property : asked.first()) {
+            const auto value = qSharedPointerObjectCast<ObjectQVariantProperty>(property);
+            if (value && value->name == QLatin1String("visible")) {
+                QCOMPARE(value->value, QVariant(false));
+                // A private property stays with the form: the buttons
+                // would never see it.
+                QVERIFY(!value->privateProperty);
+                hidden << value->targetNames;
+            }
+            const auto handler = qSharedPointerObjectCast<ObjectCallHandlerProperty>(property);
+            if (handler && handler->callObject == tab && handler->callSignature == QLatin1String("2closeObjectWidjet()"))
+                closed << handler->handlerObjectName + QLatin1Char('.') + handler->handler;
+        }
+        QCOMPARE(hidden, (QStringList{u("КнопкаЗакрыть"), u("КнопкаЗагрузкиДанных"), u("КнопкаВыгрузкиДанных"),
+                                      u("baseToolButton_ИмпортДанных"), u("КнопкаВыгрузкиВЭксель")}));
+        QCOMPARE(closed, (QStringList{u("ДиалогОкнаСправочника.close()"), u("ДиалогИерархическогоСправочника.close()"),
+                                      u("КонтроллерСправочника.close()")}));
+    }
+
+    // A tab exported by a protocol of its dictionary: its export parameters
+    // are shown, a required one left empty does not stop the upload, and
+    // with its value the protocol writes its file with the integrity hash it
+    // asks for.
+    void fastExportTabByProtocolTakesItsParameters()
     {
         ArbitraryUploadWidget window;
         auto *tab = qobject_cast<ArbitraryUploadObjectWidget *>(window.tabs()->widget(0));
@@ -1268,11 +1369,13 @@ private slots:
         QVERIFY(!tab->parametersView()->isHidden());
         QVERIFY(tab->parametersView()->getParametersCount() > 0);
 
+        // The fast export asks for no parameter: a required one left empty
+        // is passed empty, and the protocol's file is written.
         const QString xml = dir.filePath(QStringLiteral("by_protocol.xml"));
         QFile::remove(xml);
-        QVERIFY(!window.uploadTo(xml));
-        QCOMPARE(window.lastResult(), u("Введите значения всех обязательных параметров."));
-        QVERIFY(!QFileInfo::exists(xml));
+        QVERIFY2(window.uploadTo(xml), qPrintable(window.lastResult()));
+        QVERIFY2(readAll(xml).contains(u("<Товар").toUtf8()), readAll(xml).left(600));
+        QFile::remove(xml);
 
         QVERIFY(tab->parametersView()->setParameterValue(QStringLiteral("client"), u("Иванов"), u("Иванов")));
         QCOMPARE(tab->getProtocolParameters().value(QStringLiteral("client")).toString(), u("Иванов"));

@@ -755,6 +755,94 @@ private slots:
         QVERIFY(!LoadPackage::xmlFileInformation(dir.filePath(QStringLiteral("none.xml"))).opened);
     }
 
+    // The CSV file information reads a bounded beginning of the first line:
+    // a line of 64 KiB is whole, a longer one is cut after its last whole
+    // column and the text says so, and the records after it are counted
+    // whatever the length of the lines (blank lines are no records). A file
+    // that is no text is named and shows nothing of its content.
+    void csvFileInformation_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("cut");
+        // "c0;c1;…" of exactly that many bytes, and the columns of it that
+        // end, with their separator, within the first `whole` bytes.
+        const auto line = [](int size, int whole, QStringList *complete) {
+            QByteArray bytes;
+            for (int i = 0; bytes.size() < size; ++i) {
+                const QByteArray column = 'c' + QByteArray::number(i);
+                bytes += column + ';';
+                if (bytes.size() <= whole)
+                    *complete << QString::fromLatin1(column);
+            }
+            bytes.truncate(size);
+            return bytes;
+        };
+        const int bound = LoadPackage::MaxCsvHeaderLine;
+        QTest::newRow("three columns, a blank line, no last break")
+            << QStringLiteral("Наименование;Цена;ПризнакГруппы\r\nСоль;1;false\r\n \r\nПерец;2;false").toUtf8()
+            << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена"), QStringLiteral("ПризнакГруппы")} << 2
+            << false;
+        QTest::newRow("empty file") << QByteArray() << QStringList{QString()} << 0 << false;
+        QStringList exact;
+        const QByteArray exactLine = line(bound, bound, &exact);
+        QTest::newRow("a first line of the bound is whole")
+            << exactLine + "\n1;2\n" << QString::fromLatin1(exactLine).split(QLatin1Char(';')) << 1 << false;
+        QStringList over;
+        QTest::newRow("one byte over the bound is cut") << line(bound + 1, bound, &over) + "\n1;2\n3;4\n" << over << 2
+                                                        << true;
+        QStringList endless;
+        QTest::newRow("5 MB and no line break") << line(5 << 20, bound, &endless) << endless << 0 << true;
+        QStringList longFirst;
+        QByteArray many = line(300000, bound, &longFirst) + "\r\n";
+        for (int i = 0; i < 30000; ++i)
+            many += "name" + QByteArray::number(i) + ";" + QByteArray(i % 97, 'x') + "\r\n";
+        QTest::newRow("records over many blocks") << many << longFirst << 30000 << true;
+    }
+
+    void csvFileInformation()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, columns);
+        QFETCH(int, records);
+        QFETCH(bool, cut);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("data.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        const LoadPackage::CsvFileInfo info = LoadPackage::csvFileInformation(path, QStringLiteral(";"));
+        QVERIFY(info.opened && info.isText);
+        QCOMPARE(info.columns, columns);
+        QCOMPARE(info.records, records);
+        QCOMPARE(info.lineCut, cut);
+        QString text = QStringLiteral("Информация о файле:\nКолонки: %1\nКоличество записей : %2")
+                           .arg(columns.join(QStringLiteral(", ")))
+                           .arg(records);
+        if (cut)
+            text += QStringLiteral("\nПервая строка файла длиннее 65536 байт: показаны колонки её начала.");
+        QCOMPARE(info.text, text);
+    }
+
+    // A file whose beginning is no text (an archive, an image) is named and
+    // nothing of it is shown as columns.
+    void csvFileInformationOfNoText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(1 << 20, 'a'));
+        file.close();
+        const LoadPackage::CsvFileInfo info = LoadPackage::csvFileInformation(path, QStringLiteral(";"));
+        QVERIFY(info.opened && !info.isText);
+        QVERIFY(info.columns.isEmpty());
+        QCOMPARE(info.text, QStringLiteral("Информация о файле:\nФайл %1 не является текстовым: колонки и записи не показаны.")
+                                .arg(path));
+    }
+
     void selectQuery()
     {
         QString error;

@@ -256,14 +256,6 @@ QVariantMap ArbitraryUploadObjectWidget::getProtocolParameters() const
     return getProtocolId() != 0 ? parametersWidget->getParameterValues(false) : QVariantMap();
 }
 
-bool ArbitraryUploadObjectWidget::requiredParametersFilled() const
-{
-    if (getProtocolId() == 0)
-        return true;
-    parametersWidget->getParameterValues(false);
-    return parametersWidget->isRequiredParametersFilled();
-}
-
 BaseTable *ArbitraryUploadObjectWidget::embeddedTable() const
 {
     return qobject_cast<BaseTable *>(table.data());
@@ -347,11 +339,26 @@ void ArbitraryUploadObjectWidget::embedObjectForm()
     properties << ObjectPropertyPointer(new ObjectQWidgetProperty(QStringLiteral("parentWidget"), objectWidget, false))
                << ObjectPropertyPointer(new ObjectCallHandlerProperty(
                       QStringLiteral("connect"), QStringLiteral("itemsSelected(QList<DBSerial>)"), tableName,
-                      QStringLiteral("1onItemsSelected(QList<DBSerial>)"), this, true))
-               << ObjectPropertyPointer(new ObjectCallHandlerProperty(
-                      QStringLiteral("connect"), QStringLiteral("2closeObjectWidjet()"), this, QStringLiteral("close()"),
-                      controllerName, QVariantMap(), QString(), true))
-               << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+                      QStringLiteral("1onItemsSelected(QList<DBSerial>)"), this, true));
+    // The close, import, export and Excel buttons of the standard forms,
+    // hidden on a form that has them: not private, so that the form hands
+    // them down to its buttons.
+    for (const QString &button : {QStringLiteral("КнопкаЗакрыть"), QStringLiteral("КнопкаЗагрузкиДанных"),
+                                  QStringLiteral("КнопкаВыгрузкиДанных"), QStringLiteral("baseToolButton_ИмпортДанных"),
+                                  QStringLiteral("КнопкаВыгрузкиВЭксель")}) {
+        auto *hidden = new ObjectQVariantProperty(QStringLiteral("visible"), false, false);
+        hidden->targetNames = QStringList{button};
+        properties << ObjectPropertyPointer(hidden);
+    }
+    // The standard dialogs close with the tab's object; the project's list
+    // window closes through its controller.
+    for (const QString &closing : {QStringLiteral("ДиалогОкнаСправочника"),
+                                   QStringLiteral("ДиалогИерархическогоСправочника"), controllerName})
+        properties << ObjectPropertyPointer(new ObjectCallHandlerProperty(QStringLiteral("connect"),
+                                                                          QStringLiteral("2closeObjectWidjet()"), this,
+                                                                          QStringLiteral("close()"), closing,
+                                                                          QVariantMap(), QString(), true));
+    properties << ObjectPropertyPointer(new ObjectCallHandlerProperty(
                       QStringLiteral("connect"), QStringLiteral("loadingFinished()"), controllerName,
                       QStringLiteral("1onLoadingFinished()"), this, true))
                << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("useBusinessLogicScripts"), false, false));
@@ -586,13 +593,6 @@ bool ArbitraryUploadWidget::uploadTo(const QString &fileName)
             continue;
         QVariantMap object{{QStringLiteral("objectAlias"), tab->getObjectAlias()}};
         if (tab->getProtocolId() != 0) {
-            // A protocol's required parameters are asked for before anything
-            // is written.
-            if (!tab->requiredParametersFilled()) {
-                tabWidget->setCurrentWidget(tab);
-                resultText = QStringLiteral("Введите значения всех обязательных параметров.");
-                return false;
-            }
             object.insert(QStringLiteral("protocolId"), QVariant::fromValue<qulonglong>(tab->getProtocolId()));
             const QVariantMap parameters = tab->getProtocolParameters();
             if (!parameters.isEmpty())

@@ -51,10 +51,8 @@ public:
     quint64 getProtocolId() const;
     QList<DBSerial> getObjectIds() const { return objectIds; }
     // The values of the chosen protocol's export parameters (for the
-    // exchange, not the shown texts), and whether every required one has
-    // one.
+    // exchange, not the shown texts).
     QVariantMap getProtocolParameters() const;
-    bool requiredParametersFilled() const;
     ParametersViewWidget *parametersView() const { return parametersWidget; }
     void setObjectAlias(const QString &alias);
     // The table of the embedded form, once it has loaded.

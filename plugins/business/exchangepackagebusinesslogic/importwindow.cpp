@@ -350,19 +350,9 @@ void LoadDataWidget::setCurrentViewFile(int index)
         leSeparator->setText(file.csvSeparator);
         leTextSeparator->setText(file.textSeparator);
         cbClearBeforeLoad->setChecked(file.clearBeforeLoad);
-        // The columns of the first line and the number of records after it.
-        QStringList columns;
-        int records = 0;
-        QFile csvFile(file.filePath);
-        if (csvFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            columns = QString::fromUtf8(csvFile.readLine()).trimmed().split(file.csvSeparator);
-            while (!csvFile.atEnd())
-                if (!csvFile.readLine().trimmed().isEmpty())
-                    ++records;
-        }
-        infoFile->setText(QStringLiteral("Информация о файле:\nКолонки: %1\nКоличество записей : %2")
-                              .arg(columns.join(QStringLiteral(", ")))
-                              .arg(records));
+        // The columns of the first line (a bounded beginning of it) and the
+        // number of records after it.
+        infoFile->setText(LoadPackage::csvFileInformation(file.filePath, file.csvSeparator).text);
     } else if (file.filePath.endsWith(QLatin1String(".xml"))) {
         const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(file.filePath);
         if (!info.opened) {
@@ -542,8 +532,10 @@ bool LoadDataWidget::loadOne(LoadFileManifestInfo &file, int kind)
     const ImportOptions options = importOptions();
     const bool ok = kind == 0 ? run.loadCsv(file, options) : kind == 1 ? run.loadObject(file, options)
                                                                        : run.loadCustom(file, options);
-    if (!ok) {
+    if (!ok)
         resultInfo = run.resultMessage;
+    // The CSV step alone leaves its reason to its caller.
+    if (!ok && kind != 0) {
         if (systemUtils)
             systemUtils->hideWaitDialog(QString(), true);
         message(resultInfo, run.asError);

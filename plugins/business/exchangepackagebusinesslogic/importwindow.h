@@ -70,7 +70,9 @@ private slots:
     void updateListLoadUpload(QString resultDownload = QString());
     // One file of the list: CSV through the CSV importer, any file by its
     // kind, a file neither CSV nor XML by its protocol's load script. A
-    // failure is shown and journaled (a file without a path: silently).
+    // failure of the last two is shown and journaled (a file without a
+    // path: silently); the CSV step leaves its reason in resultInfo and
+    // tells only an empty separator.
     bool runCsvImport(LoadFileManifestInfo &_object);
     bool loadObject(LoadFileManifestInfo &_object);
     bool loadCustomObject(LoadFileManifestInfo &_object);

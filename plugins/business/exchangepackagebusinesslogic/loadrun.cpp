@@ -304,8 +304,14 @@ bool LoadRun::loadCsv(LoadFileManifestInfo &file, const ImportOptions &options)
     if (file.protocolId == 0)
         return fail(QStringLiteral("Не выбран протокол обмена."));
     const QString separator = file.csvSeparator.trimmed();
-    if (separator.isEmpty())
-        return fail(QStringLiteral("Разделитель не может быть пустым."));
+    if (separator.isEmpty()) {
+        // Told here, by the CSV step, and again by its caller as the
+        // outcome of the file.
+        const QString text = QStringLiteral("Разделитель не может быть пустым.");
+        if (systemUtils)
+            systemUtils->showInformationMessage(text);
+        return fail(text);
+    }
     CsvDataImporter importer;
     importer.setTextSeparator(file.textSeparator.trimmed());
     importer.setArchiveOldItems(file.archiveOldItems);

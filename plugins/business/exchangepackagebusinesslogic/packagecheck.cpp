@@ -16,6 +16,8 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace LoadPackage {
 
 namespace {
@@ -393,6 +395,82 @@ XmlFileInfo xmlFileInformation(const QString &path)
     }
     if (!info.hasHash)
         info.text += QStringLiteral("\nВ файле нет хеш суммы!");
+    return info;
+}
+
+CsvFileInfo csvFileInformation(const QString &path, const QString &separator)
+{
+    CsvFileInfo info;
+    const auto describe = [&info]() {
+        info.text = QStringLiteral("Информация о файле:\nКолонки: %1\nКоличество записей : %2")
+                        .arg(info.columns.join(QStringLiteral(", ")))
+                        .arg(info.records);
+        if (info.lineCut)
+            info.text += QStringLiteral("\nПервая строка файла длиннее %1 байт: показаны колонки её начала.")
+                             .arg(MaxCsvHeaderLine);
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        describe();
+        return info;
+    }
+    info.opened = true;
+    // One byte more than a line may have: a line of MaxCsvHeaderLine bytes
+    // ends inside it.
+    QByteArray block = file.read(MaxCsvHeaderLine + 1);
+    const auto control = [](char c) {
+        const uchar byte = static_cast<uchar>(c);
+        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v';
+    };
+    if (std::any_of(block.cbegin(), block.cend(), control)) {
+        info.text = QStringLiteral("Информация о файле:\nФайл %1 не является текстовым: колонки и записи не показаны.")
+                        .arg(path);
+        return info;
+    }
+    info.isText = true;
+    int end = block.indexOf('\n');
+    QString line;
+    if (end >= 0 || file.atEnd()) {
+        line = QString::fromUtf8(block.left(end >= 0 ? end : block.size())).trimmed();
+    } else {
+        // The line goes on past what is read of it: its last column is cut.
+        info.lineCut = true;
+        line = QString::fromUtf8(block.left(MaxCsvHeaderLine)).trimmed();
+        const int last = separator.isEmpty() ? -1 : line.lastIndexOf(separator);
+        if (last >= 0)
+            line.truncate(last);
+        // The rest of the line is passed over block by block.
+        do {
+            block = file.read(MaxCsvHeaderLine);
+            end = block.indexOf('\n');
+        } while (end < 0 && !block.isEmpty());
+    }
+    info.columns = line.split(separator);
+    // The records: the lines after the first that hold more than blanks.
+    bool content = false;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
+    int from = end >= 0 ? end + 1 : block.size();
+    while (true) {
+        for (int i = from; i < block.size(); ++i) {
+            const char c = block.at(i);
+            if (c == '\n') {
+                if (content)
+                    ++info.records;
+                content = false;
+            } else if (!blank(c)) {
+                content = true;
+            }
+        }
+        if (file.atEnd())
+            break;
+        block = file.read(MaxCsvHeaderLine);
+        from = 0;
+        if (block.isEmpty())
+            break;
+    }
+    if (content)
+        ++info.records;
+    describe();
     return info;
 }
 

@@ -99,6 +99,25 @@ struct XmlFileInfo
 };
 XmlFileInfo xmlFileInformation(const QString &path);
 
+// What the import window shows of a CSV file: the columns of its first
+// line and the number of records after it. The file comes from outside: of
+// the first line at most MaxCsvHeaderLine bytes are read (a longer line is
+// cut, its last, partial column left out, and the text says so), the rest
+// is counted in blocks of that size, so no line is held whole in memory. A
+// file whose beginning holds a NUL or another control byte is no text: the
+// text names the file and shows no columns.
+constexpr int MaxCsvHeaderLine = 65536;
+struct CsvFileInfo
+{
+    bool opened = false;
+    bool isText = false;
+    bool lineCut = false; // the first line is longer than MaxCsvHeaderLine
+    QStringList columns;
+    int records = 0;
+    QString text; // "Информация о файле:" and the columns and records
+};
+CsvFileInfo csvFileInformation(const QString &path, const QString &separator);
+
 // Validates an XML entry against its protocol's XSD when the protocol has
 // one: xmlValidation 1 or 0 (-1 when there is no schema or the file cannot
 // be read); errors gets the validator's text on failure.
