@@ -571,6 +571,9 @@ private slots:
                                                   "Фильтры полей:<br> - (ошибка проверки зависимостей)")});
             QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table_field WHERE id = %1").arg(addressField)), QStringLiteral("1"));
         }
+        // The picture is written again by the re-creation itself.
+        QVERIFY(m_db.runSql(u("UPDATE s_meta.t_table SET image = NULL WHERE alias = 'КонтрагентыПроверки'; "
+                              "UPDATE s_content_meta.t_table SET image = NULL WHERE alias = 'КонтрагентыПроверки'")));
         Boxes boxes;
         // As the catalogue form's button runs it: no kind (the creation), the
         // form's first data source (a part table) as "objectInfo", the record
@@ -786,6 +789,52 @@ private slots:
         QCOMPARE(m_db.query(QStringLiteral("SELECT link || '>' || value_id FROM s_content.tp_classification_euc")),
                  QStringList{QStringLiteral("7321>7325")});
         QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table WHERE alias = 'Классификация154'")), QStringLiteral("1"));
+    }
+
+    // A re-creation whose removal of the dictionary's old part table the
+    // database refuses (here a trigger) stops with its own message; the
+    // dictionary keeps its part table in both metabases, and the catalogue
+    // record stays as it was.
+    void aPartTableThatCannotGoStopsTheRecreation()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, "
+            "classifier_type, arbitrary) VALUES (7340, 'Сорта продукции', 'Сорта продукции', 'СортаПродукции', "
+            "'ПозицииКлассификаторов', 'Не создан', 1, true);"
+            "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, is_view) VALUES "
+            "(7340, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true);")));
+        auto l = logic();
+        {
+            Boxes boxes;
+            l->createClassifierById(7340);
+            QCOMPARE(boxes.errors, QStringList());
+            QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        }
+        const QString part = u("SELECT string_agg(id || '|' || untouchable, ',') FROM %1.t_table WHERE alias = "
+                               "'СортаПродукции_Классификация154'");
+        const QString partBefore = one(part.arg(QStringLiteral("s_meta")));
+        QVERIFY(!partBefore.isEmpty());
+        QCOMPARE(one(part.arg(QStringLiteral("s_content_meta"))), partBefore);
+        const QString record = QStringLiteral("SELECT table_uuid || '|' || state FROM s_content.dict_classifiers WHERE id = 7340");
+        const QString recordBefore = one(record);
+        const QString schemaBefore = objectHelper->getCurrentMetaSchema();
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "CREATE FUNCTION s_meta.refuse_part_removal() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$BEGIN RAISE EXCEPTION 'the part table stays'; END$$; "
+            "CREATE TRIGGER refuse_part_removal BEFORE DELETE ON s_meta.t_table FOR EACH ROW "
+            "WHEN (OLD.alias = 'СортаПродукции_Классификация154') EXECUTE FUNCTION s_meta.refuse_part_removal()")));
+        Boxes boxes;
+        l->createClassifierById(7340);
+        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER refuse_part_removal ON s_meta.t_table; "
+                                           "DROP FUNCTION s_meta.refuse_part_removal()")));
+        const QString message = u("Ошибка удаления табличной части справочника классификатора");
+        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+        QCOMPARE(l->errorText(), message);
+        QVERIFY2(!boxes.errors.isEmpty() && boxes.errors.last() == message, qPrintable(boxes.errors.join('\n')));
+        QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(part.arg(schema)), partBefore);
+        QCOMPARE(one(record), recordBefore);
     }
 
     // The positions' creation and change marks, taken over by a classifier,
