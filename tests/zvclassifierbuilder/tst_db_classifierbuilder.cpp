@@ -245,11 +245,22 @@ private slots:
         const QString schemaBefore = objectHelper->getCurrentMetaSchema();
         auto l = logic();
         Boxes boxes;
+        // The wait dialog's phases with their totals.
+        QStringList phases;
+        const QMetaObject::Connection phase = connect(
+            systemUtils, &SystemUtils::setupWaitDialogProgressInGui, this,
+            [&phases](QString text, qlonglong total) { phases << text + QLatin1Char('/') + QString::number(total); },
+            Qt::DirectConnection);
         l->executeOperation(QStringLiteral("GET"),
                             {value(QStringLiteral("CreateClassifierOperationType"), QStringLiteral("createClassifierByIdOperation")),
                              value(QStringLiteral("CreateClassifierRecordId"), 7311)});
+        disconnect(phase);
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        // The field types are loaded first, one step each.
+        QCOMPARE(phases.value(0), u("Загрузка типов данных...") + QLatin1Char('/') +
+                                      one(QStringLiteral("SELECT count(*) FROM s_meta.t_field_type")));
+        QCOMPARE(phases.value(1), u("Создание классификатора.../2"));
         QVERIFY(boxes.infos.contains(u("Классификатор успешно создан")));
         QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
         checkThePicture();
@@ -404,6 +415,45 @@ private slots:
             // The catalogue keeps the alias it was given.
             QCOMPARE(one(QStringLiteral("SELECT alias FROM s_content.part_classifier_fields WHERE id = 7351")), u("Поставщик"));
         }
+    }
+
+    // A field of the type "Файл" holds a file of the uploads: in a project
+    // whose positions have a column of the uploads' link type it is made on
+    // that column with that type.
+    void aFileFieldLinksTheUploads()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "ALTER TABLE s_content.location_classifiers ADD COLUMN file_1 bigint; "
+                                 "INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                                 "name_short, name_full, view_field, view_order, delete_action) VALUES (7397, 1, 37017, "
+                                 "38105, 1, 'Файл1', 'file_1', 'Файл 1', false, 42, 'SET NULL'); "
+                                 "SELECT s_content_meta.f_copy_table(37017); "
+                                 "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                                 "state, classifier_type) VALUES (7341, 'Образцы', 'Образцы документов', 'ОбразцыДокументов', "
+                                 "'ПозицииКлассификаторов', 'Не создан', 1); "
+                                 "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, "
+                                 "required, unique_key, is_view) VALUES (7341, 'Наименование', 'Наименование', "
+                                 "'Основные реквизиты', 'На форме и в списке', false, false, true); "
+                                 "INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, "
+                                 "field_group, required) VALUES (7341, 7341, 'Скан', 'Скан', 'Файл', 'На форме', "
+                                 "'Реквизиты', false)"),
+                             &error),
+                 qPrintable(error));
+        objectHelper->clearObjectCaches();
+        objectHelper->clearCache();
+        objectHelper->prepareCache();
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7341);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(u("SELECT f.name_short || '=' || ty.alias FROM %1.t_table_field f JOIN %1.t_table t ON t.id = "
+                           "f.table_id JOIN %1.t_type ty ON ty.id = f.type_id WHERE t.alias = 'ОбразцыДокументов' AND "
+                           "f.alias = 'Скан'")
+                             .arg(schema)),
+                     u("file_1=СсылкаНаЗагрузкиСистемный"));
     }
 
     // A column a field names is that field's, also when a field before it

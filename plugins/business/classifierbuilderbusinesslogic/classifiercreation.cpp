@@ -126,8 +126,13 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
                                       QString(), QString(), 0, 3);
     QList<QVariantList> rows;
     if (exec(QStringLiteral("SELECT name_short, id FROM s_meta.t_field_type ORDER BY id"), {}, &rows)) {
-        for (const QVariantList &r : rows)
-            fieldTypeIds.insert(r.value(0).toString(), toId(r.value(1)));
+        if (systemUtils)
+            systemUtils->setupWaitDialogProgress(u("Загрузка типов данных..."), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            if (systemUtils)
+                systemUtils->refreshWaitDialog(i + 1, true);
+            fieldTypeIds.insert(rows.at(i).value(0).toString(), toId(rows.at(i).value(1)));
+        }
     }
     rows.clear();
     if (exec(QStringLiteral("SELECT name, id FROM s_content.dict_classifier_types ORDER BY id"), {}, &rows)) {
