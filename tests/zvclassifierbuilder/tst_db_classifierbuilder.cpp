@@ -39,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 QString u(const char *utf8)
@@ -654,24 +656,53 @@ private slots:
     }
 
     // A re-creation whose update of the form's "Шаблоны" record fails says
-    // so in its own words and leaves the creation undone.
+    // so in its own words, and one whose form file cannot be written names
+    // the file; either leaves the creation undone.
     void aFailedTemplateUpdateHasItsOwnMessage()
     {
         makeTheCounterparties();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(m_db.runSql(QStringLiteral(
-            "CREATE FUNCTION s_content.refuse_template_update() RETURNS trigger LANGUAGE plpgsql AS "
-            "$$BEGIN RAISE EXCEPTION 'no update'; END$$; "
-            "CREATE TRIGGER refuse_template_update BEFORE UPDATE ON s_content.dict_templates FOR EACH ROW "
-            "EXECUTE FUNCTION s_content.refuse_template_update()")));
-        auto l = logic();
-        Boxes boxes;
-        l->createClassifierById(7311);
-        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER refuse_template_update ON s_content.dict_templates; "
-                                           "DROP FUNCTION s_content.refuse_template_update()")));
-        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
-        QCOMPARE(boxes.errors, QStringList{u("Ошибка обновления записи в базе")});
+        const QString staged = templateFile(u("КонтрагентыПроверки")) + QStringLiteral(".new");
+        const struct {
+            const char *name;
+            std::function<bool()> setUp, tearDown;
+            QString message; // the one error box; with a reason, its start
+            bool withReason;
+        } cases[] = {
+            {"the record's update refused",
+             [this] {
+                 return m_db.runSql(QStringLiteral(
+                     "CREATE FUNCTION s_content.refuse_template_update() RETURNS trigger LANGUAGE plpgsql AS "
+                     "$$BEGIN RAISE EXCEPTION 'no update'; END$$; "
+                     "CREATE TRIGGER refuse_template_update BEFORE UPDATE ON s_content.dict_templates FOR EACH ROW "
+                     "EXECUTE FUNCTION s_content.refuse_template_update()"));
+             },
+             [this] {
+                 return m_db.runSql(QStringLiteral("DROP TRIGGER refuse_template_update ON s_content.dict_templates; "
+                                                   "DROP FUNCTION s_content.refuse_template_update()"));
+             },
+             u("Ошибка обновления записи в базе"), false},
+            {"a directory where the form file goes", [&staged] { return QDir().mkpath(staged); },
+             [&staged] { return QDir(staged).removeRecursively(); },
+             u("Не удалось записать файл <b>%1</b>: ").arg(staged), true},
+        };
+        const QString untouchable =
+            u("SELECT untouchable FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'");
+        for (const auto &c : cases) {
+            const QString before = one(untouchable);
+            QVERIFY2(c.setUp(), c.name);
+            auto l = logic();
+            Boxes boxes;
+            l->createClassifierById(7311);
+            QVERIFY2(c.tearDown(), c.name);
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            const QString shown = boxes.errors.join('\n');
+            QVERIFY2(boxes.errors.size() == 1 &&
+                         (c.withReason ? shown.startsWith(c.message) && shown.size() > c.message.size() : shown == c.message),
+                     qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + shown));
+            QCOMPARE(one(untouchable), before); // rolled back: no new mark
+        }
     }
 
     // Existing positions without the required value: the check constraint
@@ -894,7 +925,7 @@ private slots:
     void historySettingsNameTheMarkFields()
     {
         const QString rows = QStringLiteral("SELECT entity_alias || '|' || coalesce(created_field, '') || '|' || "
-                                            "coalesce(creator_field, '') || '|' || coalesce(edited_field, '') FROM "
+                                            "coalesce(creator_field, '') || '|' || coalesce(edited_field, '') || '|' || coalesce(editor_field, '') FROM "
                                             "s_content.dict_history_settings WHERE entity_alias LIKE 'Справочник.СИстори%' "
                                             "ORDER BY id");
         QVERIFY(m_db.runSql(QStringLiteral(
@@ -910,7 +941,11 @@ private slots:
             "(7315, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true), "
             "(7315, 'Создан', 'ДатаСоздания', 'Служебные реквизиты', 'На форме', false), "
             "(7315, 'Автор', 'СозданоПользователем', 'Служебные реквизиты', 'На форме', false), "
-            "(7316, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true);")));
+            "(7316, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true);"
+            // Another entity's row, first of the table: none of its values
+            // lands in the classifier's row.
+            "INSERT INTO s_content.dict_history_settings (entity_alias, created_field, creator_field, edited_field, "
+            "editor_field) VALUES ('Справочник.ДругаяСущность', 'Создан', 'Автор', 'Изменён', 'Редактор');")));
         const QString before = one(QStringLiteral("SELECT count(*) FROM s_content.dict_history_settings"));
         auto l = logic();
         Boxes boxes;
@@ -920,11 +955,11 @@ private slots:
 
         l->createClassifierById(7315);
         QCOMPARE(l->resultText() + l->errorText(), QStringLiteral("SUCCESS"));
-        QCOMPARE(m_db.query(rows), QStringList{u("Справочник.СИсторией|ДатаСоздания|СозданоПользователем|")});
+        QCOMPARE(m_db.query(rows), QStringList{u("Справочник.СИсторией|ДатаСоздания|СозданоПользователем||")});
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'СИсториейНовый' WHERE id = 7315")));
         l->createClassifierById(7315);
         QCOMPARE(l->resultText() + l->errorText(), QStringLiteral("SUCCESS"));
-        QCOMPARE(m_db.query(rows), QStringList{u("Справочник.СИсториейНовый|ДатаСоздания|СозданоПользователем|")});
+        QCOMPARE(m_db.query(rows), QStringList{u("Справочник.СИсториейНовый|ДатаСоздания|СозданоПользователем||")});
         QCOMPARE(boxes.errors, QStringList());
     }
 

@@ -1255,8 +1255,13 @@ bool ClassifierBuilderBusinessLogic::writeTemplate(const ClassifierInfo &info, Q
     const QString text = buildItemTemplate(info);
     QDir().mkpath(folder);
     QFile file(stagedFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
-        return fail(u("Ошибка добавления записи в базу"));
+    // A form that cannot be written is told as what it is, with the reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        QFile::remove(stagedFile);
+        return fail(u("Не удалось записать файл <b>%1</b>: %2").arg(stagedFile.toHtmlEscaped(), reason.toHtmlEscaped()));
+    }
     file.close();
     // Its record of "Шаблоны": one per form, replaced by a new creation.
     const QueryBindValueList binds{QueryBindValue(QStringLiteral("alias"), objectName),
