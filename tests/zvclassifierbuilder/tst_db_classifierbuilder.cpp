@@ -1140,7 +1140,10 @@ private slots:
             Qt::DirectConnection);
         l->deleteClassifier({value(QStringLiteral("objectId"), 7311)});
         QCOMPARE(questions.size(), 1);
-        QVERIFY2(questions.first().startsWith(u("Удалить справочник классификатора")), qPrintable(questions.first()));
+        // It says what goes and what stays: the positions stay in the shared
+        // table (counted below) and come back with a new creation.
+        QCOMPARE(questions.first(), u("Удалить справочник классификатора «Контрагенты»? Его позиции останутся в "
+                                      "таблице позиций классификаторов и вернутся при новом создании."));
         QCOMPARE(one(u("SELECT count(*) FROM s_content_meta.t_table WHERE id = %1").arg(id)), QStringLiteral("1"));
         answer = 1;
         Boxes boxes;
