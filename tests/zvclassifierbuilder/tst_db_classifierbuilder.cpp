@@ -655,6 +655,28 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // Re-made where there is no GUI helper to draw the picture with (no
+    // desktop), the dictionary keeps the picture it has.
+    void aRecreationWithoutThePictureKeepsTheOldOne()
+    {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
+        const QString sql = u("SELECT coalesce(image, '') FROM %1.t_table WHERE alias = 'КонтрагентыПроверки'");
+        const QString before = one(sql.arg(QStringLiteral("s_meta")));
+        QVERIFY(!before.isEmpty());
+        GuiHelper *const helper = guiHelper;
+        guiHelper = nullptr;
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7311);
+        guiHelper = helper;
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(sql.arg(schema)), before);
+    }
+
     // A re-creation whose update of the form's "Шаблоны" record fails says
     // so in its own words, and one whose form file cannot be written names
     // the file; either leaves the creation undone.

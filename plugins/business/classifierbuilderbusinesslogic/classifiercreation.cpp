@@ -61,7 +61,8 @@ const QString positionsLinkTypeAlias = QString::fromUtf8("СсылкаНаПоз
 
 // The picture menus show for a classifier dictionary, as the metabase
 // keeps pictures: a PNG in Base64 text. Without the GUI helper (no
-// desktop) the dictionary has none.
+// desktop) there is none to give: a new dictionary has none, a re-made one
+// keeps its own.
 QVariant menuPicture()
 {
     if (!guiHelper)
@@ -662,7 +663,8 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
         QueryBindValueList binds = record;
         binds << QueryBindValue(QStringLiteral("id"), info.dictionaryId);
         if (!exec(QStringLiteral("UPDATE s_meta.t_table SET name_full = :name, alias = :alias, description = "
-                                 ":description, module_id = :module, purpose = :purpose, untouchable = :untouchable, image = :image, "
+                                 ":description, module_id = :module, purpose = :purpose, untouchable = :untouchable, "
+                                 "image = coalesce(:image, image), "
                                  "position_inheritance = (SELECT position_inheritance FROM s_meta.t_table WHERE id = "
                                  ":positions) WHERE id = :id"),
                   binds))
