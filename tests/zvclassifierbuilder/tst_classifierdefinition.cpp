@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(mapFieldTypeName(u("Логический")), u("Логическое значение"));
         QCOMPARE(mapFieldTypeName(u("Строка")), u("Краткое наименование"));
         QCOMPARE(mapFieldTypeName(u("Целое число")), u("Целое число"));
-        QCOMPARE(mapFieldTypeName(u("Файл")), u("Ссылка на Загрузки"));
+        QCOMPARE(mapFieldTypeName(u("Файл")), u("Ссылка на загруженный файл"));
         QCOMPARE(mapFieldTypeName(QString()), QString());
         QCOMPARE(placementKind(u("На форме и в списке")), QStringLiteral("field"));
         QCOMPARE(placementKind(u("Скрытое")), QStringLiteral("hidden"));

@@ -39,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 QString u(const char *utf8)
@@ -245,11 +247,22 @@ private slots:
         const QString schemaBefore = objectHelper->getCurrentMetaSchema();
         auto l = logic();
         Boxes boxes;
+        // The wait dialog's phases with their totals.
+        QStringList phases;
+        const QMetaObject::Connection phase = connect(
+            systemUtils, &SystemUtils::setupWaitDialogProgressInGui, this,
+            [&phases](QString text, qlonglong total) { phases << text + QLatin1Char('/') + QString::number(total); },
+            Qt::DirectConnection);
         l->executeOperation(QStringLiteral("GET"),
                             {value(QStringLiteral("CreateClassifierOperationType"), QStringLiteral("createClassifierByIdOperation")),
                              value(QStringLiteral("CreateClassifierRecordId"), 7311)});
+        disconnect(phase);
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        // The field types are loaded first, one step each.
+        QCOMPARE(phases.value(0), u("Загрузка типов данных...") + QLatin1Char('/') +
+                                      one(QStringLiteral("SELECT count(*) FROM s_meta.t_field_type")));
+        QCOMPARE(phases.value(1), u("Создание классификатора.../2"));
         QVERIFY(boxes.infos.contains(u("Классификатор успешно создан")));
         QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
         checkThePicture();
@@ -404,6 +417,45 @@ private slots:
             // The catalogue keeps the alias it was given.
             QCOMPARE(one(QStringLiteral("SELECT alias FROM s_content.part_classifier_fields WHERE id = 7351")), u("Поставщик"));
         }
+    }
+
+    // A field of the type "Файл" holds a file of the uploads: in a project
+    // whose positions have a column of the uploads' link type it is made on
+    // that column with that type.
+    void aFileFieldLinksTheUploads()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "ALTER TABLE s_content.location_classifiers ADD COLUMN file_1 bigint; "
+                                 "INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                                 "name_short, name_full, view_field, view_order, delete_action) VALUES (7397, 1, 37017, "
+                                 "38105, 1, 'Файл1', 'file_1', 'Файл 1', false, 42, 'SET NULL'); "
+                                 "SELECT s_content_meta.f_copy_table(37017); "
+                                 "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                                 "state, classifier_type) VALUES (7341, 'Образцы', 'Образцы документов', 'ОбразцыДокументов', "
+                                 "'ПозицииКлассификаторов', 'Не создан', 1); "
+                                 "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, "
+                                 "required, unique_key, is_view) VALUES (7341, 'Наименование', 'Наименование', "
+                                 "'Основные реквизиты', 'На форме и в списке', false, false, true); "
+                                 "INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, "
+                                 "field_group, required) VALUES (7341, 7341, 'Скан', 'Скан', 'Файл', 'На форме', "
+                                 "'Реквизиты', false)"),
+                             &error),
+                 qPrintable(error));
+        objectHelper->clearObjectCaches();
+        objectHelper->clearCache();
+        objectHelper->prepareCache();
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7341);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(u("SELECT f.name_short || '=' || ty.alias FROM %1.t_table_field f JOIN %1.t_table t ON t.id = "
+                           "f.table_id JOIN %1.t_type ty ON ty.id = f.type_id WHERE t.alias = 'ОбразцыДокументов' AND "
+                           "f.alias = 'Скан'")
+                             .arg(schema)),
+                     u("file_1=СсылкаНаЗагрузкиСистемный"));
     }
 
     // A column a field names is that field's, also when a field before it
@@ -571,6 +623,9 @@ private slots:
                                                   "Фильтры полей:<br> - (ошибка проверки зависимостей)")});
             QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table_field WHERE id = %1").arg(addressField)), QStringLiteral("1"));
         }
+        // The picture is written again by the re-creation itself.
+        QVERIFY(m_db.runSql(u("UPDATE s_meta.t_table SET image = NULL WHERE alias = 'КонтрагентыПроверки'; "
+                              "UPDATE s_content_meta.t_table SET image = NULL WHERE alias = 'КонтрагентыПроверки'")));
         Boxes boxes;
         // As the catalogue form's button runs it: no kind (the creation), the
         // form's first data source (a part table) as "objectInfo", the record
@@ -600,25 +655,76 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // Re-made where there is no GUI helper to draw the picture with (no
+    // desktop), the dictionary keeps the picture it has.
+    void aRecreationWithoutThePictureKeepsTheOldOne()
+    {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
+        const QString sql = u("SELECT coalesce(image, '') FROM %1.t_table WHERE alias = 'КонтрагентыПроверки'");
+        const QString before = one(sql.arg(QStringLiteral("s_meta")));
+        QVERIFY(!before.isEmpty());
+        GuiHelper *const helper = guiHelper;
+        guiHelper = nullptr;
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7311);
+        guiHelper = helper;
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(sql.arg(schema)), before);
+    }
+
     // A re-creation whose update of the form's "Шаблоны" record fails says
-    // so in its own words and leaves the creation undone.
+    // so in its own words, and one whose form file cannot be written names
+    // the file; either leaves the creation undone.
     void aFailedTemplateUpdateHasItsOwnMessage()
     {
         makeTheCounterparties();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(m_db.runSql(QStringLiteral(
-            "CREATE FUNCTION s_content.refuse_template_update() RETURNS trigger LANGUAGE plpgsql AS "
-            "$$BEGIN RAISE EXCEPTION 'no update'; END$$; "
-            "CREATE TRIGGER refuse_template_update BEFORE UPDATE ON s_content.dict_templates FOR EACH ROW "
-            "EXECUTE FUNCTION s_content.refuse_template_update()")));
-        auto l = logic();
-        Boxes boxes;
-        l->createClassifierById(7311);
-        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER refuse_template_update ON s_content.dict_templates; "
-                                           "DROP FUNCTION s_content.refuse_template_update()")));
-        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
-        QCOMPARE(boxes.errors, QStringList{u("Ошибка обновления записи в базе")});
+        const QString staged = templateFile(u("КонтрагентыПроверки")) + QStringLiteral(".new");
+        const struct {
+            const char *name;
+            std::function<bool()> setUp, tearDown;
+            QString message; // the one error box; with a reason, its start
+            bool withReason;
+        } cases[] = {
+            {"the record's update refused",
+             [this] {
+                 return m_db.runSql(QStringLiteral(
+                     "CREATE FUNCTION s_content.refuse_template_update() RETURNS trigger LANGUAGE plpgsql AS "
+                     "$$BEGIN RAISE EXCEPTION 'no update'; END$$; "
+                     "CREATE TRIGGER refuse_template_update BEFORE UPDATE ON s_content.dict_templates FOR EACH ROW "
+                     "EXECUTE FUNCTION s_content.refuse_template_update()"));
+             },
+             [this] {
+                 return m_db.runSql(QStringLiteral("DROP TRIGGER refuse_template_update ON s_content.dict_templates; "
+                                                   "DROP FUNCTION s_content.refuse_template_update()"));
+             },
+             u("Ошибка обновления записи в базе"), false},
+            {"a directory where the form file goes", [&staged] { return QDir().mkpath(staged); },
+             [&staged] { return QDir(staged).removeRecursively(); },
+             u("Не удалось записать файл <b>%1</b>: ").arg(staged), true},
+        };
+        const QString untouchable =
+            u("SELECT untouchable FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'");
+        for (const auto &c : cases) {
+            const QString before = one(untouchable);
+            QVERIFY2(c.setUp(), c.name);
+            auto l = logic();
+            Boxes boxes;
+            l->createClassifierById(7311);
+            QVERIFY2(c.tearDown(), c.name);
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            const QString shown = boxes.errors.join('\n');
+            QVERIFY2(boxes.errors.size() == 1 &&
+                         (c.withReason ? shown.startsWith(c.message) && shown.size() > c.message.size() : shown == c.message),
+                     qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + shown));
+            QCOMPARE(one(untouchable), before); // rolled back: no new mark
+        }
     }
 
     // Existing positions without the required value: the check constraint
@@ -788,6 +894,52 @@ private slots:
         QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table WHERE alias = 'Классификация154'")), QStringLiteral("1"));
     }
 
+    // A re-creation whose removal of the dictionary's old part table the
+    // database refuses (here a trigger) stops with its own message; the
+    // dictionary keeps its part table in both metabases, and the catalogue
+    // record stays as it was.
+    void aPartTableThatCannotGoStopsTheRecreation()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, "
+            "classifier_type, arbitrary) VALUES (7340, 'Сорта продукции', 'Сорта продукции', 'СортаПродукции', "
+            "'ПозицииКлассификаторов', 'Не создан', 1, true);"
+            "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, is_view) VALUES "
+            "(7340, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true);")));
+        auto l = logic();
+        {
+            Boxes boxes;
+            l->createClassifierById(7340);
+            QCOMPARE(boxes.errors, QStringList());
+            QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        }
+        const QString part = u("SELECT string_agg(id || '|' || untouchable, ',') FROM %1.t_table WHERE alias = "
+                               "'СортаПродукции_Классификация154'");
+        const QString partBefore = one(part.arg(QStringLiteral("s_meta")));
+        QVERIFY(!partBefore.isEmpty());
+        QCOMPARE(one(part.arg(QStringLiteral("s_content_meta"))), partBefore);
+        const QString record = QStringLiteral("SELECT table_uuid || '|' || state FROM s_content.dict_classifiers WHERE id = 7340");
+        const QString recordBefore = one(record);
+        const QString schemaBefore = objectHelper->getCurrentMetaSchema();
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "CREATE FUNCTION s_meta.refuse_part_removal() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$BEGIN RAISE EXCEPTION 'the part table stays'; END$$; "
+            "CREATE TRIGGER refuse_part_removal BEFORE DELETE ON s_meta.t_table FOR EACH ROW "
+            "WHEN (OLD.alias = 'СортаПродукции_Классификация154') EXECUTE FUNCTION s_meta.refuse_part_removal()")));
+        Boxes boxes;
+        l->createClassifierById(7340);
+        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER refuse_part_removal ON s_meta.t_table; "
+                                           "DROP FUNCTION s_meta.refuse_part_removal()")));
+        const QString message = u("Ошибка удаления табличной части справочника классификатора");
+        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+        QCOMPARE(l->errorText(), message);
+        QVERIFY2(!boxes.errors.isEmpty() && boxes.errors.last() == message, qPrintable(boxes.errors.join('\n')));
+        QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(part.arg(schema)), partBefore);
+        QCOMPARE(one(record), recordBefore);
+    }
+
     // The positions' creation and change marks, taken over by a classifier,
     // are named in "НастройкаВеденияИсторииИзменений"; a re-creation under
     // another alias moves that row to the new alias. Without such fields no
@@ -795,7 +947,7 @@ private slots:
     void historySettingsNameTheMarkFields()
     {
         const QString rows = QStringLiteral("SELECT entity_alias || '|' || coalesce(created_field, '') || '|' || "
-                                            "coalesce(creator_field, '') || '|' || coalesce(edited_field, '') FROM "
+                                            "coalesce(creator_field, '') || '|' || coalesce(edited_field, '') || '|' || coalesce(editor_field, '') FROM "
                                             "s_content.dict_history_settings WHERE entity_alias LIKE 'Справочник.СИстори%' "
                                             "ORDER BY id");
         QVERIFY(m_db.runSql(QStringLiteral(
@@ -811,7 +963,11 @@ private slots:
             "(7315, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true), "
             "(7315, 'Создан', 'ДатаСоздания', 'Служебные реквизиты', 'На форме', false), "
             "(7315, 'Автор', 'СозданоПользователем', 'Служебные реквизиты', 'На форме', false), "
-            "(7316, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true);")));
+            "(7316, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true);"
+            // Another entity's row, first of the table: none of its values
+            // lands in the classifier's row.
+            "INSERT INTO s_content.dict_history_settings (entity_alias, created_field, creator_field, edited_field, "
+            "editor_field) VALUES ('Справочник.ДругаяСущность', 'Создан', 'Автор', 'Изменён', 'Редактор');")));
         const QString before = one(QStringLiteral("SELECT count(*) FROM s_content.dict_history_settings"));
         auto l = logic();
         Boxes boxes;
@@ -821,11 +977,11 @@ private slots:
 
         l->createClassifierById(7315);
         QCOMPARE(l->resultText() + l->errorText(), QStringLiteral("SUCCESS"));
-        QCOMPARE(m_db.query(rows), QStringList{u("Справочник.СИсторией|ДатаСоздания|СозданоПользователем|")});
+        QCOMPARE(m_db.query(rows), QStringList{u("Справочник.СИсторией|ДатаСоздания|СозданоПользователем||")});
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'СИсториейНовый' WHERE id = 7315")));
         l->createClassifierById(7315);
         QCOMPARE(l->resultText() + l->errorText(), QStringLiteral("SUCCESS"));
-        QCOMPARE(m_db.query(rows), QStringList{u("Справочник.СИсториейНовый|ДатаСоздания|СозданоПользователем|")});
+        QCOMPARE(m_db.query(rows), QStringList{u("Справочник.СИсториейНовый|ДатаСоздания|СозданоПользователем||")});
         QCOMPARE(boxes.errors, QStringList());
     }
 
@@ -1006,7 +1162,10 @@ private slots:
             Qt::DirectConnection);
         l->deleteClassifier({value(QStringLiteral("objectId"), 7311)});
         QCOMPARE(questions.size(), 1);
-        QVERIFY2(questions.first().startsWith(u("Удалить справочник классификатора")), qPrintable(questions.first()));
+        // It says what goes and what stays: the positions stay in the shared
+        // table (counted below) and come back with a new creation.
+        QCOMPARE(questions.first(), u("Удалить справочник классификатора «Контрагенты»? Его позиции останутся в "
+                                      "таблице позиций классификаторов и вернутся при новом создании."));
         QCOMPARE(one(u("SELECT count(*) FROM s_content_meta.t_table WHERE id = %1").arg(id)), QStringLiteral("1"));
         answer = 1;
         Boxes boxes;

@@ -225,11 +225,12 @@ void ClassifierBuilderBusinessLogic::deleteClassifier(const ObjectPropertyList &
         failWith(u("На данный классификатор есть ссылки в <b>\"%1\"</b>").arg(names.join(QStringLiteral("\" ,\""))));
         return;
     }
-    // Asked once nothing stands in the way: the dictionary goes with its
-    // records.
+    // Asked once nothing stands in the way: the dictionary, its constraint,
+    // index and item form go; its positions stay in the shared table.
     if (systemUtils
         && systemUtils->showQuestionMessage(
-               u("Удалить справочник классификатора «%1»? Его записи будут удалены.").arg(name.isEmpty() ? alias : name),
+               u("Удалить справочник классификатора «%1»? Его позиции останутся в таблице позиций классификаторов "
+                 "и вернутся при новом создании.").arg(name.isEmpty() ? alias : name),
                QString(), QString(), QString(), QStringList(), 0, 4, true)
                != 1) {
         // Declined: nothing changes, and that is no failure.

@@ -61,7 +61,8 @@ const QString positionsLinkTypeAlias = QString::fromUtf8("СсылкаНаПоз
 
 // The picture menus show for a classifier dictionary, as the metabase
 // keeps pictures: a PNG in Base64 text. Without the GUI helper (no
-// desktop) the dictionary has none.
+// desktop) there is none to give: a new dictionary has none, a re-made one
+// keeps its own.
 QVariant menuPicture()
 {
     if (!guiHelper)
@@ -126,8 +127,13 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
                                       QString(), QString(), 0, 3);
     QList<QVariantList> rows;
     if (exec(QStringLiteral("SELECT name_short, id FROM s_meta.t_field_type ORDER BY id"), {}, &rows)) {
-        for (const QVariantList &r : rows)
-            fieldTypeIds.insert(r.value(0).toString(), toId(r.value(1)));
+        if (systemUtils)
+            systemUtils->setupWaitDialogProgress(u("Загрузка типов данных..."), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            if (systemUtils)
+                systemUtils->refreshWaitDialog(i + 1, true);
+            fieldTypeIds.insert(rows.at(i).value(0).toString(), toId(rows.at(i).value(1)));
+        }
     }
     rows.clear();
     if (exec(QStringLiteral("SELECT name, id FROM s_content.dict_classifier_types ORDER BY id"), {}, &rows)) {
@@ -657,7 +663,8 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
         QueryBindValueList binds = record;
         binds << QueryBindValue(QStringLiteral("id"), info.dictionaryId);
         if (!exec(QStringLiteral("UPDATE s_meta.t_table SET name_full = :name, alias = :alias, description = "
-                                 ":description, module_id = :module, purpose = :purpose, untouchable = :untouchable, image = :image, "
+                                 ":description, module_id = :module, purpose = :purpose, untouchable = :untouchable, "
+                                 "image = coalesce(:image, image), "
                                  "position_inheritance = (SELECT position_inheritance FROM s_meta.t_table WHERE id = "
                                  ":positions) WHERE id = :id"),
                   binds))
@@ -1250,8 +1257,13 @@ bool ClassifierBuilderBusinessLogic::writeTemplate(const ClassifierInfo &info, Q
     const QString text = buildItemTemplate(info);
     QDir().mkpath(folder);
     QFile file(stagedFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
-        return fail(u("Ошибка добавления записи в базу"));
+    // A form that cannot be written is told as what it is, with the reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        QFile::remove(stagedFile);
+        return fail(u("Не удалось записать файл <b>%1</b>: %2").arg(stagedFile.toHtmlEscaped(), reason.toHtmlEscaped()));
+    }
     file.close();
     // Its record of "Шаблоны": one per form, replaced by a new creation.
     const QueryBindValueList binds{QueryBindValue(QStringLiteral("alias"), objectName),
