@@ -564,9 +564,6 @@ void TestTaskDaemon::destroyStopsEverything()
     QVERIFY(daemon->destroy());
 }
 
-QTEST_GUILESS_MAIN(TestTaskDaemon)
-#include "tst_db_taskdaemon.moc"
-
 void TestTaskDaemon::logLinesSayTheStep()
 {
     // The scheduler's log lines begin with the step they come from, as its
@@ -623,3 +620,6 @@ void TestTaskDaemon::logLinesSayTheStep()
     }
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }
+
+QTEST_GUILESS_MAIN(TestTaskDaemon)
+#include "tst_db_taskdaemon.moc"
