@@ -344,6 +344,11 @@ void TestTaskDaemon::execution_data()
         << "" << "try { null.x(); } catch (e) {}" << "" << "Ошибка" << "Ошибка выполнения основного скрипта задачи";
     QTest::newRow("a failing after-script")
         << "" << setsText << "throw 1;" << "Ошибка" << "Ошибка выполнения скрипта \"После выполнения\"";
+    // After an earlier failure the first failure's text stands, the
+    // after-script's own failure does not write over it.
+    QTest::newRow("a failing after-script after a failing before-script")
+        << "throw new Error('no');" << "" << "throw 1;" << "Ошибка"
+        << "Ошибка выполнения скрипта \"Перед выполнением\"";
 }
 
 void TestTaskDaemon::execution()
