@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int settingsCount = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 200;
     const QDateTime now(QDate(2030, 6, 10), QTime(10, 7, 0));
-    const QDateTime end = TaskDaemon::getBeginDay(now.addDays(5));
+    const QDateTime end = zvtask::beginOfDay(now.addDays(5));
     TaskSettingObject setting(1);
     setting.month = setting.day = setting.dayOfWeek = setting.hour = setting.minute = QStringLiteral("*");
     setting.startDateTime = now.addDays(-1);

@@ -17,6 +17,18 @@
 
 #include <functional>
 
+namespace zvtask {
+
+// Whether a schedule field ("*", a number, a list, a step or a range)
+// takes the value; the start of the day and of the hour of a moment. The
+// scheduler's walk and its slots checkParamShed, getBeginDay and
+// getBeginHour answer with these.
+ZVTASK_EXPORT bool scheduleFieldTakes(int value, const QString &field);
+ZVTASK_EXPORT QDateTime beginOfDay(const QDateTime &moment);
+ZVTASK_EXPORT QDateTime beginOfHour(const QDateTime &moment);
+
+} // namespace zvtask
+
 // The task scheduler. Between init and destroy it keeps the active task
 // settings in memory, generates tasks from them every minute, executes the
 // due tasks every minute, runs the settings' creation scripts on their day,
@@ -58,13 +70,6 @@ public:
     static QList<QDateTime> scheduleMinutes(const TaskSettingObject &setting, const QDateTime &now,
                                             const QDateTime &end, const QStringList &existing, int room);
 
-public slots:
-    // Whether a schedule field ("*", a number, a list or a range) takes the
-    // value; the start of the day and of the hour of a moment.
-    static bool checkParamShed(int paramF, const QString &paramP);
-    static QDateTime getBeginDay(const QDateTime &day);
-    static QDateTime getBeginHour(const QDateTime &day);
-
 private slots:
     void checkSettingTasks();
     void createTasks();
@@ -74,8 +79,11 @@ private slots:
     void executeCreationScriptsMin();
     bool createTask(TaskSettingObject *ts, QDateTime execDT, QString hashTask,
                     QVariantList parameters = QVariantList());
+    static bool checkParamShed(int paramF, const QString &paramP);
     void getTasks(QDateTime date1, QDateTime date2, QHash<DBSerial, QStringList> &tasksIDs,
                   QHash<DBSerial, int> &tasksNew);
+    static QDateTime getBeginDay(const QDateTime &day);
+    static QDateTime getBeginHour(const QDateTime &day);
     void notificationHandler(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
 
 private:

@@ -151,7 +151,7 @@ void TaskDaemon::checkSettingTasks()
     }
 }
 
-bool TaskDaemon::checkParamShed(int paramF, const QString &paramP)
+bool zvtask::scheduleFieldTakes(int paramF, const QString &paramP)
 {
     const QStringList parts = paramP.split(QLatin1Char(','));
     const QString value = QString::number(paramF);
@@ -178,14 +178,29 @@ bool TaskDaemon::checkParamShed(int paramF, const QString &paramP)
     return false;
 }
 
-QDateTime TaskDaemon::getBeginDay(const QDateTime &day)
+QDateTime zvtask::beginOfDay(const QDateTime &day)
 {
     return QDateTime(day.date(), QTime(0, 0, 0, 0), Qt::LocalTime);
 }
 
-QDateTime TaskDaemon::getBeginHour(const QDateTime &day)
+QDateTime zvtask::beginOfHour(const QDateTime &day)
 {
     return QDateTime(day.date(), QTime(day.time().hour(), 0, 0, 0), Qt::LocalTime);
+}
+
+bool TaskDaemon::checkParamShed(int paramF, const QString &paramP)
+{
+    return zvtask::scheduleFieldTakes(paramF, paramP);
+}
+
+QDateTime TaskDaemon::getBeginDay(const QDateTime &day)
+{
+    return zvtask::beginOfDay(day);
+}
+
+QDateTime TaskDaemon::getBeginHour(const QDateTime &day)
+{
+    return zvtask::beginOfHour(day);
 }
 
 void TaskDaemon::getTasks(QDateTime date1, QDateTime date2, QHash<DBSerial, QStringList> &tasksIDs,

@@ -199,7 +199,8 @@ int TestAppController::failedLoginRows()
 
 // The controller's meta-object: its slots only, in the order the derived
 // controllers' indexes build on (a trailing default argument gives an
-// extra entry).
+// extra entry), with their results and parameter names, which a call
+// through the meta-object or a script sees.
 void TestAppController::slotsInTheirOrder()
 {
     const QMetaObject &meta = BaseAppController::staticMetaObject;
@@ -209,25 +210,33 @@ void TestAppController::slotsInTheirOrder()
         const QMetaMethod method = meta.method(i);
         QCOMPARE(method.methodType(), QMetaMethod::Slot);
         const char *access[] = {"private", "protected", "public"};
-        found << QStringLiteral("%1 %2").arg(QLatin1String(access[method.access()]),
-                                             QString::fromLatin1(method.methodSignature()));
+        QStringList parameters;
+        for (const QByteArray &name : method.parameterNames())
+            parameters << QString::fromLatin1(name);
+        found << QStringLiteral("%1 %2 %3 (%4)")
+                     .arg(QLatin1String(access[method.access()]), QLatin1String(method.typeName()),
+                          QString::fromLatin1(method.methodSignature()), parameters.join(QLatin1Char(',')));
     }
-    QCOMPARE(found, (QStringList{QStringLiteral("public enableSecurity()"),
-                                 QStringLiteral("public enableDebugMode()"),
-                                 QStringLiteral("public enableUseScriptsFromFiles()"),
-                                 QStringLiteral("public enableCheckLastConnectionErrors()"),
-                                 QStringLiteral("public checkAndRefreshUserLogDictObjectDataUnitForQueries()"),
-                                 QStringLiteral("public checkAndRefreshActiveUsersDictObjectDataUnit()"),
-                                 QStringLiteral("public getLastConnectionErrors(QString,int*)"),
-                                 QStringLiteral("public hasDuplicateConnection(DBSerial,bool*)"),
-                                 QStringLiteral("public getObjectByObjectName(QString)"),
-                                 QStringLiteral("public isAppServerExist(bool*)"),
-                                 QStringLiteral("public makeAppServerRequest(QObject*,QString,QVariantMap,QVariant*)"),
-                                 QStringLiteral("protected activeUsersCheckTimeout(bool)"),
-                                 QStringLiteral("protected activeUsersCheckTimeout()"),
-                                 QStringLiteral("protected exit(bool)"),
-                                 QStringLiteral("protected exit()"),
-                                 QStringLiteral("private notificationHandlerForActiveUsers(QString,QSqlDriver::NotificationSource,QVariantMap)")}));
+    QCOMPARE(found,
+             (QStringList{
+                 QStringLiteral("public bool enableSecurity() ()"),
+                 QStringLiteral("public bool enableDebugMode() ()"),
+                 QStringLiteral("public bool enableUseScriptsFromFiles() ()"),
+                 QStringLiteral("public bool enableCheckLastConnectionErrors() ()"),
+                 QStringLiteral("public void checkAndRefreshUserLogDictObjectDataUnitForQueries() ()"),
+                 QStringLiteral("public void checkAndRefreshActiveUsersDictObjectDataUnit() ()"),
+                 QStringLiteral("public void getLastConnectionErrors(QString,int*) (hostName,attempts)"),
+                 QStringLiteral("public void hasDuplicateConnection(DBSerial,bool*) (userId,result)"),
+                 QStringLiteral("public QObject* getObjectByObjectName(QString) (objectName)"),
+                 QStringLiteral("public void isAppServerExist(bool*) (result)"),
+                 QStringLiteral("public bool makeAppServerRequest(QObject*,QString,QVariantMap,QVariant*) "
+                                "(object,method,params,result)"),
+                 QStringLiteral("protected void activeUsersCheckTimeout(bool) (isNotificationProcessing)"),
+                 QStringLiteral("protected void activeUsersCheckTimeout() ()"),
+                 QStringLiteral("protected void exit(bool) (isShowExitDialog)"),
+                 QStringLiteral("protected void exit() ()"),
+                 QStringLiteral("private void notificationHandlerForActiveUsers(QString,QSqlDriver::NotificationSource,"
+                                "QVariantMap) (name,source,payload)")}));
     QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 0);
 }
 

@@ -30,6 +30,31 @@ bool peerGone(int fd)
     pollfd p{fd, POLLRDHUP, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
+
+// A test's flooding threads and the sockets they send on, stopped, shut
+// and joined when the test function leaves, through a failed check too:
+// a thread left joinable aborts the whole program, and the host it
+// started then lives on without its parent, holding the output open.
+struct Flood
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    std::vector<int> sockets;
+
+    void end()
+    {
+        stop = true;
+        for (int fd : sockets)
+            ::shutdown(fd, SHUT_RDWR);
+        for (std::thread &t : threads)
+            t.join();
+        for (int fd : sockets)
+            ::close(fd);
+        threads.clear();
+        sockets.clear();
+    }
+    ~Flood() { end(); }
+};
 } // namespace
 
 class NetMailHostTest : public QObject
@@ -138,20 +163,18 @@ void NetMailHostTest::floodedMailDaemonHost()
         idle.append(roundTrip(good, i));
     const qint64 baseRss = procStatus(host.processId(), "VmRSS");
 
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> flooders;
-    std::vector<int> sockets;
+    Flood flood;
     for (int i = 0; i < 4; ++i) {
         const int fd = rawConnect("127.0.0.1", quint16(mailPort), 200);
         QVERIFY(fd >= 0);
+        flood.sockets.push_back(fd);
         const QByteArray name = "F" + QByteArray::number(i);
         QVERIFY(rawSend(fd, rawLine(name, "-", "x", "REG", "REG")));
-        sockets.push_back(fd);
-        flooders.emplace_back([fd, name, &stop] {
+        flood.threads.emplace_back([fd, name, &flood] {
             QByteArray batch;
             for (int n = 0; n < 200; ++n)
                 batch += rawLine(name, "nobody", "n", "MSG", "Noop", "<param name=\"a\" val=\"b\"/>");
-            while (!stop)
+            while (!flood.stop)
                 rawSend(fd, batch);
         });
     }
@@ -172,13 +195,7 @@ void NetMailHostTest::floodedMailDaemonHost()
     qInfo("SIGTERM to exit under the flood: %lld ms", stopMs);
     QVERIFY(stopMs >= 0);
     QCOMPARE(host.exitCode(), 0);
-    stop = true;
-    for (int fd : sockets)
-        ::shutdown(fd, SHUT_RDWR);
-    for (std::thread &t : flooders)
-        t.join();
-    for (int fd : sockets)
-        ::close(fd);
+    flood.end();
     ::close(good);
 }
 
@@ -202,12 +219,12 @@ void NetMailHostTest::statusAskedByNonReaders()
     // Four peers ask for the status as fast as the daemon answers and read
     // nothing (a small receive buffer, never read); one that is dropped
     // comes back at once under a new name.
-    std::atomic<bool> stop{false};
     std::atomic<int> dropped{0};
     std::atomic<qint64> asked{0};
-    std::vector<std::thread> flooders;
+    Flood flood; // after what its threads count into, so it joins them first
     for (int i = 0; i < 4; ++i) {
-        flooders.emplace_back([i, mailPort, &daemon, &stop, &dropped, &asked] {
+        flood.threads.emplace_back([i, mailPort, &daemon, &flood, &dropped, &asked] {
+            const std::atomic<bool> &stop = flood.stop;
             for (int round = 0; !stop; ++round) {
                 const int fd = rawConnect("127.0.0.1", quint16(mailPort), 200);
                 if (fd < 0) {
@@ -267,9 +284,7 @@ void NetMailHostTest::statusAskedByNonReaders()
     qInfo("SIGTERM to exit under the flood of non-readers: %lld ms", stopMs);
     QVERIFY(stopMs >= 0);
     QCOMPARE(host.exitCode(), 0);
-    stop = true;
-    for (std::thread &t : flooders)
-        t.join();
+    flood.end();
     ::close(good);
 }
 

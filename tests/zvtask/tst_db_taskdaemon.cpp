@@ -344,6 +344,11 @@ void TestTaskDaemon::execution_data()
         << "" << "try { null.x(); } catch (e) {}" << "" << "Ошибка" << "Ошибка выполнения основного скрипта задачи";
     QTest::newRow("a failing after-script")
         << "" << setsText << "throw 1;" << "Ошибка" << "Ошибка выполнения скрипта \"После выполнения\"";
+    // After an earlier failure the first failure's text stands, the
+    // after-script's own failure does not write over it.
+    QTest::newRow("a failing after-script after a failing before-script")
+        << "throw new Error('no');" << "" << "throw 1;" << "Ошибка"
+        << "Ошибка выполнения скрипта \"Перед выполнением\"";
 }
 
 void TestTaskDaemon::execution()
@@ -564,9 +569,6 @@ void TestTaskDaemon::destroyStopsEverything()
     QVERIFY(daemon->destroy());
 }
 
-QTEST_GUILESS_MAIN(TestTaskDaemon)
-#include "tst_db_taskdaemon.moc"
-
 void TestTaskDaemon::logLinesSayTheStep()
 {
     // The scheduler's log lines begin with the step they come from, as its
@@ -623,3 +625,6 @@ void TestTaskDaemon::logLinesSayTheStep()
     }
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }
+
+QTEST_GUILESS_MAIN(TestTaskDaemon)
+#include "tst_db_taskdaemon.moc"

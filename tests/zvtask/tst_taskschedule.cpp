@@ -48,7 +48,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(int, value);
         QFETCH(bool, matches);
-        QCOMPARE(TaskDaemon::checkParamShed(value, field), matches);
+        QCOMPARE(zvtask::scheduleFieldTakes(value, field), matches);
     }
 
     void scheduleWalk_data()
@@ -106,7 +106,7 @@ private slots:
         // creation step passes it.
         const QDateTime from = now.addSecs(-now.time().second());
         QStringList minutes;
-        for (const QDateTime &t : TaskDaemon::scheduleMinutes(setting, from, TaskDaemon::getBeginDay(from.addDays(5)),
+        for (const QDateTime &t : TaskDaemon::scheduleMinutes(setting, from, zvtask::beginOfDay(from.addDays(5)),
                                                              existing, room))
             minutes.append(t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
         QCOMPARE(minutes, expected);
@@ -115,8 +115,41 @@ private slots:
     void dayAndHourStarts()
     {
         const QDateTime t(QDate(2030, 6, 10), QTime(14, 37, 12, 345));
-        QCOMPARE(TaskDaemon::getBeginHour(t), QDateTime(QDate(2030, 6, 10), QTime(14, 0)));
-        QCOMPARE(TaskDaemon::getBeginDay(t), QDateTime(QDate(2030, 6, 10), QTime(0, 0)));
+        QCOMPARE(zvtask::beginOfHour(t), QDateTime(QDate(2030, 6, 10), QTime(14, 0)));
+        QCOMPARE(zvtask::beginOfDay(t), QDateTime(QDate(2030, 6, 10), QTime(0, 0)));
+    }
+
+    // The scheduler's slots: all private, in their declared order (the
+    // schedule helpers the walk and this test call stand apart, outside
+    // the meta-object).
+    void slotsInTheirOrder()
+    {
+        const QMetaObject &meta = TaskDaemon::staticMetaObject;
+        QStringList found;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            const char *access[] = {"private", "protected", "public"};
+            found << QStringLiteral("%1 %2 %3").arg(QLatin1String(access[method.access()]),
+                                                    QLatin1String(method.typeName()),
+                                                    QString::fromLatin1(method.methodSignature()));
+        }
+        QCOMPARE(found,
+                 (QStringList{QStringLiteral("private void checkSettingTasks()"),
+                              QStringLiteral("private void createTasks()"),
+                              QStringLiteral("private void executeTasks()"),
+                              QStringLiteral("private void executeCreationScriptsDay()"),
+                              QStringLiteral("private void executeCreationScriptsHour()"),
+                              QStringLiteral("private void executeCreationScriptsMin()"),
+                              QStringLiteral("private bool createTask(TaskSettingObject*,QDateTime,QString,"
+                                             "QVariantList)"),
+                              QStringLiteral("private bool createTask(TaskSettingObject*,QDateTime,QString)"),
+                              QStringLiteral("private bool checkParamShed(int,QString)"),
+                              QStringLiteral("private void getTasks(QDateTime,QDateTime,QHash<DBSerial,QStringList>&,"
+                                             "QHash<DBSerial,int>&)"),
+                              QStringLiteral("private QDateTime getBeginDay(QDateTime)"),
+                              QStringLiteral("private QDateTime getBeginHour(QDateTime)"),
+                              QStringLiteral("private void notificationHandler(QString,QSqlDriver::NotificationSource,"
+                                             "QVariantMap)")}));
     }
 
     void parameters()
