@@ -1,5 +1,6 @@
 #include "csvdataexporter.h"
 
+#include "csvmodel.h"
 #include "csvtext.h"
 #include "dbutils.h"
 #include "fieldinfo.h"
@@ -573,17 +574,15 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
             return fail(QStringLiteral("У справочника <b>%1</b> не найдено ни одно поле из правил преобразования.\n"
                                        "Поля справочника: %2")
                             .arg(tableAlias, all.join(QStringLiteral(", "))));
+        // The files go into exchange packages that other programs read:
+        // the values as they are, without the spreadsheet guard of the
+        // single-file export (csv::dataLine).
         QStringList header;
-        QList<CsvText::Column> kinds;
-        if (withUuid) {
+        if (withUuid)
             header << QStringLiteral("УУИД");
-            kinds << CsvText::Column::Text;
-        }
-        for (const auto &column : qAsConst(columns)) {
+        for (const auto &column : qAsConst(columns))
             header << column.header;
-            kinds << CsvText::columnForType(column.field.fieldType.editType);
-        }
-        out << CsvText::line(header, separator) << '\n';
+        out << csv::dataLine(header, separator, CsvText::defaultQuote()) << '\n';
         if (systemUtils)
             systemUtils->setupWaitDialogProgress(QStringLiteral("Формирование строк"), result.records.size());
         int row = 0;
@@ -605,7 +604,7 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                     values << valueText(value, result.getRecordView(name, record).toString(), column.field);
                 }
             }
-            out << CsvText::line(values, separator, CsvText::defaultQuote(), kinds) << '\n';
+            out << csv::dataLine(values, separator, CsvText::defaultQuote()) << '\n';
             if (systemUtils)
                 systemUtils->refreshWaitDialog(row++, true);
         }

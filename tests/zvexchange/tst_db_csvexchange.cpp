@@ -109,6 +109,14 @@ INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_en
 INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
     external_field_id, perform_search, is_group) VALUES
     (291, 'Наименование', 291, 5, 5, true, false), (292, 'ИНН', 291, 6, 6, false, false);
+-- Protocol 30 updates organizations found by tax number, with their name.
+INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
+    (30, 'CSV организации по ИНН', 1, 1, 2);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, replace_existing) VALUES (301, 'Организации', 30, 2, 2, false, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
+    external_field_id, perform_search, is_group) VALUES
+    (301, 'Наименование', 301, 5, 5, false, false), (302, 'ИНН', 301, 6, 6, true, false);
 )sql";
 
 // The organizations' shared unit, refreshed as a form showing it would be
@@ -194,8 +202,9 @@ private slots:
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
     void directoryExportShowsItsRowsAndNamesAMissingEntity();
-    void hostileValuesComeBackAndStartNoFormula_data();
-    void hostileValuesComeBackAndStartNoFormula();
+    void hostileValuesComeBack_data();
+    void hostileValuesComeBack();
+    void directoryFilesHoldTheValuesAsStored();
     void searchIndexFindsWhatTheQueryPerRowFinds_data();
     void searchIndexFindsWhatTheQueryPerRowFinds();
     // Last: it reads the organizations' unit, which the export counts.
@@ -780,7 +789,7 @@ void TestCsvExchange::directoryExportShowsItsRowsAndNamesAMissingEntity()
     QCOMPARE(text, QString::fromUtf8("Ошибка получения сущности информационной структуры по коду 0."));
 }
 
-void TestCsvExchange::hostileValuesComeBackAndStartNoFormula_data()
+void TestCsvExchange::hostileValuesComeBack_data()
 {
     QTest::addColumn<bool>("toDirectory");
     QTest::addColumn<QString>("separator");
@@ -791,9 +800,11 @@ void TestCsvExchange::hostileValuesComeBackAndStartNoFormula_data()
 }
 
 // Organizations with hostile names and tax numbers: both exports write
-// them so that the platform's reader gives them back as they are stored
-// and no cell starts a formula.
-void TestCsvExchange::hostileValuesComeBackAndStartNoFormula()
+// them so that the platform's reader gives them back as they are stored.
+// In the single file, meant for a spreadsheet, no cell starts a formula;
+// the directory's files, for other programs, hold the values as stored
+// (read so by Python's csv module).
+void TestCsvExchange::hostileValuesComeBack()
 {
     QFETCH(bool, toDirectory);
     QFETCH(QString, separator);
@@ -830,8 +841,26 @@ void TestCsvExchange::hostileValuesComeBackAndStartNoFormula()
     file.close();
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
-    const QString formula = csvhostile::formulaCell(csvhostile::spreadsheetCells(content, separator));
-    QVERIFY2(formula.isNull(), qPrintable(formula));
+    if (toDirectory) {
+        QProcess process;
+        process.start(python(),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import csv,json,sys\n"
+                                      "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8-sig'),"
+                                      "delimiter=sys.argv[2]))\n"
+                                      "print(json.dumps(['|'.join(r) for r in rows[1:]]))\n"),
+                       path, separator});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QStringList python;
+        for (const QJsonValue &row : QJsonDocument::fromJson(process.readAllStandardOutput()).array())
+            python << row.toString();
+        python.sort();
+        QCOMPARE(python, stored);
+    } else {
+        const QString formula = csvhostile::formulaCell(csvhostile::spreadsheetCells(content, separator));
+        QVERIFY2(formula.isNull(), qPrintable(formula));
+    }
 
     const CsvModel model(path, false, separator, QStringLiteral("\""));
     QVERIFY2(model.errorString().isEmpty(), qPrintable(model.errorString()));
@@ -844,6 +873,107 @@ void TestCsvExchange::hostileValuesComeBackAndStartNoFormula()
     read.sort();
     QVERIFY2(read.size() == stored.size(), qPrintable(QStringLiteral("%1 lines, %2 rows, head: %3").arg(content.count('\n')).arg(model.getRowCount()).arg(content.left(600))));
     QCOMPARE(read, stored);
+}
+
+// The files of the directory export go into exchange packages that other
+// programs read: a value that starts with a sign, "=" or "@" is written as
+// it is stored (no spreadsheet apostrophe in front), Python's csv module
+// reads it so, and the platform's import brings it back; a file written
+// with the apostrophe before still loads back as it did, a value of its own
+// beginning with an apostrophe included.
+void TestCsvExchange::directoryFilesHoldTheValuesAsStored()
+{
+    struct Case
+    {
+        QString value;
+        QString cell;   // as the export writes it
+        QString python; // as another program reads it
+        QString before; // as the export wrote it before
+    };
+    const QList<Case> cases{
+        {QStringLiteral("-5"), QStringLiteral("-5"), QStringLiteral("-5"), QStringLiteral("\"'-5\"")},
+        {QStringLiteral("+7 999"), QStringLiteral("+7 999"), QStringLiteral("+7 999"), QStringLiteral("\"'+7 999\"")},
+        {QStringLiteral("=1"), QStringLiteral("=1"), QStringLiteral("=1"), QStringLiteral("\"'=1\"")},
+        {QStringLiteral("@x"), QStringLiteral("@x"), QStringLiteral("@x"), QStringLiteral("\"'@x\"")},
+        {QStringLiteral("'-5"), QStringLiteral("'-5"), QStringLiteral("'-5"), QStringLiteral("\"''-5\"")},
+        // Enclosed for its separator, a value of its own apostrophe before a
+        // sign keeps it under one more, which the platform's readers take
+        // back (they take one off an enclosed value that so begins).
+        {QStringLiteral("'-5;x"), QStringLiteral("\"''-5;x\""), QStringLiteral("''-5;x"),
+         QStringLiteral("\"''-5;x\"")},
+        {QStringLiteral("a;-b"), QStringLiteral("\"a;-b\""), QStringLiteral("a;-b"), QStringLiteral("\"a;-b\"")},
+    };
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '99770%'"));
+    });
+    QStringList inserts;
+    QStringList stored;
+    for (int i = 0; i < cases.size(); ++i) {
+        inserts << QStringLiteral("($v$%1$v$, '99770%2')").arg(cases.at(i).value).arg(i);
+        stored << QStringLiteral("99770%1|%2").arg(i).arg(cases.at(i).value);
+    }
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (name, inn) VALUES ")
+                           + inserts.join(QLatin1Char(',')),
+                       &error),
+             qPrintable(error));
+    const QString names = QStringLiteral(
+        "SELECT inn || '|' || name FROM s_content.dict_organizations WHERE inn LIKE '99770%' ORDER BY inn");
+    QCOMPARE(db.query(names), stored);
+
+    QTemporaryDir out;
+    QStringList files;
+    QString text;
+    QVERIFY2(CsvDataExporter::exportDataToDir(";", out.path(), 22, files, text, false, {}), qPrintable(text));
+    QFile file(files.value(0));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    QStringList written;
+    QStringList expected;
+    for (int i = 0; i < cases.size(); ++i) {
+        const QString inn = QStringLiteral(";99770%1").arg(i);
+        for (const QString &line : lines)
+            if (line.endsWith(inn))
+                written << line.section(QLatin1Char(';'), 1).chopped(inn.size());
+        expected << cases.at(i).cell;
+    }
+    QCOMPARE(written, expected);
+
+    QProcess process;
+    process.start(python(), {QStringLiteral("-c"),
+                             QStringLiteral("import csv,sys\n"
+                                            "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8-sig'),"
+                                            "delimiter=';'):\n"
+                                            "    if r[2].startswith('99770'): print(r[2]+'|'+r[1])\n"),
+                             files.value(0)});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QStringList read = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    read.sort();
+    QStringList python;
+    for (int i = 0; i < cases.size(); ++i)
+        python << QStringLiteral("99770%1|%2").arg(i).arg(cases.at(i).python);
+    QCOMPARE(read, python);
+
+    // The cells as written now and as written before, imported by tax
+    // number over names emptied first: every name comes back as stored.
+    for (const bool before : {false, true}) {
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET name = 'x' WHERE inn LIKE '99770%'")));
+        const QString path = dir.filePath(before ? "written-before.csv" : "written-now.csv");
+        QFile import(path);
+        QVERIFY(import.open(QIODevice::WriteOnly));
+        QString content = QString::fromUtf8("Наименование;ИНН\n");
+        for (int i = 0; i < cases.size(); ++i)
+            content += QStringLiteral("%1;99770%2\n").arg(before ? cases.at(i).before : written.value(i)).arg(i);
+        import.write(content.toUtf8());
+        import.close();
+        CsvDataImporter importer;
+        importer.setSeparator(";");
+        importer.importEntityByProtocol(30, QStringLiteral("Организации"), path);
+        QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+        QCOMPARE(db.query(names), stored);
+    }
 }
 
 void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()
