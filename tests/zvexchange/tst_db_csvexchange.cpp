@@ -342,9 +342,6 @@ void TestCsvExchange::withoutTransactionAndTrimmed()
              QStringList{"[Т]"});
 }
 
-// A text cell is the value, not a database literal: "::" is no cast and
-// apostrophes are no quotes. A second import finds the same records by
-// those texts and adds none.
 // The database refuses the import at its commit (a deferred constraint):
 // the import is rolled back and fails with "Ошибка фиксации транзакции.",
 // where it used to report a success with nothing kept.
@@ -369,6 +366,9 @@ void TestCsvExchange::aRefusedCommitIsAFailure()
     QCOMPARE(db.query("SELECT count(*) || '/' || coalesce(sum(price), 0) FROM s_content.dict_goods"), before);
 }
 
+// A text cell is the value, not a database literal: "::" is no cast and
+// apostrophes are no quotes. A second import finds the same records by
+// those texts and adds none.
 void TestCsvExchange::textsArriveAsWritten()
 {
     const QString path = dir.filePath("literal.csv");

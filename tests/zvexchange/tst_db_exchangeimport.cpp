@@ -48,6 +48,7 @@ private slots:
     void theFileIsOnlyRead();
     void filesWithADtdAreRefused_data();
     void filesWithADtdAreRefused();
+    void unresolvedLinkWithoutStop_data();
     void unresolvedLinkWithoutStop();
     void scriptsOfTheImport_data();
     void scriptsOfTheImport();
@@ -304,17 +305,37 @@ void TestExchangeImport::theFileIsOnlyRead()
     QCOMPARE(import(header), 18);
 }
 
+void TestExchangeImport::unresolvedLinkWithoutStop_data()
+{
+    QTest::addColumn<QByteArray>("organisations");
+    QTest::newRow("no record of the linked rule") << QByteArray();
+    // The linked rule has a record of the file in the id cache: the link
+    // that finds none is reported all the same.
+    QTest::newRow("another record of the linked rule")
+        << QByteArray("<Организации><Наименование>Другая</Наименование><ИНН>9930001</ИНН></Организации>");
+}
+
 void TestExchangeImport::unresolvedLinkWithoutStop()
 {
+    QFETCH(QByteArray, organisations);
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE number = 'З-Без';"
+                                 "DELETE FROM s_content.dict_organizations WHERE inn = '9930001'"));
+    });
     // Without "stopExchangeOnException" a link to a record that exists
     // nowhere is reported and left empty; the record itself is written.
-    const QByteArray xml = "<root><content><Заказы><Организация>0000</Организация><Номер>З-Без</Номер>"
+    const QByteArray xml = "<root><content>" + organisations +
+                           "<Заказы><Организация>0000</Организация><Номер>З-Без</Номер>"
                            "<Дата>2026-02-01</Дата></Заказы></content></root>";
     QCOMPARE(import(xml, {{QStringLiteral("stopExchangeOnException"), false}}), 0);
-    QVERIFY(objectExchangeData->getAllErrorsExchange().contains(QStringLiteral("Организация(Организации)-0000")));
+    QVERIFY2(objectExchangeData->getAllErrorsExchange().contains(QStringLiteral("Организация(Организации)-0000")),
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(db.query(QStringLiteral("SELECT coalesce(organization::text, '-') || '/' || order_date "
                                      "FROM s_content.func_orders WHERE number = 'З-Без'")),
              QStringList{QStringLiteral("-/2026-02-01")});
+    if (!organisations.isEmpty())
+        QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE inn = '9930001'")),
+                 QStringList{QStringLiteral("Другая")});
     // With it (the default) the same file changes nothing.
     db.query(QStringLiteral("DELETE FROM s_content.func_orders WHERE number = 'З-Без'"));
     QCOMPARE(import(xml), 24);
@@ -482,10 +503,6 @@ void TestExchangeImport::searchValuesWithTheSignsOfAnArrayAreFound()
              QStringList{QStringLiteral("2")});
 }
 
-// Values of version 2.0 records that are links: a link without a rule
-// (28), to a rule the set lacks (2) or to a table of another type (14)
-// ends the import under "stopExchangeOnException" and is left empty and
-// reported without it.
 void TestExchangeImport::oneRecordPerKeyOfTheFile()
 {
     auto cleanup = qScopeGuard([this] {
@@ -516,6 +533,10 @@ void TestExchangeImport::oneRecordPerKeyOfTheFile()
              (QStringList{QStringLiteral("Дубль=99100"), QStringLiteral("=99102"), QStringLiteral("=99103")}));
 }
 
+// Values of version 2.0 records that are links: a link without a rule
+// (28), to a rule the set lacks (2) or to a table of another type (14)
+// ends the import under "stopExchangeOnException" and is left empty and
+// reported without it.
 void TestExchangeImport::linksOfVersion20Values_data()
 {
     QTest::addColumn<QString>("ruleSync");
