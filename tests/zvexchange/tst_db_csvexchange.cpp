@@ -202,6 +202,8 @@ private slots:
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
     void directoryExportShowsItsRowsAndNamesAMissingEntity();
+    void aRuleWithoutAFileNameFails_data();
+    void aRuleWithoutAFileNameFails();
     void hostileValuesComeBack_data();
     void hostileValuesComeBack();
     void directoryFilesHoldTheValuesAsStored();
@@ -787,6 +789,79 @@ void TestCsvExchange::directoryExportShowsItsRowsAndNamesAMissingEntity()
              qPrintable(error));
     QVERIFY(!CsvDataExporter::exportDataToDir(";", out.path(), 40, files, text, false, {}));
     QCOMPARE(text, QString::fromUtf8("Ошибка получения сущности информационной структуры по коду 0."));
+}
+
+void TestCsvExchange::aRuleWithoutAFileNameFails_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<int>("entity");
+    QTest::addColumn<QStringList>("written"); // the files of the list
+    // Two export rules of one entity: the first has the entity's alias and
+    // writes its file; the second has none, instead of writing its file
+    // over the first one's.
+    QTest::newRow("a second rule of the entity")
+        << QString::fromUtf8("INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, "
+                             "external_structure_id, main_entity_id) VALUES (41, 'CSV два правила', 1, 1, 2);"
+                             "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                             "external_entity_id, is_export_rule, replace_existing) VALUES "
+                             "(411, 'Организации по имени', 41, 2, 2, true, true),"
+                             "(412, 'Организации по ИНН', 41, 2, 2, true, true);"
+                             "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                             "db_field_id, external_field_id, perform_search, is_group) VALUES "
+                             "(411, 'Наименование', 411, 5, 5, false, false), (412, 'ИНН', 412, 6, 6, false, false)")
+        << 41 << 2 << QStringList{QString::fromUtf8("Организации.csv")};
+    // The alias makes the file name: one that is no plain word would
+    // write outside the directory.
+    QTest::newRow("an alias that leaves the directory")
+        << QString::fromUtf8("INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, deletion_mark) "
+                             "VALUES (12, 1, 'Побег', '../Побег', false);"
+                             "INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, "
+                             "external_structure_id, main_entity_id) VALUES (42, 'CSV побег', 1, 1, 12);"
+                             "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                             "external_entity_id, is_export_rule, replace_existing) VALUES "
+                             "(421, 'Побег', 42, 12, 12, true, true);"
+                             "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                             "db_field_id, external_field_id, perform_search, is_group) VALUES "
+                             "(421, 'Наименование', 421, 5, 5, false, false)")
+        << 42 << 12 << QStringList();
+}
+
+// An export rule whose entity's alias can be no file name fails the
+// export with the alias message; the files written before stay.
+void TestCsvExchange::aRuleWithoutAFileNameFails()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, protocol);
+    QFETCH(int, entity);
+    QFETCH(QStringList, written);
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_field_conversion_rules WHERE id IN (411, 412, 421);"
+                                 "DELETE FROM s_content.dict_entity_conversion_rules WHERE id IN (411, 412, 421);"
+                                 "DELETE FROM s_content.dict_exchange_protocols WHERE id IN (41, 42);"
+                                 "DELETE FROM s_content.dict_is_entities WHERE id = 12"));
+    });
+    QString error;
+    QVERIFY2(db.runSql(sql, &error), qPrintable(error));
+    QTemporaryDir out;
+    const QString inner = out.filePath(QStringLiteral("inner"));
+    QVERIFY(QDir().mkpath(inner));
+    QStringList files;
+    QString text;
+    QVERIFY(!CsvDataExporter::exportDataToDir(";", inner, protocol, files, text, false, {}));
+    QCOMPARE(text, QString::fromUtf8("Ошибка получения псевдонима сущности (код %1) информационной структуры")
+                       .arg(entity));
+    QStringList expected;
+    for (const QString &name : written)
+        expected << inner + QLatin1Char('/') + name;
+    QCOMPARE(files, expected);
+    QCOMPARE(QDir(inner).entryList(QDir::Files), written);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList());
+    if (!files.isEmpty()) {
+        QFile file(files.first());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readLine(), QByteArray("\xef\xbb\xbf") + QString::fromUtf8("Наименование\n").toUtf8());
+    }
 }
 
 void TestCsvExchange::hostileValuesComeBack_data()
