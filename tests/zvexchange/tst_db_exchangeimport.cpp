@@ -58,7 +58,8 @@ private slots:
     void oneRecordPerKeyOfTheFile();
     void linksOfVersion20Values_data();
     void linksOfVersion20Values();
-    void unknownPropertiesOfVersion20ArePassedOver();
+    void unknownPropertiesOfVersion20_data();
+    void unknownPropertiesOfVersion20();
     void onlyTheFilesRowsReplaced_data();
     void onlyTheFilesRowsReplaced();
     void theBatchesOfAFileWriteWhatOneBatchWrites_data();
@@ -602,22 +603,47 @@ void TestExchangeImport::linksOfVersion20Values()
     }
 }
 
-// A version 2.0 record with properties and a group its rule does not know
-// (the sender's side has more fields): they are passed over and the record
-// and the file's next record are imported with what the rule knows.
-void TestExchangeImport::unknownPropertiesOfVersion20ArePassedOver()
+void TestExchangeImport::unknownPropertiesOfVersion20_data()
 {
+    QTest::addColumn<bool>("under21");  // the version 2.0 path of rules of version 2.1
+    QTest::addColumn<bool>("property"); // the first record has a property its rule lacks
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a property, rules of version 2.0")
+        << false << true << 21 << QString::fromUtf8("Не найдено свойство в правиле обмена ЦветОбложки(Заказы)");
+    QTest::newRow("a group, rules of version 2.0")
+        << false << false << 21 << QString::fromUtf8("Не найдено свойство в правиле обмена Согласования(Заказы)");
+    QTest::newRow("a property and a group, version 2.0 path of rules of version 2.1")
+        << true << true << 0 << QString();
+}
+
+// A version 2.0 record with a property or a group its rule does not know:
+// under rules of version 2.0 the import ends with 21 naming it and writes
+// nothing (with or without "stopExchangeOnException"), so no value of the
+// file is dropped unseen; the version 2.0 path of rules of version 2.1
+// passes them over silently and imports the records with what the rule
+// knows.
+void TestExchangeImport::unknownPropertiesOfVersion20()
+{
+    QFETCH(bool, under21);
+    QFETCH(bool, property);
+    QFETCH(int, code);
+    QFETCH(QString, error);
     auto cleanup = qScopeGuard([this] {
         db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE number IN ('З-2001', 'З-2002')"));
     });
     QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
     QVERIFY(rules);
-    rules->versionRules = QStringLiteral("2.0");
-    const QString organisation = db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0);
+    rules->versionRules = under21 ? QStringLiteral("2.1") : QStringLiteral("2.0");
+    // The organisation by its key: its uuid under rules of version 2.0, its
+    // search field (the tax number) under the newer ones.
+    const QString organisation =
+        db.query(QStringLiteral("SELECT %1 FROM s_content.dict_organizations WHERE id = 1")
+                     .arg(under21 ? QStringLiteral("inn") : QStringLiteral("uuid")))
+            .value(0);
     const QString xml =
         QStringLiteral("<root><packageInfo/><content><data name=\"Заказы\" uuid=\"%1\">"
-                       "<property name=\"Номер\"><value>З-2001</value></property>"
-                       "<property name=\"ЦветОбложки\"><value>синий</value></property>"
+                       "<property name=\"Номер\"><value>З-2001</value></property>%4"
                        "<group name=\"Согласования\"><record><property name=\"Номер\"><value>чужой</value></property>"
                        "</record></group>"
                        "<property name=\"Организация\" ruleSync=\"Организации\"><value>%3</value></property></data>"
@@ -625,13 +651,27 @@ void TestExchangeImport::unknownPropertiesOfVersion20ArePassedOver()
                        "<property name=\"Организация\" ruleSync=\"Организации\"><value>%3</value></property></data>"
                        "</content></root>")
             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), QUuid::createUuid().toString(QUuid::WithoutBraces),
-                 organisation);
-    QXmlStreamReader reader(xml);
-    QCOMPARE(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()), 0);
-    QCOMPARE(db.query(QStringLiteral("SELECT o.number || '|' || g.name FROM s_content.func_orders o JOIN "
-                                     "s_content.dict_organizations g ON g.id = o.organization WHERE o.number IN "
-                                     "('З-2001', 'З-2002', 'чужой') ORDER BY o.number")),
-             (QStringList{QStringLiteral("З-2001|ООО «Ромашка»"), QStringLiteral("З-2002|ООО «Ромашка»")}));
+                 organisation,
+                 property ? QStringLiteral("<property name=\"ЦветОбложки\"><value>синий</value></property>") : QString());
+    const QString orders = QStringLiteral("SELECT o.number || '|' || g.name FROM s_content.func_orders o JOIN "
+                                          "s_content.dict_organizations g ON g.id = o.organization WHERE o.number IN "
+                                          "('З-2001', 'З-2002', 'чужой') ORDER BY o.number");
+    for (const bool stop : {true, false}) {
+        const QVariantMap params{{QStringLiteral("stopExchangeOnException"), stop}};
+        QXmlStreamReader reader(xml);
+        QCOMPARE(under21 ? objectExchangeData->downloadXMLData20OnRules21(reader, rules.data(), params)
+                         : objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), params),
+                 code);
+        const QString errors = objectExchangeData->getAllErrorsExchange();
+        if (error.isEmpty()) {
+            QVERIFY2(errors.isEmpty(), qPrintable(errors));
+            QCOMPARE(db.query(orders),
+                     (QStringList{QStringLiteral("З-2001|ООО «Ромашка»"), QStringLiteral("З-2002|ООО «Ромашка»")}));
+        } else {
+            QVERIFY2(errors.contains(error), qPrintable(errors));
+            QCOMPARE(db.query(orders), QStringList());
+        }
+    }
 }
 
 // An updated owner's table-part rows are replaced whole; with
