@@ -56,6 +56,7 @@ private slots:
     void linkSearchFieldsCompareTheDisplayText();
     void searchValuesWithTheSignsOfAnArrayAreFound();
     void oneRecordPerKeyOfTheFile();
+    void keysOfTwoFieldsKeepTheirParts();
     void linksOfVersion20Values_data();
     void linksOfVersion20Values();
     void unknownPropertiesOfVersion20_data();
@@ -532,6 +533,38 @@ void TestExchangeImport::oneRecordPerKeyOfTheFile()
     QCOMPARE(db.query(QStringLiteral("SELECT coalesce(name, '') || '=' || inn FROM s_content.dict_organizations "
                                      "WHERE inn LIKE '9910_' ORDER BY inn")),
              (QStringList{QStringLiteral("Дубль=99100"), QStringLiteral("=99102"), QStringLiteral("=99103")}));
+}
+
+// Two search fields whose values hold the joining sign: ("99201:x", "y")
+// and ("99201", "x:y") are two keys, so both objects are records of their
+// own (joined with ":" alone they were one key, and the second object was
+// taken for the first one's record).
+void TestExchangeImport::keysOfTwoFieldsKeepTheirParts()
+{
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '99201%'"));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    auto &organisations = rules->rules.value(QStringLiteral("Организации"))->properties;
+    organisations[QStringLiteral("ИНН")].isSync = true;
+    organisations[QStringLiteral("Наименование")].isSync = true;
+    const QString xml = QStringLiteral(
+        "<root><packageInfo/><content>"
+        "<Организации><Наименование>y</Наименование><ИНН>99201:x</ИНН></Организации>"
+        "<Организации><Наименование>x:y</Наименование><ИНН>99201</ИНН></Организации>"
+        "</content></root>");
+    for (int run = 0; run < 2; ++run) {
+        QXmlStreamReader reader(xml);
+        QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+                 qPrintable(objectExchangeData->getAllErrorsExchange()));
+        // The second run finds both records again.
+        QCOMPARE(objectExchangeData->getCountInsertedItems(), run == 0 ? 2 : 0);
+        QCOMPARE(db.query(QStringLiteral("SELECT inn || '=' || name FROM s_content.dict_organizations "
+                                         "WHERE inn LIKE '99201%' ORDER BY inn")),
+                 (QStringList{QStringLiteral("99201=x:y"), QStringLiteral("99201:x=y")}));
+    }
 }
 
 // Values of version 2.0 records that are links: a link without a rule
