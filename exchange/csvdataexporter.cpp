@@ -1,5 +1,6 @@
 #include "csvdataexporter.h"
 
+#include "csvmodel.h"
 #include "csvtext.h"
 #include "dbutils.h"
 #include "fieldinfo.h"
@@ -11,7 +12,9 @@
 #include "translator.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -450,16 +453,33 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
         list << ExportEntityRule{rules->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
                                  rules->getObjectFieldValue(QStringLiteral("СущностьБД"), i).toULongLong(), QString(),
                                  rules->getObjectFieldValue(QStringLiteral("ЗапросНаВыгрузку"), i).toString()};
-    // Every rule gets its entity's alias, a second rule of the same entity
-    // too: it names the rule's file and its messages.
-    for (ExportEntityRule &rule : list) {
+    // The entities' aliases in one query. The alias is the stem of a
+    // rule's file name, so only the first rule of an entity gets it: a
+    // second rule of the same entity has none and fails with the alias
+    // message instead of writing its file over the first one's.
+    if (!list.isEmpty()) {
         if (ObjectDataUnit *entities = openDictionary(QStringLiteral("СущностиИнформационнойСтруктуры"), {})) {
-            entities->refresh({byId(entities, rule.entityId)});
-            rule.entityFound = entities->getDataItemsCount() > 0;
-            if (rule.entityFound)
-                rule.entityAlias = entities->getObjectFieldView(QStringLiteral("Псевдоним"), 0);
+            QStringList ids;
+            for (const ExportEntityRule &rule : qAsConst(list))
+                ids << QString::number(rule.entityId);
+            entities->refresh({QStringLiteral("%1.%2 IN (%3)")
+                                   .arg(entities->dataUnit.tableMetaAlias, entities->dataUnit.tableIdMetaAlias,
+                                        ids.join(QStringLiteral(" , ")))});
+            QHash<quint64, QString> aliases;
+            for (int i = 0; i < entities->getDataItemsCount(); ++i)
+                aliases.insert(entities->getObjectFieldValue(entities->dataUnit.tableIdMetaAlias, i).toULongLong(),
+                               entities->getObjectFieldView(QStringLiteral("Псевдоним"), i));
+            QSet<quint64> named;
+            for (ExportEntityRule &rule : list) {
+                rule.entityFound = aliases.contains(rule.entityId);
+                if (rule.entityFound && !named.contains(rule.entityId)) {
+                    rule.entityAlias = aliases.value(rule.entityId);
+                    named.insert(rule.entityId);
+                }
+            }
         } else {
-            rule.entityFound = true; // unavailable: the alias stays empty
+            for (ExportEntityRule &rule : list)
+                rule.entityFound = true; // unavailable: the aliases stay empty
         }
     }
     QueryBindValueList binds;
@@ -573,17 +593,15 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
             return fail(QStringLiteral("У справочника <b>%1</b> не найдено ни одно поле из правил преобразования.\n"
                                        "Поля справочника: %2")
                             .arg(tableAlias, all.join(QStringLiteral(", "))));
+        // The files go into exchange packages that other programs read:
+        // the values as they are, without the spreadsheet guard of the
+        // single-file export (csv::dataLine).
         QStringList header;
-        QList<CsvText::Column> kinds;
-        if (withUuid) {
+        if (withUuid)
             header << QStringLiteral("УУИД");
-            kinds << CsvText::Column::Text;
-        }
-        for (const auto &column : qAsConst(columns)) {
+        for (const auto &column : qAsConst(columns))
             header << column.header;
-            kinds << CsvText::columnForType(column.field.fieldType.editType);
-        }
-        out << CsvText::line(header, separator) << '\n';
+        out << csv::dataLine(header, separator, CsvText::defaultQuote()) << '\n';
         if (systemUtils)
             systemUtils->setupWaitDialogProgress(QStringLiteral("Формирование строк"), result.records.size());
         int row = 0;
@@ -605,7 +623,7 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                     values << valueText(value, result.getRecordView(name, record).toString(), column.field);
                 }
             }
-            out << CsvText::line(values, separator, CsvText::defaultQuote(), kinds) << '\n';
+            out << csv::dataLine(values, separator, CsvText::defaultQuote()) << '\n';
             if (systemUtils)
                 systemUtils->refreshWaitDialog(row++, true);
         }

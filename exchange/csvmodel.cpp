@@ -29,6 +29,40 @@ QString fromUtf8Line(const QByteArray &bytes, bool first)
 
 namespace csv {
 
+// A value as given: enclosed only where a reader would part it otherwise
+// (the text separator, a line break, the value separator, also one that
+// begins inside the value, a leading byte-order mark), and never with an
+// empty text separator. Unlike the exports meant for a spreadsheet, a value
+// starting with "=", "+", "-" or "@" is data here and stays as it is.
+QString dataCell(const QString &value, const QString &separator, const QString &textSeparator)
+{
+    if (textSeparator.isEmpty())
+        return value;
+    const bool enclosed = (!separator.isEmpty() && (value + separator).indexOf(separator) < value.size())
+                          || value.contains(textSeparator) || value.contains(QLatin1Char('\n'))
+                          || value.contains(QLatin1Char('\r')) || value.startsWith(QChar(0xFEFF));
+    if (!enclosed)
+        return value;
+    // The platform's readers take back one apostrophe in front of a formula
+    // start of an enclosed value (the spreadsheet exports' guard): such a
+    // value keeps its own under a second one.
+    QString inner = CsvText::restore(value) != value ? QLatin1Char('\'') + value : value;
+    inner.replace(textSeparator, textSeparator + textSeparator);
+    return textSeparator + inner + textSeparator;
+}
+
+QString dataLine(const QStringList &values, const QString &separator, const QString &textSeparator)
+{
+    // A row of one empty value is no empty line, which every reader skips.
+    if (values.size() == 1 && values.first().isEmpty())
+        return textSeparator.repeated(2);
+    QStringList cells;
+    cells.reserve(values.size());
+    for (const QString &value : values)
+        cells << dataCell(value, separator, textSeparator);
+    return cells.join(separator);
+}
+
 QString tabAware(const QString &separator)
 {
     return separator == QLatin1String("\\t") ? QStringLiteral("\t") : separator;
@@ -608,42 +642,9 @@ void CsvModelStreamWriter::writeHeaders(const QStringList &headers)
     writeLine(formatLine(headers));
 }
 
-namespace {
-
-// A value as given: enclosed only where a reader would part it otherwise
-// (the text separator, a line break, the value separator, also one that
-// begins inside the value, a leading byte-order mark), and never with an
-// empty text separator. Unlike the exports meant for a spreadsheet, a value
-// starting with "=", "+", "-" or "@" is data here and stays as it is.
-QString streamCell(const QString &value, const QString &separator, const QString &quote)
-{
-    if (quote.isEmpty())
-        return value;
-    const bool enclosed = (!separator.isEmpty() && (value + separator).indexOf(separator) < value.size())
-                          || value.contains(quote) || value.contains(QLatin1Char('\n'))
-                          || value.contains(QLatin1Char('\r')) || value.startsWith(QChar(0xFEFF));
-    if (!enclosed)
-        return value;
-    // The platform's readers take back one apostrophe in front of a formula
-    // start of an enclosed value (the exports' guard): such a value keeps
-    // its own under a second one.
-    QString inner = CsvText::restore(value) != value ? QLatin1Char('\'') + value : value;
-    inner.replace(quote, quote + quote);
-    return quote + inner + quote;
-}
-
-} // namespace
-
 QString CsvModelStreamWriter::formatLine(const QStringList &list) const
 {
-    // A row of one empty value is no empty line, which every reader skips.
-    if (list.size() == 1 && list.first().isEmpty())
-        return textSeparator.repeated(2);
-    QStringList cells;
-    cells.reserve(list.size());
-    for (const QString &value : list)
-        cells << streamCell(value, separator, textSeparator);
-    return cells.join(separator);
+    return csv::dataLine(list, separator, textSeparator);
 }
 
 void CsvModelStreamWriter::writeValues(const QStringList &list)

@@ -26,6 +26,17 @@ namespace csv {
 // "\t" written as two characters means a TAB.
 ZVEXCHANGE_EXPORT QString tabAware(const QString &separator);
 
+// A line of data for other programs to read, without its line break: every
+// value as given, enclosed in the text separator only where a reader would
+// part it otherwise (it holds the text separator, a line break or the value
+// separator, or begins with a byte-order mark), never with an empty text
+// separator; no spreadsheet formula guard. An enclosed value that itself
+// begins with an apostrophe before = + - @ TAB CR or a second apostrophe
+// gets one more, which the readers take back (CsvText::restore). A line of
+// one empty value is the two text separators.
+ZVEXCHANGE_EXPORT QString dataLine(const QStringList &values, const QString &separator,
+                                   const QString &textSeparator);
+
 // Reads one record's bytes: physical lines appended until the bytes end
 // with the terminator (the first line alone when it is empty) or the device
 // ends; one trailing LF and then one trailing CR removed (given in ending
@@ -247,7 +258,7 @@ private:
 
 // Writes a CSV file line by line: a header that fixes the column order,
 // then rows from lists or from values set by column name. Headers and
-// values are cells of CsvText (quoted where needed, formulas neutralised).
+// values are written as csv::dataLine writes them.
 class ZVEXCHANGE_EXPORT CsvModelStreamWriter
 {
 public:

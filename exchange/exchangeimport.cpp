@@ -589,10 +589,14 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                                 break;
                             }
                     }
-                    // A property the rule does not know is passed over (the
-                    // sender's file may carry more than this side takes); the
-                    // caller sees its name cleared.
+                    // A property the rule does not know ends the import (21,
+                    // whatever "stopExchangeOnException" says): its value
+                    // would be dropped unseen. The version 2.0 path of newer
+                    // rules passes it over silently; the caller sees its name
+                    // cleared.
                     if (!known.contains(p.name) && !(row && p.name == QStringLiteral("УУИД"))) {
+                        if (!files20Under21)
+                            return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, owner));
                         ZV_LOG(Log::AppMessages) << "Exchange import: property passed over" << p.name << owner;
                         reader.skipCurrentElement();
                         p.name.clear();
@@ -631,9 +635,13 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                     } else if (child == QLatin1String("group")) {
                         const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
                         const auto group = rule->properties.constFind(groupName);
-                        // A group the rule does not know is passed over whole:
-                        // its rows never become values of the record.
+                        // A group the rule does not know ends the import as an
+                        // unknown property does; the version 2.0 path of newer
+                        // rules passes it over whole: its rows never become
+                        // values of the record.
                         if (group == rule->properties.cend() || !group->isGroup) {
+                            if (!files20Under21)
+                                return kodReturn(21, QStringLiteral("%1(%2)").arg(groupName, ruleName));
                             ZV_LOG(Log::AppMessages) << "Exchange import: group passed over" << groupName << ruleName;
                             reader.skipCurrentElement();
                             continue;

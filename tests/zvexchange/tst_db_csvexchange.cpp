@@ -109,6 +109,14 @@ INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_en
 INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
     external_field_id, perform_search, is_group) VALUES
     (291, 'Наименование', 291, 5, 5, true, false), (292, 'ИНН', 291, 6, 6, false, false);
+-- Protocol 30 updates organizations found by tax number, with their name.
+INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
+    (30, 'CSV организации по ИНН', 1, 1, 2);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, replace_existing) VALUES (301, 'Организации', 30, 2, 2, false, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
+    external_field_id, perform_search, is_group) VALUES
+    (301, 'Наименование', 301, 5, 5, false, false), (302, 'ИНН', 301, 6, 6, true, false);
 )sql";
 
 // The organizations' shared unit, refreshed as a form showing it would be
@@ -194,8 +202,11 @@ private slots:
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
     void directoryExportShowsItsRowsAndNamesAMissingEntity();
-    void hostileValuesComeBackAndStartNoFormula_data();
-    void hostileValuesComeBackAndStartNoFormula();
+    void aRuleWithoutAFileNameFails_data();
+    void aRuleWithoutAFileNameFails();
+    void hostileValuesComeBack_data();
+    void hostileValuesComeBack();
+    void directoryFilesHoldTheValuesAsStored();
     void searchIndexFindsWhatTheQueryPerRowFinds_data();
     void searchIndexFindsWhatTheQueryPerRowFinds();
     // Last: it reads the organizations' unit, which the export counts.
@@ -333,9 +344,6 @@ void TestCsvExchange::withoutTransactionAndTrimmed()
              QStringList{"[Т]"});
 }
 
-// A text cell is the value, not a database literal: "::" is no cast and
-// apostrophes are no quotes. A second import finds the same records by
-// those texts and adds none.
 // The database refuses the import at its commit (a deferred constraint):
 // the import is rolled back and fails with "Ошибка фиксации транзакции.",
 // where it used to report a success with nothing kept.
@@ -360,6 +368,9 @@ void TestCsvExchange::aRefusedCommitIsAFailure()
     QCOMPARE(db.query("SELECT count(*) || '/' || coalesce(sum(price), 0) FROM s_content.dict_goods"), before);
 }
 
+// A text cell is the value, not a database literal: "::" is no cast and
+// apostrophes are no quotes. A second import finds the same records by
+// those texts and adds none.
 void TestCsvExchange::textsArriveAsWritten()
 {
     const QString path = dir.filePath("literal.csv");
@@ -780,7 +791,80 @@ void TestCsvExchange::directoryExportShowsItsRowsAndNamesAMissingEntity()
     QCOMPARE(text, QString::fromUtf8("Ошибка получения сущности информационной структуры по коду 0."));
 }
 
-void TestCsvExchange::hostileValuesComeBackAndStartNoFormula_data()
+void TestCsvExchange::aRuleWithoutAFileNameFails_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<int>("entity");
+    QTest::addColumn<QStringList>("written"); // the files of the list
+    // Two export rules of one entity: the first has the entity's alias and
+    // writes its file; the second has none, instead of writing its file
+    // over the first one's.
+    QTest::newRow("a second rule of the entity")
+        << QString::fromUtf8("INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, "
+                             "external_structure_id, main_entity_id) VALUES (41, 'CSV два правила', 1, 1, 2);"
+                             "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                             "external_entity_id, is_export_rule, replace_existing) VALUES "
+                             "(411, 'Организации по имени', 41, 2, 2, true, true),"
+                             "(412, 'Организации по ИНН', 41, 2, 2, true, true);"
+                             "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                             "db_field_id, external_field_id, perform_search, is_group) VALUES "
+                             "(411, 'Наименование', 411, 5, 5, false, false), (412, 'ИНН', 412, 6, 6, false, false)")
+        << 41 << 2 << QStringList{QString::fromUtf8("Организации.csv")};
+    // The alias makes the file name: one that is no plain word would
+    // write outside the directory.
+    QTest::newRow("an alias that leaves the directory")
+        << QString::fromUtf8("INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, deletion_mark) "
+                             "VALUES (12, 1, 'Побег', '../Побег', false);"
+                             "INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, "
+                             "external_structure_id, main_entity_id) VALUES (42, 'CSV побег', 1, 1, 12);"
+                             "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                             "external_entity_id, is_export_rule, replace_existing) VALUES "
+                             "(421, 'Побег', 42, 12, 12, true, true);"
+                             "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                             "db_field_id, external_field_id, perform_search, is_group) VALUES "
+                             "(421, 'Наименование', 421, 5, 5, false, false)")
+        << 42 << 12 << QStringList();
+}
+
+// An export rule whose entity's alias can be no file name fails the
+// export with the alias message; the files written before stay.
+void TestCsvExchange::aRuleWithoutAFileNameFails()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, protocol);
+    QFETCH(int, entity);
+    QFETCH(QStringList, written);
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_field_conversion_rules WHERE id IN (411, 412, 421);"
+                                 "DELETE FROM s_content.dict_entity_conversion_rules WHERE id IN (411, 412, 421);"
+                                 "DELETE FROM s_content.dict_exchange_protocols WHERE id IN (41, 42);"
+                                 "DELETE FROM s_content.dict_is_entities WHERE id = 12"));
+    });
+    QString error;
+    QVERIFY2(db.runSql(sql, &error), qPrintable(error));
+    QTemporaryDir out;
+    const QString inner = out.filePath(QStringLiteral("inner"));
+    QVERIFY(QDir().mkpath(inner));
+    QStringList files;
+    QString text;
+    QVERIFY(!CsvDataExporter::exportDataToDir(";", inner, protocol, files, text, false, {}));
+    QCOMPARE(text, QString::fromUtf8("Ошибка получения псевдонима сущности (код %1) информационной структуры")
+                       .arg(entity));
+    QStringList expected;
+    for (const QString &name : written)
+        expected << inner + QLatin1Char('/') + name;
+    QCOMPARE(files, expected);
+    QCOMPARE(QDir(inner).entryList(QDir::Files), written);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList());
+    if (!files.isEmpty()) {
+        QFile file(files.first());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readLine(), QByteArray("\xef\xbb\xbf") + QString::fromUtf8("Наименование\n").toUtf8());
+    }
+}
+
+void TestCsvExchange::hostileValuesComeBack_data()
 {
     QTest::addColumn<bool>("toDirectory");
     QTest::addColumn<QString>("separator");
@@ -791,9 +875,11 @@ void TestCsvExchange::hostileValuesComeBackAndStartNoFormula_data()
 }
 
 // Organizations with hostile names and tax numbers: both exports write
-// them so that the platform's reader gives them back as they are stored
-// and no cell starts a formula.
-void TestCsvExchange::hostileValuesComeBackAndStartNoFormula()
+// them so that the platform's reader gives them back as they are stored.
+// In the single file, meant for a spreadsheet, no cell starts a formula;
+// the directory's files, for other programs, hold the values as stored
+// (read so by Python's csv module).
+void TestCsvExchange::hostileValuesComeBack()
 {
     QFETCH(bool, toDirectory);
     QFETCH(QString, separator);
@@ -830,8 +916,26 @@ void TestCsvExchange::hostileValuesComeBackAndStartNoFormula()
     file.close();
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
-    const QString formula = csvhostile::formulaCell(csvhostile::spreadsheetCells(content, separator));
-    QVERIFY2(formula.isNull(), qPrintable(formula));
+    if (toDirectory) {
+        QProcess process;
+        process.start(python(),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import csv,json,sys\n"
+                                      "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8-sig'),"
+                                      "delimiter=sys.argv[2]))\n"
+                                      "print(json.dumps(['|'.join(r) for r in rows[1:]]))\n"),
+                       path, separator});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QStringList python;
+        for (const QJsonValue &row : QJsonDocument::fromJson(process.readAllStandardOutput()).array())
+            python << row.toString();
+        python.sort();
+        QCOMPARE(python, stored);
+    } else {
+        const QString formula = csvhostile::formulaCell(csvhostile::spreadsheetCells(content, separator));
+        QVERIFY2(formula.isNull(), qPrintable(formula));
+    }
 
     const CsvModel model(path, false, separator, QStringLiteral("\""));
     QVERIFY2(model.errorString().isEmpty(), qPrintable(model.errorString()));
@@ -844,6 +948,107 @@ void TestCsvExchange::hostileValuesComeBackAndStartNoFormula()
     read.sort();
     QVERIFY2(read.size() == stored.size(), qPrintable(QStringLiteral("%1 lines, %2 rows, head: %3").arg(content.count('\n')).arg(model.getRowCount()).arg(content.left(600))));
     QCOMPARE(read, stored);
+}
+
+// The files of the directory export go into exchange packages that other
+// programs read: a value that starts with a sign, "=" or "@" is written as
+// it is stored (no spreadsheet apostrophe in front), Python's csv module
+// reads it so, and the platform's import brings it back; a file written
+// with the apostrophe before still loads back as it did, a value of its own
+// beginning with an apostrophe included.
+void TestCsvExchange::directoryFilesHoldTheValuesAsStored()
+{
+    struct Case
+    {
+        QString value;
+        QString cell;   // as the export writes it
+        QString python; // as another program reads it
+        QString before; // as the export wrote it before
+    };
+    const QList<Case> cases{
+        {QStringLiteral("-5"), QStringLiteral("-5"), QStringLiteral("-5"), QStringLiteral("\"'-5\"")},
+        {QStringLiteral("+7 999"), QStringLiteral("+7 999"), QStringLiteral("+7 999"), QStringLiteral("\"'+7 999\"")},
+        {QStringLiteral("=1"), QStringLiteral("=1"), QStringLiteral("=1"), QStringLiteral("\"'=1\"")},
+        {QStringLiteral("@x"), QStringLiteral("@x"), QStringLiteral("@x"), QStringLiteral("\"'@x\"")},
+        {QStringLiteral("'-5"), QStringLiteral("'-5"), QStringLiteral("'-5"), QStringLiteral("\"''-5\"")},
+        // Enclosed for its separator, a value of its own apostrophe before a
+        // sign keeps it under one more, which the platform's readers take
+        // back (they take one off an enclosed value that so begins).
+        {QStringLiteral("'-5;x"), QStringLiteral("\"''-5;x\""), QStringLiteral("''-5;x"),
+         QStringLiteral("\"''-5;x\"")},
+        {QStringLiteral("a;-b"), QStringLiteral("\"a;-b\""), QStringLiteral("a;-b"), QStringLiteral("\"a;-b\"")},
+    };
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '99770%'"));
+    });
+    QStringList inserts;
+    QStringList stored;
+    for (int i = 0; i < cases.size(); ++i) {
+        inserts << QStringLiteral("($v$%1$v$, '99770%2')").arg(cases.at(i).value).arg(i);
+        stored << QStringLiteral("99770%1|%2").arg(i).arg(cases.at(i).value);
+    }
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (name, inn) VALUES ")
+                           + inserts.join(QLatin1Char(',')),
+                       &error),
+             qPrintable(error));
+    const QString names = QStringLiteral(
+        "SELECT inn || '|' || name FROM s_content.dict_organizations WHERE inn LIKE '99770%' ORDER BY inn");
+    QCOMPARE(db.query(names), stored);
+
+    QTemporaryDir out;
+    QStringList files;
+    QString text;
+    QVERIFY2(CsvDataExporter::exportDataToDir(";", out.path(), 22, files, text, false, {}), qPrintable(text));
+    QFile file(files.value(0));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    QStringList written;
+    QStringList expected;
+    for (int i = 0; i < cases.size(); ++i) {
+        const QString inn = QStringLiteral(";99770%1").arg(i);
+        for (const QString &line : lines)
+            if (line.endsWith(inn))
+                written << line.section(QLatin1Char(';'), 1).chopped(inn.size());
+        expected << cases.at(i).cell;
+    }
+    QCOMPARE(written, expected);
+
+    QProcess process;
+    process.start(python(), {QStringLiteral("-c"),
+                             QStringLiteral("import csv,sys\n"
+                                            "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8-sig'),"
+                                            "delimiter=';'):\n"
+                                            "    if r[2].startswith('99770'): print(r[2]+'|'+r[1])\n"),
+                             files.value(0)});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QStringList read = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    read.sort();
+    QStringList python;
+    for (int i = 0; i < cases.size(); ++i)
+        python << QStringLiteral("99770%1|%2").arg(i).arg(cases.at(i).python);
+    QCOMPARE(read, python);
+
+    // The cells as written now and as written before, imported by tax
+    // number over names emptied first: every name comes back as stored.
+    for (const bool before : {false, true}) {
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET name = 'x' WHERE inn LIKE '99770%'")));
+        const QString path = dir.filePath(before ? "written-before.csv" : "written-now.csv");
+        QFile import(path);
+        QVERIFY(import.open(QIODevice::WriteOnly));
+        QString content = QString::fromUtf8("Наименование;ИНН\n");
+        for (int i = 0; i < cases.size(); ++i)
+            content += QStringLiteral("%1;99770%2\n").arg(before ? cases.at(i).before : written.value(i)).arg(i);
+        import.write(content.toUtf8());
+        import.close();
+        CsvDataImporter importer;
+        importer.setSeparator(";");
+        importer.importEntityByProtocol(30, QStringLiteral("Организации"), path);
+        QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+        QCOMPARE(db.query(names), stored);
+    }
 }
 
 void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()

@@ -48,6 +48,7 @@ private slots:
     void theFileIsOnlyRead();
     void filesWithADtdAreRefused_data();
     void filesWithADtdAreRefused();
+    void unresolvedLinkWithoutStop_data();
     void unresolvedLinkWithoutStop();
     void scriptsOfTheImport_data();
     void scriptsOfTheImport();
@@ -55,9 +56,11 @@ private slots:
     void linkSearchFieldsCompareTheDisplayText();
     void searchValuesWithTheSignsOfAnArrayAreFound();
     void oneRecordPerKeyOfTheFile();
+    void keysOfTwoFieldsKeepTheirParts();
     void linksOfVersion20Values_data();
     void linksOfVersion20Values();
-    void unknownPropertiesOfVersion20ArePassedOver();
+    void unknownPropertiesOfVersion20_data();
+    void unknownPropertiesOfVersion20();
     void onlyTheFilesRowsReplaced_data();
     void onlyTheFilesRowsReplaced();
     void theBatchesOfAFileWriteWhatOneBatchWrites_data();
@@ -304,17 +307,37 @@ void TestExchangeImport::theFileIsOnlyRead()
     QCOMPARE(import(header), 18);
 }
 
+void TestExchangeImport::unresolvedLinkWithoutStop_data()
+{
+    QTest::addColumn<QByteArray>("organisations");
+    QTest::newRow("no record of the linked rule") << QByteArray();
+    // The linked rule has a record of the file in the id cache: the link
+    // that finds none is reported all the same.
+    QTest::newRow("another record of the linked rule")
+        << QByteArray("<Организации><Наименование>Другая</Наименование><ИНН>9930001</ИНН></Организации>");
+}
+
 void TestExchangeImport::unresolvedLinkWithoutStop()
 {
+    QFETCH(QByteArray, organisations);
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE number = 'З-Без';"
+                                 "DELETE FROM s_content.dict_organizations WHERE inn = '9930001'"));
+    });
     // Without "stopExchangeOnException" a link to a record that exists
     // nowhere is reported and left empty; the record itself is written.
-    const QByteArray xml = "<root><content><Заказы><Организация>0000</Организация><Номер>З-Без</Номер>"
+    const QByteArray xml = "<root><content>" + organisations +
+                           "<Заказы><Организация>0000</Организация><Номер>З-Без</Номер>"
                            "<Дата>2026-02-01</Дата></Заказы></content></root>";
     QCOMPARE(import(xml, {{QStringLiteral("stopExchangeOnException"), false}}), 0);
-    QVERIFY(objectExchangeData->getAllErrorsExchange().contains(QStringLiteral("Организация(Организации)-0000")));
+    QVERIFY2(objectExchangeData->getAllErrorsExchange().contains(QStringLiteral("Организация(Организации)-0000")),
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(db.query(QStringLiteral("SELECT coalesce(organization::text, '-') || '/' || order_date "
                                      "FROM s_content.func_orders WHERE number = 'З-Без'")),
              QStringList{QStringLiteral("-/2026-02-01")});
+    if (!organisations.isEmpty())
+        QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE inn = '9930001'")),
+                 QStringList{QStringLiteral("Другая")});
     // With it (the default) the same file changes nothing.
     db.query(QStringLiteral("DELETE FROM s_content.func_orders WHERE number = 'З-Без'"));
     QCOMPARE(import(xml), 24);
@@ -482,10 +505,6 @@ void TestExchangeImport::searchValuesWithTheSignsOfAnArrayAreFound()
              QStringList{QStringLiteral("2")});
 }
 
-// Values of version 2.0 records that are links: a link without a rule
-// (28), to a rule the set lacks (2) or to a table of another type (14)
-// ends the import under "stopExchangeOnException" and is left empty and
-// reported without it.
 void TestExchangeImport::oneRecordPerKeyOfTheFile()
 {
     auto cleanup = qScopeGuard([this] {
@@ -516,6 +535,42 @@ void TestExchangeImport::oneRecordPerKeyOfTheFile()
              (QStringList{QStringLiteral("Дубль=99100"), QStringLiteral("=99102"), QStringLiteral("=99103")}));
 }
 
+// Two search fields whose values hold the joining sign: ("99201:x", "y")
+// and ("99201", "x:y") are two keys, so both objects are records of their
+// own (joined with ":" alone they were one key, and the second object was
+// taken for the first one's record).
+void TestExchangeImport::keysOfTwoFieldsKeepTheirParts()
+{
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '99201%'"));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    auto &organisations = rules->rules.value(QStringLiteral("Организации"))->properties;
+    organisations[QStringLiteral("ИНН")].isSync = true;
+    organisations[QStringLiteral("Наименование")].isSync = true;
+    const QString xml = QStringLiteral(
+        "<root><packageInfo/><content>"
+        "<Организации><Наименование>y</Наименование><ИНН>99201:x</ИНН></Организации>"
+        "<Организации><Наименование>x:y</Наименование><ИНН>99201</ИНН></Организации>"
+        "</content></root>");
+    for (int run = 0; run < 2; ++run) {
+        QXmlStreamReader reader(xml);
+        QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+                 qPrintable(objectExchangeData->getAllErrorsExchange()));
+        // The second run finds both records again.
+        QCOMPARE(objectExchangeData->getCountInsertedItems(), run == 0 ? 2 : 0);
+        QCOMPARE(db.query(QStringLiteral("SELECT inn || '=' || name FROM s_content.dict_organizations "
+                                         "WHERE inn LIKE '99201%' ORDER BY inn")),
+                 (QStringList{QStringLiteral("99201=x:y"), QStringLiteral("99201:x=y")}));
+    }
+}
+
+// Values of version 2.0 records that are links: a link without a rule
+// (28), to a rule the set lacks (2) or to a table of another type (14)
+// ends the import under "stopExchangeOnException" and is left empty and
+// reported without it.
 void TestExchangeImport::linksOfVersion20Values_data()
 {
     QTest::addColumn<QString>("ruleSync");
@@ -581,22 +636,47 @@ void TestExchangeImport::linksOfVersion20Values()
     }
 }
 
-// A version 2.0 record with properties and a group its rule does not know
-// (the sender's side has more fields): they are passed over and the record
-// and the file's next record are imported with what the rule knows.
-void TestExchangeImport::unknownPropertiesOfVersion20ArePassedOver()
+void TestExchangeImport::unknownPropertiesOfVersion20_data()
 {
+    QTest::addColumn<bool>("under21");  // the version 2.0 path of rules of version 2.1
+    QTest::addColumn<bool>("property"); // the first record has a property its rule lacks
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a property, rules of version 2.0")
+        << false << true << 21 << QString::fromUtf8("Не найдено свойство в правиле обмена ЦветОбложки(Заказы)");
+    QTest::newRow("a group, rules of version 2.0")
+        << false << false << 21 << QString::fromUtf8("Не найдено свойство в правиле обмена Согласования(Заказы)");
+    QTest::newRow("a property and a group, version 2.0 path of rules of version 2.1")
+        << true << true << 0 << QString();
+}
+
+// A version 2.0 record with a property or a group its rule does not know:
+// under rules of version 2.0 the import ends with 21 naming it and writes
+// nothing (with or without "stopExchangeOnException"), so no value of the
+// file is dropped unseen; the version 2.0 path of rules of version 2.1
+// passes them over silently and imports the records with what the rule
+// knows.
+void TestExchangeImport::unknownPropertiesOfVersion20()
+{
+    QFETCH(bool, under21);
+    QFETCH(bool, property);
+    QFETCH(int, code);
+    QFETCH(QString, error);
     auto cleanup = qScopeGuard([this] {
         db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE number IN ('З-2001', 'З-2002')"));
     });
     QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
     QVERIFY(rules);
-    rules->versionRules = QStringLiteral("2.0");
-    const QString organisation = db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0);
+    rules->versionRules = under21 ? QStringLiteral("2.1") : QStringLiteral("2.0");
+    // The organisation by its key: its uuid under rules of version 2.0, its
+    // search field (the tax number) under the newer ones.
+    const QString organisation =
+        db.query(QStringLiteral("SELECT %1 FROM s_content.dict_organizations WHERE id = 1")
+                     .arg(under21 ? QStringLiteral("inn") : QStringLiteral("uuid")))
+            .value(0);
     const QString xml =
         QStringLiteral("<root><packageInfo/><content><data name=\"Заказы\" uuid=\"%1\">"
-                       "<property name=\"Номер\"><value>З-2001</value></property>"
-                       "<property name=\"ЦветОбложки\"><value>синий</value></property>"
+                       "<property name=\"Номер\"><value>З-2001</value></property>%4"
                        "<group name=\"Согласования\"><record><property name=\"Номер\"><value>чужой</value></property>"
                        "</record></group>"
                        "<property name=\"Организация\" ruleSync=\"Организации\"><value>%3</value></property></data>"
@@ -604,13 +684,27 @@ void TestExchangeImport::unknownPropertiesOfVersion20ArePassedOver()
                        "<property name=\"Организация\" ruleSync=\"Организации\"><value>%3</value></property></data>"
                        "</content></root>")
             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), QUuid::createUuid().toString(QUuid::WithoutBraces),
-                 organisation);
-    QXmlStreamReader reader(xml);
-    QCOMPARE(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()), 0);
-    QCOMPARE(db.query(QStringLiteral("SELECT o.number || '|' || g.name FROM s_content.func_orders o JOIN "
-                                     "s_content.dict_organizations g ON g.id = o.organization WHERE o.number IN "
-                                     "('З-2001', 'З-2002', 'чужой') ORDER BY o.number")),
-             (QStringList{QStringLiteral("З-2001|ООО «Ромашка»"), QStringLiteral("З-2002|ООО «Ромашка»")}));
+                 organisation,
+                 property ? QStringLiteral("<property name=\"ЦветОбложки\"><value>синий</value></property>") : QString());
+    const QString orders = QStringLiteral("SELECT o.number || '|' || g.name FROM s_content.func_orders o JOIN "
+                                          "s_content.dict_organizations g ON g.id = o.organization WHERE o.number IN "
+                                          "('З-2001', 'З-2002', 'чужой') ORDER BY o.number");
+    for (const bool stop : {true, false}) {
+        const QVariantMap params{{QStringLiteral("stopExchangeOnException"), stop}};
+        QXmlStreamReader reader(xml);
+        QCOMPARE(under21 ? objectExchangeData->downloadXMLData20OnRules21(reader, rules.data(), params)
+                         : objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), params),
+                 code);
+        const QString errors = objectExchangeData->getAllErrorsExchange();
+        if (error.isEmpty()) {
+            QVERIFY2(errors.isEmpty(), qPrintable(errors));
+            QCOMPARE(db.query(orders),
+                     (QStringList{QStringLiteral("З-2001|ООО «Ромашка»"), QStringLiteral("З-2002|ООО «Ромашка»")}));
+        } else {
+            QVERIFY2(errors.contains(error), qPrintable(errors));
+            QCOMPARE(db.query(orders), QStringList());
+        }
+    }
 }
 
 // An updated owner's table-part rows are replaced whole; with

@@ -131,6 +131,9 @@ void TestExchangeProtocolRules::linkToAnotherProtocolIsRefused()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(),
              QStringLiteral("Ошибка формирования ПКО. Не найдено правило конвертации <Чужое>!"));
+    // The check of such a protocol says it has no rules to check: an empty
+    // text would read as a protocol with nothing to report.
+    QCOMPARE(exchange.checkProtocol(1), QStringLiteral("Ошибка формирования ПКО протокола 1"));
     QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = NULL, "
                                      "parent_id = NULL WHERE id IN (1, 2);"
                                      "DELETE FROM s_content.dict_field_conversion_rules WHERE id = 30")));
