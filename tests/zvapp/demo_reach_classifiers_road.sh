@@ -199,7 +199,7 @@ builder)
   stopProgram
 
   # The administrator: the new classifier is in his menu at the next
-  # login; he deletes the dictionary (asked first, told after), the record
+  # login; he deletes the dictionary (asked first), the record
   # says "Не создан", and "Создать классификатор" makes it again.
   startAndLogin admin || fail "no second login of the administrator"
   grep -q $'^item\tСервис\tКонтрагенты$' "$tmp/menu.log" \
@@ -216,14 +216,11 @@ builder)
     || fail "the dictionary was not deleted: $(errorBoxText "$boxes0")"
   [ "$(sql "SELECT count(*) FROM s_content_meta.t_table WHERE alias = 'КлассификаторКонтрагентов'")" = 0 ] \
     || fail "the live metabase keeps the dictionary"
-  waitBox "$boxes0" "удалён" 30 || fail "no message after the deletion: $(tail -n 3 "$tmp/boxes.log")"
-  ui wait-window "^Внимание$" -t 10 >/dev/null || fail "the message after the deletion is not shown: $(windows)"
+  waitSql "SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers WHERE id = 7301" "|Не создан" 60 \
+    || fail "the record after the deletion: $(sql "SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers WHERE id = 7301")"
   shot "demo-reach-classifiers-deleted"
-  for ((i = 0; i < 5; i++)); do
-    ui press -w "^Внимание$" ОК >/dev/null 2>&1
-    ui wait-gone "^Внимание$" -t 5 >/dev/null 2>&1 && break
-  done
-  ui gone "^Внимание$" -t 5 >/dev/null 2>&1 || fail "the message after the deletion did not close: $(windows)"
+  [ "$(boxCount)" = "$((boxes0 + 1))" ] || fail "a box besides the question: $(tail -n 3 "$tmp/boxes.log")"
+  ui gone "^(Вопрос|Внимание)$" -t 10 >/dev/null 2>&1 || fail "a box stays after the deletion: $(windows) $(tail -n 3 "$tmp/boxes.log")"
   [ "$(sql "SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers WHERE id = 7301")" = "|Не создан" ] \
     || fail "the record after the deletion: $(sql "SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers WHERE id = 7301")"
   noErrorBoxesSince "$boxes0" "the deletion failed"

@@ -1174,9 +1174,9 @@ private slots:
         QCOMPARE(questions.size(), 2);
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
-        // A message after, and the record says what is true.
-        QCOMPARE(boxes.infos.size(), 1);
-        QVERIFY2(boxes.infos.first().contains(u("удалён")), qPrintable(boxes.infos.first()));
+        // No word after the answered question, and the record says what is
+        // true.
+        QCOMPARE(boxes.infos, QStringList());
         QCOMPARE(one(QStringLiteral("SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers "
                                     "WHERE id = 7311")),
                  u("|Не создан"));

@@ -202,9 +202,6 @@ void ClassifierBuilderBusinessLogic::deleteClassifier(const ObjectPropertyList &
             markNotCreated();
         objectHelper->setCurrentMetaSchema(saved);
         reloadMetadataCaches();
-        if (systemUtils)
-            systemUtils->showInformationMessage(u("Справочник классификатора не создан: удалять нечего."), QString(),
-                                                QString(), QString(), 0);
         return;
     }
 
@@ -263,9 +260,6 @@ void ClassifierBuilderBusinessLogic::deleteClassifier(const ObjectPropertyList &
     }
     objectHelper->setCurrentMetaSchema(saved);
     reloadMetadataCaches();
-    if (systemUtils)
-        systemUtils->showInformationMessage(u("Справочник классификатора «%1» удалён.").arg(name.isEmpty() ? alias : name),
-                                            QString(), QString(), QString(), 0);
 }
 
 void ClassifierBuilderBusinessLogic::forgetDictionary(const QString &alias)
