@@ -158,12 +158,6 @@ inline QString captionOf(const FieldInfo &field)
     return own.isEmpty() ? field.comment.trimmed() : own;
 }
 
-// Display order: the position in the displayed list, -1 when not shown.
-inline void setDisplayedOrder(FieldInfo &field, const QStringList &displayed)
-{
-    field.properties.insert(QStringLiteral("displayedOrder"), displayed.indexOf(field.fieldMetaAlias));
-}
-
 // Display order against the displayed fields and groups together: the
 // first entry of the same kind (field or group) and meta alias; a field
 // whose column is hidden has -1, a group is never held back by that.
@@ -303,7 +297,7 @@ inline void sortGroupsForTree(QList<FieldInfo> &groups)
 // groups that hold a field (or a used subgroup) come along as rows named
 // "<link row>.<group>", ahead of the fields, which hang under them.
 inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<FieldInfo> &linkedFields,
-                                            const QStringList &displayed,
+                                            const QList<FieldInfo> &displayed,
                                             const QList<FieldInfo> &linkedGroups = QList<FieldInfo>())
 {
     QList<FieldInfo> result;
