@@ -319,19 +319,27 @@ private slots:
         QCOMPARE(names, (QStringList{"Склад.Адрес", "Склад.Владелец"}));
     }
 
-    void displayedFieldsComeFirstInTheirOrder()
+    // The main tree's fields come in their view order whatever order the
+    // list shows its columns in; the display order is the second cell.
+    void mainTreeFieldsComeInTheirViewOrder()
     {
-        QList<FieldInfo> fields;
-        for (const FieldInfo &field : fieldsOf(QStringLiteral("5")))
-            fields << mainRow(field);
-        const QList<FieldInfo> displayed{fields.at(2), fields.at(0)};
-        for (FieldInfo &field : fields)
-            setDisplayedOrder(field, displayed);
-        sortForTree(fields);
-        QStringList order;
+        FieldsHelper helper(QStringLiteral("Организации"), QString(), QString(), nullptr, nullptr, nullptr, nullptr,
+                            nullptr);
+        const QList<FieldInfo> fields = fieldsOf(QStringLiteral("5"));
         for (const FieldInfo &field : fields)
-            order << field.fieldMetaAlias;
-        QCOMPARE(order, (QStringList{"Склад", "Наименование", "Родитель"}));
+            helper.addField(field, true);
+        // The list shows "Склад" first and "Родитель" not at all: the
+        // displayed copies carry the list's order as their view order.
+        FieldInfo store = fields.at(2);
+        store.viewOrder = 10;
+        FieldInfo name = fields.at(0);
+        name.viewOrder = 20;
+        helper.setFields({store, name});
+        QStringList order;
+        for (const FieldInfo &field : prepareMainFields(helper))
+            order << QStringLiteral("%1 %2").arg(field.fieldMetaAlias)
+                         .arg(field.properties.value(QStringLiteral("displayedOrder")).toInt());
+        QCOMPARE(order, (QStringList{"Наименование 1", "Родитель -1", "Склад 0"}));
     }
 
     // The operator tree: the three grouping operators in the catalogue's

@@ -219,21 +219,6 @@ inline QList<FieldInfo> displayedFieldsAndGroups(FieldsHelper &helper)
     return result;
 }
 
-// Displayed fields first in their order on the screen, then the rest by
-// their view order.
-inline void sortForTree(QList<FieldInfo> &fields)
-{
-    std::stable_sort(fields.begin(), fields.end(), [](const FieldInfo &a, const FieldInfo &b) {
-        const int da = a.properties.value(QStringLiteral("displayedOrder"), -1).toInt();
-        const int db = b.properties.value(QStringLiteral("displayedOrder"), -1).toInt();
-        if ((da < 0) != (db < 0))
-            return da >= 0;
-        if (da >= 0)
-            return da < db;
-        return FieldInfo::lessThenByOrder(a, b);
-    });
-}
-
 // Every field of the table's data unit, hidden columns included (the
 // helper's own list leaves out the columns the user hid).
 inline QList<FieldInfo> allTableFields(const FieldsHelper &helper)
@@ -262,7 +247,9 @@ inline QList<FieldInfo> prepareMainFields(FieldsHelper &helper)
         field.properties.insert(QStringLiteral("caption"), field.comment.trimmed());
         result << field;
     }
-    sortForTree(result);
+    // In their view order; the list's order of its columns is the display
+    // order each row carries.
+    std::stable_sort(result.begin(), result.end(), FieldInfo::lessThenByOrder);
     // Groups go first, each under its parent group: a tree finds a row's
     // group among the rows before it.
     QList<FieldInfo> groups;
