@@ -206,15 +206,15 @@ case "$stored" in
   *) fail "the displayed fields are not stored for the administrator: '$stored'" ;;
 esac
 echo "columns: kinds 1 and 2 stored for user $admin"
-# The filter dialog's field tree follows the display order: "ИНН" is the
-# first column now, the hidden "Наименование" comes after it.
+# The filter dialog's field tree keeps the fields' view order: "ИНН" is the
+# first column now, the tree still has "Наименование" (hidden) before it.
 [ "$treeBefore" = "Наименование,ИНН," ] || fail "the filter dialog's field tree was not Наименование, ИНН at first: $treeBefore"
 dialogOf "$orgs" "Настроить фильтр" "Редактор фильтров: Организации"
-waitFor "ИНН,Наименование," 20 treeColumn "$filterOrgs" ДеревоОсновногоСправочника \
-  || fail "the filter dialog's field tree is not in the display order (ИНН first): $(treeColumn "$filterOrgs" ДеревоОсновногоСправочника)"
-shot "fieldsettings-filter-display-order"
+waitFor "Наименование,ИНН," 20 treeColumn "$filterOrgs" ДеревоОсновногоСправочника \
+  || fail "the filter dialog's field tree is not in the view order (Наименование first): $(treeColumn "$filterOrgs" ДеревоОсновногоСправочника)"
+shot "fieldsettings-filter-view-order"
 closeDialog "$filterOrgs" Отмена
-echo "filter dialog: its field tree follows the display order"
+echo "filter dialog: its field tree keeps the view order"
 dialogOf "$orgs" Колонки "Выбор полей для отображения: Организации"
 shot "fieldsettings-columns-again"
 closeDialog "$columnsDialog" "По умолчанию"

@@ -106,6 +106,8 @@ private slots:
     void hostileMemoBlockSizes_data();
     void hostileMemoBlockSizes();
     void emptyTextAndMissingBlocksTouchNothing();
+    void memosStopAtFourGibibytes_data();
+    void memosStopAtFourGibibytes();
     void unpaddedMemoFileKeepsItsLastMemo();
     void memoTextsGoThroughTheMemoCodec();
     void manyMemosReadAsOneAtATime();
@@ -194,6 +196,47 @@ void tst_QDbfTable::hostileMemoBlockSizes()
     writeAll(fpt, huge);
     QCOMPARE(table.readFptFileMemoData(QVariant(0xFFFFFFFFu)), QByteArray());
     QCOMPARE(table.readFptFileMemoData(QVariant(2u)), QByteArray());
+}
+
+// Block offsets are 32-bit numbers: a memo that would end past 4 GiB is
+// refused and the file stays as it was, one that ends there exactly is
+// written (the files are sparse: only their header and last blocks exist).
+void tst_QDbfTable::memosStopAtFourGibibytes_data()
+{
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<bool>("written");
+    const qint64 limit = qint64(1) << 32;
+    // A 100-byte memo takes three 64-byte blocks.
+    QTest::newRow("ends at 4 GiB") << limit - 3 * 64 << true;
+    QTest::newRow("would end past it") << limit - 2 * 64 << false;
+    QTest::newRow("file at 4 GiB") << limit << false;
+}
+
+void tst_QDbfTable::memosStopAtFourGibibytes()
+{
+    QFETCH(qint64, fileSize);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString fpt = dir.filePath(QStringLiteral("BIG.FPT"));
+    writeAll(fpt, fptHeader(8, 64, 512));
+    {
+        QFile file(fpt);
+        QVERIFY(file.resize(fileSize));
+    }
+    QDbfTable table(dir.filePath(QStringLiteral("BIG.DBF")));
+    const QByteArray text(100, 'x');
+    const QVariant block = table.writeFptFileMemoData(text);
+    QFile file(fpt);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (!written) {
+        QVERIFY(!block.isValid());
+        QCOMPARE(file.size(), fileSize);
+        QCOMPARE(file.read(512), fptHeader(8, 64, 512));
+        return;
+    }
+    QCOMPARE(block.toUInt(), uint(fileSize / 64));
+    QCOMPARE(file.size(), qint64(1) << 32);
+    QCOMPARE(table.readFptFileMemoData(block), text);
 }
 
 void tst_QDbfTable::emptyTextAndMissingBlocksTouchNothing()

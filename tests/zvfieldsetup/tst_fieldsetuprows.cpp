@@ -50,6 +50,39 @@ QList<FieldInfo> fieldsOf(const QString &tableId)
                       QStringLiteral("5"))};
 }
 
+// Fields a (view order 1), b (2, group G), hm (7, group H) and groups G
+// (3), P (4), Q (5, under P, empty), H (6, "columnHidden"), all of them
+// displayed; with a self-link, the link "Родитель" (8) too.
+void fillOrderFixture(FieldsHelper &helper, bool selfLink = false)
+{
+    const auto group = [](const QString &alias, const QString &parent, int order, bool columnHidden) {
+        FieldInfo g;
+        g.fieldMetaAlias = alias;
+        g.comment = alias;
+        g.fieldGroupMetaAlias = parent;
+        g.viewOrder = order;
+        if (columnHidden)
+            g.properties.insert(QStringLiteral("ps"), QStringLiteral("columnHidden"));
+        return g;
+    };
+    FieldInfo a = makeField(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("string"), 1);
+    FieldInfo b = makeField(QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("string"), 2);
+    b.fieldGroupMetaAlias = QStringLiteral("G");
+    FieldInfo hm = makeField(QStringLiteral("hm"), QStringLiteral("hm"), QStringLiteral("string"), 7);
+    hm.fieldGroupMetaAlias = QStringLiteral("H");
+    QList<FieldInfo> fields{a, b, hm};
+    if (selfLink)
+        fields << makeField(QStringLiteral("Родитель"), QStringLiteral("Родитель"), QStringLiteral("link"), 8,
+                            QStringLiteral("5"));
+    for (const FieldInfo &field : qAsConst(fields))
+        helper.addField(field, true);
+    for (const FieldInfo &g : {group(QStringLiteral("G"), QString(), 3, false), group(QStringLiteral("P"), QString(), 4, false),
+                               group(QStringLiteral("Q"), QStringLiteral("P"), 5, false),
+                               group(QStringLiteral("H"), QString(), 6, true)})
+        helper.addFieldGroup(g);
+    helper.setFields(fields);
+}
+
 QString compactJson(const QVariantList &list)
 {
     return QString::fromUtf8(QJsonDocument::fromVariant(list).toJson(QJsonDocument::Compact));
@@ -130,7 +163,7 @@ private slots:
                 continue;
             QVERIFY2(++opened < 50, "link expansion does not end");
             const QList<FieldInfo> children = prepareLinkedFields(
-                link, fieldsOf(link.properties.value(QStringLiteral("ltid")).toString()), QStringList());
+                link, fieldsOf(link.properties.value(QStringLiteral("ltid")).toString()), QList<FieldInfo>());
             for (const FieldInfo &child : children)
                 deepest = qMax(deepest, int(linkChain(child).size()));
             pending << children;
@@ -152,7 +185,7 @@ private slots:
         // The link lies in the part table "Филиалы" of the organisations.
         store.tableMetaAlias = QStringLiteral("Филиалы");
         store.properties.insert(QStringLiteral("dictPartTableMetaAlias"), QStringLiteral("Организации"));
-        const QList<FieldInfo> children = prepareLinkedFields(store, fieldsOf(QStringLiteral("7")), QStringList());
+        const QList<FieldInfo> children = prepareLinkedFields(store, fieldsOf(QStringLiteral("7")), QList<FieldInfo>());
         QCOMPARE(children.size(), 2);
         const FieldInfo owner = children.at(1);
         QCOMPARE(owner.fieldMetaAlias, QStringLiteral("Склад.Владелец"));
@@ -168,7 +201,7 @@ private slots:
         QCOMPARE(data.value(QStringLiteral("dpa")).toString(), QStringLiteral("Филиалы"));
         // One level further the names grow again; the store of the owner
         // organisation is the dictionary this path started from.
-        const QList<FieldInfo> deeper = prepareLinkedFields(owner, fieldsOf(QStringLiteral("5")), QStringList());
+        const QList<FieldInfo> deeper = prepareLinkedFields(owner, fieldsOf(QStringLiteral("5")), QList<FieldInfo>());
         QCOMPARE(deeper.size(), 3);
         QCOMPARE(deeper.first().fieldMetaAlias, QStringLiteral("Склад.Владелец.Наименование"));
         QCOMPARE(deeper.first().properties.value(QStringLiteral("caption")).toString(),
@@ -210,7 +243,7 @@ private slots:
         const QList<FieldInfo> groups{groupOf(QStringLiteral("Цены"), QStringLiteral("Основное"), 1),
                                       groupOf(QStringLiteral("Основное"), QString(), 2),
                                       groupOf(QStringLiteral("Прочее"), QString(), 3)};
-        const QList<FieldInfo> children = prepareLinkedFields(goods, fields, QStringList(), groups);
+        const QList<FieldInfo> children = prepareLinkedFields(goods, fields, QList<FieldInfo>(), groups);
         QStringList shape;
         for (const FieldInfo &entry : children)
             shape << QStringLiteral("%1<%2|%3|%4").arg(entry.properties.value(QStringLiteral("treeItemName")).toString(),
@@ -281,24 +314,32 @@ private slots:
         const FieldInfo store = mainRow(makeField(QStringLiteral("Склад"), QStringLiteral("Склад"), QStringLiteral("link"),
                                                   3, QStringLiteral("7")));
         QStringList names;
-        for (const FieldInfo &field : prepareLinkedFields(store, fieldsOf(QStringLiteral("7")) << hash, QStringList()))
+        for (const FieldInfo &field : prepareLinkedFields(store, fieldsOf(QStringLiteral("7")) << hash, QList<FieldInfo>()))
             names << field.fieldMetaAlias;
         QCOMPARE(names, (QStringList{"Склад.Адрес", "Склад.Владелец"}));
     }
 
-    void displayedFieldsComeFirstInTheirOrder()
+    // The main tree's fields come in their view order whatever order the
+    // list shows its columns in; the display order is the second cell.
+    void mainTreeFieldsComeInTheirViewOrder()
     {
-        QList<FieldInfo> fields;
-        for (const FieldInfo &field : fieldsOf(QStringLiteral("5")))
-            fields << mainRow(field);
-        const QStringList displayed{QStringLiteral("Склад"), QStringLiteral("Наименование")};
-        for (FieldInfo &field : fields)
-            setDisplayedOrder(field, displayed);
-        sortForTree(fields);
-        QStringList order;
+        FieldsHelper helper(QStringLiteral("Организации"), QString(), QString(), nullptr, nullptr, nullptr, nullptr,
+                            nullptr);
+        const QList<FieldInfo> fields = fieldsOf(QStringLiteral("5"));
         for (const FieldInfo &field : fields)
-            order << field.fieldMetaAlias;
-        QCOMPARE(order, (QStringList{"Склад", "Наименование", "Родитель"}));
+            helper.addField(field, true);
+        // The list shows "Склад" first and "Родитель" not at all: the
+        // displayed copies carry the list's order as their view order.
+        FieldInfo store = fields.at(2);
+        store.viewOrder = 10;
+        FieldInfo name = fields.at(0);
+        name.viewOrder = 20;
+        helper.setFields({store, name});
+        QStringList order;
+        for (const FieldInfo &field : prepareMainFields(helper))
+            order << QStringLiteral("%1 %2").arg(field.fieldMetaAlias)
+                         .arg(field.properties.value(QStringLiteral("displayedOrder")).toInt());
+        QCOMPARE(order, (QStringList{"Наименование 1", "Родитель -1", "Склад 0"}));
     }
 
     // The operator tree: the three grouping operators in the catalogue's
@@ -578,34 +619,37 @@ private slots:
     {
         FieldsHelper helper(QStringLiteral("Организации"), QString(), QString(), nullptr, nullptr, nullptr, nullptr,
                             nullptr);
-        const auto group = [](const QString &alias, const QString &parent, int order, bool columnHidden) {
-            FieldInfo g;
-            g.fieldMetaAlias = alias;
-            g.comment = alias;
-            g.fieldGroupMetaAlias = parent;
-            g.viewOrder = order;
-            if (columnHidden)
-                g.properties.insert(QStringLiteral("ps"), QStringLiteral("columnHidden"));
-            return g;
-        };
-        FieldInfo a = makeField(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("string"), 1);
-        FieldInfo b = makeField(QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("string"), 2);
-        b.fieldGroupMetaAlias = QStringLiteral("G");
-        FieldInfo hm = makeField(QStringLiteral("hm"), QStringLiteral("hm"), QStringLiteral("string"), 7);
-        hm.fieldGroupMetaAlias = QStringLiteral("H");
-        for (const FieldInfo &field : {a, b, hm})
-            helper.addField(field, true);
-        for (const FieldInfo &g : {group(QStringLiteral("G"), QString(), 3, false), group(QStringLiteral("P"), QString(), 4, false),
-                                   group(QStringLiteral("Q"), QStringLiteral("P"), 5, false),
-                                   group(QStringLiteral("H"), QString(), 6, true)})
-            helper.addFieldGroup(g);
-        helper.setFields({a, b, hm});
+        fillOrderFixture(helper);
         QMap<QString, int> orders;
         for (const FieldInfo &entry : prepareMainFields(helper))
             orders.insert(entry.fieldMetaAlias, entry.properties.value(QStringLiteral("displayedOrder")).toInt());
         const QMap<QString, int> expected{{QStringLiteral("a"), 0}, {QStringLiteral("b"), 1}, {QStringLiteral("G"), 2},
                                           {QStringLiteral("H"), 3}, {QStringLiteral("hm"), 4}, {QStringLiteral("P"), -1}};
         QCOMPARE(orders, expected);
+    }
+
+    // Opening a link of the table to itself gives its rows the display
+    // orders of the main tree: the same list of displayed fields and
+    // groups, so a group has its place there too.
+    void selfLinkRowsTakeTheMainTreesOrders()
+    {
+        FieldsHelper helper(QStringLiteral("Организации"), QString(), QString(), nullptr, nullptr, nullptr, nullptr,
+                            nullptr);
+        fillOrderFixture(helper, true);
+        QMap<QString, int> main;
+        FieldInfo link;
+        for (const FieldInfo &entry : prepareMainFields(helper)) {
+            main.insert(entry.fieldMetaAlias, entry.properties.value(QStringLiteral("displayedOrder")).toInt());
+            if (entry.fieldMetaAlias == QStringLiteral("Родитель"))
+                link = entry;
+        }
+        QCOMPARE(main.value(QStringLiteral("Родитель")), 5);
+        QMap<QString, int> opened;
+        for (const FieldInfo &entry :
+             prepareLinkedFields(link, helper.getFields(), displayedFieldsAndGroups(helper), helper.getFieldGroups()))
+            opened.insert(entry.properties.value(QStringLiteral("treeItemName")).toString().section(QLatin1Char('.'), 1),
+                          entry.properties.value(QStringLiteral("displayedOrder")).toInt());
+        QCOMPARE(opened, main);
     }
 
     // A row of the field trees carries its data for a drop, its icon and no

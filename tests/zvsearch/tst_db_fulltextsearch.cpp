@@ -19,6 +19,7 @@
 #include "systemutils.h"
 #include "translator.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QtTest>
@@ -277,6 +278,31 @@ private slots:
         QVERIFY2(page.contains(QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &lt;b&gt;<b>Жирный</b>&lt;/b&gt;")),
                  qPrintable(page));
         QVERIFY2(!page.contains(QStringLiteral("<script")), qPrintable(page));
+    }
+
+    // A page that cannot be written is a failure told in a box: no address
+    // is handed on, so no window shows an old page or none as the result.
+    void aPageThatCannotBeWrittenIsReported()
+    {
+        const QString fileName = QStringLiteral("unwritableResults.html");
+        const QString path = systemUtils->generateTmpPath(fileName, true);
+        QVERIFY(QDir().mkpath(path)); // a directory where the page should go
+        const auto removeDir = qScopeGuard([path] { QDir(path).removeRecursively(); });
+        QStringList boxes;
+        const QMetaObject::Connection watch =
+            connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+                    [&boxes](QString text, QString, QString, QString, int, int) { boxes << text; },
+                    Qt::DirectConnection);
+        systemUtils->setShowErrorMessages(true);
+        const auto unwatch = qScopeGuard([&watch] {
+            disconnect(watch);
+            systemUtils->setShowErrorMessages(false);
+        });
+        QCOMPARE(zvsearch::writePage(fileName, QStringLiteral("<html></html>")), QString());
+        QCOMPARE(boxes, QStringList{QStringLiteral("Не удалось записать страницу результатов поиска")});
+        QDir(path).removeRecursively();
+        QVERIFY(zvsearch::writePage(fileName, QStringLiteral("<html></html>")).endsWith(fileName));
+        QFile::remove(path);
     }
 
     // The storekeeper may not read "Пользователи": rows match there, yet

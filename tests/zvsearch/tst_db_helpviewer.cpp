@@ -283,28 +283,32 @@ private slots:
         viewer.findUkaz(QString());
         QCOMPARE(visibleTitles(viewer.indexList()).size(), 8);
 
+        // Too short: the button says so on the red gradient and the list
+        // stays empty; a search that runs says "поиск" on the green one.
+        const auto red = QStringLiteral("rgba(255, 0, 0, 100)");
+        const auto green = QStringLiteral("rgba(100, 170, 100, 155)");
         viewer.keywordEdit()->setText(QStringLiteral("ин"));
         viewer.clickKey();
-        // Too short: the caption stays, the window says why in Russian.
-        QCOMPARE(viewer.keywordButton()->text(), QStringLiteral("Поиск"));
-        QCOMPARE(viewer.keywordButton()->toolTip(), QStringLiteral("Введите не менее трёх символов"));
-        QCOMPARE(viewer.searchNote(), QStringLiteral("Введите не менее трёх символов"));
+        QCOMPARE(viewer.keywordButton()->text(), QStringLiteral("not enough characters"));
+        QVERIFY(viewer.keywordButton()->styleSheet().contains(red));
         QCOMPARE(viewer.keywordResults()->topLevelItemCount(), 0);
         viewer.keywordEdit()->setText(QStringLiteral("инн"));
         viewer.clickKey();
         QCOMPARE(visibleTitles(viewer.keywordResults()), QStringList{QStringLiteral("Организации")});
-        QCOMPARE(viewer.keywordButton()->text(), QStringLiteral("Поиск"));
-        QVERIFY(viewer.searchNote().isEmpty());
+        QCOMPARE(viewer.keywordButton()->text(), QStringLiteral("поиск"));
+        QVERIFY(viewer.keywordButton()->styleSheet().contains(green));
         viewer.searchEdit()->setText(QStringLiteral("ин"));
         viewer.clickSearch();
-        QCOMPARE(viewer.searchButton()->text(), QStringLiteral("Поиск"));
-        QCOMPARE(viewer.searchNote(), QStringLiteral("Введите не менее трёх символов"));
+        QCOMPARE(viewer.searchButton()->text(), QStringLiteral("not enough characters"));
+        QVERIFY(viewer.searchButton()->styleSheet().contains(red));
 
         // Two articles share the page: both are found in its text.
         viewer.searchEdit()->setText(QStringLiteral("ИНН у каждой"));
         viewer.clickSearch();
         QCOMPARE(visibleTitles(viewer.searchResults()),
                  (QStringList{QStringLiteral("Карточка организации"), QStringLiteral("Организации")}));
+        QCOMPARE(viewer.searchButton()->text(), QStringLiteral("поиск"));
+        QVERIFY(viewer.searchButton()->styleSheet().contains(green));
         viewer.searchEdit()->setText(QStringLiteral("нет такого текста"));
         viewer.clickSearch();
         QCOMPARE(viewer.searchResults()->topLevelItemCount(), 0);

@@ -347,11 +347,13 @@ private slots:
                  u("Выбранный РИД (Программа расчёта нагрузок) уже имеет запись в файле КОВАР"));
         QCOMPARE(registryBytes(), before);
 
-        // In a list the duplicate is a line of the report, which then is an error.
+        // In a list the duplicate is a line of the report, told under the
+        // information that the transfer is done: a refusal, not a failure.
         Messages listMessages;
         exportKovar(1, {2, 1});
         QVERIFY2(listMessages.boxes.size() == 1, qPrintable(listMessages.all()));
-        QCOMPARE(listMessages.boxes.at(0).type, 3);
+        QCOMPARE(listMessages.boxes.at(0).type, 1);
+        QCOMPARE(listMessages.boxes.at(0).text, u("Передача в КОВАР завершена"));
         QCOMPARE(listMessages.boxes.at(0).informativeText,
                  u("(Программа расчёта нагрузок) - Выбранный РИД уже имеет запись в файле КОВАР\n"
                    "(Способ очистки сточных вод) - Запись успешно добавлена в файл КОВАР\n"));

@@ -177,7 +177,8 @@ private:
                       const QStringList &names = {QStringLiteral("FORMA1.DBF"), QStringLiteral("OIS.DBF"),
                                                   QStringLiteral("Authors.DBF")},
                       const QString &forma1Layout = QString::fromLatin1(forma1Fields),
-                      const QString &oisLayout = QString::fromLatin1(oisFields))
+                      const QString &oisLayout = QString::fromLatin1(oisFields),
+                      const QString &authorsLayout = QString::fromLatin1(authorsFields))
     {
         for (const QString &entry : QDir(dir.path()).entryList(QDir::Files))
             QFile::remove(dir.filePath(entry));
@@ -186,7 +187,7 @@ private:
         tables << QJsonObject{{"path", dir.filePath(names.at(0))}, {"fields", forma1Layout}, {"codepage", cp},
                               {"records", forma1Records}};
         tables << QJsonObject{{"path", dir.filePath(names.at(1))}, {"fields", oisLayout}, {"codepage", cp}};
-        tables << QJsonObject{{"path", dir.filePath(names.at(2))}, {"fields", QString::fromLatin1(authorsFields)},
+        tables << QJsonObject{{"path", dir.filePath(names.at(2))}, {"fields", authorsLayout},
                               {"codepage", cp}, {"type", "db3"}};
         const QString layoutPath = dir.filePath(QStringLiteral("layout.json"));
         QFile layout(layoutPath);
@@ -411,20 +412,24 @@ private slots:
         QCOMPARE(registryBytes(), before);
     }
 
-    // The authors carry the object's patent number and kind code only
-    // through the columns OIS.DBF has: without NHA the patent is empty,
-    // without NHB the kind code keeps its initial 7, for every author.
+    // The authors carry the object's patent number, kind code and other
+    // kind only through the columns OIS.DBF has: without NHA the patent is
+    // empty, without NHB the kind code keeps its initial 7, without
+    // DR_VIDOB the other kind stays empty, for every author.
     void carriedValuesFollowTheObjectColumns_data()
     {
         QTest::addColumn<QString>("oisLayout");
         QTest::addColumn<QStringList>("patents");
         QTest::addColumn<QList<int>>("kinds");
-        QTest::newRow("no NHA") << QStringLiteral("ROWID N(10,0); NAIM_OIS M; NHB N(2,0); NHEA M")
-                                << QStringList{QString(), QString(), QString()} << QList<int>{1, 1, 4};
-        QTest::newRow("no NHB") << QStringLiteral("ROWID N(10,0); NAIM_OIS M; NHA C(20); NHEA M")
-                                << QStringList{QStringLiteral("2650001"), QStringLiteral("2650001"),
-                                               QStringLiteral("2019611")}
-                                << QList<int>{7, 7, 7};
+        QTest::addColumn<QStringList>("otherKinds");
+        const QStringList patents{QStringLiteral("2650001"), QStringLiteral("2650001"), QStringLiteral("2019611")};
+        const QStringList otherKinds{u("Ноу-хау"), u("Ноу-хау"), u("Иное")};
+        QTest::newRow("no NHA") << QStringLiteral("ROWID N(10,0); NAIM_OIS M; NHB N(2,0); NHEA M; DR_VIDOB C(20)")
+                                << QStringList{QString(), QString(), QString()} << QList<int>{1, 1, 4} << otherKinds;
+        QTest::newRow("no NHB") << QStringLiteral("ROWID N(10,0); NAIM_OIS M; NHA C(20); NHEA M; DR_VIDOB C(20)")
+                                << patents << QList<int>{7, 7, 7} << otherKinds;
+        QTest::newRow("no DR_VIDOB") << QStringLiteral("ROWID N(10,0); NAIM_OIS M; NHA C(20); NHB N(2,0); NHEA M")
+                                     << patents << QList<int>{1, 1, 4} << QStringList{QString(), QString(), QString()};
     }
 
     void carriedValuesFollowTheObjectColumns()
@@ -432,16 +437,22 @@ private slots:
         QFETCH(QString, oisLayout);
         QFETCH(QStringList, patents);
         QFETCH(QList<int>, kinds);
+        QFETCH(QStringList, otherKinds);
         QVERIFY(makeRegistry(QStringLiteral("cp1251"), QJsonArray(),
                              {QStringLiteral("FORMA1.DBF"), QStringLiteral("OIS.DBF"), QStringLiteral("Authors.DBF")},
-                             QString::fromLatin1(forma1Fields), oisLayout));
+                             QString::fromLatin1(forma1Fields), oisLayout,
+                             QString::fromLatin1(authorsFields) + QStringLiteral("; DR_VIDOIS C(20)")));
         MemorySource source = threeResults();
+        QList<SourceRow> &objects = source.objects[11];
+        objects[0].set(u("ДругойВидОбъекта"), u("Ноу-хау"));
+        objects[1].set(u("ДругойВидОбъекта"), u("Иное"));
         QCOMPARE(int(Exporter(source, forma1()).exportRecord(11).result), int(Outcome::Written));
         const QJsonArray authorRows = dump(QStringLiteral("Authors.DBF"));
         QCOMPARE(authorRows.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(authorRows.at(i).toObject().value("PATENT").toString(), patents.at(i));
             QCOMPARE(authorRows.at(i).toObject().value("VIDOB_CODE").toInt(), kinds.at(i));
+            QCOMPARE(authorRows.at(i).toObject().value("DR_VIDOIS").toString(), otherKinds.at(i));
         }
     }
 

@@ -158,12 +158,6 @@ inline QString captionOf(const FieldInfo &field)
     return own.isEmpty() ? field.comment.trimmed() : own;
 }
 
-// Display order: the position in the displayed list, -1 when not shown.
-inline void setDisplayedOrder(FieldInfo &field, const QStringList &displayed)
-{
-    field.properties.insert(QStringLiteral("displayedOrder"), displayed.indexOf(field.fieldMetaAlias));
-}
-
 // Display order against the displayed fields and groups together: the
 // first entry of the same kind (field or group) and meta alias; a field
 // whose column is hidden has -1, a group is never held back by that.
@@ -225,21 +219,6 @@ inline QList<FieldInfo> displayedFieldsAndGroups(FieldsHelper &helper)
     return result;
 }
 
-// Displayed fields first in their order on the screen, then the rest by
-// their view order.
-inline void sortForTree(QList<FieldInfo> &fields)
-{
-    std::stable_sort(fields.begin(), fields.end(), [](const FieldInfo &a, const FieldInfo &b) {
-        const int da = a.properties.value(QStringLiteral("displayedOrder"), -1).toInt();
-        const int db = b.properties.value(QStringLiteral("displayedOrder"), -1).toInt();
-        if ((da < 0) != (db < 0))
-            return da >= 0;
-        if (da >= 0)
-            return da < db;
-        return FieldInfo::lessThenByOrder(a, b);
-    });
-}
-
 // Every field of the table's data unit, hidden columns included (the
 // helper's own list leaves out the columns the user hid).
 inline QList<FieldInfo> allTableFields(const FieldsHelper &helper)
@@ -268,7 +247,9 @@ inline QList<FieldInfo> prepareMainFields(FieldsHelper &helper)
         field.properties.insert(QStringLiteral("caption"), field.comment.trimmed());
         result << field;
     }
-    sortForTree(result);
+    // In their view order; the list's order of its columns is the display
+    // order each row carries.
+    std::stable_sort(result.begin(), result.end(), FieldInfo::lessThenByOrder);
     // Groups go first, each under its parent group: a tree finds a row's
     // group among the rows before it.
     QList<FieldInfo> groups;
@@ -303,7 +284,7 @@ inline void sortGroupsForTree(QList<FieldInfo> &groups)
 // groups that hold a field (or a used subgroup) come along as rows named
 // "<link row>.<group>", ahead of the fields, which hang under them.
 inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<FieldInfo> &linkedFields,
-                                            const QStringList &displayed,
+                                            const QList<FieldInfo> &displayed,
                                             const QList<FieldInfo> &linkedGroups = QList<FieldInfo>())
 {
     QList<FieldInfo> result;

@@ -421,10 +421,11 @@ QList<FieldInfo> FilterSetupProcedureBusinessLogic::prepareLinkTableFields(const
         objectHelper->getDataUnit(ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), tableId), ObjectHelper::ObjectInfo());
     const ObjectHelper::ObjectInfo linked(purpose, tableId);
     QList<FieldInfo> fields = objectHelper->getObjectFields(linked);
-    QStringList displayed;
+    // A link to the table itself: its rows count in the main tree's list
+    // of displayed fields and groups; any other dictionary has none.
+    QList<FieldInfo> displayed;
     if (dataHelper && dataHelper->findDataUnit(purpose).tableMetaAlias == mainTableMetaAlias) {
-        for (const FieldInfo &field : helper->getDisplayedFieldsList())
-            displayed << field.fieldMetaAlias;
+        displayed = displayedFieldsAndGroups(*helper);
         fields = helper->getReloadedFields(fields);
     }
     return prepareLinkedFields(link, fields, displayed, objectHelper->getObjectFieldGroups(linked));

@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -439,9 +438,6 @@ void HelpViewer::buildForm()
     setCentralWidget(central);
     menuBar()->setObjectName(QStringLiteral("menubar"));
     statusBar()->setObjectName(QStringLiteral("statusbar"));
-    searchMessage = new QLabel(statusBar());
-    searchMessage->setObjectName(QStringLiteral("searchMessage"));
-    statusBar()->addWidget(searchMessage, 1);
     leftButton->setEnabled(false);
     rightButton->setEnabled(false);
     connect(leftButton, &QToolButton::clicked, this, &HelpViewer::on_leftButton_clicked);
@@ -591,24 +587,11 @@ void HelpViewer::findUkaz(const QString &filter)
         item->setHidden(false);
 }
 
-QString HelpViewer::searchNote() const
-{
-    return searchMessage->text();
-}
-
-QString HelpViewer::shortTextMessage()
-{
-    return text("Введите не менее трёх символов");
-}
-
 void HelpViewer::setButtonState(QPushButton *button, bool ok)
 {
-    // The button keeps its caption: a search text too short is said in the
-    // button's tip and the window's status line, in the program's language.
-    button->setText(text("Поиск"));
+    // A search text too short is said on the button itself, in red.
+    button->setText(ok ? text("поиск") : QStringLiteral("not enough characters"));
     button->setStyleSheet(ok ? greenGradient() : redGradient());
-    button->setToolTip(ok ? QString() : shortTextMessage());
-    searchMessage->setText(ok ? QString() : shortTextMessage());
 }
 
 void HelpViewer::clickKey()

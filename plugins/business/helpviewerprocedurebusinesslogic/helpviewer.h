@@ -13,7 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -72,9 +71,6 @@ public:
     QPushButton *keywordButton() const { return buttonKey; }
     QPushButton *searchButton() const { return buttonSearch; }
     QWebEngineView *view() const { return webView; }
-    // What the window says of a search text shorter than three characters.
-    static QString shortTextMessage();
-    QString searchNote() const;
 
 public slots:
     // The contents item of the record at step: a top-level item, or a child
@@ -130,7 +126,6 @@ private:
     QToolButton *rightButton = nullptr;
     QWebEngineView *webView = nullptr;
     // The status line's note on the last search (a text too short).
-    QLabel *searchMessage = nullptr;
 };
 
 } // namespace zvhelp

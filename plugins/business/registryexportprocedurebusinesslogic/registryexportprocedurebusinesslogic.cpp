@@ -180,12 +180,15 @@ void ExportKovarProcedureBusinessLogic::executeOperation(const QString &operatio
         }
         if (lastFailure == Failure::Registry)
             return; // the missing registry has been shown already
-        failed = true;
-        if (lastFailure == Failure::Duplicate)
+        // A duplicate is a refusal the line tells; a record the registry
+        // did not take makes the whole report an error.
+        if (lastFailure == Failure::Duplicate) {
             report << u("(%1) - Выбранный РИД уже имеет запись в файле КОВАР").arg(name);
-        else
-            report << u("(%1) - Запись не добавлена в файл КОВАР: %2")
-                          .arg(name.isEmpty() ? QString::number(id) : name, lastFailureText);
+            continue;
+        }
+        failed = true;
+        report << u("(%1) - Запись не добавлена в файл КОВАР: %2")
+                      .arg(name.isEmpty() ? QString::number(id) : name, lastFailureText);
     }
     QString text;
     for (const QString &line : qAsConst(report))
