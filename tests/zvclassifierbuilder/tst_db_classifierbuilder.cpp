@@ -1117,6 +1117,51 @@ private slots:
         QVERIFY(dialog.recordList().isEmpty());
     }
 
+    // A record without a dictionary to delete: never created, or its uuid
+    // names a dictionary that is gone. Nothing is asked or told, the result
+    // is a success, and the record ends without a uuid as "Не создан".
+    void deletingWhereThereIsNoDictionarySaysNothing()
+    {
+        const struct {
+            const char *name;
+            const char *uuid; // nullptr: none
+            const char *state;
+        } cases[] = {
+            {"never created", nullptr, "Не создан"},
+            {"its dictionary gone", "b0a1f37e-0001-4c1a-9a37-00000000dead", "Создан"},
+        };
+        QStringList questions;
+        const QMetaObject::Connection asked = connect(
+            systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+            [&](QString text, int *result, QString, QString, QString, QStringList, int, int, bool) {
+                questions << text;
+                *result = 1;
+            },
+            Qt::DirectConnection);
+        for (const auto &c : cases) {
+            QVERIFY2(m_db.runSql(u("DELETE FROM s_content.dict_classifiers WHERE id = 7398; "
+                                   "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                                   "state, classifier_type, table_uuid) VALUES (7398, 'Без справочника', 'Без справочника', "
+                                   "'БезСправочника', 'ПозицииКлассификаторов', '%1', 1, %2)")
+                                     .arg(u(c.state), c.uuid ? QStringLiteral("'%1'").arg(QLatin1String(c.uuid))
+                                                             : QStringLiteral("NULL"))),
+                     c.name);
+            questions.clear();
+            auto l = logic();
+            Boxes boxes;
+            l->deleteClassifier({value(QStringLiteral("objectId"), 7398)});
+            const QString record = one(QStringLiteral("SELECT coalesce(table_uuid, '') || '|' || state FROM "
+                                                      "s_content.dict_classifiers WHERE id = 7398"));
+            QVERIFY2(l->resultText() == QLatin1String("SUCCESS"), c.name);
+            QVERIFY2(boxes.errors.isEmpty() && boxes.infos.isEmpty() && questions.isEmpty(),
+                     qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") +
+                                (boxes.errors + boxes.infos + questions).join(QLatin1Char('\n'))));
+            QVERIFY2(record == u("|Не создан"), qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + record));
+        }
+        disconnect(asked);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_classifiers WHERE id = 7398")));
+    }
+
     // Deletion is refused while a field of another table links to the
     // dictionary; without it the dictionary, its constraint, index and form
     // go, and the shared positions table stays.
