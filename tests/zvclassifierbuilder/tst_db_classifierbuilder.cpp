@@ -685,7 +685,8 @@ private slots:
         makeTheCounterparties();
         if (QTest::currentTestFailed())
             return;
-        const QString staged = templateFile(u("КонтрагентыПроверки")) + QStringLiteral(".new");
+        const QString formFile = templateFile(u("КонтрагентыПроверки"));
+        const QString staged = formFile + QStringLiteral(".new");
         const struct {
             const char *name;
             std::function<bool()> setUp, tearDown;
@@ -708,6 +709,12 @@ private slots:
             {"a directory where the form file goes", [&staged] { return QDir().mkpath(staged); },
              [&staged] { return QDir(staged).removeRecursively(); },
              u("Не удалось записать файл <b>%1</b>: ").arg(staged), true},
+            // The form is moved in after the commit, too late to undo the
+            // creation: a place it cannot be moved to stops it before.
+            {"a directory where the form is moved to",
+             [&formFile] { return QFile::rename(formFile, formFile + QStringLiteral(".kept")) && QDir().mkpath(formFile); },
+             [&formFile] { return QDir(formFile).removeRecursively() && QFile::rename(formFile + QStringLiteral(".kept"), formFile); },
+             u("Не удалось записать файл <b>%1</b>: ").arg(formFile), true},
         };
         const QString untouchable =
             u("SELECT untouchable FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'");
@@ -724,6 +731,7 @@ private slots:
                          (c.withReason ? shown.startsWith(c.message) && shown.size() > c.message.size() : shown == c.message),
                      qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + shown));
             QCOMPARE(one(untouchable), before); // rolled back: no new mark
+            QVERIFY2(!QFileInfo::exists(staged), c.name);
         }
     }
 

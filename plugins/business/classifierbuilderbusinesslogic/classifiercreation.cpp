@@ -1256,6 +1256,15 @@ bool ClassifierBuilderBusinessLogic::writeTemplate(const ClassifierInfo &info, Q
     stagedFile = finalFile + QStringLiteral(".new");
     const QString text = buildItemTemplate(info);
     QDir().mkpath(folder);
+    // The form is moved to its place after the commit, when the creation
+    // can no longer be undone: a place that is no file stops it here.
+    const QFileInfo place(finalFile);
+    if (place.exists() && !place.isFile()) {
+        QFile probe(finalFile);
+        const QString reason =
+            probe.open(QIODevice::ReadWrite) ? u("это не файл") : probe.errorString();
+        return fail(u("Не удалось записать файл <b>%1</b>: %2").arg(finalFile.toHtmlEscaped(), reason.toHtmlEscaped()));
+    }
     QFile file(stagedFile);
     // A form that cannot be written is told as what it is, with the reason.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush()) {
