@@ -419,6 +419,54 @@ private slots:
         }
     }
 
+    // The wait dialog steps through the phase of the dictionary itself: a
+    // creation from 0 to 2, a re-creation from 0 to 5, each step once and
+    // in order, before the fields' phase starts.
+    void theWaitDialogStepsThroughTheDictionarysPhase()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DELETE FROM s_content.dict_classifiers WHERE id = 7399; "
+            "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, "
+            "classifier_type) VALUES (7399, 'Шаги', 'Шаги ожидания', 'ШагиОжидания', 'ПозицииКлассификаторов', "
+            "'Не создан', 1); "
+            "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, required, "
+            "unique_key, is_view) VALUES (7399, 'Наименование', 'Наименование', 'Основные реквизиты', "
+            "'На форме и в списке', false, false, true)")));
+        QStringList shown;
+        const QMetaObject::Connection phase = connect(
+            systemUtils, &SystemUtils::setupWaitDialogProgressInGui, this,
+            [&shown](QString text, qlonglong total) { shown << text + QLatin1Char('/') + QString::number(total); },
+            Qt::DirectConnection);
+        const QMetaObject::Connection step = connect(
+            systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+            [&shown](qlonglong current, bool *, bool) { shown << QString::number(current); }, Qt::DirectConnection);
+        const struct {
+            const char *name;
+            QString phase;
+            QStringList steps;
+        } cases[] = {
+            {"a creation", u("Создание классификатора.../2"), {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}},
+            {"a re-creation", u("Пересоздание классификатора.../5"),
+             {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+              QStringLiteral("5")}},
+        };
+        for (const auto &c : cases) {
+            shown.clear();
+            auto l = logic();
+            Boxes boxes;
+            l->createClassifierById(7399);
+            QVERIFY2(l->resultText() == QLatin1String("SUCCESS"), qPrintable(boxes.errors.join('\n')));
+            const int at = shown.indexOf(c.phase);
+            QVERIFY2(at >= 0, qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + shown.join(' ')));
+            QStringList steps;
+            for (int i = at + 1; i < shown.size() && !shown.at(i).contains(QLatin1Char('/')); ++i)
+                steps << shown.at(i);
+            QVERIFY2(steps == c.steps, qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + shown.join(' ')));
+        }
+        disconnect(phase);
+        disconnect(step);
+    }
+
     // A field of the type "Файл" holds a file of the uploads: in a project
     // whose positions have a column of the uploads' link type it is made on
     // that column with that type.
