@@ -15,6 +15,7 @@
 #include "reportframe.h"
 
 #include "dbutils.h"
+#include "businesslogichelper.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objectproperty.h"
 #include "projectsettings.h"
@@ -872,6 +873,37 @@ private slots:
         QCOMPARE(byAlias.value(QStringLiteral("object")), byId.value(QStringLiteral("object")));
         QCOMPARE(byAlias.value(QStringLiteral("parent")).toString(), QString());
         QCOMPARE(byAlias.value(QStringLiteral("reportAlias")).toString(), text("ПоискОрганизации"));
+    }
+
+    // Each run asks the executor's right of the user as it reaches the
+    // gate: by alias and by id alike, let through for a user with the right
+    // and refused for one without it.
+    void runsAskTheExecutorsRight()
+    {
+        QStringList refusals;
+        const QMetaObject::Connection connection = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [&refusals](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent, QString,
+                        ObjectPropertyList, ObjectOperationResult &) {
+                refusals << businessLogicHelper->refusalFor(object, parent);
+            });
+        const struct {
+            const char *who;
+            quint64 id;
+            bool allowed;
+        } cases[] = {{"the storekeeper, with the right", 2, true}, {"a user of no role", 6400, false}};
+        for (const auto &c : cases) {
+            zvbizlogictest::setUser(c.id);
+            refusals.clear();
+            ReportFrame frame(ObjectPropertyList(), false);
+            frame.setCurrentReportId(1);
+            frame.runReport();
+            frame.runRep(text("ПоискОрганизации"));
+            QVERIFY2(refusals.size() == 2, c.who);
+            QVERIFY2(refusals.at(0).isEmpty() == c.allowed, qPrintable(QString::fromUtf8(c.who) + ": " + refusals.at(0)));
+            QVERIFY2(refusals.at(1) == refusals.at(0), qPrintable(QString::fromUtf8(c.who) + ": " + refusals.join(" | ")));
+        }
+        disconnect(connection);
     }
 
     // The page's small services: where it runs and where its pages are,

@@ -419,6 +419,54 @@ private slots:
         }
     }
 
+    // The wait dialog steps through the phase of the dictionary itself: a
+    // creation from 0 to 2, a re-creation from 0 to 5, each step once and
+    // in order, before the fields' phase starts.
+    void theWaitDialogStepsThroughTheDictionarysPhase()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DELETE FROM s_content.dict_classifiers WHERE id = 7399; "
+            "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, "
+            "classifier_type) VALUES (7399, 'Шаги', 'Шаги ожидания', 'ШагиОжидания', 'ПозицииКлассификаторов', "
+            "'Не создан', 1); "
+            "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, required, "
+            "unique_key, is_view) VALUES (7399, 'Наименование', 'Наименование', 'Основные реквизиты', "
+            "'На форме и в списке', false, false, true)")));
+        QStringList shown;
+        const QMetaObject::Connection phase = connect(
+            systemUtils, &SystemUtils::setupWaitDialogProgressInGui, this,
+            [&shown](QString text, qlonglong total) { shown << text + QLatin1Char('/') + QString::number(total); },
+            Qt::DirectConnection);
+        const QMetaObject::Connection step = connect(
+            systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+            [&shown](qlonglong current, bool *, bool) { shown << QString::number(current); }, Qt::DirectConnection);
+        const struct {
+            const char *name;
+            QString phase;
+            QStringList steps;
+        } cases[] = {
+            {"a creation", u("Создание классификатора.../2"), {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}},
+            {"a re-creation", u("Пересоздание классификатора.../5"),
+             {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+              QStringLiteral("5")}},
+        };
+        for (const auto &c : cases) {
+            shown.clear();
+            auto l = logic();
+            Boxes boxes;
+            l->createClassifierById(7399);
+            QVERIFY2(l->resultText() == QLatin1String("SUCCESS"), qPrintable(boxes.errors.join('\n')));
+            const int at = shown.indexOf(c.phase);
+            QVERIFY2(at >= 0, qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + shown.join(' ')));
+            QStringList steps;
+            for (int i = at + 1; i < shown.size() && !shown.at(i).contains(QLatin1Char('/')); ++i)
+                steps << shown.at(i);
+            QVERIFY2(steps == c.steps, qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + shown.join(' ')));
+        }
+        disconnect(phase);
+        disconnect(step);
+    }
+
     // A field of the type "Файл" holds a file of the uploads: in a project
     // whose positions have a column of the uploads' link type it is made on
     // that column with that type.
@@ -685,7 +733,8 @@ private slots:
         makeTheCounterparties();
         if (QTest::currentTestFailed())
             return;
-        const QString staged = templateFile(u("КонтрагентыПроверки")) + QStringLiteral(".new");
+        const QString formFile = templateFile(u("КонтрагентыПроверки"));
+        const QString staged = formFile + QStringLiteral(".new");
         const struct {
             const char *name;
             std::function<bool()> setUp, tearDown;
@@ -708,6 +757,12 @@ private slots:
             {"a directory where the form file goes", [&staged] { return QDir().mkpath(staged); },
              [&staged] { return QDir(staged).removeRecursively(); },
              u("Не удалось записать файл <b>%1</b>: ").arg(staged), true},
+            // The form is moved in after the commit, too late to undo the
+            // creation: a place it cannot be moved to stops it before.
+            {"a directory where the form is moved to",
+             [&formFile] { return QFile::rename(formFile, formFile + QStringLiteral(".kept")) && QDir().mkpath(formFile); },
+             [&formFile] { return QDir(formFile).removeRecursively() && QFile::rename(formFile + QStringLiteral(".kept"), formFile); },
+             u("Не удалось записать файл <b>%1</b>: ").arg(formFile), true},
         };
         const QString untouchable =
             u("SELECT untouchable FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'");
@@ -724,6 +779,7 @@ private slots:
                          (c.withReason ? shown.startsWith(c.message) && shown.size() > c.message.size() : shown == c.message),
                      qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + shown));
             QCOMPARE(one(untouchable), before); // rolled back: no new mark
+            QVERIFY2(!QFileInfo::exists(staged), c.name);
         }
     }
 
@@ -1115,6 +1171,51 @@ private slots:
         // for and not found.
         QCOMPARE(boxes.errors, QStringList{u("Ошибка получения справочника <b>Контрагенты' OR '1'='1</b>")});
         QVERIFY(dialog.recordList().isEmpty());
+    }
+
+    // A record without a dictionary to delete: never created, or its uuid
+    // names a dictionary that is gone. Nothing is asked or told, the result
+    // is a success, and the record ends without a uuid as "Не создан".
+    void deletingWhereThereIsNoDictionarySaysNothing()
+    {
+        const struct {
+            const char *name;
+            const char *uuid; // nullptr: none
+            const char *state;
+        } cases[] = {
+            {"never created", nullptr, "Не создан"},
+            {"its dictionary gone", "b0a1f37e-0001-4c1a-9a37-00000000dead", "Создан"},
+        };
+        QStringList questions;
+        const QMetaObject::Connection asked = connect(
+            systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+            [&](QString text, int *result, QString, QString, QString, QStringList, int, int, bool) {
+                questions << text;
+                *result = 1;
+            },
+            Qt::DirectConnection);
+        for (const auto &c : cases) {
+            QVERIFY2(m_db.runSql(u("DELETE FROM s_content.dict_classifiers WHERE id = 7398; "
+                                   "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                                   "state, classifier_type, table_uuid) VALUES (7398, 'Без справочника', 'Без справочника', "
+                                   "'БезСправочника', 'ПозицииКлассификаторов', '%1', 1, %2)")
+                                     .arg(u(c.state), c.uuid ? QStringLiteral("'%1'").arg(QLatin1String(c.uuid))
+                                                             : QStringLiteral("NULL"))),
+                     c.name);
+            questions.clear();
+            auto l = logic();
+            Boxes boxes;
+            l->deleteClassifier({value(QStringLiteral("objectId"), 7398)});
+            const QString record = one(QStringLiteral("SELECT coalesce(table_uuid, '') || '|' || state FROM "
+                                                      "s_content.dict_classifiers WHERE id = 7398"));
+            QVERIFY2(l->resultText() == QLatin1String("SUCCESS"), c.name);
+            QVERIFY2(boxes.errors.isEmpty() && boxes.infos.isEmpty() && questions.isEmpty(),
+                     qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") +
+                                (boxes.errors + boxes.infos + questions).join(QLatin1Char('\n'))));
+            QVERIFY2(record == u("|Не создан"), qPrintable(QString::fromUtf8(c.name) + QStringLiteral(": ") + record));
+        }
+        disconnect(asked);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_classifiers WHERE id = 7398")));
     }
 
     // Deletion is refused while a field of another table links to the

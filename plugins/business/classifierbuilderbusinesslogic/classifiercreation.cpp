@@ -624,6 +624,12 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
         QueryBindValue(QStringLiteral("positions"), positionsTableId),
         QueryBindValue(QStringLiteral("image"), menuPicture())};
 
+    // A step of the dictionary's phase in the wait dialog (the user's
+    // cancel is not asked: the transaction is open).
+    const auto step = [](qlonglong current) {
+        if (systemUtils)
+            systemUtils->refreshWaitDialog(current, true);
+    };
     if (!info.tableUuid.isEmpty()) {
         if (info.dictionaryId == 0)
             return fail(u("Ошибка получения справочника классификатора"));
@@ -643,6 +649,7 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
         }
         if (systemUtils)
             systemUtils->setupWaitDialogProgress(u("Пересоздание классификатора..."), 5);
+        step(0);
         // The columns no field uses any more lose this classifier's values.
         QStringList unused;
         for (const PositionColumn &c : qAsConst(positionsFields)) {
@@ -655,11 +662,15 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
                                               info.id, unused);
         if (!clear.isEmpty())
             tolerated(clear);
+        step(1);
+        step(2);
         if (!exec(QStringLiteral("DELETE FROM s_meta.t_table_filter WHERE table_id = :id"),
                   {QueryBindValue(QStringLiteral("id"), info.dictionaryId)}))
             return fail(u("Ошибка удаления фильтра справочника классификатора"));
+        step(3);
         for (const QString &sql : dropConstraintsSql(info.id))
             tolerated(sql);
+        step(4);
         QueryBindValueList binds = record;
         binds << QueryBindValue(QStringLiteral("id"), info.dictionaryId);
         if (!exec(QStringLiteral("UPDATE s_meta.t_table SET name_full = :name, alias = :alias, description = "
@@ -673,9 +684,11 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
                   {QueryBindValue(QStringLiteral("alias"), QStringLiteral("СсылкаНа") + info.alias),
                    QueryBindValue(QStringLiteral("id"), info.dictionaryId)}))
             return fail(u("Ошибка обновления справочника классификатора"));
+        step(5);
     } else {
         if (systemUtils)
             systemUtils->setupWaitDialogProgress(u("Создание классификатора..."), 2);
+        step(0);
         info.dictionaryId = toId(value(
             QStringLiteral("INSERT INTO s_meta.t_table (module_id, table_type_id, alias, name_short, name_full, "
                            "name_entity, name_schema, description, untouchable, purpose, position_inheritance, image) "
@@ -683,6 +696,7 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
                            ":description, :untouchable, :purpose, p.position_inheritance, :image FROM s_meta.t_table p, "
                            "s_meta.t_table_type tt WHERE p.id = :positions AND tt.name_short = 'dict' RETURNING id"),
             record));
+        step(1);
         if (info.dictionaryId == 0)
             return fail(u("Ошибка создания справочника классификатора"));
         // The link type other tables refer to the classifier by.
@@ -694,6 +708,7 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
                    QueryBindValue(QStringLiteral("name"), u("Ссылка на ") + info.name),
                    QueryBindValue(QStringLiteral("positions"), positionsTableId)}))
             return fail(u("Ошибка создания справочника классификатора"));
+        step(2);
     }
     ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::CreateMain classifierObjectInfo.objectId ="
                           << info.dictionaryId;
@@ -1256,6 +1271,15 @@ bool ClassifierBuilderBusinessLogic::writeTemplate(const ClassifierInfo &info, Q
     stagedFile = finalFile + QStringLiteral(".new");
     const QString text = buildItemTemplate(info);
     QDir().mkpath(folder);
+    // The form is moved to its place after the commit, when the creation
+    // can no longer be undone: a place that is no file stops it here.
+    const QFileInfo place(finalFile);
+    if (place.exists() && !place.isFile()) {
+        QFile probe(finalFile);
+        const QString reason =
+            probe.open(QIODevice::ReadWrite) ? u("это не файл") : probe.errorString();
+        return fail(u("Не удалось записать файл <b>%1</b>: %2").arg(finalFile.toHtmlEscaped(), reason.toHtmlEscaped()));
+    }
     QFile file(stagedFile);
     // A form that cannot be written is told as what it is, with the reason.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush()) {
