@@ -200,7 +200,9 @@ void BaseGroupsTree::onMoveToGroup()
 void BaseGroupsTree::onDelete()
 {
     const QList<DBSerial> ids = currentRecordIds();
-    if (ids.isEmpty() || !systemUtils)
+    // The rights first: a user who may not delete is told so at once, not
+    // asked and then refused by the business logic.
+    if (ids.isEmpty() || !systemUtils || deleteRefused())
         return;
     const int answer =
         systemUtils->showQuestionMessage(codecText("Вы действительно хотите удалить записи (количество: %1)?").arg(ids.size()));

@@ -230,6 +230,53 @@ private slots:
         objectGuiHelper->deleteObject(root);
     }
 
+    // The delete of the tree, as a template or a script calls it, looks at
+    // the rights before it asks: the administrator is asked (and "Нет"
+    // deletes nothing), the storekeeper, without the right to delete
+    // catalogue records, is told so at once and asked nothing. The record
+    // stays in both cases.
+    void deleteLooksAtTheRightsFirst_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("administrator") << zvbizlogictest::adminId << true;
+        QTest::newRow("storekeeper") << zvbizlogictest::storekeeperId << false;
+    }
+
+    void deleteLooksAtTheRightsFirst()
+    {
+        QFETCH(quint64, user);
+        QFETCH(bool, asked);
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree, false);
+        QVERIFY(root && tree);
+        tree->scrollToItem(5, -1);
+        tree->tree()->setCurrentItem(FieldsHelper::findItem(5, tree->tree()));
+        QCOMPARE(tree->getCurrentRowId(), DBSerial(5));
+        zvbizlogictest::setUser(user);
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+        zvbizlogictest::MessageRecorder messages;
+        messages.answer = 0;
+        QList<DBSerial> deleted;
+        connect(tree, &BaseGroupsTree::del, this, [&deleted](DBSerial id, bool *) { deleted << id; });
+        tree->onDelete();
+        if (asked) {
+            QCOMPARE(messages.questions,
+                     QStringList{QStringLiteral("Вы действительно хотите удалить записи (количество: 1)?")});
+            QCOMPARE(messages.errors, QStringList());
+        } else {
+            QCOMPARE(messages.questions, QStringList());
+            QCOMPARE(messages.errors.size(), 1);
+            QVERIFY2(messages.errors.first().startsWith(
+                         QStringLiteral("Удаление запрещено|У вас нет права удалять записи списка «")),
+                     qPrintable(messages.errors.first()));
+        }
+        QCOMPARE(deleted, QList<DBSerial>());
+        QCOMPARE(rowBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_catalogue WHERE id = 5")).value(0).toInt(), 1);
+        QVERIFY(!dbUtils->isHaveTransaction());
+        objectGuiHelper->deleteObject(root);
+    }
+
     // The database refuses the delete and the delete mark at commit (a
     // deferred trigger): the user is told, no transaction is left open, the
     // group is stored as before and the tree still shows it as current.
