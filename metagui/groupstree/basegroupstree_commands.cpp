@@ -579,6 +579,22 @@ bool BaseGroupsTree::commitAllRows(bool saveChanges, bool fillChildFieldEdits, b
     if (fieldDelegate)
         fieldDelegate->prepare();
     DBSerial id = itemId(item);
+    if (saveChanges && fieldDelegate) {
+        // A cell whose text is no value (a date no calendar has, a name no
+        // record has): the row stays open on the text and the user is told
+        // which field and why, as in the list; committed, the cell would
+        // keep the value held before and the text would be lost.
+        FieldEdit *refused = nullptr;
+        const QStringList hints = fieldDelegate->refusedCells(&refused);
+        if (!hints.isEmpty()) {
+            if (showError && systemUtils)
+                systemUtils->showWarningMessage(hints.join(QLatin1Char('\n')));
+            if (refused)
+                fieldDelegate->setFocusOnFieldEdit(refused, true);
+            committing = false;
+            return false;
+        }
+    }
     if (saveChanges && fieldDelegate && dataHelper) {
         QStringList captions, aliases;
         for (const FieldInfo &field : groupsFieldsHelper->getFields()) {
