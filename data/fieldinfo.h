@@ -148,6 +148,10 @@ public:
     QString valueFieldName() const;
     QString typeFieldName() const;
     QString viewFieldName() const;
+    // The name the user knows the field by: its comment, its meta alias when
+    // it has none (the refusal hints of editors and tables, the fields
+    // named in a message).
+    QString shownName() const;
 
     // ---- property text ("name:value_name:value_") ------------------------------
     static QVariant getPropertyValue(const QString &propertyText, const QString &name);

@@ -599,7 +599,7 @@ bool BaseGroupsTree::commitAllRows(bool saveChanges, bool fillChildFieldEdits, b
         QStringList captions, aliases;
         for (const FieldInfo &field : groupsFieldsHelper->getFields()) {
             if (field.necessaryField && !fieldDelegate->checkFieldValid(dataHelper->getFieldKey(field))) {
-                captions << field.comment;
+                captions << field.shownName();
                 aliases << field.fieldMetaAlias;
             }
         }

@@ -197,7 +197,7 @@ void OptionSetupProcedureBusinessLogic::save()
     // typed.
     for (FieldEdit *edit : edits) {
         const FieldInfo field = edit->getFieldInfo();
-        const QString refused = zvoptionvalues::refusal(field.fieldMetaAlias, field.comment, edit->getValue());
+        const QString refused = zvoptionvalues::refusal(field.fieldMetaAlias, field.shownName(), edit->getValue());
         if (!refused.isEmpty()) {
             refuse(refused, ObjectPropertyList());
             return;
