@@ -700,8 +700,16 @@ void TestAppController::checkPeriodFromTheOption()
     QFETCH(QVariant, value);
     QFETCH(int, period);
     QFETCH(bool, warned);
+    // The session as the program has it after its login (run alone, no
+    // earlier test opened it).
+    if (globalProjectSettings.getUser().id == 0) {
+        QString error;
+        QVERIFY2(openDefault(server.host, server.password, &error), qPrintable(error));
+        startHelpers();
+    }
     const QString option = QStringLiteral("ТаймаутОбновленияАктивныеПользователи");
     objectHelper->setOptionValue(option, value);
+    QCOMPARE(objectHelper->getOptionValue(option, QVariant()), value);
     // The first check runs at once and sets the period.
     controller->getActiveUsersCheckTimer()->setInterval(0);
     zvtest::takeLogLines();
