@@ -13,6 +13,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "objecthelperproxy.h"
+#include "optionvalues.h"
 #include "objecttemplatehelper.h"
 #include "queryexecutor.h"
 #include "scripthelper.h"
@@ -41,7 +42,6 @@ const QString dbErrorText = QStringLiteral("Ошибка соединения с
 const QString dbErrorInformative =
     QStringLiteral("Проверьте параметры подключения к базе данных, имя и пароль пользователя");
 const QString cancelledLog = QStringLiteral("BaseAppController::User cancelled login");
-constexpr int defaultCheckInterval = 60000;
 
 void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -708,7 +708,15 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
     const QVariant option =
         objectHelper ? objectHelper->getOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), QVariant())
                      : QVariant();
-    activeUsersCheckTimer->start(option.toString().isEmpty() ? defaultCheckInterval : option.toInt());
+    // 0, a negative value or a text would make the check run without a
+    // pause or stop it: the default period then, and the log says so.
+    bool unusable = false;
+    const int interval = zvoptionvalues::activeUsersCheckInterval(option, &unusable);
+    if (unusable)
+        ZV_LOG(Log::ErrorMessages) << "BaseAppController::Option ТаймаутОбновленияАктивныеПользователи is no positive "
+                                      "whole number of milliseconds:"
+                                   << option.toString() << "- the check runs every" << interval << "ms";
+    activeUsersCheckTimer->start(interval);
 }
 
 void BaseAppController::notificationHandlerForActiveUsers(QString name, QSqlDriver::NotificationSource source,

@@ -253,7 +253,7 @@ ObjectOperationResult BaseBusinessLogic::checkFieldLengths(const QList<FieldInfo
         if (limit <= 0 || length <= limit)
             continue;
         comments.append(QStringLiteral("%1: не более %2 символов (введено %3)")
-                            .arg(field.comment.isEmpty() ? field.fieldMetaAlias : field.comment)
+                            .arg(field.shownName())
                             .arg(limit)
                             .arg(length));
         metaAliases.append(field.fieldMetaAlias);

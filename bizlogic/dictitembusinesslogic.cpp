@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 const QLatin1String success(zv::operationResultSuccess);
@@ -1149,6 +1151,12 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
                                       properties);
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
+    // What the database derived from the write (a read-only field a
+    // trigger sets, as the users' "Администратор" from their roles) is read
+    // back, so the form shows the record as stored.
+    const QList<FieldInfo> written = unit->getObjectFields(false);
+    if (std::any_of(written.cbegin(), written.cend(), [](const FieldInfo &field) { return field.declaredReadOnly(); }))
+        unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     // The row as this form wrote it (inside the write's transaction), and
     // its part-table rows.
     rowStamp = storedRowStamp(unit, id, false, nullptr);

@@ -440,6 +440,17 @@ QString FieldInfo::viewFieldName() const
     return QStringLiteral("%1_view").arg(fieldQueryAlias);
 }
 
+QString FieldInfo::shownName() const
+{
+    return comment.isEmpty() ? fieldMetaAlias : comment;
+}
+
+bool FieldInfo::declaredReadOnly() const
+{
+    return fieldType.declaredFieldKind == QLatin1String("readonlyfield")
+           || fieldType.declaredFieldKind == QLatin1String("readonlyeditfield");
+}
+
 QVariant FieldInfo::getPropertyValue(const QString &propertyText, const QString &name)
 {
     return utils()->findValue(propertyText + QLatin1Char('_'), name + QLatin1Char(':'), QStringLiteral("_"),

@@ -148,6 +148,14 @@ public:
     QString valueFieldName() const;
     QString typeFieldName() const;
     QString viewFieldName() const;
+    // The name the user knows the field by: its comment, its meta alias when
+    // it has none (the refusal hints of editors and tables, the fields
+    // named in a message).
+    QString shownName() const;
+    // Whether the field is declared read-only ("readonlyfield",
+    // "readonlyeditfield"): shown, never typed; what it holds the database
+    // derives (a trigger), so a write of the record may change it.
+    bool declaredReadOnly() const;
 
     // ---- property text ("name:value_name:value_") ------------------------------
     static QVariant getPropertyValue(const QString &propertyText, const QString &name);

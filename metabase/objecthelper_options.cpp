@@ -4,6 +4,7 @@
 
 #include "objecthelper.h"
 #include "optionreferences.h"
+#include "optionvalues.h"
 
 #include "log.h"
 #include "systemutils.h"
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -346,6 +348,90 @@ QString hidden(QString text, const QList<QPair<QString, QString>> &inserted)
 }
 
 } // namespace zvoptionrefs
+
+namespace zvoptionvalues {
+
+namespace {
+
+// The ports among the options; the login server's port may be 0 (no login
+// server).
+struct PortRange
+{
+    const char *option;
+    int lowest;
+};
+const PortRange portOptions[] = {{"ПортСервераОбновлений", 1},
+                                 {"ПортСервераПочтовогоДемона", 1},
+                                 {"ПортСервераАвторизации", 0}};
+const char activeUsersCheckOption[] = "ТаймаутОбновленияАктивныеПользователи";
+
+qlonglong wholeNumber(const QVariant &value, bool *ok)
+{
+    return value.toString().trimmed().toLongLong(ok);
+}
+
+} // namespace
+
+int port(const QVariant &value, int lowest, bool *ok)
+{
+    bool number = false;
+    const qlonglong given = wholeNumber(value, &number);
+    *ok = number && given >= lowest && given <= 65535;
+    return *ok ? int(given) : 0;
+}
+
+int activeUsersCheckInterval(const QVariant &value, bool *unusable)
+{
+    *unusable = false;
+    if (value.toString().trimmed().isEmpty())
+        return defaultActiveUsersCheckInterval;
+    bool number = false;
+    const qlonglong given = wholeNumber(value, &number);
+    if (number && given > 0 && given <= std::numeric_limits<int>::max())
+        return int(given);
+    *unusable = true;
+    return defaultActiveUsersCheckInterval;
+}
+
+QString refusal(const QString &optionName, const QString &caption, const QVariant &value)
+{
+    const QString named = caption.isEmpty() ? optionName : caption;
+    for (const PortRange &range : portOptions) {
+        if (optionName != QString::fromUtf8(range.option))
+            continue;
+        bool ok = false;
+        port(value, range.lowest, &ok);
+        if (ok)
+            return QString();
+        return QStringLiteral("Параметр «%1»: порт задается числом от %2 до 65535, введено «%3».")
+            .arg(named)
+            .arg(range.lowest)
+            .arg(value.toString());
+    }
+    if (optionName == QString::fromUtf8(activeUsersCheckOption)) {
+        bool unusable = false;
+        activeUsersCheckInterval(value, &unusable);
+        if (unusable)
+            return QStringLiteral("Параметр «%1»: период задается целым числом миллисекунд больше 0, введено «%2».")
+                .arg(named, value.toString());
+    }
+    return QString();
+}
+
+bool refused(const QString &optionName, const QVariant &value, const char *caller)
+{
+    const QString caption = objectHelper ? objectHelper->getOptionCache(optionName).comment : QString();
+    const QString reason = refusal(optionName, caption, value);
+    if (reason.isEmpty())
+        return false;
+    ZV_LOG(Log::ErrorMessages) << QLatin1String(caller) + QLatin1String("::Option value refused:") << reason;
+    if (systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Значение параметра не сохранено"), reason, QString(),
+                                      QStringLiteral("Параметры"), 0, 3);
+    return true;
+}
+
+} // namespace zvoptionvalues
 
 QVariant ObjectHelper::getOptionValueFromMeta(QString optionName)
 {

@@ -7,6 +7,7 @@
 #include "dbutils.h"
 #include "log.h"
 #include "metarecordselect.h"
+#include "optionvalues.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
 #include "scripthelper.h"
@@ -526,6 +527,11 @@ void ObjectDataHelper::saveOptionValue(quint64 userId, const QString &optionName
     if (userId != 0 && objectHelper && objectHelper->getOptionCache(optionName).isSystem) {
         ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::A system option's value is the administrator's, not saved "
                                       "in a user's values" << optionName;
+        return;
+    }
+    if (!zvoptionvalues::refusal(optionName, QString(), value).isEmpty()) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::A value the option cannot take, not saved" << optionName
+                                   << value.toString();
         return;
     }
     bool ok = false;

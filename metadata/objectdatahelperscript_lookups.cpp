@@ -2,6 +2,7 @@
 // metadata, type, option and setting lookups.
 #include "objectdatahelperscripthelpermodule.h"
 #include "objectdatahelperscript_p.h"
+#include "optionvalues.h"
 
 #include "log.h"
 #include "objectdatahelper.h"
@@ -384,6 +385,10 @@ void ObjectDataHelperScriptHelperModule::setOption(QString optionName, QScriptVa
 void ObjectDataHelperScriptHelperModule::saveOption(QString optionName, QScriptValue optionValue)
 {
     if (optionName.isEmpty() || !optionOpenTo(optionValue.engine(), optionName, "saveOption"))
+        return;
+    // A value the option cannot take (a port beyond 65535) is neither put
+    // in force nor stored.
+    if (zvoptionvalues::refused(optionName, optionValue.toVariant(), "ObjectDataHelperScriptHelperModule::saveOption"))
         return;
     objectHelper->setOptionValue(optionName, optionValue.toVariant());
     // Stored in the user's own row, which holds no system option's value

@@ -311,6 +311,8 @@ void BaseController::saveAlmostCompleted()
         // values.
         mainDataSource->fillChangesHistoryFields(edits);
         mainDataSource->fillCommitFields(edits);
+        // And what the database derived from the write (read-only fields).
+        mainDataSource->fillDerivedFields(edits);
         // Committed by this save: without the right to edit committed
         // records the form only shows it from now on.
         if (!readOnly && recordIsCommitted() && !featuresMap.value(QStringLiteral("EDITCOMMIT"), false)) {

@@ -339,6 +339,9 @@ public slots:
     void cancelCommit(DBSerial objectId);
     void fillChangesHistoryFields(QList<FieldEdit *> fieldEdits);
     void fillCommitFields(QList<FieldEdit *> fieldEdits);
+    // The stored values of the read-only fields (the database derives
+    // them on a write) into the form's record and its editors, after a save.
+    void fillDerivedFields(QList<FieldEdit *> fieldEdits);
 
     // ---- serial numbers and favourites (basedatasource_serial.cpp) ----
     void fillSerialNumbers(bool refreshIfHaveChanges);

@@ -464,6 +464,40 @@ void BaseDataSource::fillCommitFields(QList<FieldEdit *> fieldEdits)
     copyStoredFieldsToEditors(QStringList{QStringLiteral("Зафиксирован")}, fieldEdits);
 }
 
+void BaseDataSource::fillDerivedFields(QList<FieldEdit *> fieldEdits)
+{
+    if (mainDataSource) {
+        mainDataSource->fillDerivedFields(fieldEdits);
+        return;
+    }
+    if (!objectDataHelper || !objectDataUnit || objectDataUnit->getDataItemsCount() <= 0)
+        return;
+    ObjectDataUnit *stored =
+        objectDataHelper->getContentDataUnit(getObjectInfo(), getParentObjectInfo(), ObjectHelper::ObjectInfo());
+    if (!stored || !stored->isRefreshed() || stored->getDataItemsCount() <= 0)
+        return;
+    // Not marked changed: the user typed none of it, and the next save
+    // writes it as stored.
+    QStringList derived;
+    for (const FieldInfo &field : objectDataUnit->getObjectFields(false)) {
+        if (!field.declaredReadOnly() || stored->getObjectField(field.fieldMetaAlias).isEmpty())
+            continue;
+        derived << field.fieldMetaAlias;
+        objectDataUnit->setObjectFieldValue(field.fieldMetaAlias, stored->getObjectFieldValue(field.fieldMetaAlias, 0),
+                                            0, false);
+        objectDataUnit->setObjectFieldView(field.fieldMetaAlias, stored->getObjectFieldView(field.fieldMetaAlias, 0), 0,
+                                           false);
+    }
+    for (FieldEdit *edit : fieldEdits) {
+        if (!edit || !derived.contains(edit->getFieldMetaAlias()))
+            continue;
+        FieldInfo field = edit->getFieldInfo();
+        field.currentValue = objectDataUnit->getObjectFieldValue(field.fieldMetaAlias, 0);
+        field.currentView = objectDataUnit->getObjectFieldView(field.fieldMetaAlias, 0);
+        edit->setField(field);
+    }
+}
+
 // ---- releasing the units -------------------------------------------------------------------------
 
 void BaseDataSource::clearDataSource()

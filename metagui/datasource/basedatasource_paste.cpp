@@ -388,7 +388,7 @@ bool BaseDataSource::storeWrittenRows(const QList<DBSerial> &ids)
                 continue;
             const QVariant value = item.getDataField(field.fieldMetaAlias).getValue();
             if (value.isNull() || value.toString().trimmed().isEmpty())
-                empty << (field.comment.isEmpty() ? field.fieldMetaAlias : field.comment);
+                empty << field.shownName();
         }
         if (!empty.isEmpty())
             missing << codec("Строка №%1: %2").arg(i + 1).arg(empty.join(QStringLiteral(", ")));

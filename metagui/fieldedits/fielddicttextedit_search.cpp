@@ -230,7 +230,7 @@ void FieldDictTextEdit::markUnmatched(bool unmatched)
         return;
     QString hint;
     if (unmatched) {
-        const QString name = fieldInfo.comment.isEmpty() ? fieldInfo.fieldMetaAlias : fieldInfo.comment;
+        const QString name = fieldInfo.shownName();
         hint = QStringLiteral("Поле «%1»: нет записи «%2»; выберите запись из списка").arg(name, lineEdit->text());
     }
     lineEdit->setToolTip(hint);

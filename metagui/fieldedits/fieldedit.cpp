@@ -121,7 +121,7 @@ QStringList FieldEdit::saveRefusals(const QList<FieldEdit *> &fieldEdits)
         const QString why = edit ? edit->saveRefusal() : QString();
         if (why.isEmpty())
             continue;
-        const QString name = edit->getFieldComment().isEmpty() ? edit->getFieldMetaAlias() : edit->getFieldComment();
+        const QString name = edit->getFieldInfo().shownName();
         refusals.append(QStringLiteral("%1: %2").arg(name, why));
     }
     return refusals;

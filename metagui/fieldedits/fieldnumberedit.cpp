@@ -143,7 +143,7 @@ QValidator *makeValidator(bool integer, const QString &format, const FieldInfo &
 // What a refused key or paste is told: the field and what it takes.
 QString refusalText(const FieldInfo &field, const QValidator *validator)
 {
-    const QString name = field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
+    const QString name = field.shownName();
     if (const auto *whole = qobject_cast<const IntValidator *>(validator)) {
         const QPair<QString, QString> range = whole->getRange();
         return QStringLiteral("Поле «%1»: целое число от %2 до %3").arg(name, range.first, range.second);

@@ -162,7 +162,7 @@ void FieldDateTimeEdit::markText()
     const bool unreadable = hasUnreadableText();
     QString hint;
     if (unreadable) {
-        const QString name = fieldInfo.comment.isEmpty() ? fieldInfo.fieldMetaAlias : fieldInfo.comment;
+        const QString name = fieldInfo.shownName();
         hint = QStringLiteral("Поле «%1»: «%2» — %3").arg(name, lineEdit->text(), unreadableReason());
     }
     lineEdit->setToolTip(hint);

@@ -368,9 +368,7 @@ QStringList FieldDelegate::refusedCells(FieldEdit **first) const
         const QString why = fieldEdit->saveRefusal();
         if (why.isEmpty())
             continue;
-        const QString name =
-            fieldEdit->getFieldComment().isEmpty() ? fieldEdit->getFieldMetaAlias() : fieldEdit->getFieldComment();
-        hints << QStringLiteral("Поле «%1»: %2").arg(name, why);
+        hints << QStringLiteral("Поле «%1»: %2").arg(fieldEdit->getFieldInfo().shownName(), why);
         if (first && !*first)
             *first = fieldEdit;
     }

@@ -17,6 +17,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "queryexecutor.h"
+#include "securityhelper.h"
 #include "stylehelper.h"
 #include "systemutils.h"
 
@@ -370,6 +371,7 @@ void BaseGroupsTree::connectDataSource(QObject *dataSource)
     connect(ds, &BaseDataSource::refreshedAllTree, this, &BaseGroupsTree::refreshedAllTree, direct);
     connect(ds, &BaseDataSource::selectGroup, this, &BaseGroupsTree::selectGroup, direct);
     connect(ds, &BaseDataSource::selectCurrentGroup, this, &BaseGroupsTree::selectCurrentGroup, direct);
+    rightsSource = ds;
     dataSourceConnected = true;
 }
 
@@ -377,6 +379,10 @@ void BaseGroupsTree::connectDataSource(QObject *dataSource)
 
 void BaseGroupsTree::initialized(QString _dataPurpose, QVariantMap params)
 {
+    // The data source that sends this, joined directly or through the
+    // connection file.
+    if (auto *source = qobject_cast<BaseDataSource *>(sender()))
+        rightsSource = source;
     if (params.value(QStringLiteral("reinitialize")).toBool() || !dataHelper)
         return;
     DataHelper::DataUnit *unit = dataHelper->getDataUnit(_dataPurpose);
@@ -1121,11 +1127,7 @@ void BaseGroupsTree::itemActivated(QTreeWidgetItem *item)
     emit itemActivated();
     if (useItemActivatedSignalOnly)
         return;
-    ObjectBase *component = getComponentObject();
-    auto *controller = component && objectGuiHelper
-                           ? qobject_cast<BaseController *>(objectGuiHelper->getObjectByName(
-                                 component, QStringLiteral("baseController"), codecText("КонтроллерСправочника")))
-                           : nullptr;
+    BaseController *controller = formController();
     if (controller && controller->getIsReadOnly()) {
         if (controller->getIsCanView() && formEditAllowed)
             onView();
@@ -1133,6 +1135,46 @@ void BaseGroupsTree::itemActivated(QTreeWidgetItem *item)
     }
     if (formEditAllowed)
         onEditInForm();
+}
+
+BaseController *BaseGroupsTree::formController() const
+{
+    ObjectBase *component = getComponentObject();
+    return component && objectGuiHelper
+               ? qobject_cast<BaseController *>(objectGuiHelper->getObjectByName(
+                     component, QStringLiteral("baseController"), codecText("КонтроллерСправочника")))
+               : nullptr;
+}
+
+bool BaseGroupsTree::deleteRefused()
+{
+    BaseController *controller = formController();
+    const QString list = getWidget() && !getWidget()->window()->windowTitle().isEmpty()
+                             ? getWidget()->window()->windowTitle()
+                             : (rootCaption.isEmpty() ? getObjectName() : rootCaption);
+    const auto say = [](const QString &text, const QString &informative) {
+        if (systemUtils)
+            systemUtils->showInformationMessage(text, informative, QString(), QString(), 0);
+    };
+    if (controller && controller->getIsReadOnly()) {
+        say(codecText("Только просмотр"),
+            codecText("Список «%1» открыт только для просмотра: удалять записи в нём нельзя.").arg(list));
+        return true;
+    }
+    // The controller's rights when it has them, else the data source's
+    // object; without either nothing is deleted.
+    bool allowed = false;
+    const QMap<QString, bool> features = controller ? controller->getFeaturesMap() : QMap<QString, bool>();
+    if (features.contains(QStringLiteral("DELETE")))
+        allowed = features.value(QStringLiteral("DELETE"));
+    else if (rightsSource)
+        allowed = !securityHelper
+                  || securityHelper->isAccessCurrentUser(rightsSource->getObjectInfo(),
+                                                         rightsSource->getParentObjectInfo(), QStringLiteral("DELETE"));
+    if (allowed)
+        return false;
+    say(codecText("Удаление запрещено"), codecText("У вас нет права удалять записи списка «%1».").arg(list));
+    return true;
 }
 
 int BaseGroupsTree::processKeyPress(int key, int modifiers)

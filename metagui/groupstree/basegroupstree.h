@@ -13,6 +13,8 @@
 #include <QSharedPointer>
 #include <QStandardItem>
 
+class BaseController;
+class BaseDataSource;
 class FieldDelegate;
 class FieldsHelper;
 class HierarchicalDelegate;
@@ -258,6 +260,13 @@ private:
     // A commit the database refused: the rest rolled back, the group read
     // again, the user told.
     void refuseCommit(DBSerial group, DBSerial current);
+    // The form controller the tree belongs to, if any.
+    BaseController *formController() const;
+    // Whether the current user may not delete the tree's records (a
+    // view-only form, or no DELETE right on the data source's object, as
+    // the list's delete decides); a refusal is said at once, before any
+    // question.
+    bool deleteRefused();
 
     FieldInfo viewField;
     FieldInfo parentField;
@@ -283,6 +292,8 @@ private:
     QString groupsTreeNavigationPanel;
     QString groupsTreeController;
     bool dataSourceConnected = false;
+    // The data source that initialised the tree: its object's rights.
+    QPointer<BaseDataSource> rightsSource;
     bool navigationPanelConnected = false;
     bool controllerConnected = false;
     bool selectionGuard = false;

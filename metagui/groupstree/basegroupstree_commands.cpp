@@ -200,7 +200,9 @@ void BaseGroupsTree::onMoveToGroup()
 void BaseGroupsTree::onDelete()
 {
     const QList<DBSerial> ids = currentRecordIds();
-    if (ids.isEmpty() || !systemUtils)
+    // The rights first: a user who may not delete is told so at once, not
+    // asked and then refused by the business logic.
+    if (ids.isEmpty() || !systemUtils || deleteRefused())
         return;
     const int answer =
         systemUtils->showQuestionMessage(codecText("Вы действительно хотите удалить записи (количество: %1)?").arg(ids.size()));
@@ -577,11 +579,27 @@ bool BaseGroupsTree::commitAllRows(bool saveChanges, bool fillChildFieldEdits, b
     if (fieldDelegate)
         fieldDelegate->prepare();
     DBSerial id = itemId(item);
+    if (saveChanges && fieldDelegate) {
+        // A cell whose text is no value (a date no calendar has, a name no
+        // record has): the row stays open on the text and the user is told
+        // which field and why, as in the list; committed, the cell would
+        // keep the value held before and the text would be lost.
+        FieldEdit *refused = nullptr;
+        const QStringList hints = fieldDelegate->refusedCells(&refused);
+        if (!hints.isEmpty()) {
+            if (showError && systemUtils)
+                systemUtils->showWarningMessage(hints.join(QLatin1Char('\n')));
+            if (refused)
+                fieldDelegate->setFocusOnFieldEdit(refused, true);
+            committing = false;
+            return false;
+        }
+    }
     if (saveChanges && fieldDelegate && dataHelper) {
         QStringList captions, aliases;
         for (const FieldInfo &field : groupsFieldsHelper->getFields()) {
             if (field.necessaryField && !fieldDelegate->checkFieldValid(dataHelper->getFieldKey(field))) {
-                captions << field.comment;
+                captions << field.shownName();
                 aliases << field.fieldMetaAlias;
             }
         }

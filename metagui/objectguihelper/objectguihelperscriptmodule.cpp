@@ -1,6 +1,7 @@
 #include "objectguihelper/objectguihelperscriptmodule.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objectguihelper/objectguihelper_p.h"
+#include "optionvalues.h"
 
 #include "objects/objectbase.h"
 
@@ -220,6 +221,10 @@ void ObjectGuiHelperScriptHelperModule::setOption(QString optionName, QScriptVal
 
 void ObjectGuiHelperScriptHelperModule::saveOption(QString optionName, QScriptValue optionValue)
 {
+    // A value the option cannot take (a port beyond 65535) is neither put
+    // in force nor stored.
+    if (zvoptionvalues::refused(optionName, optionValue.toVariant(), "ObjectGuiHelperScriptHelperModule::saveOption"))
+        return;
     setOption(optionName, optionValue);
     if (objectDataHelper)
         objectDataHelper->saveOptionValue(globalProjectSettings.getUser().id, optionName, optionValue.toVariant());

@@ -987,7 +987,7 @@ bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool s
             const bool empty = value.isNull() || !value.isValid()
                                || (value.type() == QVariant::String && value.toString().trimmed().isEmpty());
             if (empty || !check.isValid() || !delegate->checkFieldValid(tableModel->fieldKey(column))) {
-                captions << (field.comment.isEmpty() ? field.fieldMetaAlias : field.comment);
+                captions << field.shownName();
                 aliases << field.fieldMetaAlias;
             }
         }

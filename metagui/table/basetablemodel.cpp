@@ -770,8 +770,7 @@ QVariant BaseTableModel::headerData(int section, Qt::Orientation orientation, in
     if (role == Qt::DisplayRole) {
         // The field's full name; its alias when it has none.
         const QString given = captionsByAlias.value(field.fieldMetaAlias);
-        const QString caption = !given.isEmpty() ? given
-                                : field.comment.isEmpty() ? field.fieldMetaAlias : field.comment;
+        const QString caption = !given.isEmpty() ? given : field.shownName();
         return showColumnNumbers ? QStringLiteral("%1. %2").arg(section + 1).arg(caption) : caption;
     }
     if (role == Qt::ToolTipRole)

@@ -117,6 +117,8 @@ private slots:
     void openInModeApp();
     void sessionRegistration();
     void sessionDeletedByAdministrator();
+    void checkPeriodFromTheOption_data();
+    void checkPeriodFromTheOption();
     void socketConnectionRegisters();
     void loginServer_data();
     void loginServer();
@@ -681,6 +683,54 @@ void TestAppController::sessionDeletedByAdministrator()
     QCOMPARE(informations, QStringList{QStringLiteral("Вы были отключены от базы администратором")});
     QVERIFY(controller->destroy());
     objectHelper->setOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), 60000);
+}
+
+void TestAppController::checkPeriodFromTheOption_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("5000") << QVariant(5000) << 5000 << false;
+    QTest::newRow("text of a number") << QVariant(QStringLiteral("120000")) << 120000 << false;
+    QTest::newRow("empty: the default") << QVariant(QString()) << 60000 << false;
+    QTest::newRow("0") << QVariant(0) << 60000 << true;
+    QTest::newRow("negative") << QVariant(-5) << 60000 << true;
+    QTest::newRow("a text") << QVariant(QStringLiteral("минута")) << 60000 << true;
+    QTest::newRow("a fraction") << QVariant(QStringLiteral("1.5")) << 60000 << true;
+    QTest::newRow("beyond a timer's range") << QVariant(QStringLiteral("4294967296")) << 60000 << true;
+}
+
+// The active users' check runs every so many milliseconds as the option
+// says: a value that is no positive whole number (0 would run it without a
+// pause, a negative one stop it) gives the default period, and the log
+// names the option.
+void TestAppController::checkPeriodFromTheOption()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, period);
+    QFETCH(bool, warned);
+    // The session as the program has it after its login (run alone, no
+    // earlier test opened it).
+    if (globalProjectSettings.getUser().id == 0) {
+        QString error;
+        QVERIFY2(openDefault(server.host, server.password, &error), qPrintable(error));
+        startHelpers();
+    }
+    const QString option = QStringLiteral("ТаймаутОбновленияАктивныеПользователи");
+    objectHelper->setOptionValue(option, value);
+    QCOMPARE(objectHelper->getOptionValue(option, QVariant()), value);
+    // The first check runs at once and sets the period.
+    controller->getActiveUsersCheckTimer()->setInterval(0);
+    zvtest::takeLogLines();
+    QVERIFY(controller->initFinished());
+    QTRY_COMPARE(controller->getActiveUsersCheckTimer()->interval(), period);
+    QVERIFY(controller->getActiveUsersCheckTimer()->isActive());
+    const QString log = zvtest::takeLogLines().join(QLatin1Char('\n'));
+    QVERIFY(controller->destroy());
+    objectHelper->setOptionValue(option, 60000);
+    QVERIFY2(log.contains(option + QStringLiteral(" is no positive whole number")) == warned, qPrintable(log));
+    if (warned)
+        QVERIFY2(log.contains(value.toString()), qPrintable(log));
 }
 
 void TestAppController::socketConnectionRegisters()

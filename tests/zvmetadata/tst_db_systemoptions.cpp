@@ -15,6 +15,7 @@
 #include "queryexecutor.h"
 #include "scripthelper.h"
 #include "securityhelper.h"
+#include "systemutils.h"
 #include "translator.h"
 
 #include <QScriptEngine>
@@ -125,6 +126,8 @@ private slots:
     void systemValuesReachNoOtherUser_data();
     void systemValuesReachNoOtherUser();
     void scriptsBelowTrustSetNoSystemValue();
+    void valuesAnOptionCannotTakeAreRefused_data();
+    void valuesAnOptionCannotTakeAreRefused();
 };
 
 void DbSystemOptionsTest::initTestCase()
@@ -367,6 +370,72 @@ void DbSystemOptionsTest::scriptsBelowTrustSetNoSystemValue()
                  clientsDigest);
         scriptHelper->deleteScriptEngine(program);
     }
+}
+
+void DbSystemOptionsTest::valuesAnOptionCannotTakeAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("taken");
+    const QString port = QStringLiteral("ПортСервераОбновлений");
+    const QString portCaption = QStringLiteral("Порт сервера обновлений");
+    const QString timeout = QStringLiteral("ТаймаутОбновленияАктивныеПользователи");
+    const QString timeoutCaption = QStringLiteral("Период проверки активных пользователей, мс");
+    QTest::newRow("port beyond 65535") << port << portCaption << "99999" << false;
+    QTest::newRow("port 0") << port << portCaption << "0" << false;
+    QTest::newRow("port no number") << port << portCaption << "порт" << false;
+    QTest::newRow("port 65535") << port << portCaption << "65535" << true;
+    QTest::newRow("login port 0, no login server")
+        << QStringLiteral("ПортСервераАвторизации") << QStringLiteral("Порт сервера авторизации") << "0" << true;
+    QTest::newRow("check period 0") << timeout << timeoutCaption << "0" << false;
+    QTest::newRow("check period negative") << timeout << timeoutCaption << "-5" << false;
+    QTest::newRow("check period a fraction") << timeout << timeoutCaption << "1.5" << false;
+    QTest::newRow("check period a text") << timeout << timeoutCaption << "минута" << false;
+    QTest::newRow("check period 5000") << timeout << timeoutCaption << "5000" << true;
+}
+
+// A value the option cannot take (a port outside 1-65535, a check period
+// that is no positive whole number) is neither put in force nor stored by a
+// script's saveOption, and the box names the option; the system row takes
+// no such value either.
+void DbSystemOptionsTest::valuesAnOptionCannotTakeAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, value);
+    QFETCH(bool, taken);
+    startAs(adminId, QStringLiteral("admin"));
+    const QVariant before = objectHelper->getOptionValue(name, QVariant());
+    const QStringList rowsBefore = storedRows();
+    QStringList boxes;
+    const QMetaObject::Connection shown = connect(
+        systemUtils, &SystemUtils::showErrorMessageInGui, this,
+        [&boxes](QString text, QString informative) { boxes.append(text + QLatin1Char('|') + informative); });
+    QScriptEngine *program = engineAt(ScriptHelper::fullLevel);
+    program->globalObject().setProperty(QStringLiteral("value"), value);
+    program->evaluate(QStringLiteral("objectDataHelper.saveOption('%1', isNaN(Number(value)) ? value : Number(value))")
+                          .arg(name));
+    QVERIFY(!program->hasUncaughtException());
+    scriptHelper->deleteScriptEngine(program);
+    objectDataHelper->saveOptionValue(0, name, value);
+    disconnect(shown);
+    const QString inForce = objectHelper->getOptionValue(name, QVariant()).toString();
+    objectHelper->setOptionValue(name, before);
+    const QStringList rowsAfter = storedRows();
+    resetRows();
+    if (taken) {
+        QCOMPARE(inForce, value);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
+        QVERIFY(rowsAfter.value(0).contains(QStringLiteral("\"%1\": \"%2\"").arg(name, value)));
+        return;
+    }
+    QCOMPARE(inForce, before.toString());
+    QCOMPARE(rowsAfter, rowsBefore);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(QStringLiteral("Значение параметра не сохранено|Параметр «%1»:").arg(caption))
+                 && boxes.first().endsWith(QStringLiteral("введено «%1».").arg(value)),
+             qPrintable(boxes.first()));
 }
 
 QTEST_MAIN(DbSystemOptionsTest)

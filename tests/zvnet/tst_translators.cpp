@@ -318,8 +318,11 @@ void TranslatorsTest::silentServiceEnds()
     // A service that takes the request and never answers: the operation
     // ends at the request's limit (with user input held back and a wait
     // dialog that cannot be cancelled it would otherwise hold the program
-    // for ever). The stub drops its connections every few seconds, so that
-    // a wait without a limit ends late instead of hanging the test.
+    // for ever), the client closing the connection itself. Only as a last
+    // resort, so that a wait without a limit fails instead of hanging the
+    // test, does the stub close what is still open, long after the limit;
+    // a connection it had to close is a request that did not end by its
+    // limit.
     QFETCH(QString, type);
     QFETCH(QByteArray, languages);
     const QString prefix = QStringLiteral("/silent") + type + QLatin1Char('/');
@@ -330,15 +333,28 @@ void TranslatorsTest::silentServiceEnds()
     QVERIFY(t->fillSupportedLanguages());
     silent << (prefix + QStringLiteral("translate")).toUtf8() << (prefix + QStringLiteral("detect")).toUtf8()
            << (prefix + QStringLiteral("languages")).toUtf8();
-    QTimer dropper;
-    connect(&dropper, &QTimer::timeout, &stub, &HttpStub::dropConnections);
-    dropper.start(3000);
-    QElapsedTimer timer;
-    timer.start();
+    const auto openConnections = [this] {
+        int open = 0;
+        for (QTcpSocket *s : stub.findChildren<QTcpSocket *>())
+            open += s->state() == QAbstractSocket::ConnectedState;
+        return open;
+    };
+    int closedByStub = 0;
+    QTimer lastResort;
+    connect(&lastResort, &QTimer::timeout, this, [&] {
+        closedByStub += openConnections();
+        stub.dropConnections();
+    });
+    lastResort.start(10000);
+    const int before = stub.requests.size();
     QCOMPARE(t->translate(QStringLiteral("Russian"), QStringLiteral("English"), QStringLiteral("текст")), QString());
     QCOMPARE(t->detectLanguage(QStringLiteral("текст")), QString());
     QVERIFY(t->fillSupportedLanguages());
-    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+    // Each of the three went out and was held unanswered, and each
+    // connection is closed by the client, not by the stub.
+    QCOMPARE(stub.requests.size() - before, 3);
+    QTRY_COMPARE(openConnections(), 0);
+    QCOMPARE(closedByStub, 0);
     QCOMPARE(t->getSupportedLanguages().size(), 2);
     QCOMPARE(waitShown, waitHidden);
     QVERIFY(errorBoxes.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "objecthelper.h"
+#include "optionvalues.h"
 #include "systemutils.h"
 #include "updateclientbase.h"
 #include "updatepackage.h"
@@ -46,18 +47,24 @@ bool UpdateClientHelper::check(const QString &organization, const QString &appli
     else
         address = machine.value(QStringLiteral("system/updateserveraddr")).toString();
 
+    // A port outside 1-65535 (a text that is no number among them) ends the
+    // check before anything connects, with the option or setting named.
     int port = 24024;
+    const auto portOf = [](const QVariant &value, const char *source) {
+        bool ok = false;
+        const int taken = zvoptionvalues::port(value, 1, &ok);
+        if (!ok)
+            ZV_LOG(Log::ErrorMessages) << qPrintable(QStringLiteral("UpdateClientHelper::") + QString::fromUtf8(source))
+                                       << "is no port from 1 to 65535, no update check:" << value.toString();
+        return taken;
+    };
     const QVariant portOption = option("ПортСервераОбновлений");
     if (!portOption.isNull()) {
-        port = portOption.toInt();
+        port = portOf(portOption, "Option ПортСервераОбновлений");
     } else {
         const QVariant setting = machine.value(QStringLiteral("system/updateserverport"));
-        if (setting.isValid()) {
-            bool ok = false;
-            port = setting.toString().toInt(&ok, 10);
-            if (!ok)
-                port = 0;
-        }
+        if (setting.isValid())
+            port = portOf(setting, "Setting system/updateserverport");
     }
 
     bool secure = false;

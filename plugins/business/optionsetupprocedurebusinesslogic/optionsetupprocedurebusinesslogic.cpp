@@ -8,6 +8,7 @@
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objectproperty.h"
+#include "optionvalues.h"
 #include "projectsettings.h"
 #include "securityhelper.h"
 #include "stylehelper.h"
@@ -57,35 +58,6 @@ QVariantMap optionDefaults()
     for (const ObjectHelper::OptionCache &option : session)
         objectHelper->setOptionValue(option.name, option.value);
     return defaults;
-}
-
-// The ports among the options: a value outside its range is refused with
-// the option's name before anything is stored. The login server's port may
-// be 0 (no login server).
-struct PortRange
-{
-    const char *option;
-    int lowest;
-};
-const PortRange portOptions[] = {{"ПортСервераОбновлений", 1},
-                                 {"ПортСервераПочтовогоДемона", 1},
-                                 {"ПортСервераАвторизации", 0}};
-
-QString portRefusal(const QString &option, const QString &caption, const QVariant &value)
-{
-    for (const PortRange &port : portOptions) {
-        if (option != QString::fromUtf8(port.option))
-            continue;
-        bool number = false;
-        const qlonglong given = value.toString().trimmed().toLongLong(&number);
-        if (number && given >= port.lowest && given <= 65535)
-            return QString();
-        return QStringLiteral("Параметр «%1»: порт задается числом от %2 до 65535, введено «%3».")
-            .arg(caption.isEmpty() ? option : caption)
-            .arg(port.lowest)
-            .arg(value.toString());
-    }
-    return QString();
 }
 
 } // namespace
@@ -225,7 +197,7 @@ void OptionSetupProcedureBusinessLogic::save()
     // typed.
     for (FieldEdit *edit : edits) {
         const FieldInfo field = edit->getFieldInfo();
-        const QString refused = portRefusal(field.fieldMetaAlias, field.comment, edit->getValue());
+        const QString refused = zvoptionvalues::refusal(field.fieldMetaAlias, field.shownName(), edit->getValue());
         if (!refused.isEmpty()) {
             refuse(refused, ObjectPropertyList());
             return;

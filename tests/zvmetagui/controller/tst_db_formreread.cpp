@@ -17,6 +17,7 @@
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
+#include "fieldframes/basefieldframe.h"
 #include "guihelper.h"
 #include "guilogichelper.h"
 #include "objectguihelper/objectguihelper.h"
@@ -368,9 +369,19 @@ private slots:
             QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join(QLatin1Char('\n'))));
             QCOMPARE(stored, QStringLiteral("Кладовщик Иванов"));
             QVERIFY(!user->getDataChanged());
-            // The flag the roles make stays as the database set it.
+            // The flag the roles make stays as the database set it, and the
+            // form shows it so: its editor holds the stored value.
             QCOMPARE(value(QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE id = 2")),
                      QStringLiteral("t"));
+            FieldEdit *flag = nullptr;
+            for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form))
+                for (const FieldEditPointer &pointer : frame->getFieldEdits())
+                    if (auto *edit = qobject_cast<FieldEdit *>(pointer))
+                        if (edit->getFieldMetaAlias() == QStringLiteral("Администратор"))
+                            flag = edit;
+            QVERIFY(flag);
+            QCOMPARE(flag->getValue().toBool(), true);
+            QCOMPARE(user->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Администратор"), 0).toBool(), true);
         } else {
             QCOMPARE(messages.questions.size(), 1);
             QVERIFY(messages.questions.first().startsWith(QStringLiteral("Данные формы устарели!")));

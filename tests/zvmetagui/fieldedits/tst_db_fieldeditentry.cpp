@@ -275,6 +275,52 @@ private slots:
         QVERIFY2(line->toolTip().isEmpty(), qPrintable(line->toolTip()));
         delete edit;
     }
+
+    // The hints of a refused text name the field as the user knows it: its
+    // full name, and its alias when it has none (a field of a meta query,
+    // a form's own field), never an empty «».
+    void refusalsNameTheFieldAsTheUserKnowsIt_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("date, full name") << "Дата" << "Дата заказа" << "31.02.2026" << "Дата заказа";
+        QTest::newRow("date, no full name") << "Дата" << "" << "31.02.2026" << "Дата";
+        QTest::newRow("link, full name") << "Организация" << "Покупатель" << "Нет такой фирмы" << "Покупатель";
+        QTest::newRow("link, no full name") << "Организация" << "" << "Нет такой фирмы" << "Организация";
+    }
+
+    void refusalsNameTheFieldAsTheUserKnowsIt()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, comment);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        FieldInfo info = demoField(QStringLiteral("Заказы"), "function_table", field);
+        QCOMPARE(info.fieldMetaAlias, field);
+        info.comment = comment;
+        FieldEdit *edit = make(info);
+        QVERIFY(edit);
+        auto *date = qobject_cast<FieldDateTimeEdit *>(edit);
+        auto *link = qobject_cast<FieldDictTextEdit *>(edit);
+        AdvancedLineEdit *line = date ? date->getLineEdit() : link ? link->getLineEdit() : nullptr;
+        QVERIFY(line);
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        // A date as the date test enters it, a name key by key.
+        if (date)
+            line->setText(typed);
+        else
+            zvfieldeditstest::typeText(line, typed);
+        leave(edit, line);
+        QVERIFY2(line->toolTip().startsWith(QStringLiteral("Поле «%1»: ").arg(named)), qPrintable(line->toolTip()));
+        const QStringList refusals = FieldEdit::saveRefusals({edit});
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().startsWith(named + QStringLiteral(": ")), qPrintable(refusals.first()));
+        delete edit;
+    }
 };
 
 QTEST_MAIN(DbFieldEditEntryTest)

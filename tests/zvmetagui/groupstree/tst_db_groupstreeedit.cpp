@@ -24,6 +24,7 @@
 #include "dbutils.h"
 #include "modalanswer.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -227,6 +228,109 @@ private slots:
         }
         QVERIFY(!dbUtils->isHaveTransaction());
         root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
+    }
+
+    // A cell edited in place whose editor holds a text that is no value (a
+    // group name no catalogue record has, in the tree that shows every
+    // field while the list is hidden) is refused as the list refuses it:
+    // the row stays open on the text, the warning names the field, nothing
+    // is written. Before, the row closed and kept the group held before
+    // without a word.
+    void badCellTextKeepsTheRowOpen()
+    {
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree);
+        QVERIFY(root && tree);
+        tree->setListHiddenMode(true);
+        root->getWidget()->resize(700, 400);
+        root->getWidget()->show();
+        tree->scrollToItem(6, -1);
+        tree->tree()->setCurrentItem(FieldsHelper::findItem(6, tree->tree()));
+        QCOMPARE(tree->getCurrentRowId(), DBSerial(6));
+        const QString parentOf6 = QStringLiteral("SELECT parent_id FROM s_content.dict_catalogue WHERE id = 6");
+        const QVariant parentBefore = rowBySql(parentOf6).value(0);
+        tree->onEditInForm();
+        FieldEdit *groupEdit = nullptr;
+        for (FieldEdit *edit : FieldEdit::toFieldEdits(tree->getFieldEdits()))
+            if (edit->getFieldMetaAlias() == QStringLiteral("ИдентификаторРодительскойЗаписи"))
+                groupEdit = edit;
+        QVERIFY(groupEdit);
+        QLineEdit *line = qobject_cast<QLineEdit *>(groupEdit->focusWidget());
+        if (!line && groupEdit->widget())
+            line = qobject_cast<QLineEdit *>(groupEdit->widget()) ? qobject_cast<QLineEdit *>(groupEdit->widget())
+                                                                   : groupEdit->widget()->findChild<QLineEdit *>();
+        QVERIFY(line);
+        zvbizlogictest::MessageRecorder messages;
+        line->setFocus();
+        groupEdit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        line->insert(QStringLiteral("Нет такой группы"));
+        QTest::keyClick(line, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        messages.errors.clear();
+        QVERIFY2(!tree->commitAllRows(true, true, true), "the commit passed over the bad text");
+        QCOMPARE(messages.errors.size(), 1);
+        QVERIFY2(messages.errors.first().contains(
+                     QStringLiteral("Поле «Группа»: нет записи «Нет такой группы»; выберите запись из списка")),
+                 qPrintable(messages.errors.first()));
+        // Still open on the text, nothing written.
+        QVERIFY(!tree->getFieldEdits().isEmpty());
+        QCOMPARE(line->text(), QStringLiteral("Нет такой группы"));
+        QCOMPARE(rowBySql(parentOf6).value(0), parentBefore);
+        // Dropped, the row closes with the stored group.
+        QVERIFY(tree->commitAllRows(false, false, false));
+        QVERIFY(tree->getFieldEdits().isEmpty());
+        QCOMPARE(rowBySql(parentOf6).value(0), parentBefore);
+        tree->setListHiddenMode(false);
+        root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
+    }
+
+    // The delete of the tree, as a template or a script calls it, looks at
+    // the rights before it asks: the administrator is asked (and "Нет"
+    // deletes nothing), the storekeeper, without the right to delete
+    // catalogue records, is told so at once and asked nothing. The record
+    // stays in both cases.
+    void deleteLooksAtTheRightsFirst_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("administrator") << zvbizlogictest::adminId << true;
+        QTest::newRow("storekeeper") << zvbizlogictest::storekeeperId << false;
+    }
+
+    void deleteLooksAtTheRightsFirst()
+    {
+        QFETCH(quint64, user);
+        QFETCH(bool, asked);
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree, false);
+        QVERIFY(root && tree);
+        tree->scrollToItem(5, -1);
+        tree->tree()->setCurrentItem(FieldsHelper::findItem(5, tree->tree()));
+        QCOMPARE(tree->getCurrentRowId(), DBSerial(5));
+        zvbizlogictest::setUser(user);
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+        zvbizlogictest::MessageRecorder messages;
+        messages.answer = 0;
+        QList<DBSerial> deleted;
+        connect(tree, &BaseGroupsTree::del, this, [&deleted](DBSerial id, bool *) { deleted << id; });
+        tree->onDelete();
+        if (asked) {
+            QCOMPARE(messages.questions,
+                     QStringList{QStringLiteral("Вы действительно хотите удалить записи (количество: 1)?")});
+            QCOMPARE(messages.errors, QStringList());
+        } else {
+            QCOMPARE(messages.questions, QStringList());
+            QCOMPARE(messages.errors.size(), 1);
+            QVERIFY2(messages.errors.first().startsWith(
+                         QStringLiteral("Удаление запрещено|У вас нет права удалять записи списка «")),
+                     qPrintable(messages.errors.first()));
+        }
+        QCOMPARE(deleted, QList<DBSerial>());
+        QCOMPARE(rowBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_catalogue WHERE id = 5")).value(0).toInt(), 1);
+        QVERIFY(!dbUtils->isHaveTransaction());
         objectGuiHelper->deleteObject(root);
     }
 

@@ -428,6 +428,21 @@ private slots:
         run(QStringLiteral("gui.saveOption(name, 50000);"));
         QCOMPARE(run(QStringLiteral("gui.getOption(name)")).toInt32(), 50000);
         QCOMPARE(objectDataHelper->loadOptionsValues(1, false, &ok).value(option).toInt(), 50000);
+        // A period of 0 (a check without a pause) is neither in force nor
+        // stored, and the box names the option.
+        QStringList boxes;
+        const QMetaObject::Connection shown =
+            connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+                    [&boxes](QString text, QString informative) { boxes.append(text + QLatin1Char('|') + informative); });
+        zvtest::whenModal<QDialog>(&answering, [](QDialog *dialog) { dialog->reject(); });
+        run(QStringLiteral("gui.saveOption(name, 0);"));
+        disconnect(shown);
+        QCOMPARE(run(QStringLiteral("gui.getOption(name)")).toInt32(), 50000);
+        QCOMPARE(objectDataHelper->loadOptionsValues(1, false, &ok).value(option).toInt(), 50000);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(QStringLiteral("Значение параметра не сохранено|Параметр «"))
+                     && boxes.first().contains(QStringLiteral("введено «0»")),
+                 qPrintable(boxes.first()));
         objectHelper->setOptionValue(option, before);
     }
 

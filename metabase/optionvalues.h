@@ -1,0 +1,39 @@
+#pragma once
+
+// The values some options cannot take: a port outside its range, a check
+// interval that is no positive whole number. Whatever stores an option's
+// value (the option editor, the scripts' saveOption) refuses such a value
+// with the option's name; whatever uses one falls back to its default and
+// says so.
+
+#include "zvmetabase_global.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace zvoptionvalues {
+
+// The period of the active users' check when the option
+// "ТаймаутОбновленияАктивныеПользователи" is empty or unusable (ms).
+constexpr int defaultActiveUsersCheckInterval = 60000;
+
+// Why the option cannot take the value, naming it by its caption (its name
+// when the caption is empty); empty when the value is taken, as any value
+// of an option without a rule is.
+ZVMETABASE_EXPORT QString refusal(const QString &optionName, const QString &caption, const QVariant &value);
+
+// Whether the value is refused for the option of the process's option
+// cache (refusal, the caption the option's comment): when it is, the log
+// line of the caller and the error box say why.
+ZVMETABASE_EXPORT bool refused(const QString &optionName, const QVariant &value, const char *caller);
+
+// The value as a port: a whole number from lowest to 65535, or 0 with *ok
+// false.
+ZVMETABASE_EXPORT int port(const QVariant &value, int lowest, bool *ok);
+
+// The active users' check period the option's value gives: empty, the
+// default; a positive whole number of milliseconds, that number; anything
+// else the default, with *unusable set.
+ZVMETABASE_EXPORT int activeUsersCheckInterval(const QVariant &value, bool *unusable);
+
+} // namespace zvoptionvalues
