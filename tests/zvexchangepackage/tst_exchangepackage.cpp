@@ -785,6 +785,15 @@ private slots:
             << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена"), QStringLiteral("ПризнакГруппы")} << 2
             << false;
         QTest::newRow("empty file") << QByteArray() << QStringList{QString()} << 0 << false;
+        // The header is the first line that holds anything; the directory
+        // export's files begin with a byte-order mark, which is no part of
+        // the first column's name.
+        QTest::newRow("empty lines before the header")
+            << QByteArray("\r\n\n\r\nНаименование;Цена\r\nСоль;1\r\n") << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")}
+            << 1 << false;
+        QTest::newRow("a byte-order mark")
+            << QByteArray("\xef\xbb\xbfНаименование;Цена\nСоль;1\n")
+            << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")} << 1 << false;
         QStringList exact;
         const QByteArray exactLine = line(bound, bound, &exact);
         QTest::newRow("a first line of the bound is whole")

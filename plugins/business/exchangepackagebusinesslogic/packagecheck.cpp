@@ -418,6 +418,18 @@ CsvFileInfo csvFileInformation(const QString &path, const QString &separator)
     // One byte more than a line may have: a line of MaxCsvHeaderLine bytes
     // ends inside it.
     QByteArray block = file.read(MaxCsvHeaderLine + 1);
+    // The header is the first line that holds more than its line break:
+    // empty lines before it are passed over.
+    while (true) {
+        int start = 0;
+        while (start < block.size() && (block.at(start) == '\n' || block.at(start) == '\r'))
+            ++start;
+        if (start == 0)
+            break;
+        block = block.mid(start) + file.read(start);
+        if (block.isEmpty())
+            break;
+    }
     const auto control = [](char c) {
         const uchar byte = static_cast<uchar>(c);
         return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v';
