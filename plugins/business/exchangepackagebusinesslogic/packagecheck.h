@@ -20,7 +20,9 @@ struct LoadFileManifestInfo
     QString filePath;     // the temporary copy to import; empty when missing
     QString fileType;     // the manifest's "fileType", else the extension
     QString csvSeparator;
-    QString textSeparator;
+    // The quote the platform's CSV writers enclose a value in (the
+    // directory export of packages among them): proposed for every file.
+    QString textSeparator = QStringLiteral("\"");
     QString logFile;
     QString xsdSchema;
     QString protocolView;
