@@ -791,6 +791,11 @@ private slots:
         QTest::newRow("empty lines before the header")
             << QByteArray("\r\n\n\r\nНаименование;Цена\r\nСоль;1\r\n") << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")}
             << 1 << false;
+        // A header ended by CR LF makes CR LF the end of a record: an LF
+        // alone (a line break inside a value) does not end one.
+        QTest::newRow("CR LF records with an LF inside one")
+            << QStringLiteral("Наименование;Цена\r\nСоль\nкаменная;1\r\nПерец;2\r\n\r\n").toUtf8()
+            << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")} << 2 << false;
         QTest::newRow("a byte-order mark")
             << QByteArray("\xef\xbb\xbfНаименование;Цена\nСоль;1\n")
             << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")} << 1 << false;

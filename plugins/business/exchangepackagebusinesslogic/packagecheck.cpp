@@ -441,6 +441,9 @@ CsvFileInfo csvFileInformation(const QString &path, const QString &separator)
     }
     info.isText = true;
     int end = block.indexOf('\n');
+    // The byte before the header's LF: a CR makes CR LF the end of every
+    // record, as the table model reads the file.
+    char beforeEnd = end > 0 ? block.at(end - 1) : '\0';
     QString line;
     if (end >= 0 || file.atEnd()) {
         line = QString::fromUtf8(block.left(end >= 0 ? end : block.size())).trimmed();
@@ -453,25 +456,32 @@ CsvFileInfo csvFileInformation(const QString &path, const QString &separator)
             line.truncate(last);
         // The rest of the line is passed over block by block.
         do {
+            const char last = block.isEmpty() ? '\0' : block.at(block.size() - 1);
             block = file.read(MaxCsvHeaderLine);
             end = block.indexOf('\n');
+            beforeEnd = end > 0 ? block.at(end - 1) : last;
         } while (end < 0 && !block.isEmpty());
     }
+    const bool crlf = end >= 0 && beforeEnd == '\r';
     info.columns = line.split(separator);
-    // The records: the lines after the first that hold more than blanks.
+    // The records: the lines after the first that hold more than blanks,
+    // a line ending in CR LF when the header does (an LF alone is then a
+    // break inside a record).
     bool content = false;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
     int from = end >= 0 ? end + 1 : block.size();
+    char previous = '\0';
     while (true) {
         for (int i = from; i < block.size(); ++i) {
             const char c = block.at(i);
-            if (c == '\n') {
+            if (c == '\n' && (!crlf || previous == '\r')) {
                 if (content)
                     ++info.records;
                 content = false;
-            } else if (!blank(c)) {
+            } else if (!blank(c) && c != '\n') {
                 content = true;
             }
+            previous = c;
         }
         if (file.atEnd())
             break;
