@@ -796,6 +796,11 @@ private slots:
         QTest::newRow("CR LF records with an LF inside one")
             << QStringLiteral("Наименование;Цена\r\nСоль\nкаменная;1\r\nПерец;2\r\n\r\n").toUtf8()
             << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")} << 2 << false;
+        // A control byte other than NUL is still text: the end-of-file
+        // mark older programs write, an escape inside a value.
+        QTest::newRow("an end-of-file mark and an escape")
+            << QByteArray("a;b\r\n1;\x1b[0m\r\n\x1a") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2
+            << false;
         QTest::newRow("a byte-order mark")
             << QByteArray("\xef\xbb\xbfНаименование;Цена\nСоль;1\n")
             << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")} << 1 << false;

@@ -16,8 +16,6 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
-#include <algorithm>
-
 namespace LoadPackage {
 
 namespace {
@@ -430,11 +428,10 @@ CsvFileInfo csvFileInformation(const QString &path, const QString &separator)
         if (block.isEmpty())
             break;
     }
-    const auto control = [](char c) {
-        const uchar byte = static_cast<uchar>(c);
-        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v';
-    };
-    if (std::any_of(block.cbegin(), block.cend(), control)) {
+    // No text holds a NUL (an archive, an image, a UTF-16 file); other
+    // control bytes occur in text: the end-of-file mark of older programs,
+    // an escape inside a value.
+    if (block.contains('\0')) {
         info.text = QStringLiteral("Информация о файле:\nФайл %1 не является текстовым: колонки и записи не показаны.")
                         .arg(path);
         return info;

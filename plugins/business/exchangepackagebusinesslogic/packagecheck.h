@@ -106,8 +106,8 @@ XmlFileInfo xmlFileInformation(const QString &path);
 // the first line at most MaxCsvHeaderLine bytes are read (a longer line is
 // cut, its last, partial column left out, and the text says so), the rest
 // is counted in blocks of that size, so no line is held whole in memory. A
-// file whose beginning holds a NUL or another control byte is no text: the
-// text names the file and shows no columns.
+// file whose beginning holds a NUL is no text: the text names the file and
+// shows no columns.
 constexpr int MaxCsvHeaderLine = 65536;
 struct CsvFileInfo
 {
