@@ -569,6 +569,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                     }
                     return kodReturn(2, ruleName);
                 }
+                const bool passOverLacking = files20Under21 || (newerRules && ignoreLackRules);
                 // One "property" element: its attributes and the text of its
                 // "value" (decoded from Base64, or a stored file).
                 auto readProperty20 = [&](const QMap<QString, PropertyRuleExchange> &known, const QString &owner,
@@ -592,10 +593,11 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                     // A property the rule does not know ends the import (21,
                     // whatever "stopExchangeOnException" says): its value
                     // would be dropped unseen. The version 2.0 path of newer
-                    // rules passes it over silently; the caller sees its name
-                    // cleared.
+                    // rules passes it over silently, and so does a file read
+                    // under newer rules with "ignoreLackRules", as it does an
+                    // object's element; the caller sees its name cleared.
                     if (!known.contains(p.name) && !(row && p.name == QStringLiteral("УУИД"))) {
-                        if (!files20Under21)
+                        if (!passOverLacking)
                             return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, owner));
                         ZV_LOG(Log::AppMessages) << "Exchange import: property passed over" << p.name << owner;
                         reader.skipCurrentElement();
@@ -636,11 +638,11 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                         const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
                         const auto group = rule->properties.constFind(groupName);
                         // A group the rule does not know ends the import as an
-                        // unknown property does; the version 2.0 path of newer
-                        // rules passes it over whole: its rows never become
+                        // unknown property does; where that is passed over the
+                        // group is passed over whole: its rows never become
                         // values of the record.
                         if (group == rule->properties.cend() || !group->isGroup) {
-                            if (!files20Under21)
+                            if (!passOverLacking)
                                 return kodReturn(21, QStringLiteral("%1(%2)").arg(groupName, ruleName));
                             ZV_LOG(Log::AppMessages) << "Exchange import: group passed over" << groupName << ruleName;
                             reader.skipCurrentElement();

@@ -639,15 +639,27 @@ void TestExchangeImport::linksOfVersion20Values()
 void TestExchangeImport::unknownPropertiesOfVersion20_data()
 {
     QTest::addColumn<bool>("under21");  // the version 2.0 path of rules of version 2.1
+    QTest::addColumn<QString>("version"); // of the rules
+    QTest::addColumn<bool>("ignoreLackRules");
     QTest::addColumn<bool>("property"); // the first record has a property its rule lacks
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("error");
     QTest::newRow("a property, rules of version 2.0")
-        << false << true << 21 << QString::fromUtf8("Не найдено свойство в правиле обмена ЦветОбложки(Заказы)");
+        << false << QStringLiteral("2.0") << false << true << 21
+        << QString::fromUtf8("Не найдено свойство в правиле обмена ЦветОбложки(Заказы)");
     QTest::newRow("a group, rules of version 2.0")
-        << false << false << 21 << QString::fromUtf8("Не найдено свойство в правиле обмена Согласования(Заказы)");
+        << false << QStringLiteral("2.0") << false << false << 21
+        << QString::fromUtf8("Не найдено свойство в правиле обмена Согласования(Заказы)");
     QTest::newRow("a property and a group, version 2.0 path of rules of version 2.1")
-        << true << true << 0 << QString();
+        << true << QStringLiteral("2.1") << false << true << 0 << QString();
+    // A "data" record in a file read under rules of version 2.1 is held to
+    // them: what its rule lacks is 21 as in an object of that version, and
+    // "ignoreLackRules" passes it over.
+    QTest::newRow("a property, rules of version 2.1")
+        << false << QStringLiteral("2.1") << false << true << 21
+        << QString::fromUtf8("Не найдено свойство в правиле обмена ЦветОбложки(Заказы)");
+    QTest::newRow("a property and a group, rules of version 2.1, ignoreLackRules")
+        << false << QStringLiteral("2.1") << true << true << 0 << QString();
 }
 
 // A version 2.0 record with a property or a group its rule does not know:
@@ -655,10 +667,13 @@ void TestExchangeImport::unknownPropertiesOfVersion20_data()
 // nothing (with or without "stopExchangeOnException"), so no value of the
 // file is dropped unseen; the version 2.0 path of rules of version 2.1
 // passes them over silently and imports the records with what the rule
-// knows.
+// knows, as a file read under rules of version 2.1 does with
+// "ignoreLackRules".
 void TestExchangeImport::unknownPropertiesOfVersion20()
 {
     QFETCH(bool, under21);
+    QFETCH(QString, version);
+    QFETCH(bool, ignoreLackRules);
     QFETCH(bool, property);
     QFETCH(int, code);
     QFETCH(QString, error);
@@ -667,12 +682,12 @@ void TestExchangeImport::unknownPropertiesOfVersion20()
     });
     QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
     QVERIFY(rules);
-    rules->versionRules = under21 ? QStringLiteral("2.1") : QStringLiteral("2.0");
+    rules->versionRules = version;
     // The organisation by its key: its uuid under rules of version 2.0, its
     // search field (the tax number) under the newer ones.
     const QString organisation =
         db.query(QStringLiteral("SELECT %1 FROM s_content.dict_organizations WHERE id = 1")
-                     .arg(under21 ? QStringLiteral("inn") : QStringLiteral("uuid")))
+                     .arg(version == QLatin1String("2.1") ? QStringLiteral("inn") : QStringLiteral("uuid")))
             .value(0);
     const QString xml =
         QStringLiteral("<root><packageInfo/><content><data name=\"Заказы\" uuid=\"%1\">"
@@ -690,7 +705,8 @@ void TestExchangeImport::unknownPropertiesOfVersion20()
                                           "s_content.dict_organizations g ON g.id = o.organization WHERE o.number IN "
                                           "('З-2001', 'З-2002', 'чужой') ORDER BY o.number");
     for (const bool stop : {true, false}) {
-        const QVariantMap params{{QStringLiteral("stopExchangeOnException"), stop}};
+        const QVariantMap params{{QStringLiteral("stopExchangeOnException"), stop},
+                                 {QStringLiteral("ignoreLackRules"), ignoreLackRules}};
         QXmlStreamReader reader(xml);
         QCOMPARE(under21 ? objectExchangeData->downloadXMLData20OnRules21(reader, rules.data(), params)
                          : objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), params),

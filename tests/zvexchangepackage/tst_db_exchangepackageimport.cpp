@@ -850,6 +850,39 @@ private slots:
 
     // While a run imports a file of a package, that file is the shown one
     // (its options, protocol and parameters in the window).
+    // A package's CSV file as the directory export writes it (a value that
+    // holds the separator or a quote enclosed in quotes, a value of a
+    // spreadsheet export's apostrophe as older packages had it) imported
+    // through the window with the options it proposes: every value comes
+    // back as it was stored.
+    void importWindowReadsThePackagesQuotedValues()
+    {
+        emptyGoods();
+        const QString csv = dir.filePath(u("quoted/Номенклатура.csv"));
+        QVERIFY(QDir().mkpath(QFileInfo(csv).absolutePath()));
+        QVERIFY(writeAll(csv, QByteArray("\xef\xbb\xbf")
+                                  + u("Наименование;Цена;ПризнакГруппы\n\"Перец; молотый\";2.00;false\n"
+                                      "\"Чай \"\"Зелёный\"\"\";3.00;false\n\"'-Соль\";1.00;false\n")
+                                        .toUtf8()));
+        const QString zip = dir.filePath(QStringLiteral("quoted.zip"));
+        QVERIFY(Zip::writeFiles(zip, {{u("exfiles/Номенклатура.csv"), readAll(csv)},
+                                      {QStringLiteral("manifest.xml"),
+                                       ExchangePackage::manifestDocument({}, ExchangePackage::protocolUuid(transferProtocol),
+                                                                         QStringLiteral("csv"), {u("exfiles/Номенклатура.csv")},
+                                                                         QStringLiteral(";"))}}));
+        QPointer<LoadDataWidget> window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
+        QCOMPARE(window->fileList().value(0).protocolId, transferProtocol);
+        Boxes boxes;
+        window->Run();
+        QVERIFY2(boxes.infos.contains(u("Загрузка выполнена успешно!")), qPrintable(boxes.infos.join('|')));
+        QCOMPARE(goodsRows(), (QStringList{u("-Соль=1.00=false"), u("Перец; молотый=2.00=false"),
+                                           u("Чай \"Зелёный\"=3.00=false")}));
+        if (window)
+            delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void importWindowShowsTheFileItImports()
     {
         QByteArray content;

@@ -785,6 +785,25 @@ private slots:
             << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена"), QStringLiteral("ПризнакГруппы")} << 2
             << false;
         QTest::newRow("empty file") << QByteArray() << QStringList{QString()} << 0 << false;
+        // The header is the first line that holds anything; the directory
+        // export's files begin with a byte-order mark, which is no part of
+        // the first column's name.
+        QTest::newRow("empty lines before the header")
+            << QByteArray("\r\n\n\r\nНаименование;Цена\r\nСоль;1\r\n") << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")}
+            << 1 << false;
+        // A header ended by CR LF makes CR LF the end of a record: an LF
+        // alone (a line break inside a value) does not end one.
+        QTest::newRow("CR LF records with an LF inside one")
+            << QStringLiteral("Наименование;Цена\r\nСоль\nкаменная;1\r\nПерец;2\r\n\r\n").toUtf8()
+            << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")} << 2 << false;
+        // A control byte other than NUL is still text: the end-of-file
+        // mark older programs write, an escape inside a value.
+        QTest::newRow("an end-of-file mark and an escape")
+            << QByteArray("a;b\r\n1;\x1b[0m\r\n\x1a") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2
+            << false;
+        QTest::newRow("a byte-order mark")
+            << QByteArray("\xef\xbb\xbfНаименование;Цена\nСоль;1\n")
+            << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")} << 1 << false;
         QStringList exact;
         const QByteArray exactLine = line(bound, bound, &exact);
         QTest::newRow("a first line of the bound is whole")

@@ -16,8 +16,6 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
-#include <algorithm>
-
 namespace LoadPackage {
 
 namespace {
@@ -418,17 +416,31 @@ CsvFileInfo csvFileInformation(const QString &path, const QString &separator)
     // One byte more than a line may have: a line of MaxCsvHeaderLine bytes
     // ends inside it.
     QByteArray block = file.read(MaxCsvHeaderLine + 1);
-    const auto control = [](char c) {
-        const uchar byte = static_cast<uchar>(c);
-        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != '\v';
-    };
-    if (std::any_of(block.cbegin(), block.cend(), control)) {
+    // The header is the first line that holds more than its line break:
+    // empty lines before it are passed over.
+    while (true) {
+        int start = 0;
+        while (start < block.size() && (block.at(start) == '\n' || block.at(start) == '\r'))
+            ++start;
+        if (start == 0)
+            break;
+        block = block.mid(start) + file.read(start);
+        if (block.isEmpty())
+            break;
+    }
+    // No text holds a NUL (an archive, an image, a UTF-16 file); other
+    // control bytes occur in text: the end-of-file mark of older programs,
+    // an escape inside a value.
+    if (block.contains('\0')) {
         info.text = QStringLiteral("Информация о файле:\nФайл %1 не является текстовым: колонки и записи не показаны.")
                         .arg(path);
         return info;
     }
     info.isText = true;
     int end = block.indexOf('\n');
+    // The byte before the header's LF: a CR makes CR LF the end of every
+    // record, as the table model reads the file.
+    char beforeEnd = end > 0 ? block.at(end - 1) : '\0';
     QString line;
     if (end >= 0 || file.atEnd()) {
         line = QString::fromUtf8(block.left(end >= 0 ? end : block.size())).trimmed();
@@ -441,25 +453,32 @@ CsvFileInfo csvFileInformation(const QString &path, const QString &separator)
             line.truncate(last);
         // The rest of the line is passed over block by block.
         do {
+            const char last = block.isEmpty() ? '\0' : block.at(block.size() - 1);
             block = file.read(MaxCsvHeaderLine);
             end = block.indexOf('\n');
+            beforeEnd = end > 0 ? block.at(end - 1) : last;
         } while (end < 0 && !block.isEmpty());
     }
+    const bool crlf = end >= 0 && beforeEnd == '\r';
     info.columns = line.split(separator);
-    // The records: the lines after the first that hold more than blanks.
+    // The records: the lines after the first that hold more than blanks,
+    // a line ending in CR LF when the header does (an LF alone is then a
+    // break inside a record).
     bool content = false;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
     int from = end >= 0 ? end + 1 : block.size();
+    char previous = '\0';
     while (true) {
         for (int i = from; i < block.size(); ++i) {
             const char c = block.at(i);
-            if (c == '\n') {
+            if (c == '\n' && (!crlf || previous == '\r')) {
                 if (content)
                     ++info.records;
                 content = false;
-            } else if (!blank(c)) {
+            } else if (!blank(c) && c != '\n') {
                 content = true;
             }
+            previous = c;
         }
         if (file.atEnd())
             break;

@@ -20,7 +20,9 @@ struct LoadFileManifestInfo
     QString filePath;     // the temporary copy to import; empty when missing
     QString fileType;     // the manifest's "fileType", else the extension
     QString csvSeparator;
-    QString textSeparator;
+    // The quote the platform's CSV writers enclose a value in (the
+    // directory export of packages among them): proposed for every file.
+    QString textSeparator = QStringLiteral("\"");
     QString logFile;
     QString xsdSchema;
     QString protocolView;
@@ -104,8 +106,8 @@ XmlFileInfo xmlFileInformation(const QString &path);
 // the first line at most MaxCsvHeaderLine bytes are read (a longer line is
 // cut, its last, partial column left out, and the text says so), the rest
 // is counted in blocks of that size, so no line is held whole in memory. A
-// file whose beginning holds a NUL or another control byte is no text: the
-// text names the file and shows no columns.
+// file whose beginning holds a NUL is no text: the text names the file and
+// shows no columns.
 constexpr int MaxCsvHeaderLine = 65536;
 struct CsvFileInfo
 {
