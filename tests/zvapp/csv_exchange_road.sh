@@ -212,7 +212,7 @@ JSON
   menu "Сервис" "Выгрузка метаданных" || fail "no menu element Сервис → Выгрузка метаданных"
   ui wait-window "$C" -t 30 >/dev/null || fail "no chooser: $(windows)"
   ui press -w "$C" Выгрузить || fail "no button Выгрузить"
-  fileDialog "^Выберите путь к файлу$" "$tmp/metadata-kovar"
+  fileDialog "^Выберите путь к файлу$" "$tmp/metadata-kovar.xlsx"
   for ((i = 0; i < 600; i++)); do
     grep -q "Операция завершена" "$tmp/boxes.log" 2>/dev/null && break
     alive || fail "the program ended during the export"
