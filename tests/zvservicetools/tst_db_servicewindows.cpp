@@ -915,7 +915,8 @@ private slots:
     // last used directory; the workbook goes to the path as the user typed
     // it, and the last used directory is the one before the run, whether a
     // file was chosen or the dialog cancelled (then nothing is written and
-    // nothing shown).
+    // nothing shown). A workbook that cannot be written is told by the
+    // writer alone: "Операция завершена" after it told a failure as done.
     void theMetadataExportsSaveDialogLeavesTheLastDirectory()
     {
         QTemporaryDir last;
@@ -926,13 +927,22 @@ private slots:
         {
             const char *typed; // null: the dialog is cancelled
             const char *written;
-        } cases[] = {{"first.xlsx", "first.xlsx"}, {"second", "second"}, {nullptr, nullptr}};
+            const char *message;
+        } cases[] = {{"first.xlsx", "first.xlsx", "Операция завершена"},
+                     {"second", "second", "Операция завершена"},
+                     // under "blocker", a file made first: nothing else is written
+                     {"blocker/third.xlsx", "blocker", "Не удалось создать файл по указанному пути."},
+                     {nullptr, nullptr, nullptr}};
         for (const auto &c : cases) {
             const QString label = QString::fromUtf8(c.typed ? c.typed : "cancel");
             zvbizlogictest::MessageRecorder messages;
             QTemporaryDir chosen;
             QVERIFY(chosen.isValid());
             const QString path = c.typed ? chosen.filePath(QString::fromUtf8(c.typed)) : QString();
+            if (path.contains(QLatin1String("/blocker/"))) {
+                QFile blocker(chosen.filePath(QStringLiteral("blocker")));
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+            }
             QString asked, proposed, filters, directory;
             bool parentless = false;
             QTimer answer;
@@ -966,7 +976,7 @@ private slots:
             QCOMPARE(filters, QStringLiteral("Лист Excel (*.xlsx);;Все файлы (*.*)"));
             QCOMPARE(QDir(chosen.path()).entryList(QDir::Files),
                      c.written ? QStringList{QString::fromUtf8(c.written)} : QStringList());
-            QCOMPARE(messages.errors.filter(QStringLiteral("Операция завершена")).size(), c.written ? 1 : 0);
+            QCOMPARE(messages.errors, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
             QCOMPARE(systemUtils->getLastDir(), lastDir);
         }
     }
