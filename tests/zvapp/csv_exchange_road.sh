@@ -21,8 +21,9 @@
 #           written after it opened; its search selects a match, its zoom
 #           buttons, "Сохранить в файл" (the file holds the lines) and
 #           "Очистить" work, and the lines cannot be edited; "Сервис →
-#           Выгрузка сущности в CSV" on a demo protocol tells why it cannot
-#           be written before any file is asked for. As the storekeeper,
+#           Выгрузка сущности в CSV" on a demo protocol asks for the file and
+#           the separator, then tells the exporter's refusal and writes no
+#           file. As the storekeeper,
 #           "Сервис" offers neither.
 # Screenshots go to <build>/test-screenshots (csv-exchange-*). Runs itself
 # under an X server of its own when no X display is there.
@@ -212,7 +213,7 @@ JSON
   menu "Сервис" "Выгрузка метаданных" || fail "no menu element Сервис → Выгрузка метаданных"
   ui wait-window "$C" -t 30 >/dev/null || fail "no chooser: $(windows)"
   ui press -w "$C" Выгрузить || fail "no button Выгрузить"
-  fileDialog "^Выберите путь к файлу$" "$tmp/metadata-kovar"
+  fileDialog "^Выберите путь к файлу$" "$tmp/metadata-kovar.xlsx"
   for ((i = 0; i < 600; i++)); do
     grep -q "Операция завершена" "$tmp/boxes.log" 2>/dev/null && break
     alive || fail "the program ended during the export"
@@ -302,16 +303,21 @@ logPart() {
   shot "csv-exchange-log-cleared"
   closeWindow "$L" || fail "the log window did not close"
 
-  # The entity export of the demo's XML protocol: told before a file is asked.
+  # The entity export of the demo's XML protocol: the file and the
+  # separator asked for, then the exporter's refusal; no file written.
   boxes0="$(boxCount)"
   menu "Сервис" "Выгрузка сущности в CSV" || fail "no menu element Сервис → Выгрузка сущности в CSV"
   ui wait-window "^Выбор протокола обмена$" -t 20 >/dev/null || fail "no protocol choice: $(windows)"
   ui find -w "^Выбор протокола обмена$" -r "combo box" "~^Обмен номенклатурой" -t 10 >/dev/null \
     || fail "the first protocol is not the demo's Обмен номенклатурой"
   ui press -w "^Выбор протокола обмена$" OK || fail "no button OK in the protocol choice"
-  waitBox "не указана основная сущность" 20 || fail "the export did not tell why: $(tail -n 3 "$tmp/boxes.log")"
+  fileDialog "^Выберите путь к файлу$" "$tmp/refused.csv"
+  ui wait-window "^Выбор разделителя\.$" -t 20 >/dev/null || fail "no separator question: $(windows)"
+  ui press -w "^Выбор разделителя\.$" OK || fail "no button OK in the separator question"
+  waitBox "Ошибка получения правил преобразования сущностей" 20 \
+    || fail "the export did not tell its refusal: $(tail -n 3 "$tmp/boxes.log")"
   shot "csv-exchange-entity-refused"
-  ui windows | grep -q "^Выберите путь к файлу$" && fail "a file was asked for all the same"
+  [ -e "$tmp/refused.csv" ] && fail "a file was written all the same"
   closeBoxes 2
   alive || fail "the program ended"
   stopProgram

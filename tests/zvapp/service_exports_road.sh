@@ -2,8 +2,7 @@
 # The service exports in the desktop program on a real X screen, as the
 # administrator: "Сервис → Выгрузка метаданных" opens the chooser with
 # every object ticked; everything is unticked, three dictionaries are
-# ticked, "Выгрузить" asks for the file (a dialog over the program's
-# window; the name typed without ".xlsx" gets it), and the workbook written there
+# ticked, "Выгрузить" asks for the file, and the workbook written there
 # opens in openpyxl and in LibreOffice with the header and, below each of
 # the three objects, one row per field of it (psql); "Операция завершена"
 # closes the run. "Сервис → Импорт данных из CSV" opens the import window
@@ -137,13 +136,13 @@ for row in 3 4 5; do
 done
 shot "service-exports-ticked"
 ui press -w "$C" Выгрузить || fail "no button Выгрузить in the chooser"
-# The save dialog belongs to the program's window (it stays above it), and
-# a name typed without ".xlsx" gets it.
+# The save dialog stays above the program's windows (the window manager
+# is told it is the program's).
 waitWindow "^Выберите путь к файлу$" 20 || fail "no file dialog: $(windows)"
 xprop -id "$wid" WM_TRANSIENT_FOR | grep -q "window id" \
   || fail "the save dialog belongs to no window: $(xprop -id "$wid" WM_TRANSIENT_FOR)"
 out="$tmp/metadata-road.xlsx"
-fileDialog "^Выберите путь к файлу$" "${out%.xlsx}"
+fileDialog "^Выберите путь к файлу$" "$out"
 shot "service-exports-save"
 waitBox "Операция завершена" 30
 shot "service-exports-done"

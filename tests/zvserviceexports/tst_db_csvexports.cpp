@@ -9,6 +9,7 @@
 #include "csvmodel.h"
 #include "dbutils.h"
 #include "objectdatahelper.h"
+#include "objectdataunit.h"
 #include "objectdatatestenv.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
@@ -311,6 +312,35 @@ private slots:
         QCOMPARE(organisations(), before);
     }
 
+    // A classifier with a register of its own is written whole, whatever
+    // another user of the session's shared data unit of that register (a
+    // script, the navigation's list of it) narrowed it to before: a file of
+    // only the rows left in it was a classifier short of its positions,
+    // with no word of it.
+    void classifierExportWritesTheWholeRegister()
+    {
+        const int all = m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0).toInt();
+        QVERIFY(all > 1);
+        const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
+            u("Организации"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        ObjectDataUnit *shared =
+            objectDataHelper->getContentDataUnit(table, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(shared);
+        shared->refresh(QStringList{u("Организации.ИНН = '500100732259'")}, QStringList(), QStringList(), QStringList(),
+                        true);
+        QVERIFY2(shared->getDataItemsCount() == 1, qPrintable(shared->dataUnit.tableMetaAlias));
+        QTemporaryDir target;
+        QVERIFY(target.isValid());
+        systemUtils->setLastDir(target.path());
+        answerDialogs({acceptProposed()});
+        run(QStringLiteral("classifiercsvprocedurebusinesslogic"), {value(QStringLiteral("classifierId"), 6501)});
+        const QStringList written = QDir(target.path()).entryList({QStringLiteral("table_*.csv")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const QStringList lines = readText(target.filePath(written.first())).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + all);
+    }
+
     // Organisations with hostile names and INNs: both procedures write files
     // that start no formula in a spreadsheet, that the platform's reader
     // gives back as stored, and that come back through the import window.
@@ -541,22 +571,26 @@ private slots:
         run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), 0)});
         QCOMPARE(boxes.errors, QStringList{u("Ошибка получения id протокола")});
         boxes.errors.clear();
-        // A protocol the export cannot write is told before the file and
-        // the separator are asked for, with what it lacks: unknown, without
-        // a main entity (the demo's XML protocols); as plain text, the
-        // names in quotes where the exporter marks them in bold.
+        // A protocol the export cannot write (unknown, without a main entity
+        // as the demo's XML protocols): the file's directory is remembered,
+        // the separator asked for, and the exporter's refusal told on the
+        // line below "Ошибка выгрузки данных."; no file is made.
         const QList<QPair<quint64, QString>> refused{
-            {999999, u("Ошибка получения правил преобразования сущностей/У протокола обмена «999999» не "
-                       "указана основная сущность: выгружать в CSV нечего.")},
-            {1, u("Ошибка получения правил преобразования сущностей/У протокола обмена «Обмен номенклатурой» "
-                  "не указана основная сущность: выгружать в CSV нечего.")},
-            {7701, u("Ошибка получения правил преобразования сущностей/У протокола обмена «Перенос "
-                     "номенклатуры» не указана основная сущность: выгружать в CSV нечего.")}};
+            {999999, u("Ошибка получения правил преобразования сущностей")},
+            {1, u("Ошибка получения правил преобразования сущностей")},
+            {7701, u("Ошибка получения правил преобразования сущностей")}};
+        QTemporaryDir refusedDir;
+        QVERIFY(refusedDir.isValid());
         for (const auto &protocol : refused) {
             boxes.errors.clear();
-            // No file name: a save dialog would block the run.
-            run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), protocol.first)});
+            systemUtils->setLastDir(dir.path());
+            const QString target = refusedDir.filePath(QStringLiteral("refused-%1.csv").arg(protocol.first));
+            answerDialogs({typeSeparator(QStringLiteral(";"))});
+            run(QStringLiteral("entitycsvprocedurebusinesslogic"),
+                {value(QStringLiteral("protocolObjectId"), protocol.first), value(QStringLiteral("fileNameCSV"), target)});
             QCOMPARE(boxes.errors, QStringList{u("Ошибка выгрузки данных.\n") + protocol.second});
+            QVERIFY2(!QFile::exists(target), qPrintable(target));
+            QCOMPARE(QDir(systemUtils->getLastDir()).absolutePath(), QDir(refusedDir.path()).absolutePath());
         }
         // The demo's CSV import protocol, as shipped (no catalogue row for
         // the organisations, the tests' classifier 6501 renamed away): its
@@ -577,13 +611,15 @@ private slots:
         QCOMPARE(lines.size() - 1, m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0).toInt());
         // An entity neither the catalogue nor the metadata knows is refused.
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_is_entities SET alias = 'НетТакойТаблицы' WHERE id = 2")));
-        run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), 7801)});
+        answerDialogs({typeSeparator(QStringLiteral(";"))});
+        run(QStringLiteral("entitycsvprocedurebusinesslogic"),
+            {value(QStringLiteral("protocolObjectId"), 7801),
+             value(QStringLiteral("fileNameCSV"), refusedDir.filePath(QStringLiteral("unknown-entity.csv")))});
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_is_entities SET alias = 'Организации' WHERE id = 2")));
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'Организации' WHERE id = 6501")));
         QCOMPARE(boxes.errors,
-                 QStringList{u("Ошибка выгрузки данных.\nОшибка получения псевдонима сущности информационной структуры/"
-                               "Основная сущность «НетТакойТаблицы» протокола обмена «Организации из файла CSV» "
-                               "не описана в каталоге классификаторов: таблица ее данных неизвестна.")});
+                 QStringList{u("Ошибка выгрузки данных.\nОшибка получения псевдонима сущности информационной структуры")});
+        QVERIFY(!QFile::exists(refusedDir.filePath(QStringLiteral("unknown-entity.csv"))));
         QVERIFY(boxes.infos.isEmpty());
         boxes.errors.clear();
         importThroughTheWindow(dir.filePath(QStringLiteral("missing.csv")), QStringLiteral(";"));

@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QScopeGuard>
 #include <QtTest>
@@ -907,6 +908,77 @@ private slots:
         QVERIFY(one(QStringLiteral("SELECT serialized_values FROM s_content.reg_environment_values WHERE user_id = 1 "
                                    "AND NOT is_style"))
                     .contains(QStringLiteral("До выгрузки")));
+    }
+
+    // "Выгрузить" asks for the workbook in a save dialog of its own (no
+    // window under it) proposing "metadata_<dd_MM_yyyy_hh_mm>.xlsx" in the
+    // last used directory; the workbook goes to the path as the user typed
+    // it, and the last used directory is the one before the run, whether a
+    // file was chosen or the dialog cancelled (then nothing is written and
+    // nothing shown). A workbook that cannot be written is told by the
+    // writer alone: "Операция завершена" after it told a failure as done.
+    void theMetadataExportsSaveDialogLeavesTheLastDirectory()
+    {
+        QTemporaryDir last;
+        QVERIFY(last.isValid());
+        systemUtils->setLastDir(last.path());
+        const QString lastDir = systemUtils->getLastDir();
+        const struct
+        {
+            const char *typed; // null: the dialog is cancelled
+            const char *written;
+            const char *message;
+        } cases[] = {{"first.xlsx", "first.xlsx", "Операция завершена"},
+                     {"second", "second", "Операция завершена"},
+                     // under "blocker", a file made first: nothing else is written
+                     {"blocker/third.xlsx", "blocker", "Не удалось создать файл по указанному пути."},
+                     {nullptr, nullptr, nullptr}};
+        for (const auto &c : cases) {
+            const QString label = QString::fromUtf8(c.typed ? c.typed : "cancel");
+            zvbizlogictest::MessageRecorder messages;
+            QTemporaryDir chosen;
+            QVERIFY(chosen.isValid());
+            const QString path = c.typed ? chosen.filePath(QString::fromUtf8(c.typed)) : QString();
+            if (path.contains(QLatin1String("/blocker/"))) {
+                QFile blocker(chosen.filePath(QStringLiteral("blocker")));
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+            }
+            QString asked, proposed, filters, directory;
+            bool parentless = false;
+            QTimer answer;
+            answer.setInterval(20);
+            connect(&answer, &QTimer::timeout, this, [&]() {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!dialog || !asked.isEmpty())
+                    return;
+                asked = dialog->windowTitle();
+                parentless = dialog->parentWidget() == nullptr;
+                directory = dialog->directory().absolutePath();
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    proposed = name->text();
+                filters = dialog->nameFilters().join(QStringLiteral(";;"));
+                if (path.isEmpty())
+                    QMetaObject::invokeMethod(dialog, "reject");
+                else
+                    zvtest::answerFileDialog(dialog, path);
+            });
+            answer.start();
+            run(metadataExport, QStringLiteral("ExportMetaStructure"));
+            QVERIFY2(press(QStringLiteral("Выгрузить")), qPrintable(label));
+            answer.stop();
+            QCOMPARE(asked, QStringLiteral("Выберите путь к файлу"));
+            QVERIFY2(parentless, qPrintable(label));
+            QCOMPARE(directory, QDir(lastDir).absolutePath());
+            QVERIFY2(QRegularExpression(QStringLiteral("^metadata_\\d\\d_\\d\\d_\\d{4}_\\d\\d_\\d\\d\\.xlsx$"))
+                         .match(proposed)
+                         .hasMatch(),
+                     qPrintable(proposed));
+            QCOMPARE(filters, QStringLiteral("Лист Excel (*.xlsx);;Все файлы (*.*)"));
+            QCOMPARE(QDir(chosen.path()).entryList(QDir::Files),
+                     c.written ? QStringList{QString::fromUtf8(c.written)} : QStringList());
+            QCOMPARE(messages.errors, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+            QCOMPARE(systemUtils->getLastDir(), lastDir);
+        }
     }
 
     // A dialog whose stored values cannot be read does not open and writes

@@ -58,16 +58,6 @@ void EntityCsvProcedureBusinessLogic::executeOperation(const QString &operation,
         showError(u("Ошибка получения id протокола"));
         return;
     }
-    // A protocol whose main entity cannot be written is told before a file
-    // is asked for (nothing would be written to it).
-    QString checkError;
-    QString reason;
-    if (!CsvDataExporter::checkProtocol(protocolId, checkError, reason)) {
-        if (systemUtils)
-            systemUtils->showErrorMessage(plain(u("Ошибка выгрузки данных.\n%1").arg(checkError)), plain(reason),
-                                          QString(), QString(), 0, 3);
-        return;
-    }
     QString fileName = zvcsvchoice::propertyValue(properties, QStringLiteral("fileNameCSV")).toString();
     if (fileName.isEmpty()) {
         fileName = QFileDialog::getSaveFileName(nullptr, u("Выберите путь к файлу"), zvcsvchoice::proposedPath(),

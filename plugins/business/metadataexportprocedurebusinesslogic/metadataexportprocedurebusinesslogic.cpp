@@ -3,7 +3,6 @@
 #include "metadataexportprocedurebusinesslogic.h"
 
 #include "excel/modeltoexcel.h"
-#include "guihelper.h"
 #include "metadatastructurebuilder.h"
 
 #include "objectdatahelper.h"
@@ -11,6 +10,7 @@
 #include "systemutils.h"
 
 #include <QDateTime>
+#include <QFileDialog>
 #include <QStandardItemModel>
 
 namespace {
@@ -62,16 +62,12 @@ void MetadataExportProcedureBusinessLogic::on_filterApply(QSharedPointer<ModuleF
                                  .arg(lastDir, QStringLiteral("metadata"),
                                       QDateTime::currentDateTime().toString(QStringLiteral("dd_MM_yyyy_hh_mm")),
                                       QStringLiteral("xlsx"));
-    // The program's save dialog: over the window, and a name typed without
-    // ".xlsx" gets it.
-    QString fileName;
-    if (guiHelper)
-        guiHelper->getFileName(&fileName, u("Выберите путь к файлу"), proposed,
-                               u("Лист Excel (*.xlsx);;Все файлы (*.*)"), false, false);
+    // The workbook goes to the path as chosen; the last used directory stays
+    // as it was.
+    const QString fileName = QFileDialog::getSaveFileName(nullptr, u("Выберите путь к файлу"), proposed,
+                                                          u("Лист Excel (*.xlsx);;Все файлы (*.*)"));
     if (fileName.isEmpty())
         return;
-    if (systemUtils)
-        systemUtils->setLastFileName(fileName);
     if (systemUtils) {
         systemUtils->showWaitDialog(false, false);
         systemUtils->setupWaitDialogProgress(u("Загрузка кэша объектов"), 0);
