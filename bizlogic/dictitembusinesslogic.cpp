@@ -890,6 +890,8 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     result = checkNecessaryFields(fields);
     if (isSuccess(result))
         result = checkFieldLengths(fields);
+    if (isSuccess(result))
+        result = checkFieldNumbers(fields);
     if (!isSuccess(result))
         return fail(result);
     bool serialFilled = false;
@@ -1125,8 +1127,12 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
         result = performCommitOperation(parentObjectInfo, unit, properties, true, QString());
     if (isSuccess(result))
         result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
-    if (isSuccess(result))
-        result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
+    if (isSuccess(result)) {
+        const QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
+        result = checkFieldLengths(fields);
+        if (isSuccess(result))
+            result = checkFieldNumbers(fields);
+    }
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
     unit->fillChangesHistoryFields(0);
