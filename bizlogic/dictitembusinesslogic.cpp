@@ -1522,6 +1522,22 @@ ObjectOperationResult DictItemBusinessLogic::savePartTables(const ObjectProperty
                 return changed;
             }
         }
+        // A number a line's column cannot hold refuses the save before any
+        // line is written, the field and its limits named.
+        for (const ObjectItemSharedPointer &row : qAsConst(items.objectItems)) {
+            if (!row || (row->state != Added && row->state != Changed && row->state != Edited))
+                continue;
+            QList<FieldInfo> fields;
+            for (const FieldInfo &field : accessible) {
+                if (!row->findDataField(field.fieldMetaAlias))
+                    continue;
+                fields.append(field);
+                fields.last().currentValue = row->getDataField(field.fieldMetaAlias).getValue();
+            }
+            const ObjectOperationResult numbers = checkFieldNumbers(fields);
+            if (!isSuccess(numbers))
+                return numbers;
+        }
         if (systemUtils)
             systemUtils->setupWaitDialogProgress(QStringLiteral("Сохранение записей табличной части"), total);
         for (int i = 0; i < total; ++i) {

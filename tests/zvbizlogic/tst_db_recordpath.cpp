@@ -803,6 +803,64 @@ private slots:
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 
+    // A part-table line with a number its column cannot hold (a delivery
+    // line's "Количество", an integer) refuses the owner's save before any
+    // line is written, the field and its limits named; a line at the limit
+    // is stored.
+    void aPartLineNumberOutsideItsColumnIsRefused()
+    {
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
+        const ObjectInfo deliveries = zvbizlogictest::dictionary(QStringLiteral("Поставки"));
+        const ObjectInfo lines = objectHelper->getObjectByAlias(QStringLiteral("СтрокиПоставки"));
+        QVERIFY(deliveries.objectId != 0 && lines.objectId != 0);
+        const QString linesSql = QStringLiteral(
+            "SELECT string_agg(goods || ':' || quantity, ';' ORDER BY id) FROM s_content.part_delivery_lines WHERE link = 2");
+        const QString before = one(linesSql);
+        const ObjectInfo record(QStringLiteral("dict_item"), 2, 0, QVariantMap());
+        const auto save = [&](const QVariant &quantity) {
+            ObjectItems items;
+            items.objectInfo = lines;
+            ObjectItemSharedPointer row(new ObjectItem());
+            row->state = Added;
+            row->linkField = QStringLiteral("Ссылка");
+            row->setDataField(QStringLiteral("Ссылка"), ObjectItem::DataField());
+            ObjectItem::DataField goods;
+            goods.setValue(QVariant::fromValue<quint64>(2));
+            row->setDataField(QStringLiteral("Номенклатура"), goods);
+            ObjectItem::DataField count;
+            count.setValue(quantity);
+            row->setDataField(QStringLiteral("Количество"), count);
+            items.append(row);
+            auto *opened = qobject_cast<DictItemBusinessLogic *>(BaseBusinessLogic::executeOperation(
+                record, deliveries, QStringLiteral("GET"), ObjectPropertyList()));
+            if (!opened || !opened->isLocked())
+                return QStringLiteral("not opened");
+            BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+                record, deliveries, QStringLiteral("PUT"),
+                {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), 2),
+                 BaseBusinessLogic::privateValue(QStringLiteral("objectItems"), items.toMap())});
+            const QString answer = logic ? logic->lastOperationResult.result + QLatin1Char('|')
+                                               + logic->lastOperationResult.errorMessage
+                                         : QStringLiteral("no logic");
+            opened->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+            businessLogicHelper->deleteBusinessLogic(opened);
+            return answer;
+        };
+        for (const QVariant &past : {QVariant(Q_INT64_C(2147483648)), QVariant(QStringLiteral("-3000000000"))}) {
+            const QString answer = save(past);
+            QVERIFY2(answer.startsWith(QStringLiteral("FAIL|"))
+                         && answer.contains(QStringLiteral("Количество: число от -2147483648 до 2147483647")),
+                     qPrintable(answer));
+            QCOMPARE(one(linesSql), before);
+        }
+        const QString answer = save(2147483647);
+        QVERIFY2(answer.startsWith(QStringLiteral("SUCCESS")), qPrintable(answer));
+        QCOMPARE(one(linesSql), before + QStringLiteral(";2:2147483647"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.part_delivery_lines WHERE quantity = 2147483647")));
+        m_messages->errors.clear();
+    }
+
     // A stored part-table row sent as changed with only some of its fields
     // (the form's buffer sends what was edited): the update writes those
     // and keeps the stored values of the others.
