@@ -92,6 +92,9 @@ public:
     // A text longer than its field's column holds is refused before the
     // write, naming the field and its limit.
     static ObjectOperationResult checkFieldLengths(const QList<FieldInfo> &fieldInfos);
+    // Refuses numbers their columns cannot hold (ObjectHelper's
+    // numberFitsColumn), each field named with its column's limits.
+    static ObjectOperationResult checkFieldNumbers(const QList<FieldInfo> &fieldInfos);
 
     // ---- events and notifications -------------------------------------------------
     static quint64 addErrorEvent(const QString &name, const QString &text, const QVariantMap &attributes);

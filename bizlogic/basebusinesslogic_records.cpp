@@ -267,6 +267,31 @@ ObjectOperationResult BaseBusinessLogic::checkFieldLengths(const QList<FieldInfo
                                  QVariantMap{{QStringLiteral("invalidNecessaryFieldMetaAliases"), metaAliases}});
 }
 
+ObjectOperationResult BaseBusinessLogic::checkFieldNumbers(const QList<FieldInfo> &fieldInfos)
+{
+    if (!objectHelper)
+        return ObjectOperationResult();
+    QStringList comments;
+    QStringList metaAliases;
+    for (const FieldInfo &field : fieldInfos) {
+        QString written;
+        ObjectHelper::NumberLimits limits;
+        if (objectHelper->numberFitsColumn(field, &written, &limits))
+            continue;
+        comments.append(QStringLiteral("%1: число от %2 до %3 (введено %4)")
+                            .arg(field.comment.isEmpty() ? field.fieldMetaAlias : field.comment, limits.minimum,
+                                 limits.maximum, written));
+        metaAliases.append(field.fieldMetaAlias);
+    }
+    if (comments.isEmpty())
+        return ObjectOperationResult();
+    return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                 QStringLiteral("Числа, которых не вмещают поля:\n %1")
+                                     .arg(comments.join(QStringLiteral(",\n "))),
+                                 QString(), 2, 0,
+                                 QVariantMap{{QStringLiteral("invalidNecessaryFieldMetaAliases"), metaAliases}});
+}
+
 // ---- events and notifications -----------------------------------------------
 
 namespace {

@@ -892,6 +892,8 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     result = checkNecessaryFields(fields);
     if (isSuccess(result))
         result = checkFieldLengths(fields);
+    if (isSuccess(result))
+        result = checkFieldNumbers(fields);
     if (!isSuccess(result))
         return fail(result);
     bool serialFilled = false;
@@ -1127,8 +1129,12 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
         result = performCommitOperation(parentObjectInfo, unit, properties, true, QString());
     if (isSuccess(result))
         result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
-    if (isSuccess(result))
-        result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
+    if (isSuccess(result)) {
+        const QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
+        result = checkFieldLengths(fields);
+        if (isSuccess(result))
+            result = checkFieldNumbers(fields);
+    }
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
     unit->fillChangesHistoryFields(0);
@@ -1523,6 +1529,22 @@ ObjectOperationResult DictItemBusinessLogic::savePartTables(const ObjectProperty
                 changed.properties.insert(QStringLiteral("versionChanged"), true);
                 return changed;
             }
+        }
+        // A number a line's column cannot hold refuses the save before any
+        // line is written, the field and its limits named.
+        for (const ObjectItemSharedPointer &row : qAsConst(items.objectItems)) {
+            if (!row || (row->state != Added && row->state != Changed && row->state != Edited))
+                continue;
+            QList<FieldInfo> fields;
+            for (const FieldInfo &field : accessible) {
+                if (!row->findDataField(field.fieldMetaAlias))
+                    continue;
+                fields.append(field);
+                fields.last().currentValue = row->getDataField(field.fieldMetaAlias).getValue();
+            }
+            const ObjectOperationResult numbers = checkFieldNumbers(fields);
+            if (!isSuccess(numbers))
+                return numbers;
         }
         if (systemUtils)
             systemUtils->setupWaitDialogProgress(QStringLiteral("Сохранение записей табличной части"), total);

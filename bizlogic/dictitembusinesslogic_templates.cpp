@@ -450,9 +450,12 @@ void PartItemBusinessLogic::executeOperation(const QString &operation, const Obj
     if (!unit)
         return;
     const ObjectPropertyList extended = addObjectInfosToProperties(properties, objectInfo, parentObjectInfo, ObjectInfo());
-    ObjectOperationResult check = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    const QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
+    ObjectOperationResult check = checkNecessaryFields(fields);
     if (check.result == QLatin1String("SUCCESS"))
-        check = checkFieldLengths(unit->getObjectFieldsWithValues(0));
+        check = checkFieldLengths(fields);
+    if (check.result == QLatin1String("SUCCESS"))
+        check = checkFieldNumbers(fields);
     if (check.result != QLatin1String("SUCCESS")) {
         operationFail(operation, check, extended);
         return;

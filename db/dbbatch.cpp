@@ -82,7 +82,7 @@ bool DBUtils::execPreparedBatch(zvdb::PreparedBatch &batch, QSqlQuery &query, bo
     // The refused run is handled as its own visit's failure: a lost
     // connection is opened again and the run tried again on it, any other
     // failure rolls the transaction back.
-    if (!handleFailure(query, ExecAttempt, isShowErrorMessageOnError, connectionName))
+    if (!handleFailure(query, ExecAttempt, isShowErrorMessageOnError, connectionName, QVariantMap()))
         return false;
     bool result = false;
     while (execPreparedQuery(result, batch.rows.at(batch.ran()), query, isShowErrorMessageOnError, connectionName)) {

@@ -194,6 +194,16 @@ void DBConnection::run()
         emit runned();
     });
     exec();
+    // Operations still queued never run: their callers get the error.
+    QList<DBOperation *> left;
+    {
+        QMutexLocker locker(&m_pendingMutex);
+        m_ended = true;
+        left = m_pending.values();
+        m_pending.clear();
+    }
+    for (DBOperation *operation : left)
+        refuseClosed(operation);
     releaseFinished();
     // Nothing runs here any more: hand the object back to the application
     // thread, where it is deleted once nobody holds it (the pool lets go of
@@ -335,10 +345,27 @@ void DBConnection::guardDriver()
     driver->installEventFilter(this);
 }
 
+bool DBConnection::takeOperation(DBOperation *operation)
+{
+    QMutexLocker locker(&m_pendingMutex);
+    if (m_ended || isClosing())
+        return false;
+    m_pending.insert(operation);
+    return true;
+}
+
+void DBConnection::refuseClosed(DBOperation *operation)
+{
+    ZV_LOG(Log::ErrorMessages) << "DBUtils::DBConnection::Operation" << operation->getOperationName()
+                               << "not run: its connection" << zvdbConnectionLogName(operation->getConnectionName())
+                               << "is closed";
+    operation->params().insert(keyErrorStr, fromUtf8("Соединение с базой данных закрыто, операция не выполнена"));
+    operation->params().insert(QStringLiteral("connectionClosed"), true);
+    operation->finish(false);
+}
+
 void DBConnection::execDBOperation(DBOperationPointer operationPointer)
 {
-    if (isClosing())
-        return;
     DBOperation *operation = nullptr;
     {
         QReadLocker locker(zvdbOperationLifetimeLock());
@@ -346,8 +373,20 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         if (!operation || operation->getConnectionName() != m_connectionName)
             return;
     }
-    // From here the operation stays valid: its caller waits until the
-    // executing flag is cleared, which is the last thing done with it.
+    // Only an operation still waiting is looked at (one the thread's end
+    // refused is finished, perhaps gone); from here it stays valid: its
+    // caller waits until the executing flag is cleared, which is the last
+    // thing done with it.
+    {
+        QMutexLocker locker(&m_pendingMutex);
+        if (!m_pending.remove(operation))
+            return;
+    }
+    // After a "closeDB" nothing runs here any more.
+    if (isClosing()) {
+        refuseClosed(operation);
+        return;
+    }
     threadVisits.fetchAndAddRelaxed(1);
     SessionHold hold(m_sessionMutex, m_sessionHolder);
     runOperation(operation);
@@ -402,6 +441,9 @@ void DBConnection::runOperation(DBOperation *operation)
         // connection here rather than on the caller's thread.
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
+        // What was queued behind the close, and what comes before the pool
+        // has let go of the name, ends with the closed connection's error.
+        markClosing();
         result = true;
     } else if (name == QLatin1String("isConnected")) {
         result = m_db.isOpen();

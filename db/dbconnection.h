@@ -37,6 +37,16 @@ public:
     void markClosing() { m_closing.storeRelease(1); }
     bool isClosing() const { return m_closing.loadAcquire() != 0; }
 
+    // Takes an operation to be handed to this thread: false (nothing
+    // taken) once the connection is closing or its thread has ended. An
+    // operation taken is run or, when the connection closes before its
+    // turn or the thread ends with it still queued, ended with
+    // refuseClosed: its caller never waits for ever.
+    bool takeOperation(DBOperation *operation);
+    // Ends an operation that can no longer run: false, its "errorStr" the
+    // closed connection's message and "connectionClosed" set.
+    static void refuseClosed(DBOperation *operation);
+
     // Statements sent to the server by every connection of the process
     // (each plain statement, transaction command, PREPARE and EXECUTE counts
     // one; a statement the driver prepares counts three, the DEALLOCATE
@@ -187,6 +197,11 @@ private:
     QAtomicInt m_beginPending;
     QAtomicInt m_runned;
     QAtomicInt m_closing;
+    // Operations taken and not run yet (takeOperation), and whether the
+    // thread has ended (none is taken then).
+    QMutex m_pendingMutex;
+    QSet<DBOperation *> m_pending;
+    bool m_ended = false;
     // Held by whichever thread uses the session: this one for a handed-over
     // operation and for what the driver does on it, a caller for a run on
     // its own thread.

@@ -140,7 +140,13 @@ void DBThreadPool::execDBOperation(DBOperationPointer operation)
     // The operation goes to its connection's thread alone: a broadcast woke
     // every connection's thread for each statement, to look at its name.
     // The queued call holds the connection until it has run.
+    // A connection closing (a "closeDB" of another thread done meanwhile)
+    // takes nothing: the operation ends at once with the error.
     DBConnection *target = connection.data();
+    if (!target->takeOperation(operation.data())) {
+        DBConnection::refuseClosed(operation.data());
+        return;
+    }
     QMetaObject::invokeMethod(
         target, [connection, operation]() { connection->execDBOperation(operation); }, Qt::QueuedConnection);
     emit execDBOperationSignal(operation);

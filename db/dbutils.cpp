@@ -28,6 +28,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTextCodec>
 #include <QThread>
 #include <QVector>
@@ -429,17 +430,42 @@ QVariant DBUtils::getDbDriverHandle(QString connectionName)
 bool DBUtils::handleAttempt(DBOperationPointer operation, bool &result, QSqlQuery &query, AttemptKind kind,
                             bool isShowErrorMessageOnError, const QString &connectionName)
 {
-    result = execDBOperation(operation);
+    QVariantMap results;
+    result = execDBOperation(operation, results);
     if (result) {
         m_reconnectsWithoutSuccess.storeRelaxed(0);
         return false;
     }
-    return handleFailure(query, kind, isShowErrorMessageOnError, connectionName);
+    return handleFailure(query, kind, isShowErrorMessageOnError, connectionName, results);
 }
 
-bool DBUtils::handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
-                            const QString &connectionName)
+namespace {
+// Gives a query the error of an operation that did not run (its lastError
+// is then the one its caller reads).
+struct ResultErrorAccess : QSqlResult
 {
+    static void set(QSqlQuery &query, const QSqlError &error)
+    {
+        auto *result = const_cast<QSqlResult *>(query.result());
+        if (result)
+            (result->*(&ResultErrorAccess::setLastError))(error);
+    }
+};
+} // namespace
+
+bool DBUtils::handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
+                            const QString &connectionName, const QVariantMap &results)
+{
+    // An operation whose connection was closed under it never reached the
+    // server: nothing to reconnect (the name is closed) nor to roll back
+    // (the close ended the transaction).
+    if (results.value(QStringLiteral("connectionClosed")).toBool()) {
+        ResultErrorAccess::set(query, QSqlError(results.value(keyErrorStr).toString(), QString(),
+                                                QSqlError::ConnectionError));
+        if (isShowErrorMessageOnError && logLevel != 0)
+            showErrorMessage(query);
+        return false;
+    }
     const QSqlError error = query.lastError();
     ZV_LOG(Log::ErrorMessages) << (kind == PrepareAttempt ? "DBUtils::Prepare error" : "DBUtils::Exec error")
                                << error.databaseText() << error.driverText();
@@ -537,7 +563,7 @@ bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QS
             return false;
         }
         const AttemptKind kind = failedStep == QLatin1String("exec") ? ExecAttempt : PrepareAttempt;
-        if (!handleFailure(query, kind, isShowErrorMessageOnError, connectionName))
+        if (!handleFailure(query, kind, isShowErrorMessageOnError, connectionName, results))
             return false;
     }
 }
@@ -629,7 +655,7 @@ bool DBUtils::execQueryWithValuesRows(QString queryStr, QueryBindValueList bindV
             return false;
         }
         const AttemptKind kind = failedStep == QLatin1String("exec") ? ExecAttempt : PrepareAttempt;
-        if (!handleFailure(query, kind, isShowErrorMessageOnError, connectionName)) {
+        if (!handleFailure(query, kind, isShowErrorMessageOnError, connectionName, results)) {
             // A failed result is let go on the connection's thread as well.
             clearQuery(query, connectionName);
             return false;

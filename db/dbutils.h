@@ -236,13 +236,15 @@ private:
                              bool isShowErrorMessageOnError, const QString &connectionName, PlanRuns planRuns);
     bool handleAttempt(DBOperationPointer operation, bool &result, QSqlQuery &query, AttemptKind kind,
                        bool isShowErrorMessageOnError, const QString &connectionName);
-    // Logs a failed prepare or run, then reconnects (true: try again) or
-    // rolls back and shows the error (false).
     // Logs and ends the transaction when the text holds several statements
     // (holdsSeveralStatements); true then.
     bool refusedAsSeveralStatements(const QString &queryStr, const QString &connectionName);
+    // Logs a failed prepare or run, then reconnects (true: try again) or
+    // rolls back and shows the error (false). One that never ran, its
+    // connection closed under it (the operation's results say so), only
+    // shows that error.
     bool handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
-                       const QString &connectionName);
+                       const QString &connectionName, const QVariantMap &results);
     // How prepareAndExec sends its statement: run once (one statement where
     // the text allows it), with the values in the text wherever they can
     // be written, or prepared and kept for other runs; or with the values

@@ -733,6 +733,12 @@ public:
         bool isEmpty() const { return maximum.isEmpty(); }
     };
     NumberLimits numberLimits(const FieldInfo &field);
+    // Whether a field's value fits its column's number limits, rounded
+    // to the column's fraction digits as the database rounds it (half
+    // away from zero); true for a column without limits and for a value
+    // that is no number (empty, a text that reads as none, not finite).
+    // *written: the value as a decimal text, *limits the column's.
+    bool numberFitsColumn(const FieldInfo &field, QString *written = nullptr, NumberLimits *limits = nullptr);
 
 public:
     QList<ObjectUnit> objectUnits;

@@ -1394,6 +1394,153 @@ ObjectHelper::NumberLimits ObjectHelper::numberLimits(const FieldInfo &field)
     return columnTypeFacts(type == typeCaches.constEnd() ? QString() : type->dbType).number;
 }
 
+namespace {
+
+// A decimal text as "[-]digits[.digits]" without a plus sign and without
+// leading zeros of its integer part; empty for a text that is no number.
+QString plainDecimal(const QVariant &value)
+{
+    QString text;
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!qIsFinite(number))
+            return QString();
+        text = QString::number(number, 'f', QLocale::FloatingPointShortest);
+        break;
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        text = value.toString().trimmed();
+        break;
+    default:
+        return QString();
+    }
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+    QRegularExpressionMatch match = plain.match(text);
+    if (!match.hasMatch()) {
+        // An exponent form ("1e20"), as the database reads it.
+        bool ok = false;
+        const double number = QLocale::c().toDouble(text, &ok);
+        if (!ok || !qIsFinite(number))
+            return QString();
+        text = QString::number(number, 'f', QLocale::FloatingPointShortest);
+        match = plain.match(text);
+        if (!match.hasMatch())
+            return QString();
+    }
+    QString whole = match.captured(2);
+    const QString fraction = match.captured(3);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return QString();
+    int zeros = 0;
+    while (zeros < whole.size() - 1 && whole.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    whole = whole.mid(zeros);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    return (match.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString()) + whole
+           + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+}
+
+// A plain decimal rounded to the digits after the point, half away from
+// zero.
+QString roundedDecimal(const QString &text, int digits)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString magnitude = negative ? text.mid(1) : text;
+    const int point = magnitude.indexOf(QLatin1Char('.'));
+    if (point < 0 || magnitude.size() - point - 1 <= digits)
+        return text;
+    const bool up = magnitude.at(point + 1 + digits) >= QLatin1Char('5');
+    QString kept = magnitude.left(point) + magnitude.mid(point + 1, digits);
+    if (up) {
+        int i = kept.size() - 1;
+        for (; i >= 0; --i) {
+            if (kept.at(i) == QLatin1Char('9')) {
+                kept[i] = QLatin1Char('0');
+            } else {
+                kept[i] = QChar(kept.at(i).unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0)
+            kept.prepend(QLatin1Char('1'));
+    }
+    const int wholeDigits = kept.size() - digits;
+    QString result = kept.left(wholeDigits);
+    if (digits > 0)
+        result += QLatin1Char('.') + kept.mid(wholeDigits);
+    return (negative ? QStringLiteral("-") : QString()) + result;
+}
+
+// Compares two plain decimals: <0, 0, >0.
+int compareDecimals(const QString &a, const QString &b)
+{
+    const bool negativeA = a.startsWith(QLatin1Char('-'));
+    const bool negativeB = b.startsWith(QLatin1Char('-'));
+    const auto magnitude = [](const QString &text, bool negative) {
+        const QString digits = negative ? text.mid(1) : text;
+        const int point = digits.indexOf(QLatin1Char('.'));
+        return qMakePair(point < 0 ? digits : digits.left(point), point < 0 ? QString() : digits.mid(point + 1));
+    };
+    const auto compareMagnitudes = [&magnitude](const QString &x, bool nx, const QString &y, bool ny) {
+        const auto mx = magnitude(x, nx);
+        const auto my = magnitude(y, ny);
+        if (mx.first.size() != my.first.size())
+            return mx.first.size() < my.first.size() ? -1 : 1;
+        const int whole = mx.first.compare(my.first);
+        if (whole != 0)
+            return whole < 0 ? -1 : 1;
+        const int length = qMax(mx.second.size(), my.second.size());
+        const int fraction =
+            mx.second.leftJustified(length, QLatin1Char('0')).compare(my.second.leftJustified(length, QLatin1Char('0')));
+        return fraction < 0 ? -1 : (fraction > 0 ? 1 : 0);
+    };
+    const int magnitudes = compareMagnitudes(a, negativeA, b, negativeB);
+    const bool zeroA = QString(a).remove(QLatin1Char('-')).remove(QLatin1Char('.')).count(QLatin1Char('0'))
+                       == QString(a).remove(QLatin1Char('-')).remove(QLatin1Char('.')).size();
+    const bool zeroB = QString(b).remove(QLatin1Char('-')).remove(QLatin1Char('.')).count(QLatin1Char('0'))
+                       == QString(b).remove(QLatin1Char('-')).remove(QLatin1Char('.')).size();
+    const bool reallyNegativeA = negativeA && !zeroA;
+    const bool reallyNegativeB = negativeB && !zeroB;
+    if (reallyNegativeA != reallyNegativeB)
+        return reallyNegativeA ? -1 : 1;
+    return reallyNegativeA ? -magnitudes : magnitudes;
+}
+
+} // namespace
+
+bool ObjectHelper::numberFitsColumn(const FieldInfo &field, QString *written, NumberLimits *limits)
+{
+    const QVariant &value = field.currentValue;
+    if (!value.isValid() || value.isNull())
+        return true;
+    const NumberLimits column = numberLimits(field);
+    if (column.isEmpty())
+        return true;
+    QString text = plainDecimal(value);
+    if (text.isEmpty())
+        return true;
+    text = roundedDecimal(text, qMax(0, column.fractionDigits));
+    if (written)
+        *written = text;
+    if (limits)
+        *limits = column;
+    return compareDecimals(text, column.minimum) >= 0 && compareDecimals(text, column.maximum) <= 0;
+}
+
 // The type look-ups below read the cached type in place (a value() would
 // copy the whole type for one of its texts): they are asked for every
 // field of every record written.

@@ -251,7 +251,8 @@ QueryInfo::QueryInfo(const QueryInfo &other)
       conflictAction(other.conflictAction), setList(other.setList),
       insertFields(other.insertFields), insertValues(other.insertValues),
       returning(other.returning), withList(other.withList), conflictTarget(other.conflictTarget),
-      formula(other.formula), withRecursive(other.withRecursive), nameCounter(other.nameCounter)
+      formula(other.formula), withRecursive(other.withRecursive), ownColumnsFirst(other.ownColumnsFirst),
+      nameCounter(other.nameCounter)
 {
     for (const QueryFieldItem &item : other.fieldItems) {
         QueryFieldItem copy = item;

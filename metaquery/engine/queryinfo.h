@@ -476,6 +476,10 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     QVector<QueryExpression> conflictTarget;
     QueryExpression formula;
     bool withRecursive = false;
+    // A FROM entry wrapped into this generated sub-query (for a join
+    // condition that walks a link) under a "SELECT *": its own columns are
+    // selected first, so that the star over the wrap still gives them.
+    bool ownColumnsFirst = false;
     qint32 nameCounter = 0;
     bool privilegMode = false;
 

@@ -91,6 +91,10 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
             auto sub = std::make_shared<QueryInfo>(subName, nameCounter);
             sub->queryType = QByteArrayLiteral("SELECT_KW");
             sub->alias = sources[p].alias;
+            for (const QueryExpression &item : selectList)
+                if (item.elements.size() == 1 && mqtext::isName(item.elements.first().kind, "oper")
+                    && item.elements.first().text == QLatin1String("*"))
+                    sub->ownColumnsFirst = true;
             QuerySourceItem entry = sources[p];
             entry.sqlName.clear();
             sub->sources.append(entry);

@@ -1685,6 +1685,9 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         selectText += c;
         selectText += d;
     };
+    // The wrapped entry's own columns, as a star over it reads them.
+    if (node->ownColumnsFirst && !node->sources.isEmpty() && !node->sources.first().sqlName.isEmpty())
+        addColumn(node->sources.first().sqlName, QLatin1String(".*"), QString(), QLatin1String());
     // Where each item's display column lands, for ORDER BY by position:
     // raw items and "*" have no companions.
     QVector<int> viewColumns;

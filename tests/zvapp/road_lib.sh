@@ -583,14 +583,78 @@ pageClick() {  # page address part, selector, window pattern
 }
 
 # The exchange journal (window $J), "Добавить", the operation $1 ($2 Down
-# keys from the first) and its window.
+# keys from the first) and one more window titled $1 (a window of that
+# title may be open already). With $choiceShot set the choice is
+# photographed as "$choiceShot-$2".
 operation() {  # operation, its place in the choice
-  local k c="^Выберите операцию$"
+  local before k c="^Выберите операцию$"
+  before="$(ui windows | grep -cx "$1")"
   ui press -w "$J" Добавить || fail "no command Добавить on the journal"
   ui wait-window "$c" -t 20 >/dev/null || fail "no operation choice: $(windows)"
   ui focus -w "$c" -r "combo box" - || fail "no operation list in the choice"
   for ((k = 0; k < $2; k++)); do xdotool key Down; done
   ui find -w "$c" -r "combo box" "$1" -t 10 >/dev/null || fail "the operation \"$1\" is not chosen"
+  [ -n "${choiceShot:-}" ] && shot "$choiceShot-$2"
   ui press -w "$c" OK || fail "no button OK in the operation choice"
-  ui wait-window "^$1\$" -t 30 >/dev/null || fail "no window \"$1\": $(windows) $(tail -n 3 "$tmp/boxes.log" 2>/dev/null)"
+  for ((k = 0; k < waitPolls; k++)); do
+    [ "$(ui windows | grep -cx "$1")" -gt "$before" ] && return 0
+    sleep 0.25
+  done
+  fail "no window \"$1\": $(windows) $(tail -n 3 "$tmp/boxes.log" 2>/dev/null)"
+}
+
+# The newest window titled $2: a window that refused its file stays open
+# under the same title, and the program's windows are on the bus in the
+# order they were made. "press NAME" clicks its element of that name,
+# "text" prints the text of its first field (the file).
+newest() {  # press|text, title pattern[, element name]
+  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$@" <<'PY'
+import os, sys, time
+sys.path.insert(0, os.environ["ZV_UI_DIR"])
+import pyatspi
+import ui
+what, pattern = sys.argv[1], sys.argv[2]
+name = sys.argv[3] if len(sys.argv) > 3 else None
+deadline = time.monotonic() + 20
+while True:
+    wins = ui.top_windows(pattern)
+    if wins:
+        for a in ui.walk(wins[-1]):
+            if what == "text" and ui.role_of(a) == "text":
+                print(ui.text_of(a))
+                sys.exit(0)
+            if what == "press" and ui.name_of(a) == name and ui.has_place(a) \
+                    and ui.has_state(a, pyatspi.STATE_ENABLED) and ui.has_state(a, pyatspi.STATE_SHOWING):
+                ui.press(a)
+                sys.exit(0)
+    if time.monotonic() > deadline:
+        sys.exit("no %s in the newest window %r (windows: %s)"
+                 % (name or "field", pattern, ", ".join(ui.name_of(w) for w in ui.top_windows())))
+    time.sleep(0.2)
+PY
+}
+
+# Presses $1 in the newest window titled $2 and waits for a new message box;
+# its text (the boxes' log lines since) goes to $boxText.
+pressAndWait() {  # element, window title pattern
+  local before i
+  before="$(boxCount)"
+  nudge
+  newest press "$2" "$1" || fail "no \"$1\" in the window"
+  for ((i = 0; i < 240; i++)); do
+    [ "$(boxCount)" -gt "$before" ] && break
+    sleep 0.25
+  done
+  boxText="$(tail -n +"$((before + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
+}
+
+# The exchange's import window ($importWindow): its "..." and the file's
+# path in the file dialog, which the window then holds.
+importWindow="^Загрузка данных$"
+pickFile() {  # path
+  nudge
+  newest press "$importWindow" "..." || fail "no file button in the import window"
+  fileDialog "^Выберите путь к файлу$" "$1"
+  [ "$(newest text "$importWindow")" = "$1" ] \
+    || fail "the import window does not hold the file $1: $(newest text "$importWindow")"
 }

@@ -115,6 +115,18 @@ private:
         return result.result == QLatin1String("SUCCESS") ? id : 0;
     }
 
+    // A record of the dictionary with its name alone.
+    quint64 insertNamed(ObjectDataUnit *records, const QString &name)
+    {
+        QList<FieldInfo> fields = records->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), name);
+        for (FieldInfo &field : fields)
+            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        quint64 id = 0;
+        const ObjectOperationResult result = BaseBusinessLogic::insertObject(records, id, fields);
+        return result.result == QLatin1String("SUCCESS") ? id : 0;
+    }
+
     // The record opened as its form opens it: "GET", which takes the lock
     // (a save without a form or a version needs it).
     DictItemBusinessLogic *openForEditing(quint64 id)
@@ -485,6 +497,123 @@ private slots:
         m_messages->errors.clear();
     }
 
+    // A number its column cannot hold (the suppliers' "Рейтинг" an integer,
+    // the goods' "Цена" a numeric(15,2)) is refused before the write,
+    // whether a script writes it or a caller of the record operations,
+    // with the field and its limits named and nothing written; one at the
+    // limit is stored. A fraction is rounded as the column rounds it.
+    void aNumberOutsideItsColumnIsRefused_data()
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("stored");
+        const QString rating = QStringLiteral("Рейтинг");
+        const QString price = QStringLiteral("Цена");
+        const QString suppliers = QStringLiteral("Поставщики");
+        const QString goods = QStringLiteral("Номенклатура");
+        QTest::newRow("integer above") << suppliers << rating << "rating" << QVariant(Q_INT64_C(2147483648)) << "";
+        QTest::newRow("integer below") << suppliers << rating << "rating" << QVariant(Q_INT64_C(-2147483649)) << "";
+        QTest::newRow("integer at the top") << suppliers << rating << "rating" << QVariant(2147483647) << "2147483647";
+        QTest::newRow("integer at the bottom")
+            << suppliers << rating << "rating" << QVariant(-2147483647 - 1) << "-2147483648";
+        QTest::newRow("integer as a text above") << suppliers << rating << "rating" << QVariant("3000000000") << "";
+        QTest::newRow("fraction rounded past the top")
+            << suppliers << rating << "rating" << QVariant(2147483647.5) << "";
+        QTest::newRow("fraction rounded to the top")
+            << suppliers << rating << "rating" << QVariant(2147483646.6) << "2147483647";
+        QTest::newRow("money above") << goods << price << "price" << QVariant(1e13) << "";
+        QTest::newRow("money below") << goods << price << "price" << QVariant(-1e13) << "";
+        QTest::newRow("money as a text above") << goods << price << "price" << QVariant("12345678901234.5") << "";
+        QTest::newRow("money at the top")
+            << goods << price << "price" << QVariant("9999999999999.99") << "9999999999999.99";
+        QTest::newRow("money rounded past the top")
+            << goods << price << "price" << QVariant("9999999999999.995") << "";
+    }
+
+    void aNumberOutsideItsColumnIsRefused()
+    {
+        QFETCH(QString, dictionary);
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, stored);
+        const ObjectInfo table = zvbizlogictest::dictionary(dictionary);
+        QVERIFY(table.objectId != 0);
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
+        const QString entity = dictionary == QStringLiteral("Поставщики") ? QStringLiteral("dict_suppliers")
+                                                                          : QStringLiteral("dict_goods");
+        const QString limits = column == QLatin1String("rating")
+                                   ? QStringLiteral("от -2147483648 до 2147483647")
+                                   : QStringLiteral("от -9999999999999.99 до 9999999999999.99");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString countSql =
+            QStringLiteral("SELECT count(*) FROM s_content.%1 WHERE name LIKE 'Предел %2%'").arg(entity, tag);
+
+        // A script sets the value and writes a new record.
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            table, ObjectInfo(), ObjectInfo(QStringLiteral("zvtestNumbers")));
+        QVERIFY(unit);
+        unit->refresh(false);
+        unit->setDataItemsCount(1, true);
+        const QString script = QStringLiteral(
+            "function run(name, field, value) {\n"
+            "    unit.setObjectFieldValue(\"Наименование\", name, 0, false);\n"
+            "    unit.setObjectFieldValue(field, value, 0, false);\n"
+            "    return scriptHelper.getModule(\"businessLogicHelper\").insertObject(unit) > 0 ? \"stored\" : \"refused\";\n"
+            "}\n");
+        const QVariant answer = scriptHelper->executeScriptByName(
+            script, QStringLiteral("run"), {{QStringLiteral("unit"), QVariant::fromValue<QObject *>(unit)}},
+            QVariantMap(), {QStringLiteral("Предел %1 скрипт").arg(tag), field, value}, QVariantMap(),
+            QList<QScriptValue>());
+        QCOMPARE(answer.toString(), stored.isEmpty() ? QStringLiteral("refused") : QStringLiteral("stored"));
+
+        // A caller of the record operations writes a new record, then
+        // changes a stored one.
+        ObjectDataUnit *records = objectDataHelper->getContentDataUnit(table, ObjectInfo(), ObjectInfo());
+        QVERIFY(records);
+        if (!records->isRefreshed())
+            records->refresh(true);
+        QList<FieldInfo> fields = records->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"),
+                                            QStringLiteral("Предел %1 запись").arg(tag));
+        ObjectDataUnit::setObjectFieldValue(fields, field, value);
+        for (FieldInfo &each : fields)
+            each.setValid(!(each.necessaryField && each.currentValue.toString().isEmpty()));
+        quint64 id = 0;
+        ObjectOperationResult result = BaseBusinessLogic::insertObject(records, id, fields);
+        QCOMPARE(result.result, stored.isEmpty() ? QStringLiteral("FAIL") : QStringLiteral("SUCCESS"));
+        if (stored.isEmpty()) {
+            QVERIFY2(result.errorMessage.contains(QStringLiteral("%1: число %2").arg(field, limits)),
+                     qPrintable(result.errorMessage));
+            QCOMPARE(result.properties.value(QStringLiteral("invalidNecessaryFieldMetaAliases")).toStringList(),
+                     QStringList{field});
+            // The script's refusal was told the same way.
+            QVERIFY2(!m_messages->errors.filter(QStringLiteral("%1: число %2").arg(field, limits)).isEmpty(),
+                     qPrintable(m_messages->errors.join(QLatin1Char('\n'))));
+            QCOMPARE(one(countSql), QStringLiteral("0"));
+            id = insertNamed(records, QStringLiteral("Предел %1 изменяемый").arg(tag));
+            QVERIFY(id != 0);
+            const QString valueSql =
+                QStringLiteral("SELECT coalesce(%1::text, 'NULL') FROM s_content.%2 WHERE id = %3").arg(column, entity).arg(id);
+            const QString before = one(valueSql);
+            FieldInfo changed = records->getObjectField(field);
+            changed.currentValue = value;
+            changed.setValid(true);
+            result = BaseBusinessLogic::updateObject(records, id, {changed});
+            QCOMPARE(result.result, QStringLiteral("FAIL"));
+            QVERIFY2(result.errorMessage.contains(limits), qPrintable(result.errorMessage));
+            QCOMPARE(one(valueSql), before);
+        } else {
+            QCOMPARE(one(QStringLiteral("SELECT %1 FROM s_content.%2 WHERE id = %3").arg(column, entity).arg(id)),
+                     stored);
+            QCOMPARE(one(countSql), QStringLiteral("2"));
+        }
+        m_messages->errors.clear();
+    }
+
     // A new record without a serial number gets the next one of its group
     // (the catalogue numbers its rows within their parent group); a number
     // given is kept.
@@ -672,6 +801,64 @@ private slots:
                  QStringLiteral("0"));
         logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
         businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // A part-table line with a number its column cannot hold (a delivery
+    // line's "Количество", an integer) refuses the owner's save before any
+    // line is written, the field and its limits named; a line at the limit
+    // is stored.
+    void aPartLineNumberOutsideItsColumnIsRefused()
+    {
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
+        const ObjectInfo deliveries = zvbizlogictest::dictionary(QStringLiteral("Поставки"));
+        const ObjectInfo lines = objectHelper->getObjectByAlias(QStringLiteral("СтрокиПоставки"));
+        QVERIFY(deliveries.objectId != 0 && lines.objectId != 0);
+        const QString linesSql = QStringLiteral(
+            "SELECT string_agg(goods || ':' || quantity, ';' ORDER BY id) FROM s_content.part_delivery_lines WHERE link = 2");
+        const QString before = one(linesSql);
+        const ObjectInfo record(QStringLiteral("dict_item"), 2, 0, QVariantMap());
+        const auto save = [&](const QVariant &quantity) {
+            ObjectItems items;
+            items.objectInfo = lines;
+            ObjectItemSharedPointer row(new ObjectItem());
+            row->state = Added;
+            row->linkField = QStringLiteral("Ссылка");
+            row->setDataField(QStringLiteral("Ссылка"), ObjectItem::DataField());
+            ObjectItem::DataField goods;
+            goods.setValue(QVariant::fromValue<quint64>(2));
+            row->setDataField(QStringLiteral("Номенклатура"), goods);
+            ObjectItem::DataField count;
+            count.setValue(quantity);
+            row->setDataField(QStringLiteral("Количество"), count);
+            items.append(row);
+            auto *opened = qobject_cast<DictItemBusinessLogic *>(BaseBusinessLogic::executeOperation(
+                record, deliveries, QStringLiteral("GET"), ObjectPropertyList()));
+            if (!opened || !opened->isLocked())
+                return QStringLiteral("not opened");
+            BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+                record, deliveries, QStringLiteral("PUT"),
+                {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), 2),
+                 BaseBusinessLogic::privateValue(QStringLiteral("objectItems"), items.toMap())});
+            const QString answer = logic ? logic->lastOperationResult.result + QLatin1Char('|')
+                                               + logic->lastOperationResult.errorMessage
+                                         : QStringLiteral("no logic");
+            opened->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+            businessLogicHelper->deleteBusinessLogic(opened);
+            return answer;
+        };
+        for (const QVariant &past : {QVariant(Q_INT64_C(2147483648)), QVariant(QStringLiteral("-3000000000"))}) {
+            const QString answer = save(past);
+            QVERIFY2(answer.startsWith(QStringLiteral("FAIL|"))
+                         && answer.contains(QStringLiteral("Количество: число от -2147483648 до 2147483647")),
+                     qPrintable(answer));
+            QCOMPARE(one(linesSql), before);
+        }
+        const QString answer = save(2147483647);
+        QVERIFY2(answer.startsWith(QStringLiteral("SUCCESS")), qPrintable(answer));
+        QCOMPARE(one(linesSql), before + QStringLiteral(";2:2147483647"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.part_delivery_lines WHERE quantity = 2147483647")));
+        m_messages->errors.clear();
     }
 
     // A stored part-table row sent as changed with only some of its fields

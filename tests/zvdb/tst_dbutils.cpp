@@ -26,6 +26,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 // The other connection of the tests, besides the default one.
 const QString otherConnection = QStringLiteral("other");
@@ -101,6 +104,7 @@ private slots:
     void aReconnectionThatCannotSucceedEndsWithAnError();
     void callsFromAnotherThreadGiveTheSameResults();
     void connectionsRunInParallel();
+    void operationsForAClosedConnectionEndWithAnError();
     void guiWaitKeepsTheWaitDialogAliveAndCannotBeCancelled();
     void statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh_data();
     void statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh();
@@ -1721,6 +1725,133 @@ void DBUtilsTest::connectionsRunInParallel()
     QCOMPARE(waiterDone.loadAcquire(), 1);
     dbUtils->closeDB(waiter);
     dbUtils->closeDB(holder);
+}
+
+namespace {
+// The operations of a name posted to its connection's thread, as the pool
+// tells them (on the posting thread).
+class PostedOperations
+{
+public:
+    explicit PostedOperations(const QString &connectionName)
+    {
+        m_link = QObject::connect(dbThreadPool, &DBThreadPool::execDBOperationSignal, dbThreadPool,
+                                  [this, connectionName](DBOperationPointer operation) {
+                                      if (operation && operation->getConnectionName() == connectionName) {
+                                          QMutexLocker locker(&m_mutex);
+                                          m_names.append(operation->getOperationName());
+                                      }
+                                  },
+                                  Qt::DirectConnection);
+    }
+    ~PostedOperations() { QObject::disconnect(m_link); }
+    int count(const QString &name) const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_names.count(name);
+    }
+
+private:
+    QMetaObject::Connection m_link;
+    mutable QMutex m_mutex;
+    QStringList m_names;
+};
+} // namespace
+
+void DBUtilsTest::operationsForAClosedConnectionEndWithAnError()
+{
+    const QString name = QStringLiteral("closedunder");
+    const QString holder = QStringLiteral("closelock");
+    const QString closedText = utf8("Соединение с базой данных закрыто");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(zvdbtest::openConnection(m_db.name(), holder));
+    int questions = 0;
+    const QMetaObject::Connection asked =
+        connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this, [&questions]() { ++questions; });
+    const auto cleanup = qScopeGuard([&]() {
+        disconnect(asked);
+        dbUtils->closeDB(holder);
+    });
+
+    // A statement of one thread holds the session, waiting on a lock in
+    // the server; the close queued by a second thread waits for it, and an
+    // operation a third thread queues meanwhile lands behind the close.
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT pg_advisory_lock(4712)"), nullptr, true, holder));
+    PostedOperations posted(name);
+    QThread *statement = QThread::create(
+        [&]() { dbUtils->execQuery(QStringLiteral("SELECT pg_advisory_lock(4712)"), nullptr, false, name); });
+    statement->start();
+    QTRY_COMPARE_WITH_TIMEOUT(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                                   "wait_event_type = 'Lock' AND datname = '%1'")
+                                                        .arg(m_db.name())),
+                              QStringList{QStringLiteral("1")}, 30000);
+    QThread *closer = QThread::create([&]() { dbUtils->closeDB(name); });
+    closer->start();
+    QTRY_COMPARE_WITH_TIMEOUT(posted.count(QStringLiteral("closeDB")), 1, 30000);
+    bool answered = true;
+    QVariantMap results;
+    QThread *late = QThread::create([&]() {
+        answered = dbUtils->execDBOperation(DBOperation::createOperation(QStringLiteral("isConnected"), name,
+                                                                         QVariantMap(), nullptr),
+                                            results);
+    });
+    late->start();
+    QTRY_COMPARE_WITH_TIMEOUT(posted.count(QStringLiteral("isConnected")), 1, 30000);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT pg_advisory_unlock(4712)"), nullptr, true, holder));
+    // Each comes back: the late one with the error that tells why.
+    for (QThread *thread : {statement, closer, late}) {
+        QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 30000);
+        thread->wait();
+        delete thread;
+    }
+    QVERIFY(!answered);
+    QVERIFY2(results.value(QStringLiteral("errorStr")).toString().startsWith(closedText),
+             qPrintable(results.value(QStringLiteral("errorStr")).toString()));
+
+    // Threads that keep asking while the name is opened and closed again
+    // and again each get every answer (an answer or that error), none
+    // waits for ever; an operation that found the closed connection asks
+    // no reconnection.
+    // What the askers share outlives a failed wait here (a thread that
+    // waits for ever keeps it).
+    struct Asking
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int> answers{0};
+        std::atomic<int> closedAnswers{0};
+    };
+    const auto asking = std::make_shared<Asking>();
+    const auto stopAsking = qScopeGuard([asking]() { asking->stop = true; });
+    QList<QThread *> askers;
+    for (int i = 0; i < 4; ++i) {
+        askers.append(QThread::create([asking, name, closedText]() {
+            while (!asking->stop.load()) {
+                QVariantMap asked;
+                dbUtils->execDBOperation(
+                    DBOperation::createOperation(QStringLiteral("isConnected"), name, QVariantMap(), nullptr), asked);
+                if (asked.value(QStringLiteral("errorStr")).toString().startsWith(closedText))
+                    ++asking->closedAnswers;
+                ++asking->answers;
+            }
+        }));
+        askers.last()->start();
+    }
+    for (int round = 0; round < 40; ++round) {
+        QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+        const int before = asking->answers.load();
+        QTRY_VERIFY_WITH_TIMEOUT(asking->answers.load() > before + 4, 30000);
+        dbUtils->closeDB(name);
+    }
+    asking->stop = true;
+    for (QThread *thread : askers) {
+        QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 30000);
+        thread->wait();
+        delete thread;
+    }
+    dbUtils->closeDB(name);
+    QCOMPARE(questions, 0);
+    qInfo() << "answers" << asking->answers.load() << "of them for a closed connection"
+            << asking->closedAnswers.load();
 }
 
 namespace {

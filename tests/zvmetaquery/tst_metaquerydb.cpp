@@ -59,6 +59,14 @@ void TestMetaQueryDb::generatedSqlRuns_data()
         << true << false << QString() << noCheck << QStringLiteral("Hammer|7700;Nail|7800");
     QTest::newRow("star") << QStringLiteral("SELECT * FROM Контрагенты c ORDER BY c.Код") << true << false << QString()
                           << noCheck << QStringLiteral("1|%1|Acme|7700|5;2|%1|Beta|7800|3");
+    // The goods' own columns, then the condition's path (with its display
+    // and type), then the partner's.
+    QTest::newRow("star over an entry wrapped for its join condition")
+        << QStringLiteral("SELECT * FROM Товары a LEFT JOIN Контрагенты k ON a.Поставщик.Наименование = k.Наименование "
+                          "ORDER BY 1")
+        << true << false << QString() << noCheck
+        << QStringLiteral("1|%1|Tools|0|||||1|||||;2|%1|Hammer|10|1|1|Acme|Acme|1|1|%1|Acme|7700|5;"
+                          "3|%1|Nail|0.5|2|2|Beta|Beta|1|2|%1|Beta|7800|3");
     QTest::newRow("complex link") << QStringLiteral("SELECT s.Количество, s.Владелец FROM Остатки s ORDER BY 1")
                                   << false << false << QString() << noCheck
                                   << QStringLiteral("7|7|2|1|Acme|110;40|40|2|2|B-2|112");

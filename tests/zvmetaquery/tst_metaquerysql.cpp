@@ -25,6 +25,7 @@ private slots:
     void selectItemsGetAliasesAndSqlNames();
     void selectAliasesOfAWrappedSource_data();
     void selectAliasesOfAWrappedSource();
+    void starOverAWrappedSource();
     void optionsAndArrays();
     void generatedSqlNeverCarriesALiteralOpen_data();
     void generatedSqlNeverCarriesALiteralOpen();
@@ -1120,6 +1121,29 @@ void TestMetaQuerySql::selectAliasesOfAWrappedSource()
         pairs.append(e.alias + QLatin1Char('=') + e.fieldName);
     QCOMPARE(pairs, aliases);
     root->releaseLinks();
+}
+
+// A star over an entry wrapped into a sub-query for its join condition
+// reads the entry's own columns there (before, only the paths the
+// sub-query selected); the same SQL again from the kept model. A wrap
+// under named items selects only their paths.
+void TestMetaQuerySql::starOverAWrappedSource()
+{
+    TranslatorCore core;
+    mqfixture::fill(core);
+    const QString join = QStringLiteral(" FROM Товары a LEFT JOIN Контрагенты k "
+                                        "ON a.Поставщик.Наименование = k.Наименование");
+    QString sql;
+    QVERIFY2(translatedAlikeTwice(core, QStringLiteral("SELECT *") + join,
+                                  QStringLiteral("(SELECT \ngoods0.*,\n joinsupplier_id1.name AS field_3,"), sql),
+             qPrintable(sql));
+    QVERIFY2(sql.startsWith(QStringLiteral("SELECT \n*\nFROM")), qPrintable(sql));
+    QVERIFY(!translate(core, QStringLiteral("SELECT *, a.Цена") + join, false, false, sql).failed());
+    QVERIFY2(sql.contains(QStringLiteral("goods0.*,")), qPrintable(sql));
+    for (const char *named : {"SELECT a.Наименование", "SELECT a.Наименование, a.Цена AS p"}) {
+        QVERIFY(!translate(core, QString::fromUtf8(named) + join, true, false, sql).failed());
+        QVERIFY2(!sql.contains(QStringLiteral(".*")), qPrintable(sql));
+    }
 }
 
 void TestMetaQuerySql::optionsAndArrays()

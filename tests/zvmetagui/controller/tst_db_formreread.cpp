@@ -7,6 +7,7 @@
 // A line stored from the form's part table that makes the database change
 // the record itself does not make the form stale.
 #include "formtestutil.h"
+#include "demowindows.h"
 
 #include "bizlogictestenv.h"
 #include "guilogictestenv.h"
@@ -45,19 +46,6 @@ typedef ObjectHelper::ObjectInfo ObjectInfo;
 
 namespace {
 
-template<class T>
-QList<T *> objectsOf(ObjectWidget *form)
-{
-    QList<T *> found;
-    if (!form)
-        return found;
-    for (const ObjectBasePointer &child : form->getAllChildObjects()) {
-        if (auto *object = qobject_cast<T *>(child.data()))
-            found << object;
-    }
-    return found;
-}
-
 // The rows of a part table as the user sees them: "id:link:value" with the
 // value of the field given.
 QStringList shownLines(BaseTable *table, const QString &field)
@@ -74,6 +62,8 @@ QStringList shownLines(BaseTable *table, const QString &field)
 
 } // namespace
 
+using namespace zvdemowindows;
+
 class TestDbFormReread : public QObject
 {
     Q_OBJECT
@@ -81,93 +71,8 @@ class TestDbFormReread : public QObject
 private:
     zvtest::TestDatabase db;
 
-    ObjectInfo table(const QString &alias, const char *purpose)
-    {
-        return objectHelper->getObjectByAlias(alias, ObjectInfo(QLatin1String(purpose)),
-                                              ObjectInfo(QLatin1String(purpose) + QLatin1Char('s')));
-    }
-
-    QList<ObjectWidget *> openForms()
-    {
-        QList<ObjectWidget *> forms;
-        for (BaseGuiLogic *logic : guiLogicHelper->getGuiLogics()) {
-            for (const ObjectWidgetPointer &form : logic->getObjectWidgets()) {
-                if (form)
-                    forms << form.data();
-            }
-        }
-        return forms;
-    }
-
-    ObjectWidget *openRecord(const ObjectInfo &tableInfo, DBSerial id)
-    {
-        BaseBusinessLogic *logic =
-            businessLogicHelper->createBusinessLogic(tableInfo, ObjectInfo(tableInfo.objectPurpose + QLatin1Char('s')));
-        if (!logic)
-            return nullptr;
-        const QList<ObjectWidget *> before = openForms();
-        ObjectPropertyList properties{ObjectPropertyPointer(
-            new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(id)))};
-        logic->executeChildOperation(QStringLiteral("GET"), properties);
-        for (ObjectWidget *form : openForms()) {
-            if (!before.contains(form))
-                return form;
-        }
-        return nullptr;
-    }
-
-    static BaseController *recordController(ObjectWidget *form)
-    {
-        for (BaseController *controller : objectsOf<BaseController>(form)) {
-            BaseDataSource *source = controller->getMainDataSource();
-            if (source && source->getObjectInfo().objectPurpose.endsWith(QLatin1String("_item")))
-                return controller;
-        }
-        return nullptr;
-    }
-
     QString value(const QString &sql) { return db.query(sql).value(0); }
     QStringList column(const QString &sql) { return db.query(sql); }
-
-    // The form's save as the program runs it: the operation through the
-    // record's logic, then the logic's GUI refresh.
-    std::function<void()> relaySaves()
-    {
-        QList<QMetaObject::Connection> made;
-        made << connect(
-            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
-            [](ObjectInfo object, ObjectInfo parent, QString operation, ObjectPropertyList properties,
-               ObjectOperationResult &result) {
-                if (BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(object, parent, operation, properties))
-                    result = logic->lastOperationResult;
-            },
-            Qt::DirectConnection);
-        made << connect(
-            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
-            [](ObjectInfo object, ObjectPropertyList properties) {
-                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
-                if (!object.isEmpty() && source && source->heldDataSource)
-                    source->heldDataSource->setNewObjectInfo(object);
-            },
-            Qt::DirectConnection);
-        made << connect(
-            businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this,
-            [](ObjectInfo, ObjectPropertyList properties) {
-                const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
-                const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
-                if (receiver && receiver->object && method)
-                    systemUtils->execMethod(receiver->object.data(), method->value.toString(),
-                                            Q_ARG(ObjectPropertyList, properties));
-            },
-            Qt::DirectConnection);
-        return [made]() {
-            for (const QMetaObject::Connection &connection : made)
-                QObject::disconnect(connection);
-        };
-    }
 
     static void setField(BaseDataSource *source, const char *alias, const QVariant &value)
     {
@@ -184,38 +89,15 @@ private slots:
     {
         ZV_REQUIRE_TEST_DB();
         QString error;
-        QVERIFY2(zvguilogictest::startUp(db, &error), qPrintable(error));
-        if (scriptHelper)
-            scriptHelper->init();
-        if (!styleHelper)
-            new StyleHelper();
+        QVERIFY2(startUp(db, this, &error), qPrintable(error));
         if (!guiHelper)
             guiHelper = new GuiHelper();
-        connect(businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
-                [](ObjectInfo object, ObjectInfo parent, ObjectHelper::ObjectOperation operation,
-                   ObjectPropertyList properties, ObjectOperationResult &result) {
-                    if (BaseGuiLogic *logic = BaseGuiLogic::executeOperation(object, parent, operation, properties))
-                        result = logic->operationResult;
-                },
-                Qt::DirectConnection);
-        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this,
-                [](ObjectInfo object, ObjectInfo parent, ObjectHelper::ObjectOperation operation,
-                   ObjectPropertyList properties, ObjectOperationResult &result) {
-                    if (BaseBusinessLogic *logic =
-                            BaseBusinessLogic::executeChildOperation(object, parent, operation, properties))
-                        result = logic->lastOperationResult;
-                },
-                Qt::DirectConnection);
     }
 
     void cleanup()
     {
         zvbizlogictest::setUser(zvbizlogictest::adminId);
-        if (guiLogicHelper)
-            guiLogicHelper->deleteGuiLogics();
-        if (businessLogicHelper)
-            businessLogicHelper->deleteBusinessLogics();
-        db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        closeForms(db);
     }
 
     // The storekeeper changed two lines of an open order (9 and 8, not yet

@@ -43,6 +43,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace zvcontrollertest;
@@ -523,6 +524,58 @@ private slots:
         QVERIFY(lines->getRowByItemId(storedNewId, false) >= 0);
         QVERIFY(lines->getItemPointersForState(int(Edited)).isEmpty());
         objectGuiHelper->deleteObject(form);
+    }
+
+    // A line the data source itself writes into its buffer (no editor in
+    // between) with a number its column cannot hold ("Количество", an
+    // integer): the order's save is refused before anything is written,
+    // the field and its limits named; nothing of the order or its lines
+    // changes.
+    void bufferedLineWithANumberPastItsColumnIsRefused()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(19, 'З-0019', DATE '2026-03-09', 1, false); "
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(19, 1, 2, 1, 100.00)"),
+                 &error),
+                 qPrintable(error));
+        const auto drop = qScopeGuard([this]() {
+            m_db.runSql(QStringLiteral("DELETE FROM s_content.part_order_lines WHERE link = 19; "
+                                       "DELETE FROM s_content.func_orders WHERE id = 19"));
+        });
+        const QString storedSql = QStringLiteral(
+            "SELECT o.number || '|' || string_agg(l.goods || ':' || l.quantity, ';' ORDER BY l.id) "
+            "FROM s_content.func_orders o JOIN s_content.part_order_lines l ON l.link = o.id WHERE o.id = 19 "
+            "GROUP BY o.number");
+        const QString before = m_db.query(storedSql).value(0);
+        const OrderForm opened = openOrderForm(
+            19, QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"));
+        QVERIFY(opened.form && opened.order && opened.lines);
+        auto *controller = objectOf<BaseController>(opened.form, QStringLiteral("Контроллер"));
+        QVERIFY(controller);
+        QVariantMap fresh;
+        opened.lines->refreshNewItem(&fresh);
+        ObjectItem added;
+        added.id = fresh.value(QStringLiteral("id")).toULongLong();
+        const auto cell = [](const QVariant &value) {
+            ObjectItem::DataField field;
+            field.setValue(value);
+            field.setValid(true);
+            return field;
+        };
+        added.setDataField(QStringLiteral("Номенклатура"), cell(QVariant::fromValue<DBSerial>(3)));
+        added.setDataField(QStringLiteral("Количество"), cell(QVariant(Q_INT64_C(2147483648))));
+        added.setDataField(QStringLiteral("Цена"), cell(1));
+        added.setDataField(QStringLiteral("ПорядковыйНомер"), cell(2));
+        opened.lines->saveObjectItem(&added);
+        messages->errors.clear();
+        controller->forceSave();
+        QVERIFY2(!messages->errors.filter(QStringLiteral("Количество: число от -2147483648 до 2147483647")).isEmpty(),
+                 qPrintable(messages->errors.join("|")));
+        QCOMPARE(m_db.query(storedSql).value(0), before);
+        objectGuiHelper->deleteObject(opened.form);
     }
 
     // Deleting the whole selection in database mode goes in batches of 250,

@@ -8,6 +8,7 @@
 // group's rows; a new record of a hierarchy starts in the
 // group the list shows.
 #include "formtestutil.h"
+#include "demowindows.h"
 
 #include "guilogictestenv.h"
 
@@ -59,24 +60,7 @@
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
 
-namespace {
-
-template<class T>
-QList<T *> objectsOf(ObjectWidget *form)
-{
-    QList<T *> found;
-    if (!form)
-        return found;
-    if (auto *self = qobject_cast<T *>(form))
-        found << self;
-    for (const ObjectBasePointer &child : form->getAllChildObjects()) {
-        if (auto *object = qobject_cast<T *>(child.data()))
-            found << object;
-    }
-    return found;
-}
-
-} // namespace
+using namespace zvdemowindows;
 
 class TestDbDemoForms : public QObject
 {
@@ -85,121 +69,8 @@ class TestDbDemoForms : public QObject
 private:
     zvtest::TestDatabase db;
 
-    ObjectInfo table(const QString &alias, const char *purpose)
-    {
-        return objectHelper->getObjectByAlias(alias, ObjectInfo(QLatin1String(purpose)),
-                                              ObjectInfo(QLatin1String(purpose) + QLatin1Char('s')));
-    }
-
-    // The forms the GUI logics hold now.
-    QList<ObjectWidget *> openForms()
-    {
-        QList<ObjectWidget *> forms;
-        for (BaseGuiLogic *logic : guiLogicHelper->getGuiLogics()) {
-            for (const ObjectWidgetPointer &form : logic->getObjectWidgets()) {
-                if (form)
-                    forms << form.data();
-            }
-        }
-        return forms;
-    }
-
-    // The record form opened by the table's child "GET" of the record.
-    ObjectWidget *openRecord(const ObjectInfo &tableInfo, DBSerial id)
-    {
-        BaseBusinessLogic *logic =
-            businessLogicHelper->createBusinessLogic(tableInfo, ObjectInfo(tableInfo.objectPurpose + QLatin1Char('s')));
-        if (!logic)
-            return nullptr;
-        const QList<ObjectWidget *> before = openForms();
-        ObjectPropertyList properties;
-        if (id != 0)
-            properties << ObjectPropertyPointer(
-                new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(id)));
-        logic->executeChildOperation(QStringLiteral("GET"), properties);
-        for (ObjectWidget *form : openForms()) {
-            if (!before.contains(form))
-                return form;
-        }
-        return nullptr;
-    }
-
     QString count(const QString &sql) { return db.query(sql).value(0); }
     QStringList column(const QString &sql) { return db.query(sql); }
-
-    // A form's save as the program runs it: the operation through the
-    // record's logic, then the logic's GUI refresh (the stored record's info
-    // to the form's data source, then the method the form named). The
-    // connections go with the returned guard.
-    std::function<void()> relaySaves()
-    {
-        QList<QMetaObject::Connection> made;
-        made << connect(
-            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
-            [](ObjectInfo object, ObjectInfo parent, QString operation, ObjectPropertyList properties,
-               ObjectOperationResult &result) {
-                if (BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(object, parent, operation, properties))
-                    result = logic->lastOperationResult;
-            },
-            Qt::DirectConnection);
-        made << connect(
-            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
-            [](ObjectInfo object, ObjectPropertyList properties) {
-                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
-                if (!object.isEmpty() && source && source->heldDataSource)
-                    source->heldDataSource->setNewObjectInfo(object);
-            },
-            Qt::DirectConnection);
-        made << connect(
-            businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this,
-            [](ObjectInfo, ObjectPropertyList properties) {
-                const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
-                const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
-                if (receiver && receiver->object && method)
-                    systemUtils->execMethod(receiver->object.data(), method->value.toString(),
-                                            Q_ARG(ObjectPropertyList, properties));
-            },
-            Qt::DirectConnection);
-        return [made]() {
-            for (const QMetaObject::Connection &connection : made)
-                QObject::disconnect(connection);
-        };
-    }
-
-    // The record form opened for viewing, as "Просмотр" opens it.
-    ObjectWidget *viewRecord(const ObjectInfo &tableInfo, DBSerial id)
-    {
-        BaseBusinessLogic *logic =
-            businessLogicHelper->createBusinessLogic(tableInfo, ObjectInfo(tableInfo.objectPurpose + QLatin1Char('s')));
-        if (!logic)
-            return nullptr;
-        const QList<ObjectWidget *> before = openForms();
-        ObjectPropertyList properties;
-        properties << ObjectPropertyPointer(
-                          new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(id)))
-                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("readOnly"), true));
-        logic->executeChildOperation(QStringLiteral("GET"), properties);
-        for (ObjectWidget *form : openForms()) {
-            if (!before.contains(form))
-                return form;
-        }
-        return nullptr;
-    }
-
-    // The record's own controller (the one over the form's record) and
-    // its data source.
-    static BaseController *recordController(ObjectWidget *form)
-    {
-        for (BaseController *controller : objectsOf<BaseController>(form)) {
-            BaseDataSource *source = controller->getMainDataSource();
-            if (source && source->getObjectInfo().objectPurpose.endsWith(QLatin1String("_item")))
-                return controller;
-        }
-        return nullptr;
-    }
 
     // The lines table as the user sees it: "id:link:quantity" per row.
     static QStringList shownLines(BaseTable *table)
@@ -221,40 +92,10 @@ private slots:
     {
         ZV_REQUIRE_TEST_DB();
         QString error;
-        QVERIFY2(zvguilogictest::startUp(db, &error), qPrintable(error));
-        if (scriptHelper)
-            scriptHelper->init();
-        if (!styleHelper)
-            new StyleHelper();
-        // The record's business logic asks for its form as the program's
-        // GUI controller answers it.
-        connect(businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
-                [](ObjectInfo object, ObjectInfo parent, ObjectHelper::ObjectOperation operation,
-                   ObjectPropertyList properties, ObjectOperationResult &result) {
-                    if (BaseGuiLogic *logic = BaseGuiLogic::executeOperation(object, parent, operation, properties))
-                        result = logic->operationResult;
-                },
-                Qt::DirectConnection);
-        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this,
-                [](ObjectInfo object, ObjectInfo parent, ObjectHelper::ObjectOperation operation,
-                   ObjectPropertyList properties, ObjectOperationResult &result) {
-                    if (BaseBusinessLogic *logic =
-                            BaseBusinessLogic::executeChildOperation(object, parent, operation, properties))
-                        result = logic->lastOperationResult;
-                },
-                Qt::DirectConnection);
+        QVERIFY2(startUp(db, this, &error), qPrintable(error));
     }
 
-    // The forms go, their logics with them, and the locks they left (a
-    // form closed by the user gives its lock back; these are deleted).
-    void cleanup()
-    {
-        if (guiLogicHelper)
-            guiLogicHelper->deleteGuiLogics();
-        if (businessLogicHelper)
-            businessLogicHelper->deleteBusinessLogics();
-        db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
-    }
+    void cleanup() { closeForms(db); }
 
     // Lists and records of every kind of table of the demo: dictionaries
     // (with part tables, a virtual part table, a hierarchy), the orders (a
@@ -1031,7 +872,7 @@ private slots:
         const QString linesSql = QStringLiteral("SELECT goods || ':' || quantity FROM s_content.part_delivery_lines "
                                                 "WHERE link = 1 ORDER BY id");
         const QStringList stored = column(linesSql);
-        ObjectWidget *form = viewRecord(table(QStringLiteral("Поставки"), "dict_table"), 1);
+        ObjectWidget *form = openRecord(table(QStringLiteral("Поставки"), "dict_table"), 1, true);
         QVERIFY(form);
         form->getWidget()->resize(900, 600);
         form->getWidget()->show();
