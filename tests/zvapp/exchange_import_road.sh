@@ -22,39 +22,6 @@ fail() { road_fail exchange-import "$@"; }
 
 goodsRows="SELECT string_agg(name || '=' || coalesce(price::text, '-') || '=' || is_group, ';' ORDER BY name) FROM s_content.dict_goods"
 
-# The file dialog titled $1: the path put into "Имя файла:", Return.
-
-# The newest window titled $2: a window that refused its file stays open
-# under the same title, and the program's windows are on the bus in the
-# order they were made. "press NAME" clicks its element of that name,
-# "text" prints the text of its first field (the file).
-newest() {  # press|text, title pattern[, element name]
-  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$@" <<'PY'
-import os, sys, time
-sys.path.insert(0, os.environ["ZV_UI_DIR"])
-import pyatspi
-import ui
-what, pattern = sys.argv[1], sys.argv[2]
-name = sys.argv[3] if len(sys.argv) > 3 else None
-deadline = time.monotonic() + 20
-while True:
-    wins = ui.top_windows(pattern)
-    if wins:
-        for a in ui.walk(wins[-1]):
-            if what == "text" and ui.role_of(a) == "text":
-                print(ui.text_of(a))
-                sys.exit(0)
-            if what == "press" and ui.name_of(a) == name and ui.has_place(a) \
-                    and ui.has_state(a, pyatspi.STATE_ENABLED) and ui.has_state(a, pyatspi.STATE_SHOWING):
-                ui.press(a)
-                sys.exit(0)
-    if time.monotonic() > deadline:
-        sys.exit("no %s in the newest window %r (windows: %s)"
-                 % (name or "field", pattern, ", ".join(ui.name_of(w) for w in ui.top_windows())))
-    time.sleep(0.2)
-PY
-}
-
 # The fast export below takes the demo's own dictionaries: the project
 # allows every object.
 allObjects() {
@@ -86,47 +53,10 @@ journalShowsAll() {  # what was run
   fail "the journal window shows $shown rows after the $1, the journal holds $stored"
 }
 
-# "Добавить" on the journal, the operation $1 chosen in "Выберите операцию"
-# ($2 Down keys from the first), and waits for one more window titled $1.
-operation() {  # operation, its place in the choice
-  local before k c="^Выберите операцию$"
-  before="$(ui windows | grep -cx "$1")"
-  ui press -w "$J" Добавить || fail "no command Добавить on the journal"
-  ui wait-window "$c" -t 20 >/dev/null || fail "no operation choice: $(windows)"
-  ui focus -w "$c" -r "combo box" - || fail "no operation list in the choice"
-  for ((k = 0; k < $2; k++)); do xdotool key Down; done
-  ui find -w "$c" -r "combo box" "$1" -t 10 >/dev/null || fail "the operation \"$1\" is not chosen"
-  shot "exchange-import-choice-$2"
-  ui press -w "$c" OK || fail "no button OK in the operation choice"
-  for ((k = 0; k < waitPolls; k++)); do
-    [ "$(ui windows | grep -cx "$1")" -gt "$before" ] && break
-    sleep 0.25
-  done
-  [ "$(ui windows | grep -cx "$1")" -gt "$before" ] || fail "no window \"$1\": $(windows) $(tail -n 3 "$tmp/boxes.log" 2>/dev/null)"
-}
-
-# Presses $1 in the newest window titled $2 and waits for a new message box;
-# its text (the boxes' log lines since) goes to $boxText.
-pressAndWait() {  # element, window title pattern
-  local before i
-  before="$(boxCount)"
-  nudge
-  newest press "$2" "$1" || fail "no \"$1\" in the window"
-  for ((i = 0; i < 240; i++)); do
-    [ "$(boxCount)" -gt "$before" ] && break
-    sleep 0.25
-  done
-  boxText="$(tail -n +"$((before + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
-}
-
-# The import window's "..." and the package's path in the file dialog.
-L="^Загрузка данных$"
-pickFile() {  # path
-  nudge
-  newest press "$L" "..." || fail "no file button in the import window"
-  fileDialog "^Выберите путь к файлу$" "$1"
-  [ "$(newest text "$L")" = "$1" ] || fail "the import window does not hold the file $1: $(newest text "$L")"
-}
+# The operation choice photographed as exchange-import-choice-<place>
+# (road_lib.sh's operation, newest, pressAndWait and pickFile).
+choiceShot=exchange-import-choice
+L="$importWindow"
 
 # ---- the package: an export by "Перенос номенклатуры" ------------------------------
 operation "Выгрузка данных" 0
