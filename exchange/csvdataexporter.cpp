@@ -178,20 +178,6 @@ bool CsvDataExporter::exportDataToDir(const QString &separator, const QString &d
     return ok;
 }
 
-bool CsvDataExporter::checkProtocol(quint64 protocolId, QString &errorText, QString &reason)
-{
-    CsvDataExporter exporter(QStringLiteral(";"), QString(), protocolId);
-    Target target;
-    reason.clear();
-    if (protocolId == 0) {
-        errorText = QStringLiteral("Не указан протокол обмена.");
-        return false;
-    }
-    const bool ok = exporter.resolveTarget(target, reason);
-    errorText = exporter.getLastErrorText();
-    return ok;
-}
-
 bool CsvDataExporter::resolveTarget(Target &target, QString &reason)
 {
     lastErrorText.clear();

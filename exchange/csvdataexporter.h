@@ -32,10 +32,6 @@ public:
 
     static bool exportDataToFile(const QString &separator, const QString &fileName, quint64 protocolId,
                                  QString &errorText);
-    // Whether the protocol's main entity can be written to one file, asked
-    // before anything else (a file name) is: false with the export's own
-    // error text and, in reason, what is missing in the protocol's records.
-    static bool checkProtocol(quint64 protocolId, QString &errorText, QString &reason);
     static bool exportDataToDir(const QString &separator, const QString &dirPath, quint64 protocolId,
                                 QStringList &files, QString &errorText, bool excludeArchived,
                                 const QVariantMap &parameters);
