@@ -133,6 +133,7 @@ private slots:
 private:
     bool openDefault(const QString &host, const QString &password, QString *error = nullptr);
     void startHelpers();
+    bool ensureSession(QString *error);
     void clearUserLog() { QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log"))); }
     int failedLoginRows();
     QStringList criticalTexts;
@@ -140,6 +141,7 @@ private:
     zvtest::TestDatabase db{QStringLiteral("zvappctl")};
     TestController *controller = nullptr;
     zvtest::DbServer server;
+    bool helpersStarted = false;
 };
 
 void TestAppController::initTestCase()
@@ -190,6 +192,28 @@ bool TestAppController::openDefault(const QString &host, const QString &password
 void TestAppController::startHelpers()
 {
     appcontroltest::startHelpers();
+    helpersStarted = true;
+}
+
+// The session as the program has it after its start-up: the database open
+// (in mode "db" with the server's account, as the program's settings give
+// it) and the helpers started for the user "admin". Every function that
+// works in a session asks for it first, so that it runs alone as in the
+// suite; when an earlier function left the session so, nothing is done.
+bool TestAppController::ensureSession(QString *error)
+{
+    if (!dbUtils->isConnected(DBUtils::defaultConnectionName)) {
+        globalProjectSettings.setModeAuthorization(QStringLiteral("db"));
+        globalProjectSettings.setDbUserName(server.user);
+        globalProjectSettings.setDbPassword(server.password);
+        if (!controller->openDB() || !dbUtils->isConnected(DBUtils::defaultConnectionName)) {
+            *error = QStringLiteral("the database does not open: ") + criticalTexts.join(QLatin1Char('\n'));
+            return false;
+        }
+    }
+    if (!helpersStarted)
+        startHelpers();
+    return true;
 }
 
 int TestAppController::failedLoginRows()
@@ -347,6 +371,8 @@ void TestAppController::checkUserPassword()
     QFETCH(QString, mode);
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     clearUserLog();
     if (!storedHash.isEmpty())
         QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET salt = 's4lt', password_hash = '%1' "
@@ -385,6 +411,8 @@ void TestAppController::checkUserPassword()
 
 void TestAppController::failedLoginsBlock()
 {
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     clearUserLog();
     UserInfo user;
     user.appName = QStringLiteral("admin");
@@ -467,6 +495,8 @@ void TestAppController::failedLoginsCounted()
     QFETCH(QString, rows);
     QFETCH(QString, asked);
     QFETCH(int, count);
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     clearUserLog();
     const QString here = globalProjectSettings.getHost().hostName;
     // Every row dated from one reading of the server's clock, so that rows
@@ -488,6 +518,8 @@ void TestAppController::failedLoginsCounted()
 
 void TestAppController::remoteClientsCountedApart()
 {
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     // The clients of a login server are counted by their address: three
     // wrong passwords from one client block that client and no other.
     clearUserLog();
@@ -509,6 +541,8 @@ void TestAppController::remoteClientsCountedApart()
 
 void TestAppController::serverClockReadOnceForACheck()
 {
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     // A reading younger than a second is carried on by this machine's
     // clock: no statement, a time no earlier than the reading's, near the
     // server's own.
@@ -548,6 +582,8 @@ void TestAppController::validityWindow()
     QFETCH(QString, from);
     QFETCH(QString, till);
     QFETCH(QString, text);
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     clearUserLog();
     QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET active_from = %1, active_till = %2 WHERE id = 1")
                           .arg(from, till)));
@@ -581,6 +617,8 @@ void TestAppController::simultaneousLogin()
     QFETCH(int, heartbeatAge);
     QFETCH(QString, host);
     QFETCH(bool, refused);
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     clearUserLog();
     if (host.isEmpty())
         host = globalProjectSettings.getHost().hostName;
@@ -633,6 +671,8 @@ void TestAppController::openInModeApp()
 
 void TestAppController::sessionRegistration()
 {
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_active_users")));
     QVERIFY(controller->initFinished());
     const quint64 id = controller->getActiveUserId();
@@ -654,6 +694,8 @@ void TestAppController::sessionRegistration()
 
 void TestAppController::sessionDeletedByAdministrator()
 {
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     // A long check interval: only the notification of the row's deletion
     // can end the loop in time.
     objectHelper->setOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), 600000);
@@ -709,13 +751,8 @@ void TestAppController::checkPeriodFromTheOption()
     QFETCH(QVariant, value);
     QFETCH(int, period);
     QFETCH(bool, warned);
-    // The session as the program has it after its login (run alone, no
-    // earlier test opened it).
-    if (globalProjectSettings.getUser().id == 0) {
-        QString error;
-        QVERIFY2(openDefault(server.host, server.password, &error), qPrintable(error));
-        startHelpers();
-    }
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     const QString option = QStringLiteral("ТаймаутОбновленияАктивныеПользователи");
     objectHelper->setOptionValue(option, value);
     QCOMPARE(objectHelper->getOptionValue(option, QVariant()), value);
@@ -735,6 +772,8 @@ void TestAppController::checkPeriodFromTheOption()
 
 void TestAppController::socketConnectionRegisters()
 {
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     const QString socketDir = qEnvironmentVariable("ZV_TEST_DB_DIR");
     if (socketDir.isEmpty())
         QSKIP("the server's socket directory is not given (ZV_TEST_DB_DIR)");
@@ -771,6 +810,8 @@ void TestAppController::loginServer()
     QFETCH(QString, password);
     QFETCH(QString, mode);
     QFETCH(bool, accepted);
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
     clearUserLog();
     const quint16 port = zvtest::freePort();
     objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
