@@ -5,7 +5,9 @@
 # takes the option "ИНН основной организации" from the options tree (a
 # double click); the stored filter refers to the option (psql) and the list
 # shows the rows SQL counts with the option's value; in the goods' dialog
-# the opened link row "Родитель" keeps the goods' field group "Основное";
+# the opened link row "Родитель" keeps the goods' field group "Основное"
+# with both its fields, the first of which comes before the group in the
+# rows (it shares the group's view order);
 # the connections' list shows an interval of 3661 seconds as "01:01:01".
 # Part "columns" (administrator, then storekeeper): unticking every column
 # is refused with "Выберите как минимум одно поле для отображения!" and
@@ -82,7 +84,6 @@ lastText() {  # window
   while ui find -w "$1" -r text - -i "$n" -p 1 >/dev/null 2>&1; do n=$((n + 1)); done
   [ "$n" -gt 0 ] && ui text -w "$1" -r text - -i "$((n - 1))" -t 5
 }
-countRows() { ui cells -w "$1" "$2" -t 5 2>/dev/null | cut -f1 | grep -cx "$3" || true; }
 orgs="Организации"
 filterOrgs="^Редактор фильтров: Организации\$"
 columnsDialog="^Выбор полей для отображения: Организации\$"
@@ -138,8 +139,10 @@ filterPart() {
   filterGoods="^Редактор фильтров: Номенклатура\$"
   openList Справочники Номенклатура "$goods"
   dialogOf "$goods" "Настроить фильтр" "Редактор фильтров: Номенклатура"
-  before="$(treeColumn "$filterGoods" ДеревоОсновногоСправочника | tr ',' '\n' | grep -cx Основное || true)"
-  [ "$before" = 1 ] || fail "the goods' tree does not show its group Основное once: $(treeColumn "$filterGoods" ДеревоОсновногоСправочника)"
+  # Основное (1) with Наименование (1) and Цена (3), Родитель (2), Это
+  # группа (4); the link row waits closed.
+  waitFor "Основное,Наименование,Цена,Родитель,Это группа," 10 treeColumn "$filterGoods" ДеревоОсновногоСправочника \
+    || fail "the goods' tree does not show Основное with its fields: $(treeColumn "$filterGoods" ДеревоОсновногоСправочника)"
   r="$(rowOf "$filterGoods" ДеревоОсновногоСправочника Родитель)"
   [ -n "$r" ] || fail "the goods' field tree has no Родитель"
   ui click-cell -w "$filterGoods" "$r" 0 ДеревоОсновногоСправочника || fail "the row Родитель could not be clicked"
@@ -149,18 +152,19 @@ filterPart() {
     sleep 0.25
   done
   tree="$(treeColumn "$filterGoods" ДеревоОсновногоСправочника)"
-  [ "$(echo "$tree" | tr ',' '\n' | grep -cx Основное || true)" = 2 ] \
-    || fail "the opened Родитель does not show the goods' group Основное: $tree"
-  # The group opens to its fields.
+  [ "$tree" = "Основное,Наименование,Цена,Родитель,Основное,Родитель,Это группа,Это группа," ] \
+    || fail "the opened Родитель does not show the goods' rows with the group Основное: $tree"
+  # The group opens to its fields, the one that came before it too.
   inner="$(ui cells -w "$filterGoods" ДеревоОсновногоСправочника -t 5 | cut -f1 | grep -nx Основное | sed -n 2p | cut -d: -f1)"
   ui click-cell -w "$filterGoods" "$((inner - 1))" 0 ДеревоОсновногоСправочника || fail "the group Основное could not be clicked"
   xdotool key Right
-  waitFor 2 10 countRows "$filterGoods" ДеревоОсновногоСправочника Наименование \
-    || fail "the linked group Основное does not open to Наименование: $(treeColumn "$filterGoods" ДеревоОсновногоСправочника)"
+  waitFor "Основное,Наименование,Цена,Родитель,Основное,Наименование,Цена,Родитель,Это группа,Это группа," 10 \
+    treeColumn "$filterGoods" ДеревоОсновногоСправочника \
+    || fail "the linked group Основное does not open to Наименование and Цена: $(treeColumn "$filterGoods" ДеревоОсновногоСправочника)"
   shot "filtercolumns-link-groups"
   alive || fail "the program is gone after the link row opened"
   closeDialog "$filterGoods" Отмена
-  echo "link groups: the opened Родитель shows the goods' group Основное with its fields"
+  echo "link groups: the opened Родитель shows the goods' group Основное with both its fields"
   # ---- an interval in a list reads as time, not as seconds -------------------
   [ "$(sql "SELECT poll_interval FROM s_content.dict_server_links WHERE id = 1")" = 3661 ] \
     || fail "the demo connection's interval is not 3661 seconds"

@@ -128,6 +128,26 @@ bool shown(ObjectWidget *dialog)
     return widget && widget->window()->isVisible();
 }
 
+// A tree item and what lies beneath it: "caption[child,child]", a link
+// row's placeholder as "…".
+QString shapeOf(QTreeWidgetItem *item)
+{
+    if (item->data(0, zvfieldsetup::treeNameRole).toString().startsWith(QLatin1String("dummy_")))
+        return QStringLiteral("…");
+    QStringList children;
+    for (int i = 0; i < item->childCount(); ++i)
+        children << shapeOf(item->child(i));
+    return children.isEmpty() ? item->text(0) : QStringLiteral("%1[%2]").arg(item->text(0), children.join(QLatin1Char(',')));
+}
+
+QStringList topLevelShapes(QTreeWidget *tree)
+{
+    QStringList shapes;
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        shapes << shapeOf(tree->topLevelItem(i));
+    return shapes;
+}
+
 } // namespace
 
 class DbFilterProcedureTest : public QObject
@@ -245,6 +265,42 @@ private slots:
         QVERIFY2(firstStillOpen, "opening the stores' dialog closed the organisations' one");
         QCOMPARE(organisations.helper->getFilters(), organisationsBefore);
         QCOMPARE(organisations.receiver.refreshed, 0);
+    }
+
+    // The goods' field tree on the real dialog: the fields of the group
+    // "Основное" (its first field shares the group's view order and comes
+    // before it in the rows) hang under it in their order, and so they do
+    // under the goods' own parent link once the user opens it.
+    void goodsFieldsHangUnderTheirGroup()
+    {
+        Table goods;
+        makeTable(goods, QStringLiteral("Номенклатура"));
+        if (QTest::currentTestFailed())
+            return;
+        std::unique_ptr<BaseBusinessLogic> procedure(
+            m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                              ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(procedure);
+        QObject context;
+        QStringList closed;
+        QStringList opened;
+        zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
+                                   [&](QDialog *) {
+            ObjectWidget *dialog = dialogOf(procedure.get());
+            QTreeWidget *tree = zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоОсновногоСправочника"));
+            closed = topLevelShapes(tree);
+            const QList<QTreeWidgetItem *> links =
+                tree ? tree->findItems(QStringLiteral("Родитель"), Qt::MatchExactly, 0) : QList<QTreeWidgetItem *>();
+            if (!links.isEmpty()) {
+                links.first()->setExpanded(true);
+                opened = topLevelShapes(tree);
+            }
+            press(dialog, QStringLiteral("КнопкаОтменыФильтров"));
+        });
+        procedure->executeOperation(QStringLiteral("GET"), callerProperties(goods));
+        QCOMPARE(closed, (QStringList{"Основное[Наименование,Цена]", "Родитель[…]", "Это группа"}));
+        QCOMPARE(opened, (QStringList{"Основное[Наименование,Цена]",
+                                      "Родитель[Основное[Наименование,Цена],Родитель,Это группа]", "Это группа"}));
     }
 
     // A free condition ("Произвольный", the user's own meta-query text) is

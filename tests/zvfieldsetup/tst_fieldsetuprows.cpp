@@ -4,6 +4,7 @@
 // of the main tree; the rows of the filter editor's operator and option
 // trees; the part-tables tree and the condition on a part table's field.
 #include "fieldsetuprows.h"
+#include "fieldsetupdialog.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -81,6 +82,24 @@ void fillOrderFixture(FieldsHelper &helper, bool selfLink = false)
                                group(QStringLiteral("H"), QString(), 6, true)})
         helper.addFieldGroup(g);
     helper.setFields(fields);
+}
+
+// A tree item and what lies beneath it: "caption[child,child]".
+QString shapeOf(const QTreeWidgetItem *item)
+{
+    QStringList children;
+    for (int i = 0; i < item->childCount(); ++i)
+        children << shapeOf(item->child(i));
+    return children.isEmpty() ? item->text(0) : QStringLiteral("%1[%2]").arg(item->text(0), children.join(QLatin1Char(',')));
+}
+
+// A row of an opened link's rows, as makeFieldTreeItems makes them.
+QVariant treeRow(const QString &name, const QString &group, bool isGroup)
+{
+    return QVariantMap{{QStringLiteral("name"), name},
+                       {QStringLiteral("group"), group},
+                       {QStringLiteral("isGroup"), isGroup},
+                       {QStringLiteral("columns"), QVariantList{QVariantMap{{QStringLiteral("caption"), name}}}}};
 }
 
 QString compactJson(const QVariantList &list)
@@ -215,8 +234,9 @@ private slots:
     // Opening a link to the goods keeps their field groups: "Основное"
     // with a subgroup "Цены", a field outside any group, a group holding
     // nothing (left out) and a field naming a group the goods do not
-    // describe (it hangs under the link row). Groups come before the
-    // fields and the rows hang where a tree looks for them.
+    // describe (it hangs under the link row). Fields and groups come by
+    // view order, and placed beneath the link row they hang under their
+    // groups.
     void linkedFieldsKeepTheirGroups()
     {
         FieldInfo goods = mainRow(makeField(QStringLiteral("Товар"), QStringLiteral("Товар"), QStringLiteral("link"), 1,
@@ -250,27 +270,46 @@ private slots:
                                                         entry.properties.value(QStringLiteral("treeItemGroupName")).toString(),
                                                         entry.properties.value(QStringLiteral("caption")).toString(),
                                                         entry.fieldMetaAlias);
-        QCOMPARE(shape, (QStringList{"Товар.Основное<Товар|Товар.Основное|Основное",
+        QCOMPARE(shape, (QStringList{"Товар.Наименование<Товар.Основное|Товар.Наименование|Товар.Наименование",
                                      "Товар.Цены<Товар.Основное|Товар.Цены|Цены",
-                                     "Товар.Наименование<Товар.Основное|Товар.Наименование|Товар.Наименование",
                                      "Товар.Цена<Товар.Цены|Товар.Цена|Товар.Цена",
+                                     "Товар.Основное<Товар|Товар.Основное|Основное",
                                      "Товар.Код<Товар|Товар.Код|Товар.Код",
                                      "Товар.Вес<Товар|Товар.Вес|Товар.Вес"}));
-        QVERIFY(children.at(0).properties.value(QStringLiteral("isGroup")).toBool());
-        QVERIFY(!children.at(2).properties.value(QStringLiteral("isGroup")).toBool());
+        QVERIFY(!children.at(0).properties.value(QStringLiteral("isGroup")).toBool());
+        QVERIFY(children.at(3).properties.value(QStringLiteral("isGroup")).toBool());
         // A group's own aliases stay; its fields take the main table's.
-        QCOMPARE(children.at(0).tableMetaAlias, QStringLiteral("Номенклатура"));
-        QCOMPARE(children.at(2).tableMetaAlias, QStringLiteral("Организации"));
-        // As tree rows every row finds its parent among the rows before it.
+        QCOMPARE(children.at(3).tableMetaAlias, QStringLiteral("Номенклатура"));
+        QCOMPARE(children.at(0).tableMetaAlias, QStringLiteral("Организации"));
+        // Placed beneath the link row, every row hangs under its group.
         int counter = 10;
-        QSet<QString> seen{QStringLiteral("Товар")};
-        for (const QVariant &value : makeFieldTreeItems(children, counter)) {
-            const QVariantMap row = value.toMap();
-            QVERIFY2(seen.contains(row.value(QStringLiteral("group")).toString()),
-                     qPrintable(row.value(QStringLiteral("name")).toString()));
-            seen.insert(row.value(QStringLiteral("name")).toString());
-        }
+        QTreeWidgetItem link{QStringList{QStringLiteral("Товар")}};
+        link.setData(0, treeNameRole, QStringLiteral("Товар"));
+        placeRowsUnder(&link, makeFieldTreeItems(children, counter));
+        QCOMPARE(shapeOf(&link), QStringLiteral("Товар[Основное[Наименование,Цены[Цена]],Код,Вес]"));
         QCOMPARE(counter, 16);
+    }
+
+    // Rows placed beneath an opened link row: a row coming before its
+    // group waits for it, a subgroup before its parent too; siblings keep
+    // the order of the rows; a row naming a group that never comes hangs
+    // under the link row, after the others.
+    void placedRowsWaitForTheirGroup()
+    {
+        QTreeWidgetItem link{QStringList{QStringLiteral("Л")}};
+        link.setData(0, treeNameRole, QStringLiteral("Л"));
+        const QVariantList rows{treeRow(QStringLiteral("a"), QStringLiteral("Г"), false),
+                                treeRow(QStringLiteral("Под"), QStringLiteral("Г"), true),
+                                treeRow(QStringLiteral("b"), QStringLiteral("Под"), false),
+                                treeRow(QStringLiteral("x"), QStringLiteral("Нет"), false),
+                                treeRow(QStringLiteral("Г"), QStringLiteral("Л"), true),
+                                treeRow(QStringLiteral("c"), QStringLiteral("Г"), false),
+                                treeRow(QStringLiteral("d"), QString(), false)};
+        const QList<QTreeWidgetItem *> items = placeRowsUnder(&link, rows);
+        QCOMPARE(shapeOf(&link), QStringLiteral("Л[Г[a,Под[b],c],d,x]"));
+        QCOMPARE(items.size(), rows.size());
+        for (int i = 0; i < items.size(); ++i)
+            QCOMPARE(items.at(i)->data(0, treeNameRole), rows.at(i).toMap().value(QStringLiteral("name")));
     }
 
     void rowIdsAndPlaceholders()
@@ -428,8 +467,8 @@ private slots:
     // The contacts of a supplier: the link to the owner, two fields in a
     // group "Связь" under "Сведения", a field the filter never offers and
     // an empty group. The rows hang under the table's row by its alias, the
-    // captions start with the table's caption, groups come before fields
-    // and parents before subgroups.
+    // captions start with the table's caption, fields and groups come by
+    // view order (the subgroup "Связь" before its parent).
     void partTableFieldsHangUnderTheirTable()
     {
         const auto partField = [](const QString &alias, const QString &group, int order) {
@@ -466,17 +505,17 @@ private slots:
                                                         entry.properties.value(QStringLiteral("caption")).toString(),
                                                         entry.properties.value(QStringLiteral("displayedOrder")).toString());
         QCOMPARE(shape, (QStringList{
-                            "КонтактыПоставщика.Сведения<КонтактыПоставщика|Сведения|-1",
-                            "КонтактыПоставщика.Связь<КонтактыПоставщика.Сведения|Связь|-1",
                             "КонтактыПоставщика.Ссылка<КонтактыПоставщика|Контакты.Ссылка|-1",
+                            "КонтактыПоставщика.Связь<КонтактыПоставщика.Сведения|Связь|-1",
                             "КонтактыПоставщика.Контакт<КонтактыПоставщика.Связь|Контакты.Контакт|-1",
-                            "КонтактыПоставщика.Телефон<КонтактыПоставщика.Связь|Контакты.Телефон|-1"}));
+                            "КонтактыПоставщика.Телефон<КонтактыПоставщика.Связь|Контакты.Телефон|-1",
+                            "КонтактыПоставщика.Сведения<КонтактыПоставщика|Сведения|-1"}));
         for (int i = 0; i < prepared.size(); ++i) {
-            QCOMPARE(prepared.at(i).properties.value(QStringLiteral("isGroup")).toBool(), i < 2);
+            QCOMPARE(prepared.at(i).properties.value(QStringLiteral("isGroup")).toBool(), i == 1 || i == 4);
             QVERIFY(!prepared.at(i).properties.contains(QStringLiteral("dictVirtualPartTableMetaAlias")));
         }
         // A field's condition names the main table and its part table.
-        const FieldInfo contact = prepared.at(3);
+        const FieldInfo contact = prepared.at(2);
         QCOMPARE(contact.fieldMetaAlias, QStringLiteral("Контакт"));
         QCOMPARE(contact.properties.value(QStringLiteral("dictPartTableMetaAlias")).toString(), QStringLiteral("Поставщики"));
         const QVariantMap data = rowData(contact, QStringLiteral("Поставщики"));
@@ -586,7 +625,9 @@ private slots:
     }
 
     // Groups in the tree: a group holding a field and every group above it,
-    // each under its parent and after it; a group holding nothing stays out.
+    // each under its parent, in the table's order of its groups; a group
+    // holding nothing stays out. The groups of a loop go to the top level,
+    // a subgroup of one stays under it.
     void nestedGroupsKeepTheirParents()
     {
         const auto group = [](const QString &alias, const QString &parent, int order) {
@@ -605,10 +646,82 @@ private slots:
                                       group(QStringLiteral("Вторая"), QString(), 3),
                                       group(QStringLiteral("Внешняя"), QString(), 4),
                                       group(QStringLiteral("Пустая"), QString(), 0)};
-        QStringList shape;
-        for (const FieldInfo &g : usedGroupsInTreeOrder({inner, top}, groups))
-            shape << g.fieldMetaAlias + QLatin1Char('/') + g.fieldGroupMetaAlias;
-        QCOMPARE(shape, (QStringList{"Вторая/", "Внешняя/", "Внутренняя/Внешняя"}));
+        const auto shapeOf = [](const QList<FieldInfo> &shown) {
+            QStringList shape;
+            for (const FieldInfo &g : shown)
+                shape << g.fieldMetaAlias + QLatin1Char('/') + g.fieldGroupMetaAlias;
+            return shape;
+        };
+        QCOMPARE(shapeOf(groupsToShow({inner, top}, groups)),
+                 (QStringList{"Внутренняя/Внешняя", "Вторая/", "Внешняя/"}));
+        FieldInfo looped = inner;
+        looped.fieldGroupMetaAlias = QStringLiteral("Под");
+        const QList<FieldInfo> loop{group(QStringLiteral("Икс"), QStringLiteral("Игрек"), 1),
+                                    group(QStringLiteral("Под"), QStringLiteral("Икс"), 2),
+                                    group(QStringLiteral("Игрек"), QStringLiteral("Икс"), 3),
+                                    group(QStringLiteral("Сам"), QStringLiteral("Сам"), 4)};
+        FieldInfo own = top;
+        own.fieldGroupMetaAlias = QStringLiteral("Сам");
+        QCOMPARE(shapeOf(groupsToShow({looped, own}, loop)), (QStringList{"Икс/", "Под/Икс", "Игрек/", "Сам/"}));
+    }
+
+    // Every field tree lists its fields and groups together by view order:
+    // a field may come before its group, a subgroup before its parent (the
+    // trees place a row once its parent is there). Fields f1 (1), f2 (2, in
+    // G), f5 (5); groups G (3, under T) and T (4).
+    void fieldTreesTakeTheViewOrder_data()
+    {
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("main tree") << "main" << QStringList{"f1", "f2", "G", "T", "f5"};
+        QTest::newRow("part table") << "part"
+                                    << QStringList{"Части.f1", "Части.f2", "Части.G", "Части.T", "Части.f5"};
+        QTest::newRow("opened link row") << "link"
+                                         << QStringList{"Ссылка.f1", "Ссылка.f2", "Ссылка.G", "Ссылка.T", "Ссылка.f5"};
+    }
+
+    void fieldTreesTakeTheViewOrder()
+    {
+        QFETCH(QString, tree);
+        QFETCH(QStringList, names);
+        const auto field = [](const QString &alias, const QString &group, int order) {
+            FieldInfo f = makeField(alias, alias, QStringLiteral("string"), order);
+            f.fieldGroupMetaAlias = group;
+            return f;
+        };
+        const auto group = [](const QString &alias, const QString &parent, int order) {
+            FieldInfo g;
+            g.fieldMetaAlias = alias;
+            g.comment = alias;
+            g.fieldGroupMetaAlias = parent;
+            g.viewOrder = order;
+            return g;
+        };
+        const QList<FieldInfo> fields{field(QStringLiteral("f5"), QString(), 5), field(QStringLiteral("f2"), QStringLiteral("G"), 2),
+                                      field(QStringLiteral("f1"), QString(), 1)};
+        const QList<FieldInfo> groups{group(QStringLiteral("T"), QString(), 4), group(QStringLiteral("G"), QStringLiteral("T"), 3)};
+        QList<FieldInfo> prepared;
+        FieldsHelper helper(QStringLiteral("Организации"), QString(), QString(), nullptr, nullptr, nullptr, nullptr,
+                            nullptr);
+        if (tree == QLatin1String("main")) {
+            for (const FieldInfo &f : fields)
+                helper.addField(f, true);
+            for (const FieldInfo &g : groups)
+                helper.addFieldGroup(g);
+            helper.setFields(fields);
+            prepared = prepareMainFields(helper);
+        } else if (tree == QLatin1String("part")) {
+            prepared = preparePartTableFields(QStringLiteral("Части"), QStringLiteral("Части"), QStringLiteral("Организации"),
+                                              fields, groups);
+        } else {
+            const FieldInfo link = mainRow(makeField(QStringLiteral("Ссылка"), QStringLiteral("Ссылка"), QStringLiteral("link"),
+                                                     1, QStringLiteral("7")));
+            prepared = prepareLinkedFields(link, fields, QList<FieldInfo>(), groups);
+        }
+        QStringList order;
+        for (const FieldInfo &entry : prepared)
+            order << entry.properties.value(QStringLiteral("treeItemName")).toString();
+        QCOMPARE(order, names);
     }
 
     // The main tree: an entry's display order is its place among the

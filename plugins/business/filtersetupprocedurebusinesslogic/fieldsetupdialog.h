@@ -22,6 +22,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <set>
+
 namespace zvfieldsetup {
 
 inline ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value,
@@ -219,6 +222,71 @@ inline QAbstractButton *buttonOf(ObjectWidget *dialog, const QString &name)
 
 // The tree widget keeps each row's name under this role.
 constexpr int treeNameRole = Qt::UserRole + 70;
+
+// Puts tree rows beneath root (the opened link row), each under the row its
+// "group" names: the root by its name or a group row among them. The rows
+// come by view order, so a row may come before its group: it waits and is
+// placed as soon as its group is, siblings keeping the order of the rows.
+// A row whose group never comes hangs under the root. Returns the items in
+// the order of the rows.
+inline QList<QTreeWidgetItem *> placeRowsUnder(QTreeWidgetItem *root, const QVariantList &rows)
+{
+    QList<QTreeWidgetItem *> items;
+    if (!root)
+        return items;
+    for (int i = 0; i < rows.size(); ++i)
+        items << nullptr;
+    QHash<QString, QTreeWidgetItem *> parents{{root->data(0, treeNameRole).toString(), root}};
+    QHash<QString, QList<int>> waiting;
+    std::set<int> ready;
+    const auto place = [&](int i, QTreeWidgetItem *parent) {
+        const QVariantMap row = rows.at(i).toMap();
+        auto *child = new QTreeWidgetItem(parent);
+        const QVariantList columns = row.value(QStringLiteral("columns")).toList();
+        for (int j = 0; j < columns.size(); ++j) {
+            child->setText(j, columns.at(j).toMap().value(QStringLiteral("caption")).toString());
+            child->setData(j, treeNameRole, row.value(QStringLiteral("name")));
+        }
+        child->setData(0, Qt::UserRole, row.value(QStringLiteral("id")));
+        items[i] = child;
+        if (!row.value(QStringLiteral("isGroup")).toBool())
+            return;
+        const QString name = row.value(QStringLiteral("name")).toString();
+        parents.insert(name, child);
+        for (int next : waiting.take(name))
+            ready.insert(next);
+    };
+    const auto placeReady = [&]() {
+        while (!ready.empty()) {
+            const int next = *ready.begin();
+            ready.erase(ready.begin());
+            place(next, parents.value(rows.at(next).toMap().value(QStringLiteral("group")).toString(), root));
+        }
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString group = rows.at(i).toMap().value(QStringLiteral("group")).toString();
+        if (!group.isEmpty() && !parents.contains(group)) {
+            waiting[group] << i;
+            continue;
+        }
+        place(i, parents.value(group, root));
+        placeReady();
+    }
+    // What still waits names a group that is not among the rows.
+    while (!waiting.isEmpty()) {
+        int first = rows.size();
+        for (const QList<int> &indexes : qAsConst(waiting))
+            first = std::min(first, indexes.first());
+        const QString group = rows.at(first).toMap().value(QStringLiteral("group")).toString();
+        QList<int> &indexes = waiting[group];
+        indexes.removeFirst();
+        if (indexes.isEmpty())
+            waiting.remove(group);
+        place(first, root);
+        placeReady();
+    }
+    return items;
+}
 
 // "1refreshTable()" names the slot refreshTable of the receiver.
 inline void callRefresh(QObject *receiver, const QString &method)

@@ -87,11 +87,12 @@ inline void removeUniversalStorageFields(QList<FieldInfo> &fields)
     }
 }
 
-// The groups a tree shows for its fields: those holding a field and every
-// group above them, each under its own parent, parents ahead of their
-// subgroups (a tree meets a parent before its children), siblings by view
-// order.
-inline QList<FieldInfo> usedGroupsInTreeOrder(const QList<FieldInfo> &fields, const QList<FieldInfo> &groups)
+// The groups a tree shows for its fields: those holding a field, every
+// group above them and every group that is the parent of another group,
+// in the order the table lists them, each under its own parent. The groups
+// of a loop (a group that is its own parent or ancestor) go to the top
+// level: no row of a loop could ever find its parent.
+inline QList<FieldInfo> groupsToShow(const QList<FieldInfo> &fields, const QList<FieldInfo> &groups)
 {
     QHash<QString, int> index;
     for (int i = 0; i < groups.size(); ++i) {
@@ -111,40 +112,38 @@ inline QList<FieldInfo> usedGroupsInTreeOrder(const QList<FieldInfo> &fields, co
     // The parent of another group is a row too, with no field beneath it.
     for (const FieldInfo &group : groups)
         useFrom(group.fieldGroupMetaAlias);
-    QList<FieldInfo> pending;
-    for (const FieldInfo &group : groups) {
-        if (used.contains(group.fieldMetaAlias))
-            pending << group;
-    }
-    std::stable_sort(pending.begin(), pending.end(), FieldInfo::lessThenByOrder);
-    QList<FieldInfo> ordered;
-    QSet<QString> placed;
-    // Level by level: a group goes once its parent is placed (or has none
-    // among the used groups).
-    while (!pending.isEmpty()) {
-        QList<FieldInfo> next;
-        QList<FieldInfo> later;
-        for (const FieldInfo &group : qAsConst(pending)) {
-            const QString parent = group.fieldGroupMetaAlias;
-            if (parent.isEmpty() || !used.contains(parent) || placed.contains(parent))
-                next << group;
-            else
-                later << group;
+    const auto inLoop = [&](const FieldInfo &group) {
+        QSet<QString> seen;
+        QString parent = group.fieldGroupMetaAlias;
+        while (!parent.isEmpty() && used.contains(parent) && !seen.contains(parent)) {
+            if (parent == group.fieldMetaAlias)
+                return true;
+            seen.insert(parent);
+            parent = groups.at(index.value(parent)).fieldGroupMetaAlias;
         }
-        if (next.isEmpty()) {
-            // A loop of groups: the rest go to the top level.
-            for (FieldInfo group : qAsConst(later)) {
-                group.fieldGroupMetaAlias.clear();
-                ordered << group;
-            }
-            break;
-        }
-        for (const FieldInfo &group : qAsConst(next))
-            placed.insert(group.fieldMetaAlias);
-        ordered << next;
-        pending = later;
+        return false;
+    };
+    QList<FieldInfo> result;
+    QSet<QString> taken;
+    for (FieldInfo group : groups) {
+        if (!used.contains(group.fieldMetaAlias) || taken.contains(group.fieldMetaAlias))
+            continue;
+        taken.insert(group.fieldMetaAlias);
+        if (inLoop(group))
+            group.fieldGroupMetaAlias.clear();
+        result << group;
     }
-    return ordered;
+    return result;
+}
+
+// The rows of a tree: its fields and groups together by view order (a
+// field before a group of the same order). A row's parent may come after
+// it; the trees place a row once its parent is there.
+inline QList<FieldInfo> inViewOrder(const QList<FieldInfo> &fields, const QList<FieldInfo> &groups)
+{
+    QList<FieldInfo> rows = fields + groups;
+    std::stable_sort(rows.begin(), rows.end(), FieldInfo::lessThenByOrder);
+    return rows;
 }
 
 inline QString joined(const QString &a, const QString &b)
@@ -247,13 +246,10 @@ inline QList<FieldInfo> prepareMainFields(FieldsHelper &helper)
         field.properties.insert(QStringLiteral("caption"), field.comment.trimmed());
         result << field;
     }
-    // In their view order; the list's order of its columns is the display
-    // order each row carries.
-    std::stable_sort(result.begin(), result.end(), FieldInfo::lessThenByOrder);
-    // Groups go first, each under its parent group: a tree finds a row's
-    // group among the rows before it.
+    // Fields and groups in their view order; the list's order of its
+    // columns is the display order each row carries.
     QList<FieldInfo> groups;
-    for (FieldInfo group : usedGroupsInTreeOrder(result, helper.getFieldGroups())) {
+    for (FieldInfo group : groupsToShow(result, helper.getFieldGroups())) {
         group.properties.insert(QStringLiteral("isGroup"), true);
         setDisplayedOrder(group, displayed);
         group.properties.insert(QStringLiteral("treeItemName"), group.fieldMetaAlias);
@@ -261,20 +257,7 @@ inline QList<FieldInfo> prepareMainFields(FieldsHelper &helper)
         group.properties.insert(QStringLiteral("caption"), group.comment.trimmed());
         groups << group;
     }
-    return groups + result;
-}
-
-// Parents ahead of their subgroups, then by view order: a tree finds a
-// row's group among the rows before it.
-inline void sortGroupsForTree(QList<FieldInfo> &groups)
-{
-    std::stable_sort(groups.begin(), groups.end(), [](const FieldInfo &a, const FieldInfo &b) {
-        const bool aTop = a.fieldGroupMetaAlias.isEmpty();
-        const bool bTop = b.fieldGroupMetaAlias.isEmpty();
-        if (aTop != bTop)
-            return aTop;
-        return FieldInfo::lessThenByOrder(a, b);
-    });
+    return inViewOrder(result, groups);
 }
 
 // The fields of the dictionary a link refers to, prepared as children of
@@ -282,7 +265,7 @@ inline void sortGroupsForTree(QList<FieldInfo> &groups)
 // table meta alias stays the main table's, the path of followed
 // dictionaries grows by the link's own. The linked dictionary's field
 // groups that hold a field (or a used subgroup) come along as rows named
-// "<link row>.<group>", ahead of the fields, which hang under them.
+// "<link row>.<group>", the fields hanging under them, all by view order.
 inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<FieldInfo> &linkedFields,
                                             const QList<FieldInfo> &displayed,
                                             const QList<FieldInfo> &linkedGroups = QList<FieldInfo>())
@@ -328,7 +311,6 @@ inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<F
         inherit(field);
         result << field;
     }
-    std::stable_sort(result.begin(), result.end(), FieldInfo::lessThenByOrder);
     // A group that is the parent of another group stays too.
     for (const FieldInfo &group : linkedGroups) {
         if (!group.fieldGroupMetaAlias.isEmpty())
@@ -348,8 +330,7 @@ inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<F
         inherit(group);
         groups << group;
     }
-    sortGroupsForTree(groups);
-    return groups + result;
+    return inViewOrder(result, groups);
 }
 
 // ---- the part-tables tree of the filter editor ----------------------------------------------------
@@ -387,7 +368,7 @@ inline QVariantMap partTableTreeItem(int id, const QString &alias, const QString
 // "dictPartTableMetaAlias" = the main table's meta alias. A virtual part
 // table adds the alias of the link field between the two tables and its
 // own alias. Display order -1: a part table has no displayed columns here.
-// Groups come first, so that a tree meets a group before its fields.
+// Fields and groups together by view order.
 inline QList<FieldInfo> preparePartTableFields(const QString &tableAlias, const QString &tableCaption,
                                                const QString &mainTableMetaAlias, const QList<FieldInfo> &fields,
                                                const QList<FieldInfo> &groups,
@@ -420,7 +401,6 @@ inline QList<FieldInfo> preparePartTableFields(const QString &tableAlias, const 
             usedGroups.insert(field.fieldGroupMetaAlias);
         result << field;
     }
-    std::stable_sort(result.begin(), result.end(), FieldInfo::lessThenByOrder);
     // A group holding only a subgroup stays too.
     for (const FieldInfo &group : groups) {
         if (!group.fieldGroupMetaAlias.isEmpty())
@@ -438,8 +418,7 @@ inline QList<FieldInfo> preparePartTableFields(const QString &tableAlias, const 
         markVirtual(group);
         kept << group;
     }
-    sortGroupsForTree(kept);
-    return kept + result;
+    return inViewOrder(result, kept);
 }
 
 inline QVariantList fieldTreeColumns()

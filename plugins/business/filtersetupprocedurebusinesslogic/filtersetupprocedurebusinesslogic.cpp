@@ -387,20 +387,8 @@ void FilterSetupProcedureBusinessLogic::expandItem(ObjectWidget *dialog, QTreeWi
         fields, treeName == text(partTreeName) ? partTablesTreeItemCounter : mainTreeItemCounter);
     for (const FieldInfo &field : fields)
         prepared.insert(field.properties.value(QStringLiteral("treeItemName")).toString(), field);
-    QHash<QString, QTreeWidgetItem *> parents{{name, item}};
-    for (const QVariant &value : rows) {
-        const QVariantMap row = value.toMap();
-        QTreeWidgetItem *parent = parents.value(row.value(QStringLiteral("group")).toString(), item);
-        auto *child = new QTreeWidgetItem(parent);
-        const QVariantList columns = row.value(QStringLiteral("columns")).toList();
-        for (int j = 0; j < columns.size(); ++j) {
-            child->setText(j, columns.at(j).toMap().value(QStringLiteral("caption")).toString());
-            child->setData(j, treeNameRole, row.value(QStringLiteral("name")));
-        }
-        child->setData(0, Qt::UserRole, row.value(QStringLiteral("id")));
-        if (row.value(QStringLiteral("isGroup")).toBool())
-            parents.insert(row.value(QStringLiteral("name")).toString(), child);
-    }
+    // The rows come by view order: a field may come before its group.
+    placeRowsUnder(item, rows);
     // The row lost its only child for a moment, which closed it.
     item->setExpanded(true);
     expandingDialog = dialog;
