@@ -572,45 +572,10 @@ private slots:
     void newOrderSavedTwiceKeepsItsLines()
     {
         zvbizlogictest::MessageRecorder messages;
-        // The form's save runs its operation through the record's logic, as
-        // the program's GUI controller has it run.
-        const QMetaObject::Connection saving = connect(
-            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
-            [](ObjectInfo object, ObjectInfo parent, QString operation, ObjectPropertyList properties,
-               ObjectOperationResult &result) {
-                if (BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(object, parent, operation, properties))
-                    result = logic->lastOperationResult;
-            },
-            Qt::DirectConnection);
-        // The logic's GUI refresh after the write: the stored record's info
-        // to the form's data source (a new record gets its id), then the
-        // method the form named.
-        const QMetaObject::Connection refreshing = connect(
-            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
-            [](ObjectInfo object, ObjectPropertyList properties) {
-                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
-                if (!object.isEmpty() && source && source->heldDataSource)
-                    source->heldDataSource->setNewObjectInfo(object);
-            },
-            Qt::DirectConnection);
-        const QMetaObject::Connection calling = connect(
-            businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this,
-            [](ObjectInfo, ObjectPropertyList properties) {
-                const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
-                const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
-                if (receiver && receiver->object && method)
-                    systemUtils->execMethod(receiver->object.data(), method->value.toString(),
-                                            Q_ARG(ObjectPropertyList, properties));
-            },
-            Qt::DirectConnection);
-        const auto disconnectSaving = qScopeGuard([saving, refreshing, calling]() {
-            QObject::disconnect(saving);
-            QObject::disconnect(refreshing);
-            QObject::disconnect(calling);
-        });
+        // The form's save runs its operation through the record's logic and
+        // the logic's GUI refresh reaches the form, as the program's GUI
+        // controller has them.
+        const auto disconnectSaving = qScopeGuard(relaySaves());
         const QString othersSql = QStringLiteral(
             "SELECT id || ':' || link || ':' || quantity FROM s_content.part_order_lines ORDER BY id");
         const QStringList others = column(othersSql);
