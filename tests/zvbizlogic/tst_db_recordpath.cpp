@@ -530,6 +530,21 @@ private slots:
             << goods << price << "price" << QVariant("9999999999999.99") << "9999999999999.99";
         QTest::newRow("money rounded past the top")
             << goods << price << "price" << QVariant("9999999999999.995") << "";
+        // A text with blanks around reads as its number; a text a number
+        // column cannot read (a decimal comma, a group separator) is refused
+        // here with the field named, where the server would refuse it
+        // naming none; nothing (NULL) is stored as nothing.
+        QTest::newRow("integer as a text with blanks above")
+            << suppliers << rating << "rating" << QVariant(" 3000000000 ") << "";
+        QTest::newRow("integer as a text with blanks at the top")
+            << suppliers << rating << "rating" << QVariant(" 2147483647 ") << "2147483647";
+        QTest::newRow("integer nothing") << suppliers << rating << "rating" << QVariant() << "NULL";
+        QTest::newRow("integer as a double far above") << suppliers << rating << "rating" << QVariant(1e10) << "";
+        QTest::newRow("money with a decimal comma") << goods << price << "price" << QVariant("12,5") << "";
+        QTest::newRow("money with a decimal comma above")
+            << goods << price << "price" << QVariant("12345678901234,5") << "";
+        QTest::newRow("money with a group separator") << goods << price << "price" << QVariant("1,500") << "";
+        QTest::newRow("money in an exponent form above") << goods << price << "price" << QVariant("1e13") << "";
     }
 
     void aNumberOutsideItsColumnIsRefused()
@@ -607,7 +622,9 @@ private slots:
             QVERIFY2(result.errorMessage.contains(limits), qPrintable(result.errorMessage));
             QCOMPARE(one(valueSql), before);
         } else {
-            QCOMPARE(one(QStringLiteral("SELECT %1 FROM s_content.%2 WHERE id = %3").arg(column, entity).arg(id)),
+            QCOMPARE(one(QStringLiteral("SELECT coalesce(%1::text, 'NULL') FROM s_content.%2 WHERE id = %3")
+                             .arg(column, entity)
+                             .arg(id)),
                      stored);
             QCOMPARE(one(countSql), QStringLiteral("2"));
         }
