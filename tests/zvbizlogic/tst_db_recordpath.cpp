@@ -835,20 +835,23 @@ private slots:
             "SELECT string_agg(goods || ':' || quantity, ';' ORDER BY id) FROM s_content.part_delivery_lines WHERE link = 2");
         const QString before = one(linesSql);
         const ObjectInfo record(QStringLiteral("dict_item"), 2, 0, QVariantMap());
-        const auto save = [&](const QVariant &quantity) {
+        // The lines a save carries, one per quantity.
+        const auto save = [&](const QVariantList &quantities) {
             ObjectItems items;
             items.objectInfo = lines;
-            ObjectItemSharedPointer row(new ObjectItem());
-            row->state = Added;
-            row->linkField = QStringLiteral("Ссылка");
-            row->setDataField(QStringLiteral("Ссылка"), ObjectItem::DataField());
-            ObjectItem::DataField goods;
-            goods.setValue(QVariant::fromValue<quint64>(2));
-            row->setDataField(QStringLiteral("Номенклатура"), goods);
-            ObjectItem::DataField count;
-            count.setValue(quantity);
-            row->setDataField(QStringLiteral("Количество"), count);
-            items.append(row);
+            for (const QVariant &quantity : quantities) {
+                ObjectItemSharedPointer row(new ObjectItem());
+                row->state = Added;
+                row->linkField = QStringLiteral("Ссылка");
+                row->setDataField(QStringLiteral("Ссылка"), ObjectItem::DataField());
+                ObjectItem::DataField goods;
+                goods.setValue(QVariant::fromValue<quint64>(2));
+                row->setDataField(QStringLiteral("Номенклатура"), goods);
+                ObjectItem::DataField count;
+                count.setValue(quantity);
+                row->setDataField(QStringLiteral("Количество"), count);
+                items.append(row);
+            }
             auto *opened = qobject_cast<DictItemBusinessLogic *>(BaseBusinessLogic::executeOperation(
                 record, deliveries, QStringLiteral("GET"), ObjectPropertyList()));
             if (!opened || !opened->isLocked())
@@ -864,14 +867,20 @@ private slots:
             businessLogicHelper->deleteBusinessLogic(opened);
             return answer;
         };
-        for (const QVariant &past : {QVariant(Q_INT64_C(2147483648)), QVariant(QStringLiteral("-3000000000"))}) {
+        // A line past the limit, alone, as a text, or after a line that
+        // fits, and one with a decimal comma: no line is written.
+        const QList<QVariantList> refused{{QVariant(Q_INT64_C(2147483648))},
+                                          {QVariant(QStringLiteral("-3000000000"))},
+                                          {QVariant(QStringLiteral("1,5"))},
+                                          {QVariant(7), QVariant(Q_INT64_C(2147483648))}};
+        for (const QVariantList &past : refused) {
             const QString answer = save(past);
             QVERIFY2(answer.startsWith(QStringLiteral("FAIL|"))
                          && answer.contains(QStringLiteral("Количество: число от -2147483648 до 2147483647")),
                      qPrintable(answer));
             QCOMPARE(one(linesSql), before);
         }
-        const QString answer = save(2147483647);
+        const QString answer = save({2147483647});
         QVERIFY2(answer.startsWith(QStringLiteral("SUCCESS")), qPrintable(answer));
         QCOMPARE(one(linesSql), before + QStringLiteral(";2:2147483647"));
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.part_delivery_lines WHERE quantity = 2147483647")));
