@@ -279,8 +279,7 @@ ObjectOperationResult BaseBusinessLogic::checkFieldNumbers(const QList<FieldInfo
         if (objectHelper->numberFitsColumn(field, &written, &limits))
             continue;
         comments.append(QStringLiteral("%1: число от %2 до %3 (введено %4)")
-                            .arg(field.comment.isEmpty() ? field.fieldMetaAlias : field.comment, limits.minimum,
-                                 limits.maximum, written));
+                            .arg(field.shownName(), limits.minimum, limits.maximum, written));
         metaAliases.append(field.fieldMetaAlias);
     }
     if (comments.isEmpty())

@@ -736,8 +736,10 @@ public:
     // Whether a field's value fits its column's number limits, rounded
     // to the column's fraction digits as the database rounds it (half
     // away from zero); true for a column without limits and for a value
-    // that is no number (empty, a text that reads as none, not finite).
-    // *written: the value as a decimal text, *limits the column's.
+    // that is no number (empty, not finite, of another kind), false for a
+    // number field's text that reads as none ("12,5": the column cannot
+    // read it). *written: the value as a decimal text (such a text as
+    // given), *limits the column's.
     bool numberFitsColumn(const FieldInfo &field, QString *written = nullptr, NumberLimits *limits = nullptr);
 
 public:

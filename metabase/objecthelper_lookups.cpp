@@ -1430,9 +1430,12 @@ QString plainDecimal(const QVariant &value)
     static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
     QRegularExpressionMatch match = plain.match(text);
     if (!match.hasMatch()) {
-        // An exponent form ("1e20"), as the database reads it.
+        // An exponent form ("1e20"), as the database reads it; a group
+        // separator ("1,500") the database reads as none.
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
         bool ok = false;
-        const double number = QLocale::c().toDouble(text, &ok);
+        const double number = c.toDouble(text, &ok);
         if (!ok || !qIsFinite(number))
             return QString();
         text = QString::number(number, 'f', QLocale::FloatingPointShortest);
@@ -1520,6 +1523,28 @@ int compareDecimals(const QString &a, const QString &b)
     return reallyNegativeA ? -magnitudes : magnitudes;
 }
 
+// Whether a number field holds a text that reads as no number (a decimal
+// comma, a thousands blank or comma, letters): a number editor's value goes
+// to its column as it is, and the database would refuse it without naming
+// the field. An empty text, and the words of a number that is not finite
+// ("NaN"), are left to the column.
+bool wrongNumberText(const FieldInfo &field)
+{
+    const QVariant &value = field.currentValue;
+    if (value.userType() != QMetaType::QString && value.userType() != QMetaType::QByteArray)
+        return false;
+    const QString &editType = field.fieldType.editType;
+    if (editType != QLatin1String("integer") && editType != QLatin1String("float")
+        && editType != QLatin1String("rub"))
+        return false;
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    const double number = QLocale::c().toDouble(text, &ok);
+    return !(ok && !qIsFinite(number));
+}
+
 } // namespace
 
 bool ObjectHelper::numberFitsColumn(const FieldInfo &field, QString *written, NumberLimits *limits)
@@ -1531,8 +1556,15 @@ bool ObjectHelper::numberFitsColumn(const FieldInfo &field, QString *written, Nu
     if (column.isEmpty())
         return true;
     QString text = plainDecimal(value);
-    if (text.isEmpty())
-        return true;
+    if (text.isEmpty()) {
+        if (!wrongNumberText(field))
+            return true;
+        if (written)
+            *written = value.toString();
+        if (limits)
+            *limits = column;
+        return false;
+    }
     text = roundedDecimal(text, qMax(0, column.fractionDigits));
     if (written)
         *written = text;

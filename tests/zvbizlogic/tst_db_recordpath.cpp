@@ -530,6 +530,21 @@ private slots:
             << goods << price << "price" << QVariant("9999999999999.99") << "9999999999999.99";
         QTest::newRow("money rounded past the top")
             << goods << price << "price" << QVariant("9999999999999.995") << "";
+        // A text with blanks around reads as its number; a text a number
+        // column cannot read (a decimal comma, a group separator) is refused
+        // here with the field named, where the server would refuse it
+        // naming none; nothing (NULL) is stored as nothing.
+        QTest::newRow("integer as a text with blanks above")
+            << suppliers << rating << "rating" << QVariant(" 3000000000 ") << "";
+        QTest::newRow("integer as a text with blanks at the top")
+            << suppliers << rating << "rating" << QVariant(" 2147483647 ") << "2147483647";
+        QTest::newRow("integer nothing") << suppliers << rating << "rating" << QVariant() << "NULL";
+        QTest::newRow("integer as a double far above") << suppliers << rating << "rating" << QVariant(1e10) << "";
+        QTest::newRow("money with a decimal comma") << goods << price << "price" << QVariant("12,5") << "";
+        QTest::newRow("money with a decimal comma above")
+            << goods << price << "price" << QVariant("12345678901234,5") << "";
+        QTest::newRow("money with a group separator") << goods << price << "price" << QVariant("1,500") << "";
+        QTest::newRow("money in an exponent form above") << goods << price << "price" << QVariant("1e13") << "";
     }
 
     void aNumberOutsideItsColumnIsRefused()
@@ -607,7 +622,9 @@ private slots:
             QVERIFY2(result.errorMessage.contains(limits), qPrintable(result.errorMessage));
             QCOMPARE(one(valueSql), before);
         } else {
-            QCOMPARE(one(QStringLiteral("SELECT %1 FROM s_content.%2 WHERE id = %3").arg(column, entity).arg(id)),
+            QCOMPARE(one(QStringLiteral("SELECT coalesce(%1::text, 'NULL') FROM s_content.%2 WHERE id = %3")
+                             .arg(column, entity)
+                             .arg(id)),
                      stored);
             QCOMPARE(one(countSql), QStringLiteral("2"));
         }
@@ -818,20 +835,23 @@ private slots:
             "SELECT string_agg(goods || ':' || quantity, ';' ORDER BY id) FROM s_content.part_delivery_lines WHERE link = 2");
         const QString before = one(linesSql);
         const ObjectInfo record(QStringLiteral("dict_item"), 2, 0, QVariantMap());
-        const auto save = [&](const QVariant &quantity) {
+        // The lines a save carries, one per quantity.
+        const auto save = [&](const QVariantList &quantities) {
             ObjectItems items;
             items.objectInfo = lines;
-            ObjectItemSharedPointer row(new ObjectItem());
-            row->state = Added;
-            row->linkField = QStringLiteral("Ссылка");
-            row->setDataField(QStringLiteral("Ссылка"), ObjectItem::DataField());
-            ObjectItem::DataField goods;
-            goods.setValue(QVariant::fromValue<quint64>(2));
-            row->setDataField(QStringLiteral("Номенклатура"), goods);
-            ObjectItem::DataField count;
-            count.setValue(quantity);
-            row->setDataField(QStringLiteral("Количество"), count);
-            items.append(row);
+            for (const QVariant &quantity : quantities) {
+                ObjectItemSharedPointer row(new ObjectItem());
+                row->state = Added;
+                row->linkField = QStringLiteral("Ссылка");
+                row->setDataField(QStringLiteral("Ссылка"), ObjectItem::DataField());
+                ObjectItem::DataField goods;
+                goods.setValue(QVariant::fromValue<quint64>(2));
+                row->setDataField(QStringLiteral("Номенклатура"), goods);
+                ObjectItem::DataField count;
+                count.setValue(quantity);
+                row->setDataField(QStringLiteral("Количество"), count);
+                items.append(row);
+            }
             auto *opened = qobject_cast<DictItemBusinessLogic *>(BaseBusinessLogic::executeOperation(
                 record, deliveries, QStringLiteral("GET"), ObjectPropertyList()));
             if (!opened || !opened->isLocked())
@@ -847,14 +867,20 @@ private slots:
             businessLogicHelper->deleteBusinessLogic(opened);
             return answer;
         };
-        for (const QVariant &past : {QVariant(Q_INT64_C(2147483648)), QVariant(QStringLiteral("-3000000000"))}) {
+        // A line past the limit, alone, as a text, or after a line that
+        // fits, and one with a decimal comma: no line is written.
+        const QList<QVariantList> refused{{QVariant(Q_INT64_C(2147483648))},
+                                          {QVariant(QStringLiteral("-3000000000"))},
+                                          {QVariant(QStringLiteral("1,5"))},
+                                          {QVariant(7), QVariant(Q_INT64_C(2147483648))}};
+        for (const QVariantList &past : refused) {
             const QString answer = save(past);
             QVERIFY2(answer.startsWith(QStringLiteral("FAIL|"))
                          && answer.contains(QStringLiteral("Количество: число от -2147483648 до 2147483647")),
                      qPrintable(answer));
             QCOMPARE(one(linesSql), before);
         }
-        const QString answer = save(2147483647);
+        const QString answer = save({2147483647});
         QVERIFY2(answer.startsWith(QStringLiteral("SUCCESS")), qPrintable(answer));
         QCOMPARE(one(linesSql), before + QStringLiteral(";2:2147483647"));
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.part_delivery_lines WHERE quantity = 2147483647")));
