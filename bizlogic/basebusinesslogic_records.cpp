@@ -209,6 +209,17 @@ ObjectOperationResult commitOrCancel(ObjectDataUnit *dataUnit, quint64 objectId,
     return result;
 }
 
+// A check's refusal: its heading over the refused fields' lines, the
+// fields' aliases for the form to mark; no refusal when no field is.
+ObjectOperationResult fieldsRefused(const QString &heading, const QStringList &lines, const QStringList &metaAliases)
+{
+    if (lines.isEmpty())
+        return ObjectOperationResult();
+    return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                 heading + QStringLiteral(":\n ") + lines.join(QStringLiteral(",\n ")), QString(), 2, 0,
+                                 QVariantMap{{QStringLiteral("invalidNecessaryFieldMetaAliases"), metaAliases}});
+}
+
 } // namespace
 
 ObjectOperationResult BaseBusinessLogic::commitObject(ObjectDataUnit *dataUnit, quint64 objectId)
@@ -231,12 +242,7 @@ ObjectOperationResult BaseBusinessLogic::checkNecessaryFields(const QList<FieldI
             metaAliases.append(field.fieldMetaAlias);
         }
     }
-    if (comments.isEmpty())
-        return ObjectOperationResult();
-    return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
-                                 QStringLiteral("Не заполнены обязательные поля:\n %1").arg(comments.join(QStringLiteral(",\n "))),
-                                 QString(), 2, 0,
-                                 QVariantMap{{QStringLiteral("invalidNecessaryFieldMetaAliases"), metaAliases}});
+    return fieldsRefused(QStringLiteral("Не заполнены обязательные поля"), comments, metaAliases);
 }
 
 ObjectOperationResult BaseBusinessLogic::checkFieldLengths(const QList<FieldInfo> &fieldInfos)
@@ -258,13 +264,7 @@ ObjectOperationResult BaseBusinessLogic::checkFieldLengths(const QList<FieldInfo
                             .arg(length));
         metaAliases.append(field.fieldMetaAlias);
     }
-    if (comments.isEmpty())
-        return ObjectOperationResult();
-    return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
-                                 QStringLiteral("Значения длиннее, чем вмещают поля:\n %1")
-                                     .arg(comments.join(QStringLiteral(",\n "))),
-                                 QString(), 2, 0,
-                                 QVariantMap{{QStringLiteral("invalidNecessaryFieldMetaAliases"), metaAliases}});
+    return fieldsRefused(QStringLiteral("Значения длиннее, чем вмещают поля"), comments, metaAliases);
 }
 
 ObjectOperationResult BaseBusinessLogic::checkFieldNumbers(const QList<FieldInfo> &fieldInfos)
@@ -282,13 +282,7 @@ ObjectOperationResult BaseBusinessLogic::checkFieldNumbers(const QList<FieldInfo
                             .arg(field.shownName(), limits.minimum, limits.maximum, written));
         metaAliases.append(field.fieldMetaAlias);
     }
-    if (comments.isEmpty())
-        return ObjectOperationResult();
-    return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
-                                 QStringLiteral("Числа, которых не вмещают поля:\n %1")
-                                     .arg(comments.join(QStringLiteral(",\n "))),
-                                 QString(), 2, 0,
-                                 QVariantMap{{QStringLiteral("invalidNecessaryFieldMetaAliases"), metaAliases}});
+    return fieldsRefused(QStringLiteral("Числа, которых не вмещают поля"), comments, metaAliases);
 }
 
 // ---- events and notifications -----------------------------------------------
