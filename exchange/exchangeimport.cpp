@@ -557,19 +557,22 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 const QString uuid = reader.attributes().value(QStringLiteral("uuid")).toString();
                 ZV_LOG(Log::Messages) << "Read data from file:" << ruleName;
                 RuleExchange *rule = rules->rules.value(ruleName);
+                // Rules of version 2.0 do not read "ignoreLackRules" (nor
+                // does the version 2.0 path of newer rules, which clears it).
+                const bool ignoreLack = newerRules && ignoreLackRules;
                 if (!rule) {
                     // Without "stopExchangeOnException" the record is passed
                     // over: reported under rules of version 2.0, silently under
                     // newer ones.
-                    if (ignoreLackRules || !stopOnError) {
-                        if (!ignoreLackRules && !newerRules && !files20Under21)
+                    if (ignoreLack || !stopOnError) {
+                        if (!newerRules && !files20Under21)
                             kodReturn(2, ruleName);
                         reader.skipCurrentElement();
                         continue;
                     }
                     return kodReturn(2, ruleName);
                 }
-                const bool passOverLacking = files20Under21 || (newerRules && ignoreLackRules);
+                const bool passOverLacking = files20Under21 || ignoreLack;
                 // One "property" element: its attributes and the text of its
                 // "value" (decoded from Base64, or a stored file).
                 auto readProperty20 = [&](const QMap<QString, PropertyRuleExchange> &known, const QString &owner,

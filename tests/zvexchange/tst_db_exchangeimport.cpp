@@ -61,6 +61,8 @@ private slots:
     void linksOfVersion20Values();
     void unknownPropertiesOfVersion20_data();
     void unknownPropertiesOfVersion20();
+    void recordsOfAMissingRuleUnderRulesOfVersion20_data();
+    void recordsOfAMissingRuleUnderRulesOfVersion20();
     void onlyTheFilesRowsReplaced_data();
     void onlyTheFilesRowsReplaced();
     void theBatchesOfAFileWriteWhatOneBatchWrites_data();
@@ -650,6 +652,10 @@ void TestExchangeImport::unknownPropertiesOfVersion20_data()
     QTest::newRow("a group, rules of version 2.0")
         << false << QStringLiteral("2.0") << false << false << 21
         << QString::fromUtf8("Не найдено свойство в правиле обмена Согласования(Заказы)");
+    // Rules of version 2.0 do not read "ignoreLackRules": still 21.
+    QTest::newRow("a group, rules of version 2.0, ignoreLackRules")
+        << false << QStringLiteral("2.0") << true << false << 21
+        << QString::fromUtf8("Не найдено свойство в правиле обмена Согласования(Заказы)");
     QTest::newRow("a property and a group, version 2.0 path of rules of version 2.1")
         << true << QStringLiteral("2.1") << false << true << 0 << QString();
     // A "data" record in a file read under rules of version 2.1 is held to
@@ -721,6 +727,54 @@ void TestExchangeImport::unknownPropertiesOfVersion20()
             QCOMPARE(db.query(orders), QStringList());
         }
     }
+}
+
+void TestExchangeImport::recordsOfAMissingRuleUnderRulesOfVersion20_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("ignoreLackRules");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("order"); // the order of the known rule's record, empty: none written
+    for (const bool ignore : {false, true}) {
+        QTest::addRow("stop, ignoreLackRules %d", int(ignore)) << true << ignore << 2 << QString();
+        QTest::addRow("go on, ignoreLackRules %d", int(ignore)) << false << ignore << 0 << QStringLiteral("З-2003");
+    }
+}
+
+// A record whose rule the set lacks, under rules of version 2.0, which do
+// not read "ignoreLackRules": it is reported as 2 and ends the import with
+// "stopExchangeOnException"; without it the record is passed over and the
+// next one imported, the report kept.
+void TestExchangeImport::recordsOfAMissingRuleUnderRulesOfVersion20()
+{
+    QFETCH(bool, stop);
+    QFETCH(bool, ignoreLackRules);
+    QFETCH(int, code);
+    QFETCH(QString, order);
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE number = 'З-2003'"));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.0");
+    const QString organisation = db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0);
+    const QString xml =
+        QStringLiteral("<root><packageInfo/><content><data name=\"Нет\" uuid=\"%1\">"
+                       "<property name=\"Номер\"><value>чужой</value></property></data>"
+                       "<data name=\"Заказы\" uuid=\"%2\"><property name=\"Номер\"><value>З-2003</value></property>"
+                       "<property name=\"Организация\" ruleSync=\"Организации\"><value>%3</value></property></data>"
+                       "</content></root>")
+            .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), QUuid::createUuid().toString(QUuid::WithoutBraces),
+                 organisation);
+    QXmlStreamReader reader(xml);
+    QCOMPARE(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(),
+                                                         {{QStringLiteral("stopExchangeOnException"), stop},
+                                                          {QStringLiteral("ignoreLackRules"), ignoreLackRules}}),
+             code);
+    const QString errors = objectExchangeData->getAllErrorsExchange();
+    QVERIFY2(errors.contains(QStringLiteral("Не найдено правило обмена Нет")), qPrintable(errors));
+    QCOMPARE(db.query(QStringLiteral("SELECT number FROM s_content.func_orders WHERE number IN ('З-2003', 'чужой')")),
+             order.isEmpty() ? QStringList() : QStringList{order});
 }
 
 // An updated owner's table-part rows are replaced whole; with

@@ -848,41 +848,61 @@ private slots:
         delete window;
     }
 
-    // While a run imports a file of a package, that file is the shown one
-    // (its options, protocol and parameters in the window).
-    // A package's CSV file as the directory export writes it (a value that
-    // holds the separator or a quote enclosed in quotes, a value of a
-    // spreadsheet export's apostrophe as older packages had it) imported
-    // through the window with the options it proposes: every value comes
-    // back as it was stored.
+    // A package's CSV file imported through the window: as the directory
+    // export writes it (a value that holds the separator or a quote enclosed
+    // in quotes, a value of a spreadsheet export's apostrophe as older
+    // packages had it) with the options the window proposes, and as an
+    // older writer left it (quotes as data, nothing enclosed) with the text
+    // separator the user emptied: every value comes back as it was stored.
     void importWindowReadsThePackagesQuotedValues()
     {
-        emptyGoods();
-        const QString csv = dir.filePath(u("quoted/Номенклатура.csv"));
-        QVERIFY(QDir().mkpath(QFileInfo(csv).absolutePath()));
-        QVERIFY(writeAll(csv, QByteArray("\xef\xbb\xbf")
-                                  + u("Наименование;Цена;ПризнакГруппы\n\"Перец; молотый\";2.00;false\n"
-                                      "\"Чай \"\"Зелёный\"\"\";3.00;false\n\"'-Соль\";1.00;false\n")
-                                        .toUtf8()));
-        const QString zip = dir.filePath(QStringLiteral("quoted.zip"));
-        QVERIFY(Zip::writeFiles(zip, {{u("exfiles/Номенклатура.csv"), readAll(csv)},
-                                      {QStringLiteral("manifest.xml"),
-                                       ExchangePackage::manifestDocument({}, ExchangePackage::protocolUuid(transferProtocol),
-                                                                         QStringLiteral("csv"), {u("exfiles/Номенклатура.csv")},
-                                                                         QStringLiteral(";"))}}));
-        QPointer<LoadDataWidget> window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
-        QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
-        QCOMPARE(window->fileList().value(0).protocolId, transferProtocol);
-        Boxes boxes;
-        window->Run();
-        QVERIFY2(boxes.infos.contains(u("Загрузка выполнена успешно!")), qPrintable(boxes.infos.join('|')));
-        QCOMPARE(goodsRows(), (QStringList{u("-Соль=1.00=false"), u("Перец; молотый=2.00=false"),
-                                           u("Чай \"Зелёный\"=3.00=false")}));
-        if (window)
-            delete window;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        struct Case
+        {
+            const char *name;
+            bool emptied; // the user empties "Ограничитель текста"
+            QString content;
+            QStringList rows;
+        };
+        const QList<Case> cases{
+            {"enclosed, proposed", false,
+             u("Наименование;Цена;ПризнакГруппы\n\"Перец; молотый\";2.00;false\n"
+               "\"Чай \"\"Зелёный\"\"\";3.00;false\n\"'-Соль\";1.00;false\n"),
+             {u("-Соль=1.00=false"), u("Перец; молотый=2.00=false"), u("Чай \"Зелёный\"=3.00=false")}},
+            {"bare quotes, emptied", true,
+             u("Наименование;Цена;ПризнакГруппы\n\"Рога\" и копыта;2.00;false\nЧай \"\"Зелёный\"\";3.00;false\n"
+               "\"Соль\";1.00;false\n"),
+             {u("\"Рога\" и копыта=2.00=false"), u("\"Соль\"=1.00=false"), u("Чай \"\"Зелёный\"\"=3.00=false")}},
+        };
+        for (const Case &c : cases) {
+            emptyGoods();
+            const QString zip = dir.filePath(QStringLiteral("quoted.zip"));
+            QFile::remove(zip);
+            QVERIFY(Zip::writeFiles(zip, {{u("exfiles/Номенклатура.csv"), QByteArray("\xef\xbb\xbf") + c.content.toUtf8()},
+                                          {QStringLiteral("manifest.xml"),
+                                           ExchangePackage::manifestDocument({}, ExchangePackage::protocolUuid(transferProtocol),
+                                                                             QStringLiteral("csv"), {u("exfiles/Номенклатура.csv")},
+                                                                             QStringLiteral(";"))}}));
+            QPointer<LoadDataWidget> window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+            QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
+            QCOMPARE(window->fileList().value(0).protocolId, transferProtocol);
+            auto *textSeparator = window->findChild<QLineEdit *>(QStringLiteral("leTextSeparator"));
+            QVERIFY(textSeparator && !textSeparator->isHidden());
+            QCOMPARE(textSeparator->text(), QStringLiteral("\""));
+            if (c.emptied)
+                textSeparator->clear();
+            Boxes boxes;
+            window->Run();
+            QVERIFY2(boxes.infos.contains(u("Загрузка выполнена успешно!")), qPrintable(boxes.infos.join('|') + c.name));
+            QVERIFY2(goodsRows() == c.rows, qPrintable(goodsRows().join('|') + c.name));
+            QCOMPARE(window->fileList().value(0).textSeparator, c.emptied ? QString() : QStringLiteral("\""));
+            if (window)
+                delete window;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
+    // While a run imports a file of a package, that file is the shown one
+    // (its options, protocol and parameters in the window).
     void importWindowShowsTheFileItImports()
     {
         QByteArray content;

@@ -796,6 +796,11 @@ private slots:
         QTest::newRow("CR LF records with an LF inside one")
             << QStringLiteral("Наименование;Цена\r\nСоль\nкаменная;1\r\nПерец;2\r\n\r\n").toUtf8()
             << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")} << 2 << false;
+        // An empty line ended by CR LF before the header makes CR LF the
+        // end of a record as well, as the table model reads the file.
+        QTest::newRow("an empty CR LF line before an LF header")
+            << QStringLiteral("\r\nНаименование;Цена\nСоль;1\nПерец;2\n").toUtf8()
+            << QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")} << 1 << false;
         // A control byte other than NUL is still text: the end-of-file
         // mark older programs write, an escape inside a value.
         QTest::newRow("an end-of-file mark and an escape")

@@ -417,11 +417,17 @@ CsvFileInfo csvFileInformation(const QString &path, const QString &separator)
     // ends inside it.
     QByteArray block = file.read(MaxCsvHeaderLine + 1);
     // The header is the first line that holds more than its line break:
-    // empty lines before it are passed over.
+    // empty lines before it are passed over. One of them ended by CR LF
+    // makes CR LF the end of every record, as the header's own CR LF does.
+    bool skippedCrLf = false;
+    char skippedLast = '\0';
     while (true) {
         int start = 0;
-        while (start < block.size() && (block.at(start) == '\n' || block.at(start) == '\r'))
-            ++start;
+        while (start < block.size() && (block.at(start) == '\n' || block.at(start) == '\r')) {
+            if (block.at(start) == '\n' && skippedLast == '\r')
+                skippedCrLf = true;
+            skippedLast = block.at(start++);
+        }
         if (start == 0)
             break;
         block = block.mid(start) + file.read(start);
@@ -459,7 +465,7 @@ CsvFileInfo csvFileInformation(const QString &path, const QString &separator)
             beforeEnd = end > 0 ? block.at(end - 1) : last;
         } while (end < 0 && !block.isEmpty());
     }
-    const bool crlf = end >= 0 && beforeEnd == '\r';
+    const bool crlf = skippedCrLf || (end >= 0 && beforeEnd == '\r');
     info.columns = line.split(separator);
     // The records: the lines after the first that hold more than blanks,
     // a line ending in CR LF when the header does (an LF alone is then a
