@@ -270,7 +270,7 @@ private slots:
     // The goods' field tree on the real dialog: the fields of the group
     // "Основное" (its first field shares the group's view order and comes
     // before it in the rows) hang under it in their order, and so they do
-    // under the goods' own parent link once the user opens it.
+    // under the goods' own parent link once the user opens it, twice too.
     void goodsFieldsHangUnderTheirGroup()
     {
         Table goods;
@@ -284,6 +284,10 @@ private slots:
         QObject context;
         QStringList closed;
         QStringList opened;
+        QStringList reopened;
+        QList<int> ids;
+        QStringList mainCells;
+        QStringList linkedCells;
         zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
                                    [&](QDialog *) {
             ObjectWidget *dialog = dialogOf(procedure.get());
@@ -294,6 +298,17 @@ private slots:
             if (!links.isEmpty()) {
                 links.first()->setExpanded(true);
                 opened = topLevelShapes(tree);
+                links.first()->setExpanded(false);
+                links.first()->setExpanded(true);
+                reopened = topLevelShapes(tree);
+            }
+            for (QTreeWidgetItemIterator it(tree); tree && *it; ++it) {
+                ids << (*it)->data(0, Qt::UserRole).toInt();
+                const QString cell = QStringLiteral("%1:%2:%3").arg((*it)->text(0), (*it)->text(1), (*it)->text(2));
+                QTreeWidgetItem *top = *it;
+                while (top->parent())
+                    top = top->parent();
+                (top != *it && top->text(0) == QStringLiteral("Родитель") ? linkedCells : mainCells) << cell;
             }
             press(dialog, QStringLiteral("КнопкаОтменыФильтров"));
         });
@@ -301,6 +316,19 @@ private slots:
         QCOMPARE(closed, (QStringList{"Основное[Наименование,Цена]", "Родитель[…]", "Это группа"}));
         QCOMPARE(opened, (QStringList{"Основное[Наименование,Цена]",
                                       "Родитель[Основное[Наименование,Цена],Родитель,Это группа]", "Это группа"}));
+        // Opened again, the link row keeps its rows; no row id of the tree
+        // is taken twice.
+        QCOMPARE(reopened, opened);
+        QCOMPARE(QSet<int>(ids.cbegin(), ids.cend()).size(), ids.size());
+        // A link of the goods to themselves: its rows carry the display
+        // orders (second cell) of the goods' own rows, a group "hidden" in
+        // its third cell.
+        QCOMPARE(mainCells.size(), 5);
+        QCOMPARE(linkedCells, mainCells);
+        for (const QString &cell : qAsConst(mainCells))
+            QVERIFY2(cell.startsWith(QStringLiteral("Основное:")) ? cell.endsWith(QLatin1String(":hidden"))
+                                                                    : cell.endsWith(QLatin1String(":visible")),
+                     qPrintable(cell));
     }
 
     // A free condition ("Произвольный", the user's own meta-query text) is

@@ -93,6 +93,34 @@ QString shapeOf(const QTreeWidgetItem *item)
     return children.isEmpty() ? item->text(0) : QStringLiteral("%1[%2]").arg(item->text(0), children.join(QLatin1Char(',')));
 }
 
+// The rows a dialog's tree can never place: a row hangs under the row
+// whose name its "group" is, and that row must in turn reach the top
+// (rootName) through group rows, without coming back to itself.
+QStringList rowsWithoutParent(const QString &rootName, const QVariantList &rows)
+{
+    QHash<QString, QString> parentOfGroup;
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        if (row.value(QStringLiteral("isGroup")).toBool())
+            parentOfGroup.insert(row.value(QStringLiteral("name")).toString(), row.value(QStringLiteral("group")).toString());
+    }
+    QStringList lost;
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        QString group = row.value(QStringLiteral("group")).toString();
+        QSet<QString> seen;
+        while (group != rootName) {
+            if (!parentOfGroup.contains(group) || seen.contains(group)) {
+                lost << row.value(QStringLiteral("name")).toString();
+                break;
+            }
+            seen.insert(group);
+            group = parentOfGroup.value(group);
+        }
+    }
+    return lost;
+}
+
 // A row of an opened link's rows, as makeFieldTreeItems makes them.
 QVariant treeRow(const QString &name, const QString &group, bool isGroup)
 {
@@ -722,6 +750,70 @@ private slots:
         for (const FieldInfo &entry : prepared)
             order << entry.properties.value(QStringLiteral("treeItemName")).toString();
         QCOMPARE(order, names);
+    }
+
+    // Groups the metadata gets wrong: X and Y each the parent of the
+    // other, a subgroup S whose parent is described nowhere, a field g of
+    // a group described nowhere. Every tree still shows every row: the
+    // groups of the loop and S at the top of their tree (the table's row,
+    // the link row), g there too, f under X and h under S.
+    void everyRowFindsItsParent_data()
+    {
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("main tree") << "main" << "";
+        QTest::newRow("part table") << "part" << "Части";
+        QTest::newRow("opened link row") << "link" << "Ссылка";
+    }
+
+    void everyRowFindsItsParent()
+    {
+        QFETCH(QString, tree);
+        QFETCH(QString, root);
+        const auto field = [](const QString &alias, const QString &group, int order) {
+            FieldInfo f = makeField(alias, alias, QStringLiteral("string"), order);
+            f.fieldGroupMetaAlias = group;
+            return f;
+        };
+        const auto group = [](const QString &alias, const QString &parent, int order) {
+            FieldInfo g;
+            g.fieldMetaAlias = alias;
+            g.comment = alias;
+            g.fieldGroupMetaAlias = parent;
+            g.viewOrder = order;
+            return g;
+        };
+        const QList<FieldInfo> fields{field(QStringLiteral("f"), QStringLiteral("X"), 1),
+                                      field(QStringLiteral("g"), QStringLiteral("Нет"), 2),
+                                      field(QStringLiteral("h"), QStringLiteral("S"), 3)};
+        const QList<FieldInfo> groups{group(QStringLiteral("X"), QStringLiteral("Y"), 4),
+                                      group(QStringLiteral("Y"), QStringLiteral("X"), 5),
+                                      group(QStringLiteral("S"), QStringLiteral("Пропала"), 6)};
+        QList<FieldInfo> prepared;
+        FieldsHelper helper(QStringLiteral("Организации"), QString(), QString(), nullptr, nullptr, nullptr, nullptr,
+                            nullptr);
+        if (tree == QLatin1String("main")) {
+            for (const FieldInfo &f : fields)
+                helper.addField(f, true);
+            for (const FieldInfo &g : groups)
+                helper.addFieldGroup(g);
+            helper.setFields(fields);
+            prepared = prepareMainFields(helper);
+        } else if (tree == QLatin1String("part")) {
+            prepared = preparePartTableFields(QStringLiteral("Части"), QStringLiteral("Части"), QStringLiteral("Организации"),
+                                              fields, groups);
+        } else {
+            const FieldInfo link = mainRow(makeField(QStringLiteral("Ссылка"), QStringLiteral("Ссылка"), QStringLiteral("link"),
+                                                     1, QStringLiteral("7")));
+            prepared = prepareLinkedFields(link, fields, QList<FieldInfo>(), groups);
+        }
+        int counter = 1;
+        const QVariantList rows = makeFieldTreeItems(prepared, counter);
+        QCOMPARE(rowsWithoutParent(root, rows), QStringList());
+        QTreeWidgetItem top{QStringList{root}};
+        top.setData(0, treeNameRole, root);
+        placeRowsUnder(&top, rows);
+        QCOMPARE(shapeOf(&top), root + QStringLiteral("[g,X[f],Y,S[h]]"));
     }
 
     // The main tree: an entry's display order is its place among the

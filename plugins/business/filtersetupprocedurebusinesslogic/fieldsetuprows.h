@@ -90,8 +90,9 @@ inline void removeUniversalStorageFields(QList<FieldInfo> &fields)
 // The groups a tree shows for its fields: those holding a field, every
 // group above them and every group that is the parent of another group,
 // in the order the table lists them, each under its own parent. The groups
-// of a loop (a group that is its own parent or ancestor) go to the top
-// level: no row of a loop could ever find its parent.
+// of a loop (a group that is its own parent or ancestor) and a group whose
+// parent the table does not describe go to the top level: no tree could
+// ever find their parent row.
 inline QList<FieldInfo> groupsToShow(const QList<FieldInfo> &fields, const QList<FieldInfo> &groups)
 {
     QHash<QString, int> index;
@@ -129,11 +130,19 @@ inline QList<FieldInfo> groupsToShow(const QList<FieldInfo> &fields, const QList
         if (!used.contains(group.fieldMetaAlias) || taken.contains(group.fieldMetaAlias))
             continue;
         taken.insert(group.fieldMetaAlias);
-        if (inLoop(group))
+        if (inLoop(group) || !index.contains(group.fieldGroupMetaAlias))
             group.fieldGroupMetaAlias.clear();
         result << group;
     }
     return result;
+}
+
+inline QSet<QString> groupAliases(const QList<FieldInfo> &groups)
+{
+    QSet<QString> aliases;
+    for (const FieldInfo &group : groups)
+        aliases.insert(group.fieldMetaAlias);
+    return aliases;
 }
 
 // The rows of a tree: its fields and groups together by view order (a
@@ -235,6 +244,7 @@ inline QList<FieldInfo> prepareMainFields(FieldsHelper &helper)
 {
     const QList<FieldInfo> displayed = displayedFieldsAndGroups(helper);
     QList<FieldInfo> result;
+    const QSet<QString> known = groupAliases(helper.getFieldGroups());
     QList<FieldInfo> offered = allTableFields(helper);
     removeUniversalStorageFields(offered);
     for (FieldInfo field : offered) {
@@ -242,7 +252,9 @@ inline QList<FieldInfo> prepareMainFields(FieldsHelper &helper)
             continue;
         setDisplayedOrder(field, displayed);
         field.properties.insert(QStringLiteral("treeItemName"), field.fieldMetaAlias);
-        field.properties.insert(QStringLiteral("treeItemGroupName"), field.fieldGroupMetaAlias);
+        // A field of a group the table does not describe hangs at the top.
+        field.properties.insert(QStringLiteral("treeItemGroupName"),
+                                known.contains(field.fieldGroupMetaAlias) ? field.fieldGroupMetaAlias : QString());
         field.properties.insert(QStringLiteral("caption"), field.comment.trimmed());
         result << field;
     }
@@ -286,10 +298,7 @@ inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<F
                 entry.properties.insert(QLatin1String(key), link.properties.value(QLatin1String(key)));
         }
     };
-    QSet<QString> knownGroups;
-    for (const FieldInfo &group : linkedGroups)
-        knownGroups.insert(group.fieldMetaAlias);
-    QSet<QString> usedGroups;
+    const QSet<QString> knownGroups = groupAliases(linkedGroups);
     QList<FieldInfo> offered = linkedFields;
     removeUniversalStorageFields(offered);
     for (FieldInfo field : offered) {
@@ -302,8 +311,6 @@ inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<F
         // the link row itself.
         if (!knownGroups.contains(field.fieldGroupMetaAlias))
             field.fieldGroupMetaAlias.clear();
-        if (!field.fieldGroupMetaAlias.isEmpty())
-            usedGroups.insert(field.fieldGroupMetaAlias);
         field.properties.insert(QStringLiteral("treeItemGroupName"), rowOfGroup(field.fieldGroupMetaAlias));
         field.properties.insert(QStringLiteral("treeItemName"), joined(parentName, field.fieldMetaAlias));
         field.fieldMetaAlias = joined(link.fieldMetaAlias, field.fieldMetaAlias);
@@ -311,17 +318,8 @@ inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<F
         inherit(field);
         result << field;
     }
-    // A group that is the parent of another group stays too.
-    for (const FieldInfo &group : linkedGroups) {
-        if (!group.fieldGroupMetaAlias.isEmpty())
-            usedGroups.insert(group.fieldGroupMetaAlias);
-    }
     QList<FieldInfo> groups;
-    for (FieldInfo group : linkedGroups) {
-        if (!usedGroups.contains(group.fieldMetaAlias))
-            continue;
-        if (!knownGroups.contains(group.fieldGroupMetaAlias))
-            group.fieldGroupMetaAlias.clear();
+    for (FieldInfo group : groupsToShow(result, linkedGroups)) {
         group.properties.insert(QStringLiteral("isGroup"), true);
         setDisplayedOrder(group, displayed);
         group.properties.insert(QStringLiteral("treeItemGroupName"), rowOfGroup(group.fieldGroupMetaAlias));
@@ -385,31 +383,26 @@ inline QList<FieldInfo> preparePartTableFields(const QString &tableAlias, const 
         entry.properties.insert(QStringLiteral("linkFieldMetaAlias"), linkFieldMetaAlias);
     };
     QList<FieldInfo> result;
-    QSet<QString> usedGroups;
+    const QSet<QString> known = groupAliases(groups);
     QList<FieldInfo> offered = fields;
     removeUniversalStorageFields(offered);
     for (FieldInfo field : offered) {
         if (hiddenInDialogs(field) || field.fieldMetaAlias.isEmpty())
             continue;
         field.properties.insert(QStringLiteral("displayedOrder"), -1);
-        field.properties.insert(QStringLiteral("treeItemGroupName"), parentOf(field.fieldGroupMetaAlias));
+        // A field of a group the table does not describe hangs under the
+        // table's row.
+        field.properties.insert(QStringLiteral("treeItemGroupName"),
+                                parentOf(known.contains(field.fieldGroupMetaAlias) ? field.fieldGroupMetaAlias : QString()));
         field.properties.insert(QStringLiteral("treeItemName"), joined(tableAlias, field.fieldMetaAlias));
         field.properties.insert(QStringLiteral("dictPartTableMetaAlias"), mainTableMetaAlias);
         field.properties.insert(QStringLiteral("caption"), joined(tableCaption.trimmed(), field.comment.trimmed()));
         markVirtual(field);
-        if (!field.fieldGroupMetaAlias.isEmpty())
-            usedGroups.insert(field.fieldGroupMetaAlias);
         result << field;
     }
     // A group holding only a subgroup stays too.
-    for (const FieldInfo &group : groups) {
-        if (!group.fieldGroupMetaAlias.isEmpty())
-            usedGroups.insert(group.fieldGroupMetaAlias);
-    }
     QList<FieldInfo> kept;
-    for (FieldInfo group : groups) {
-        if (!usedGroups.contains(group.fieldMetaAlias))
-            continue;
+    for (FieldInfo group : groupsToShow(result, groups)) {
         group.properties.insert(QStringLiteral("isGroup"), true);
         group.properties.insert(QStringLiteral("displayedOrder"), -1);
         group.properties.insert(QStringLiteral("treeItemGroupName"), parentOf(group.fieldGroupMetaAlias));
