@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -112,7 +113,12 @@ void TestGuiHelperFiles::severalFiles()
     whenModal([&](QWidget *w) {
         auto *chooser = qobject_cast<QFileDialog *>(w);
         QCOMPARE(chooser->fileMode(), QFileDialog::ExistingFiles);
-        chooser->selectFile(QStringLiteral("\"a.txt\" \"b.txt\""));
+        // Two names are typed into the name field: selectFile() leaves a
+        // field that has the focus as it is, and whether the shown chooser
+        // has given it the focus yet depends on the machine's load.
+        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("\"a.txt\" \"b.txt\""));
         QMetaObject::invokeMethod(chooser, "accept");
     });
     QStringList chosen = systemUtils->getFileNames(QString(), dir.path(), QString());
