@@ -1,10 +1,10 @@
+#include "filedialoganswer.h"
 #include "guihelper.h"
 #include "modaldriver.h"
 #include "systemutils.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -113,13 +113,9 @@ void TestGuiHelperFiles::severalFiles()
     whenModal([&](QWidget *w) {
         auto *chooser = qobject_cast<QFileDialog *>(w);
         QCOMPARE(chooser->fileMode(), QFileDialog::ExistingFiles);
-        // Two names are typed into the name field: selectFile() leaves a
-        // field that has the focus as it is, and whether the shown chooser
-        // has given it the focus yet depends on the machine's load.
-        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name);
-        name->setText(QStringLiteral("\"a.txt\" \"b.txt\""));
-        QMetaObject::invokeMethod(chooser, "accept");
+        // Both names typed into the name field (selectFile() alone leaves a
+        // field that has the focus as it is, which depends on the load).
+        zvtest::answerFileDialog(chooser, QStringLiteral("\"a.txt\" \"b.txt\""));
     });
     QStringList chosen = systemUtils->getFileNames(QString(), dir.path(), QString());
     chosen.sort();

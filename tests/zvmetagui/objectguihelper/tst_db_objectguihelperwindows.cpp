@@ -2,6 +2,7 @@
 // with a window manager: notifications of "Уведомления" records and their
 // read mark, the dictionary selection through a form, the Excel export of
 // chosen records, and files out of large objects.
+#include "filedialoganswer.h"
 #include "guihelperenv.h"
 
 #include "objectguihelper/objectguihelperscriptmodule.h"
@@ -580,13 +581,7 @@ private slots:
         QObject answering;
         zvtest::whenModal<QFileDialog>(&answering, [&target, &filters](QFileDialog *dialog) {
             filters = dialog->nameFilters();
-            // The user types the path into the file-name field and presses
-            // the button: one step, so that nothing of the dialog's own runs
-            // in between and puts another name back.
-            dialog->selectFile(target);
-            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->setText(target);
-            QMetaObject::invokeMethod(dialog, "accept");
+            zvtest::answerFileDialog(dialog, target);
         });
         objectGuiHelper->loadFile(upload);
         QCOMPARE(filters, (QStringList{QStringLiteral("Файлы pdf (*.pdf)"), QStringLiteral("Все файлы (*.*)")}));

@@ -6,6 +6,7 @@
 // record's form; the form's save reloads the list and makes the record
 // current. Deleting selected records runs in one transaction: a refused
 // record keeps all of them.
+#include "filedialoganswer.h"
 #include "formtestutil.h"
 #include "guirelay.h"
 
@@ -249,13 +250,7 @@ private slots:
             if (!dialog)
                 return;
             asked = true;
-            // The name typed into the dialog's line edit: selectFile leaves
-            // the edit alone once it has the focus.
-            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                edit->setText(typed);
-            else
-                dialog->selectFile(typed);
-            QMetaObject::invokeMethod(dialog, "accept");
+            zvtest::answerFileDialog(dialog, typed);
         });
         answer.start();
         // The program's file dialog (this set-up does not join the system

@@ -1,5 +1,6 @@
 // The rich-text toolbar with its table and hyperlink dialogs, and the
 // pop-up key list.
+#include "filedialoganswer.h"
 #include "modalanswer.h"
 #include "widgetsenv.h"
 
@@ -229,10 +230,7 @@ private slots:
         QObject answering;
         zvtest::whenModal<QFileDialog>(&answering, [&path, &filters](QFileDialog *dialog) {
             filters = dialog->nameFilters();
-            dialog->selectFile(path);
-            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->setText(path);
-            QMetaObject::invokeMethod(dialog, "accept");
+            zvtest::answerFileDialog(dialog, path);
         });
         host.toolbar->findAction(QStringLiteral("Вставить картинку"))->trigger();
         QCOMPARE(filters.value(1), QStringLiteral("Все файлы (*.*)"));
