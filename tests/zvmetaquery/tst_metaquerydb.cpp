@@ -69,6 +69,13 @@ void TestMetaQueryDb::generatedSqlRuns_data()
         << true << false << QString() << noCheck
         << QStringLiteral("1|%1|Tools|0|||||||;2|%1|Hammer|10|1|1|1|%1|Acme|7700|5;"
                           "3|%1|Nail|0.5|2|2|2|%1|Beta|7800|3");
+    // Under the rights the wrap reads the goods within their filter and the
+    // partner the filter hides joins as nothing; still 6 + 5 columns.
+    QTest::newRow("star over a wrapped entry under the rights")
+        << QStringLiteral("SELECT * FROM Товары a LEFT JOIN Контрагенты k ON a.Поставщик.Наименование = k.Наименование "
+                          "ORDER BY 1")
+        << true << true << QString() << noCheck
+        << QStringLiteral("1|%1|Tools|0|||||||;2|%1|Hammer|10|1|1|1|%1|Acme|7700|5;3|%1|Nail|0.5|2|2|||||");
     QTest::newRow("complex link") << QStringLiteral("SELECT s.Количество, s.Владелец FROM Остатки s ORDER BY 1")
                                   << false << false << QString() << noCheck
                                   << QStringLiteral("7|7|2|1|Acme|110;40|40|2|2|B-2|112");
