@@ -477,8 +477,9 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     QueryExpression formula;
     bool withRecursive = false;
     // A FROM entry wrapped into this generated sub-query (for a join
-    // condition that walks a link) under a "SELECT *": its own columns are
-    // selected first, so that the star over the wrap still gives them.
+    // condition that walks a link) under a "SELECT *": its whole row is
+    // selected first as one column, which the star over the wrap expands
+    // to the entry's own columns without those added for the path.
     bool ownColumnsFirst = false;
     qint32 nameCounter = 0;
     bool privilegMode = false;

@@ -173,6 +173,40 @@ bool isLoneStar(const QueryExpression &e)
            && e.elements.first().text == QLatin1String("*");
 }
 
+// The column of a sub-query wrapped around a FROM entry under a "SELECT *"
+// that holds the entry's whole row.
+const char ownRowColumn[] = "zv_own";
+
+// "*", or, when a FROM entry is wrapped into a generated sub-query for a
+// join condition that walks a link, each entry's columns in FROM order: the
+// wrapped one's read from its row, so that the columns its sub-query adds
+// for the condition's path are not among them.
+QString starOverSources(const QueryInfo &node)
+{
+    bool wrapped = false;
+    for (const QuerySourceItem &s : node.sources)
+        if (mqtext::isName(s.kind, "query"))
+            if (const QueryInfoPtr sub = node.findSubQuery(s.sqlName))
+                wrapped = wrapped || sub->ownColumnsFirst;
+    if (!wrapped)
+        return QStringLiteral("*");
+    QString text;
+    for (int i = 0; i < node.sources.size(); ++i) {
+        const QuerySourceItem &s = node.sources.at(i);
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        const QueryInfoPtr sub = mqtext::isName(s.kind, "query") ? node.findSubQuery(s.sqlName) : QueryInfoPtr();
+        if (sub && sub->ownColumnsFirst)
+            text += QLatin1Char('(') + s.sqlName + QLatin1Char('.') + QLatin1String(ownRowColumn)
+                    + QStringLiteral(").*");
+        else if (mqtext::isName(s.kind, "queryWith"))
+            text += s.sqlName + mqtext::number(i) + QStringLiteral(".*");
+        else
+            text += s.sqlName + QStringLiteral(".*");
+    }
+    return text;
+}
+
 } // namespace
 
 void QueryInfo::nameSelectItemsThrough(int last)
@@ -1685,9 +1719,11 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         selectText += c;
         selectText += d;
     };
-    // The wrapped entry's own columns, as a star over it reads them.
+    // The wrapped entry's own columns as one row, which the star over the
+    // wrap reads (starOverSources) without the columns added for the
+    // condition's path.
     if (node->ownColumnsFirst && !node->sources.isEmpty() && !node->sources.first().sqlName.isEmpty())
-        addColumn(node->sources.first().sqlName, QLatin1String(".*"), QString(), QLatin1String());
+        addColumn(node->sources.first().sqlName, QLatin1String(" AS "), QString(), QLatin1String(ownRowColumn));
     // Where each item's display column lands, for ORDER BY by position:
     // raw items and "*" have no companions.
     QVector<int> viewColumns;
@@ -1697,7 +1733,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         // "*" selects every column as it stands; it has no display or type
         // companions and no SQL name of its own.
         if (isLoneStar(item)) {
-            addColumn(QStringLiteral("*"), QLatin1String(), QString(), QLatin1String());
+            addColumn(starOverSources(*node), QLatin1String(), QString(), QLatin1String());
             viewColumns.append(columnCount);
             continue;
         }

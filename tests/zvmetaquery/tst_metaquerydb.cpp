@@ -14,6 +14,8 @@ class TestMetaQueryDb : public QObject
 private slots:
     void generatedSqlRuns_data();
     void generatedSqlRuns();
+    void starOverAWrappedSourceReadsAsThePlainJoin_data();
+    void starOverAWrappedSourceReadsAsThePlainJoin();
     void writesTheFilterRefusesChangeNothing_data();
     void writesTheFilterRefusesChangeNothing();
 };
@@ -59,14 +61,21 @@ void TestMetaQueryDb::generatedSqlRuns_data()
         << true << false << QString() << noCheck << QStringLiteral("Hammer|7700;Nail|7800");
     QTest::newRow("star") << QStringLiteral("SELECT * FROM Контрагенты c ORDER BY c.Код") << true << false << QString()
                           << noCheck << QStringLiteral("1|%1|Acme|7700|5;2|%1|Beta|7800|3");
-    // The goods' own columns, then the condition's path (with its display
-    // and type), then the partner's.
+    // The goods' own columns, then the partner's: none of the columns the
+    // wrap adds for the condition's path.
     QTest::newRow("star over an entry wrapped for its join condition")
         << QStringLiteral("SELECT * FROM Товары a LEFT JOIN Контрагенты k ON a.Поставщик.Наименование = k.Наименование "
                           "ORDER BY 1")
         << true << false << QString() << noCheck
-        << QStringLiteral("1|%1|Tools|0|||||1|||||;2|%1|Hammer|10|1|1|Acme|Acme|1|1|%1|Acme|7700|5;"
-                          "3|%1|Nail|0.5|2|2|Beta|Beta|1|2|%1|Beta|7800|3");
+        << QStringLiteral("1|%1|Tools|0|||||||;2|%1|Hammer|10|1|1|1|%1|Acme|7700|5;"
+                          "3|%1|Nail|0.5|2|2|2|%1|Beta|7800|3");
+    // Under the rights the wrap reads the goods within their filter and the
+    // partner the filter hides joins as nothing; still 6 + 5 columns.
+    QTest::newRow("star over a wrapped entry under the rights")
+        << QStringLiteral("SELECT * FROM Товары a LEFT JOIN Контрагенты k ON a.Поставщик.Наименование = k.Наименование "
+                          "ORDER BY 1")
+        << true << true << QString() << noCheck
+        << QStringLiteral("1|%1|Tools|0|||||||;2|%1|Hammer|10|1|1|1|%1|Acme|7700|5;3|%1|Nail|0.5|2|2|||||");
     QTest::newRow("complex link") << QStringLiteral("SELECT s.Количество, s.Владелец FROM Остатки s ORDER BY 1")
                                   << false << false << QString() << noCheck
                                   << QStringLiteral("7|7|2|1|Acme|110;40|40|2|2|B-2|112");
@@ -250,6 +259,97 @@ void TestMetaQueryDb::generatedSqlRuns()
     if (expected.contains(QLatin1String("%1")))
         result.replaceInStrings(QRegularExpression(QStringLiteral("\\|[0-9a-f]{32}\\|")), QStringLiteral("|%1|"));
     QCOMPARE(result.join(QLatin1Char(';')), expected);
+}
+
+namespace {
+
+// The SQL of a meta query, or an empty text when it does not translate.
+QString sqlOf(const QString &text, bool simple)
+{
+    TranslatorCore core;
+    mqfixture::fill(core);
+    QueryInfoPtr root;
+    ErrorCode e = core.parseText(text, root);
+    if (!e.failed())
+        e = core.generateSql(root, simple, false);
+    const QString sql = e.failed() ? QString() : root->sqlText;
+    if (root)
+        root->releaseLinks();
+    return sql;
+}
+
+// The names of the columns a SELECT gives, in order, read from its first row.
+QString columnNamesOf(zvtest::TestDatabase &db, const QString &sql, QString *error)
+{
+    return db
+        .query(QStringLiteral("SELECT string_agg(o.k, ',' ORDER BY o.n) FROM (SELECT row_to_json(t) AS j FROM (")
+                   + sql
+                   + QStringLiteral(") AS t LIMIT 1) AS r, json_object_keys(r.j) WITH ORDINALITY AS o(k, n)"),
+               error)
+        .join(QLatin1Char(';'));
+}
+
+} // namespace
+
+// A star over a FROM list whose entry is wrapped into a sub-query for a join
+// condition that walks a link gives the columns (names, order and values)
+// of the same join on a plain condition, which needs no wrap.
+void TestMetaQueryDb::starOverAWrappedSourceReadsAsThePlainJoin_data()
+{
+    QTest::addColumn<QString>("wrapped");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<bool>("simple");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("wrapped entry first")
+        << QStringLiteral("SELECT * FROM Товары a LEFT JOIN Контрагенты k ON a.Поставщик.Наименование = k.Наименование "
+                          "ORDER BY 1")
+        << QStringLiteral("SELECT * FROM Товары a LEFT JOIN Контрагенты k ON a.Поставщик = k.Код ORDER BY 1") << true
+        << 11;
+    QTest::newRow("wrapped entry joined second")
+        << QStringLiteral("SELECT * FROM Контрагенты k INNER JOIN Товары a ON k.Наименование = a.Поставщик.Наименование "
+                          "ORDER BY 1")
+        << QStringLiteral("SELECT * FROM Контрагенты k INNER JOIN Товары a ON k.Код = a.Поставщик ORDER BY 1") << true
+        << 11;
+    QTest::newRow("WITH query first")
+        << QStringLiteral("WITH w AS (SELECT c.Код, c.Наименование FROM Контрагенты c) "
+                          "SELECT * FROM w INNER JOIN Товары a ON w.Наименование = a.Поставщик.Наименование ORDER BY 1")
+        << QStringLiteral("WITH w AS (SELECT c.Код, c.Наименование FROM Контрагенты c) "
+                          "SELECT * FROM w INNER JOIN Товары a ON w.Код = a.Поставщик ORDER BY 1")
+        << true << 12;
+    QTest::newRow("star and a named item, full mode")
+        << QStringLiteral("SELECT *, a.Цена FROM Товары a LEFT JOIN Контрагенты k "
+                          "ON a.Поставщик.Наименование = k.Наименование ORDER BY 1")
+        << QStringLiteral("SELECT *, a.Цена FROM Товары a LEFT JOIN Контрагенты k ON a.Поставщик = k.Код ORDER BY 1")
+        << false << 14;
+}
+
+void TestMetaQueryDb::starOverAWrappedSourceReadsAsThePlainJoin()
+{
+    ZV_REQUIRE_TEST_DB();
+    QFETCH(QString, wrapped);
+    QFETCH(QString, plain);
+    QFETCH(bool, simple);
+    QFETCH(int, columns);
+    const QString wrappedSql = sqlOf(wrapped, simple);
+    const QString plainSql = sqlOf(plain, simple);
+    QVERIFY(!wrappedSql.isEmpty() && !plainSql.isEmpty());
+    QVERIFY2(wrappedSql.contains(QStringLiteral("(SELECT")), qPrintable(wrappedSql));
+
+    zvtest::TestDatabase db(QStringLiteral("zvmq"));
+    QString error;
+    QVERIFY2(db.create(&error), qPrintable(error));
+    QVERIFY2(db.runSql(contentSql(), &error), qPrintable(error));
+    const QString plainNames = columnNamesOf(db, plainSql, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error + QLatin1Char('\n') + plainSql));
+    QCOMPARE(plainNames.split(QLatin1Char(',')).size(), columns);
+    const QString wrappedNames = columnNamesOf(db, wrappedSql, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error + QLatin1Char('\n') + wrappedSql));
+    QCOMPARE(wrappedNames, plainNames);
+    const QStringList plainRows = db.query(plainSql, &error);
+    QVERIFY2(error.isEmpty() && plainRows.size() >= 2, qPrintable(error + QLatin1Char('\n') + plainSql));
+    const QStringList wrappedRows = db.query(wrappedSql, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error + QLatin1Char('\n') + wrappedSql));
+    QCOMPARE(wrappedRows, plainRows);
 }
 
 // One new or changed row that the right's filter does not allow fails the

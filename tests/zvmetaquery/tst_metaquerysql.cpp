@@ -25,6 +25,7 @@ private slots:
     void selectItemsGetAliasesAndSqlNames();
     void selectAliasesOfAWrappedSource_data();
     void selectAliasesOfAWrappedSource();
+    void starOverAWrappedSource_data();
     void starOverAWrappedSource();
     void optionsAndArrays();
     void generatedSqlNeverCarriesALiteralOpen_data();
@@ -1127,22 +1128,53 @@ void TestMetaQuerySql::selectAliasesOfAWrappedSource()
 // reads the entry's own columns there (before, only the paths the
 // sub-query selected); the same SQL again from the kept model. A wrap
 // under named items selects only their paths.
-void TestMetaQuerySql::starOverAWrappedSource()
+// The star over a FROM list with an entry wrapped for its join condition
+// reads each entry's own columns, the wrapped one's through the whole row
+// its sub-query selects, and none of the columns the wrap adds for the
+// condition's path.
+void TestMetaQuerySql::starOverAWrappedSource_data()
 {
-    TranslatorCore core;
-    mqfixture::fill(core);
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("simple");
+    QTest::addColumn<QString>("outerList");
+    QTest::addColumn<QString>("subHead");
     const QString join = QStringLiteral(" FROM Товары a LEFT JOIN Контрагенты k "
                                         "ON a.Поставщик.Наименование = k.Наименование");
+    QTest::newRow("star") << QStringLiteral("SELECT *") + join << true
+                          << QStringLiteral("SELECT \n(q2.zv_own).*, partners1.*\nFROM")
+                          << QStringLiteral("(SELECT \ngoods0 AS zv_own,\n joinsupplier_id1.name AS field_3,");
+    QTest::newRow("star and a named item, full mode")
+        << QStringLiteral("SELECT *, a.Цена") + join << false
+        << QStringLiteral("SELECT \n(q3.zv_own).*, partners1.*,\n q3.field_4 AS field_1,")
+        << QStringLiteral("(SELECT \ngoods0 AS zv_own,\n");
+    QTest::newRow("wrapped entry joined second")
+        << QStringLiteral("SELECT * FROM Контрагенты k LEFT JOIN Товары a ON k.Наименование = a.Поставщик.Наименование")
+        << true << QStringLiteral("SELECT \npartners0.*, (q2.zv_own).*\nFROM")
+        << QStringLiteral("(SELECT \ngoods0 AS zv_own,\n joinsupplier_id1.name AS field_3,");
+}
+
+void TestMetaQuerySql::starOverAWrappedSource()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, simple);
+    QFETCH(QString, outerList);
+    QFETCH(QString, subHead);
+    TranslatorCore core;
+    mqfixture::fill(core);
     QString sql;
-    QVERIFY2(translatedAlikeTwice(core, QStringLiteral("SELECT *") + join,
-                                  QStringLiteral("(SELECT \ngoods0.*,\n joinsupplier_id1.name AS field_3,"), sql),
-             qPrintable(sql));
-    QVERIFY2(sql.startsWith(QStringLiteral("SELECT \n*\nFROM")), qPrintable(sql));
-    QVERIFY(!translate(core, QStringLiteral("SELECT *, a.Цена") + join, false, false, sql).failed());
-    QVERIFY2(sql.contains(QStringLiteral("goods0.*,")), qPrintable(sql));
+    QVERIFY(!translate(core, text, simple, false, sql).failed());
+    QVERIFY2(sql.startsWith(outerList), qPrintable(sql));
+    QVERIFY2(sql.contains(subHead), qPrintable(sql));
+    QVERIFY2(!sql.contains(QStringLiteral("goods0.*")), qPrintable(sql));
+    QString again;
+    QVERIFY(!translate(core, text, simple, false, again).failed());
+    QCOMPARE(again, sql);
+    // Named select items alone keep the wrap to the paths they read.
+    const QString join = QStringLiteral(" FROM Товары a LEFT JOIN Контрагенты k "
+                                        "ON a.Поставщик.Наименование = k.Наименование");
     for (const char *named : {"SELECT a.Наименование", "SELECT a.Наименование, a.Цена AS p"}) {
         QVERIFY(!translate(core, QString::fromUtf8(named) + join, true, false, sql).failed());
-        QVERIFY2(!sql.contains(QStringLiteral(".*")), qPrintable(sql));
+        QVERIFY2(!sql.contains(QStringLiteral(".*")) && !sql.contains(QStringLiteral("zv_own")), qPrintable(sql));
     }
 }
 
