@@ -35,6 +35,48 @@ FieldInfo mainRow(FieldInfo field)
     return field;
 }
 
+// A string field of the group, and a named group of the parent, for the
+// trees' order and placement cases.
+FieldInfo groupedField(const QString &alias, const QString &group, int order)
+{
+    FieldInfo f = makeField(alias, alias, QStringLiteral("string"), order);
+    f.fieldGroupMetaAlias = group;
+    return f;
+}
+
+FieldInfo fieldGroup(const QString &alias, const QString &parent, int order)
+{
+    FieldInfo g;
+    g.fieldMetaAlias = alias;
+    g.comment = alias;
+    g.fieldGroupMetaAlias = parent;
+    g.viewOrder = order;
+    return g;
+}
+
+// The rows the filter editor prepares for one of its trees ("main", "part":
+// the part table "Части", "link": the link row "Ссылка" opened) of these
+// fields and groups.
+QList<FieldInfo> preparedTree(const QString &tree, const QList<FieldInfo> &fields, const QList<FieldInfo> &groups)
+{
+    if (tree == QLatin1String("main")) {
+        FieldsHelper helper(QStringLiteral("Организации"), QString(), QString(), nullptr, nullptr, nullptr, nullptr,
+                            nullptr);
+        for (const FieldInfo &f : fields)
+            helper.addField(f, true);
+        for (const FieldInfo &g : groups)
+            helper.addFieldGroup(g);
+        helper.setFields(fields);
+        return prepareMainFields(helper);
+    }
+    if (tree == QLatin1String("part"))
+        return preparePartTableFields(QStringLiteral("Части"), QStringLiteral("Части"), QStringLiteral("Организации"),
+                                      fields, groups);
+    const FieldInfo link = mainRow(makeField(QStringLiteral("Ссылка"), QStringLiteral("Ссылка"), QStringLiteral("link"), 1,
+                                             QStringLiteral("7")));
+    return prepareLinkedFields(link, fields, QList<FieldInfo>(), groups);
+}
+
 // Two dictionaries linking to each other and to themselves: organisations
 // (id 5) with a parent organisation and a store; stores (id 7) with their
 // owner organisation.
@@ -712,40 +754,10 @@ private slots:
     {
         QFETCH(QString, tree);
         QFETCH(QStringList, names);
-        const auto field = [](const QString &alias, const QString &group, int order) {
-            FieldInfo f = makeField(alias, alias, QStringLiteral("string"), order);
-            f.fieldGroupMetaAlias = group;
-            return f;
-        };
-        const auto group = [](const QString &alias, const QString &parent, int order) {
-            FieldInfo g;
-            g.fieldMetaAlias = alias;
-            g.comment = alias;
-            g.fieldGroupMetaAlias = parent;
-            g.viewOrder = order;
-            return g;
-        };
-        const QList<FieldInfo> fields{field(QStringLiteral("f5"), QString(), 5), field(QStringLiteral("f2"), QStringLiteral("G"), 2),
-                                      field(QStringLiteral("f1"), QString(), 1)};
-        const QList<FieldInfo> groups{group(QStringLiteral("T"), QString(), 4), group(QStringLiteral("G"), QStringLiteral("T"), 3)};
-        QList<FieldInfo> prepared;
-        FieldsHelper helper(QStringLiteral("Организации"), QString(), QString(), nullptr, nullptr, nullptr, nullptr,
-                            nullptr);
-        if (tree == QLatin1String("main")) {
-            for (const FieldInfo &f : fields)
-                helper.addField(f, true);
-            for (const FieldInfo &g : groups)
-                helper.addFieldGroup(g);
-            helper.setFields(fields);
-            prepared = prepareMainFields(helper);
-        } else if (tree == QLatin1String("part")) {
-            prepared = preparePartTableFields(QStringLiteral("Части"), QStringLiteral("Части"), QStringLiteral("Организации"),
-                                              fields, groups);
-        } else {
-            const FieldInfo link = mainRow(makeField(QStringLiteral("Ссылка"), QStringLiteral("Ссылка"), QStringLiteral("link"),
-                                                     1, QStringLiteral("7")));
-            prepared = prepareLinkedFields(link, fields, QList<FieldInfo>(), groups);
-        }
+        const QList<FieldInfo> fields{groupedField(QStringLiteral("f5"), QString(), 5), groupedField(QStringLiteral("f2"), QStringLiteral("G"), 2),
+                                      groupedField(QStringLiteral("f1"), QString(), 1)};
+        const QList<FieldInfo> groups{fieldGroup(QStringLiteral("T"), QString(), 4), fieldGroup(QStringLiteral("G"), QStringLiteral("T"), 3)};
+        const QList<FieldInfo> prepared = preparedTree(tree, fields, groups);
         QStringList order;
         for (const FieldInfo &entry : prepared)
             order << entry.properties.value(QStringLiteral("treeItemName")).toString();
@@ -770,43 +782,13 @@ private slots:
     {
         QFETCH(QString, tree);
         QFETCH(QString, root);
-        const auto field = [](const QString &alias, const QString &group, int order) {
-            FieldInfo f = makeField(alias, alias, QStringLiteral("string"), order);
-            f.fieldGroupMetaAlias = group;
-            return f;
-        };
-        const auto group = [](const QString &alias, const QString &parent, int order) {
-            FieldInfo g;
-            g.fieldMetaAlias = alias;
-            g.comment = alias;
-            g.fieldGroupMetaAlias = parent;
-            g.viewOrder = order;
-            return g;
-        };
-        const QList<FieldInfo> fields{field(QStringLiteral("f"), QStringLiteral("X"), 1),
-                                      field(QStringLiteral("g"), QStringLiteral("Нет"), 2),
-                                      field(QStringLiteral("h"), QStringLiteral("S"), 3)};
-        const QList<FieldInfo> groups{group(QStringLiteral("X"), QStringLiteral("Y"), 4),
-                                      group(QStringLiteral("Y"), QStringLiteral("X"), 5),
-                                      group(QStringLiteral("S"), QStringLiteral("Пропала"), 6)};
-        QList<FieldInfo> prepared;
-        FieldsHelper helper(QStringLiteral("Организации"), QString(), QString(), nullptr, nullptr, nullptr, nullptr,
-                            nullptr);
-        if (tree == QLatin1String("main")) {
-            for (const FieldInfo &f : fields)
-                helper.addField(f, true);
-            for (const FieldInfo &g : groups)
-                helper.addFieldGroup(g);
-            helper.setFields(fields);
-            prepared = prepareMainFields(helper);
-        } else if (tree == QLatin1String("part")) {
-            prepared = preparePartTableFields(QStringLiteral("Части"), QStringLiteral("Части"), QStringLiteral("Организации"),
-                                              fields, groups);
-        } else {
-            const FieldInfo link = mainRow(makeField(QStringLiteral("Ссылка"), QStringLiteral("Ссылка"), QStringLiteral("link"),
-                                                     1, QStringLiteral("7")));
-            prepared = prepareLinkedFields(link, fields, QList<FieldInfo>(), groups);
-        }
+        const QList<FieldInfo> fields{groupedField(QStringLiteral("f"), QStringLiteral("X"), 1),
+                                      groupedField(QStringLiteral("g"), QStringLiteral("Нет"), 2),
+                                      groupedField(QStringLiteral("h"), QStringLiteral("S"), 3)};
+        const QList<FieldInfo> groups{fieldGroup(QStringLiteral("X"), QStringLiteral("Y"), 4),
+                                      fieldGroup(QStringLiteral("Y"), QStringLiteral("X"), 5),
+                                      fieldGroup(QStringLiteral("S"), QStringLiteral("Пропала"), 6)};
+        const QList<FieldInfo> prepared = preparedTree(tree, fields, groups);
         int counter = 1;
         const QVariantList rows = makeFieldTreeItems(prepared, counter);
         QCOMPARE(rowsWithoutParent(root, rows), QStringList());
