@@ -1368,30 +1368,31 @@ ColumnTypeFacts columnTypeFacts(const QString &dbType)
     return facts;
 }
 
+// The facts of a field's column, its type read from the cache in place;
+// none for a field without a type.
+ColumnTypeFacts columnFactsOf(ObjectHelper *helper, const FieldInfo &field)
+{
+    if (field.fieldType.typeAlias.isEmpty())
+        return ColumnTypeFacts();
+    const auto type = helper->typeCaches.constFind(helper->getTypeId(field.fieldType.typeAlias));
+    return columnTypeFacts(type == helper->typeCaches.constEnd() ? QString() : type->dbType);
+}
+
 } // namespace
 
 int ObjectHelper::textLengthLimit(const FieldInfo &field)
 {
-    if (field.fieldType.typeAlias.isEmpty())
-        return 0;
-    const auto type = typeCaches.constFind(getTypeId(field.fieldType.typeAlias));
-    return columnTypeFacts(type == typeCaches.constEnd() ? QString() : type->dbType).textLimit;
+    return columnFactsOf(this, field).textLimit;
 }
 
 bool ObjectHelper::storesFractions(const FieldInfo &field)
 {
-    if (field.fieldType.typeAlias.isEmpty())
-        return false;
-    const auto type = typeCaches.constFind(getTypeId(field.fieldType.typeAlias));
-    return columnTypeFacts(type == typeCaches.constEnd() ? QString() : type->dbType).fractions;
+    return columnFactsOf(this, field).fractions;
 }
 
 ObjectHelper::NumberLimits ObjectHelper::numberLimits(const FieldInfo &field)
 {
-    if (field.fieldType.typeAlias.isEmpty())
-        return NumberLimits();
-    const auto type = typeCaches.constFind(getTypeId(field.fieldType.typeAlias));
-    return columnTypeFacts(type == typeCaches.constEnd() ? QString() : type->dbType).number;
+    return columnFactsOf(this, field).number;
 }
 
 namespace {
@@ -1512,12 +1513,16 @@ int compareDecimals(const QString &a, const QString &b)
         return fraction < 0 ? -1 : (fraction > 0 ? 1 : 0);
     };
     const int magnitudes = compareMagnitudes(a, negativeA, b, negativeB);
-    const bool zeroA = QString(a).remove(QLatin1Char('-')).remove(QLatin1Char('.')).count(QLatin1Char('0'))
-                       == QString(a).remove(QLatin1Char('-')).remove(QLatin1Char('.')).size();
-    const bool zeroB = QString(b).remove(QLatin1Char('-')).remove(QLatin1Char('.')).count(QLatin1Char('0'))
-                       == QString(b).remove(QLatin1Char('-')).remove(QLatin1Char('.')).size();
-    const bool reallyNegativeA = negativeA && !zeroA;
-    const bool reallyNegativeB = negativeB && !zeroB;
+    // "-0" and "-0.00" are no negative numbers.
+    const auto isZero = [](const QString &text) {
+        for (const QChar c : text) {
+            if (c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('0'))
+                return false;
+        }
+        return true;
+    };
+    const bool reallyNegativeA = negativeA && !isZero(a);
+    const bool reallyNegativeB = negativeB && !isZero(b);
     if (reallyNegativeA != reallyNegativeB)
         return reallyNegativeA ? -1 : 1;
     return reallyNegativeA ? -magnitudes : magnitudes;
