@@ -31,8 +31,6 @@ escapeCloses() {  # window pattern, element ("-": the keys where the window put 
   echo "Escape closed $3"
 }
 
-J="обмена данными"
-
 startAndLogin admin || fail "no login or main window"
 boxes0="$(boxCount)"
 
@@ -65,9 +63,7 @@ echo "Escape closed the delivery П-0001"
 escapeCloses "^Поставки$" "" "the deliveries' list"
 
 # ---- the exchange: its journal and its three windows ------------------------------
-menu "Сервис" "Обмен данными" || fail "no menu element Сервис → Обмен данными"
-ui wait-window "$J" -t 30 >/dev/null || fail "no journal window: $(windows)"
-ui find -w "$J" ТаблицаСправочника -t 30 >/dev/null || fail "the journal shows no list"
+openJournal
 operation "Выгрузка данных" 0
 shot "escape-close-export"
 escapeCloses "^Выгрузка данных$" Справка "the window Выгрузка данных"

@@ -35,10 +35,7 @@ ui menu-items -w "$mainTitle" Сервис | grep -qx "Обмен данными
   || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 mkdir -p "$tmp/out"
 
-menu "Сервис" "Обмен данными" || fail "no menu element Сервис → Обмен данными"
-J="обмена данными"
-ui wait-window "$J" -t 30 >/dev/null || fail "no journal window: $(windows)"
-ui find -w "$J" ТаблицаСправочника -t 30 >/dev/null || fail "the journal shows no list"
+openJournal
 
 # The journal window shows as many rows as the journal holds (it is
 # refreshed after a run started from it).
@@ -61,18 +58,7 @@ L="$importWindow"
 # ---- the package: an export by "Перенос номенклатуры" ------------------------------
 operation "Выгрузка данных" 0
 W="^Выгрузка данных$"
-ui focus -w "$W" "Протокол обмена" || fail "no protocol field"
-pasteText "Перенос"
-# The list of matches takes the keys once it shows (the field loses them).
-# A single match may be taken at once, without the list.
-for ((i = 0; i < waitPolls; i++)); do
-  [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Перенос номенклатуры" ] && break
-  if ui state -w "$W" -r text "Протокол обмена" '!focused' -p 0.2 2>/dev/null; then
-    xdotool key Down Return
-  fi
-  sleep 0.25
-done
-[ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Перенос номенклатуры" ] || fail "the protocol field does not hold \"Перенос номенклатуры\""
+chooseProtocol "Перенос" "Перенос номенклатуры"
 shot "exchange-import-export-protocol"
 ui press -w "$W" Архивировать || fail "no check box Архивировать"
 ui state -w "$W" Архивировать checked -t 5 || fail "Архивировать is not ticked"

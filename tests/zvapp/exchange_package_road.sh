@@ -43,23 +43,10 @@ PY
 }
 
 
-# The protocol field of the export window: its text typed (pasted), and the
-# first match of the list that opens taken with Down and Return (the list
-# takes the keys once it shows: the field loses the focus).
-chooseProtocol() {  # typed start, the protocol's name
-  ui focus -w "$W" "Протокол обмена" || fail "no protocol field"
-  xdotool key ctrl+a BackSpace
-  pasteText "$1"
-  # A single match may be taken at once, without the list.
-  local i
-  for ((i = 0; i < waitPolls; i++)); do
-    [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "$2" ] && break
-    if ui state -w "$W" -r text "Протокол обмена" '!focused' -p 0.2 2>/dev/null; then
-      xdotool key Down Return
-    fi
-    sleep 0.25
-  done
-  [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "$2" ] || fail "the protocol field does not hold \"$2\""
+# The protocol chosen in the export window (road_lib.sh), its parameters
+# shown.
+protocolWithParameters() {  # typed start, the protocol's name
+  chooseProtocol "$@"
   ui cells -w "$W" "Таблица параметров" | grep -q "^client" || fail "the protocol's parameters are not shown"
 }
 
@@ -105,7 +92,7 @@ ui find -w "$W" Выгрузить >/dev/null || fail "the export window has no 
 shot "exchange-package-window"
 
 # ---- the protocol, the parameter, the file ----------------------------------------
-chooseProtocol "Обмен" "Обмен номенклатурой"
+protocolWithParameters "Обмен" "Обмен номенклатурой"
 shot "exchange-package-protocol"
 editValue 0
 shot "exchange-package-cell"
@@ -166,7 +153,7 @@ sql "UPDATE s_content.part_protocol_parameters SET merge_values = false WHERE na
   || fail "the list parameter could not be prepared"
 rows1="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
 # Choosing the protocol again reads its parameters anew.
-chooseProtocol "Обмен" "Обмен номенклатурой"
+protocolWithParameters "Обмен" "Обмен номенклатурой"
 editValue 0
 pasteText "Ivanov"
 xdotool key Tab

@@ -24,10 +24,7 @@ ui menu-items -w "$mainTitle" Сервис | grep -qx "Обмен данными
   || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 mkdir -p "$tmp/out"
 
-menu "Сервис" "Обмен данными" || fail "no menu element Сервис → Обмен данными"
-J="обмена данными"
-ui wait-window "$J" -t 30 >/dev/null || fail "no journal window: $(windows)"
-ui find -w "$J" ТаблицаСправочника -t 30 >/dev/null || fail "the journal shows no list"
+openJournal
 
 choiceShot=exchange-plain-choice
 L="$importWindow"
@@ -35,16 +32,7 @@ L="$importWindow"
 # ---- the export into a plain file -----------------------------------------------------
 operation "Выгрузка данных" 0
 W="^Выгрузка данных$"
-ui focus -w "$W" "Протокол обмена" || fail "no protocol field"
-pasteText "Перенос"
-for ((i = 0; i < waitPolls; i++)); do
-  [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Перенос номенклатуры" ] && break
-  if ui state -w "$W" -r text "Протокол обмена" '!focused' -p 0.2 2>/dev/null; then
-    xdotool key Down Return
-  fi
-  sleep 0.25
-done
-[ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Перенос номенклатуры" ] || fail "the protocol field does not hold \"Перенос номенклатуры\""
+chooseProtocol "Перенос" "Перенос номенклатуры"
 ui state -w "$W" Архивировать '!checked' -t 5 || fail "Архивировать is ticked"
 ui press -w "$W" "..." || fail "no file button in the export window"
 fileDialog "^Выберите путь к файлу$" "$tmp/out/goods.xml"

@@ -32,7 +32,6 @@ part="${1:-editors}"
 road_prologue "exchangewindows-$part" "$@"
 fail() { road_fail "exchange-windows-$part" "$@"; }
 
-J="обмена данными"
 F="^Быстрая выгрузка данных$"
 W="^Выгрузка данных$"
 L="^Загрузка данных$"
@@ -60,12 +59,6 @@ while True:
 PY
 }
 
-
-openJournal() {
-  menu "Сервис" "Обмен данными" || fail "no menu element Сервис → Обмен данными"
-  ui wait-window "$J" -t 30 >/dev/null || fail "no journal window: $(windows)"
-  ui find -w "$J" ТаблицаСправочника -t 30 >/dev/null || fail "the journal shows no list"
-}
 
 # Presses $1 in the window $2 and waits for a new message box; its text
 # (the boxes' log lines since) goes to $boxText.
@@ -108,17 +101,7 @@ editorsPart() {
 
   # ---- a big editor in the parameters table -----------------------------------------
   operation "Выгрузка данных" 0
-  ui focus -w "$W" "Протокол обмена" || fail "no protocol field"
-  pasteText "Обмен"
-  local i
-  for ((i = 0; i < waitPolls; i++)); do
-    [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Обмен номенклатурой" ] && break
-    if ui state -w "$W" -r text "Протокол обмена" '!focused' -p 0.2 2>/dev/null; then
-      xdotool key Down Return
-    fi
-    sleep 0.25
-  done
-  [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Обмен номенклатурой" ] || fail "the protocol is not chosen"
+  chooseProtocol "Обмен" "Обмен номенклатурой"
   local row
   row="$(ui cells -w "$W" "Таблица параметров" | awk -F'\t' '$1 == "comment" { print NR - 1; exit }')"
   [ -n "$row" ] || fail "no parameter comment: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"

@@ -582,6 +582,33 @@ pageClick() {  # page address part, selector, window pattern
   xdotool mousemove --sync "$((vx + $4))" "$((vy + $5))" click 1
 }
 
+# "Сервис → Обмен данными": the exchange journal (window $J) with its list.
+J="обмена данными"
+openJournal() {
+  menu "Сервис" "Обмен данными" || fail "no menu element Сервис → Обмен данными"
+  ui wait-window "$J" -t 30 >/dev/null || fail "no journal window: $(windows)"
+  ui find -w "$J" ТаблицаСправочника -t 30 >/dev/null || fail "the journal shows no list"
+}
+
+# The protocol field of the export window $W: its text typed (pasted), and
+# the first match of the list that opens taken with Down and Return (the
+# list takes the keys once it shows: the field loses the focus); a single
+# match may be taken at once, without the list.
+chooseProtocol() {  # typed start, the protocol's name
+  ui focus -w "$W" "Протокол обмена" || fail "no protocol field"
+  xdotool key ctrl+a BackSpace
+  pasteText "$1"
+  local i
+  for ((i = 0; i < waitPolls; i++)); do
+    [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "$2" ] && return 0
+    if ui state -w "$W" -r text "Протокол обмена" '!focused' -p 0.2 2>/dev/null; then
+      xdotool key Down Return
+    fi
+    sleep 0.25
+  done
+  [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "$2" ] || fail "the protocol field does not hold \"$2\""
+}
+
 # The exchange journal (window $J), "Добавить", the operation $1 ($2 Down
 # keys from the first) and one more window titled $1 (a window of that
 # title may be open already). With $choiceShot set the choice is
