@@ -168,6 +168,31 @@ private:
         return written;
     }
 
+    // The goods chosen freely (the rule "Номенклатура" and its table's
+    // whole list) exported into the package file, its work files in work.
+    QString freeChoicePackage(const QString &file, const QString &work)
+    {
+        const DBTablePointer table = objectTranslator->getDBTable(u("Номенклатура"));
+        if (!table)
+            return QString();
+        QString error;
+        ExportRequest free;
+        free.freeChoice = true;
+        free.freeChoiceRules = {QVariantMap{
+            {QStringLiteral("rule"), u("Номенклатура")},
+            {QStringLiteral("query"),
+             SelectionQuery::selectQuery(table->getTypeNameFull(), u("Номенклатура"), table->getListFields(), {}, &error)}}};
+        free.fileName = dir.filePath(file);
+        free.workDir = dir.filePath(work);
+        QDir().mkpath(free.workDir);
+        ExportRun exported;
+        if (!exported.run(free)) {
+            qWarning() << "free choice export failed:" << exported.resultMessage;
+            return QString();
+        }
+        return exported.writtenFiles.value(0);
+    }
+
     // A package of the given exchange files under "exfiles" with a manifest
     // listing them in order under the demo protocol.
     QString package(const QString &name, const QList<QPair<QString, QByteArray>> &files)
@@ -591,21 +616,9 @@ private slots:
     void freeChoicePackageImportsByItsOwnRules()
     {
         const QStringList rows = goodsRows();
-        const DBTablePointer table = objectTranslator->getDBTable(u("Номенклатура"));
-        QVERIFY(table);
         QString error;
-        ExportRequest free;
-        free.freeChoice = true;
-        free.freeChoiceRules = {QVariantMap{
-            {QStringLiteral("rule"), u("Номенклатура")},
-            {QStringLiteral("query"),
-             SelectionQuery::selectQuery(table->getTypeNameFull(), u("Номенклатура"), table->getListFields(), {}, &error)}}};
-        free.fileName = dir.filePath(QStringLiteral("free.zip"));
-        free.workDir = dir.filePath(QStringLiteral("work"));
-        QDir().mkpath(free.workDir);
-        ExportRun exported;
-        QVERIFY2(exported.run(free), qPrintable(exported.resultMessage));
-        const QString zip = exported.writtenFiles.value(0);
+        const QString zip = freeChoicePackage(QStringLiteral("free.zip"), QStringLiteral("work"));
+        QVERIFY(!zip.isEmpty());
         emptyGoods();
 
         QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
@@ -649,21 +662,9 @@ private slots:
     // either. Each file of a package is imported once.
     void fileNamedTwiceIsImportedOnce()
     {
-        const DBTablePointer table = objectTranslator->getDBTable(u("Номенклатура"));
-        QVERIFY(table);
         QString error;
-        ExportRequest free;
-        free.freeChoice = true;
-        free.freeChoiceRules = {QVariantMap{
-            {QStringLiteral("rule"), u("Номенклатура")},
-            {QStringLiteral("query"),
-             SelectionQuery::selectQuery(table->getTypeNameFull(), u("Номенклатура"), table->getListFields(), {}, &error)}}};
-        free.fileName = dir.filePath(QStringLiteral("once.zip"));
-        free.workDir = dir.filePath(QStringLiteral("once"));
-        QDir().mkpath(free.workDir);
-        ExportRun exported;
-        QVERIFY2(exported.run(free), qPrintable(exported.resultMessage));
-        const QString zip = exported.writtenFiles.value(0);
+        const QString zip = freeChoicePackage(QStringLiteral("once.zip"), QStringLiteral("once"));
+        QVERIFY(!zip.isEmpty());
         const int rows = goods();
         QVERIFY(rows > 0);
         const LoadPackage::PreparedFiles prepared = LoadPackage::prepareFiles(zip, tmp);
