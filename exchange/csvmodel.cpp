@@ -149,35 +149,92 @@ QByteArray detectLineBreak(QIODevice *device, const QString &textSeparator)
     return QByteArrayLiteral("\n");
 }
 
-QByteArray readPhysicalLine(QIODevice *device, const QByteArray &terminator)
+namespace {
+
+// Appends one physical line to bytes: up to and with the next end byte, or
+// what is left of the device. Past limit bytes in bytes (limit < 0: none)
+// it stops short and answers false, the rest of the line left unread, so
+// that an endless line costs no more than the limit.
+bool appendLine(QIODevice *device, char end, qint64 limit, QByteArray *bytes)
 {
-    if (terminator != "\r")
-        return device->readLine();
+    if (end == '\n') {
+        char chunk[16 * 1024];
+        for (;;) {
+            const qint64 read = device->readLine(chunk, sizeof chunk);
+            if (read <= 0)
+                return true;
+            bytes->append(chunk, int(read));
+            if (chunk[read - 1] == '\n')
+                return true;
+            if (limit >= 0 && bytes->size() > limit)
+                return false;
+        }
+    }
     // Lines that end with a bare CR: read up to and with the CR.
-    QByteArray bytes;
     for (;;) {
         const QByteArray chunk = device->peek(64 * 1024);
         if (chunk.isEmpty())
-            return bytes;
-        const int cr = chunk.indexOf('\r');
+            return true;
+        const int cr = chunk.indexOf(end);
         const int take = cr < 0 ? chunk.size() : cr + 1;
-        bytes += device->read(take);
+        bytes->append(device->read(take));
         if (cr >= 0)
-            return bytes;
+            return true;
+        if (limit >= 0 && bytes->size() > limit)
+            return false;
     }
+}
+
+} // namespace
+
+QString recordTooLongMessage(int line)
+{
+    return QStringLiteral("Запись, начатая в строке %1 файла, длиннее %2 байт: файл не читается.")
+        .arg(line)
+        .arg(MaxRecordBytes);
+}
+
+QString recordTooManyValuesMessage(int line)
+{
+    return QStringLiteral("В записи, начатой в строке %1 файла, больше %2 значений: файл не читается.")
+        .arg(line)
+        .arg(MaxRecordValues);
+}
+
+QByteArray readPhysicalLine(QIODevice *device, const QByteArray &terminator)
+{
+    QByteArray bytes;
+    appendLine(device, terminator == "\r" ? '\r' : '\n', -1, &bytes);
+    return bytes;
 }
 
 QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator, QByteArray *ending)
 {
+    return readRecordBytes(device, terminator, -1, nullptr, ending);
+}
+
+QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator, qint64 limit, bool *tooLong,
+                           QByteArray *ending)
+{
     QByteArray bytes;
+    bool within = true;
     if (terminator == "\r") {
-        bytes = readPhysicalLine(device, terminator);
+        within = appendLine(device, '\r', limit, &bytes);
     } else {
-        bytes = device->readLine();
+        within = appendLine(device, '\n', limit, &bytes);
         if (!terminator.isEmpty()) {
-            while (!device->atEnd() && !bytes.endsWith(terminator))
-                bytes += device->readLine();
+            while (within && !device->atEnd() && !bytes.endsWith(terminator))
+                within = appendLine(device, '\n', limit, &bytes);
         }
+    }
+    if (within && limit >= 0 && bytes.size() > limit)
+        within = false;
+    if (tooLong)
+        *tooLong = !within;
+    if (!within) {
+        if (ending)
+            ending->clear();
+        return QByteArray();
     }
     // What ends the line is kept for a quoted value that goes on past it.
     int cut = 0;
@@ -201,6 +258,7 @@ void RecordSplitter::start()
     values.clear();
     buffer.clear();
     open = false;
+    full = false;
     fed = 0;
     opened = 0;
 }
@@ -224,15 +282,27 @@ bool RecordSplitter::feed(const QString &text, const QString &lineEnd)
     ++fed;
     // An empty separator parts between characters, as QString::split does.
     if (separator.isEmpty() && !open) {
+        if (valueLimit > 0 && values.size() + text.size() + 2 > valueLimit) {
+            full = true;
+            return true;
+        }
         values += text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
         return true;
     }
+    // One value more than the limit is the row given as full.
+    const auto room = [this]() {
+        if (valueLimit > 0 && values.size() >= valueLimit)
+            full = true;
+        return !full;
+    };
     const int size = text.size();
     int at = 0;
     for (;;) {
         if (!open) {
             // The start of a value.
             if (quote.isEmpty() || !text.midRef(at).startsWith(quote)) {
+                if (!room())
+                    return true;
                 const int end = nextSeparator(text, at);
                 if (end < 0) {
                     values << text.mid(at);
@@ -262,6 +332,8 @@ bool RecordSplitter::feed(const QString &text, const QString &lineEnd)
             continue;
         }
         open = false;
+        if (!room())
+            return true;
         // The writers' neutralising apostrophe is theirs to take back.
         QString value = CsvText::restore(buffer);
         buffer.clear();
@@ -313,16 +385,34 @@ bool RecordReader::next(QStringList *values)
         return text;
     };
     splitter.start();
+    splitter.setValueLimit(MaxRecordValues);
+    // The bytes of the record so far, its lines together.
+    qint64 taken = 0;
     while (!device->atEnd()) {
         QByteArray ending;
-        const QByteArray bytes = readRecordBytes(device, terminator, &ending);
+        bool tooLong = false;
+        const QByteArray bytes = readRecordBytes(device, terminator, MaxRecordBytes - taken, &tooLong, &ending);
         ++line;
-        const QString text = decode(bytes);
-        if (text.isEmpty() && !splitter.isOpen())
-            continue;
         if (!splitter.isOpen())
             startLine = line;
+        if (tooLong) {
+            // The rest of the record is not read: nothing after it is.
+            error = recordTooLongMessage(startLine);
+            stopped = true;
+            return false;
+        }
+        taken += bytes.size() + ending.size();
+        const QString text = decode(bytes);
+        if (text.isEmpty() && !splitter.isOpen()) {
+            taken = 0;
+            continue;
+        }
         if (splitter.feed(text, QString::fromLatin1(ending))) {
+            if (splitter.isFull()) {
+                error = recordTooManyValuesMessage(startLine);
+                stopped = true;
+                return false;
+            }
             *values = splitter.row();
             return true;
         }
@@ -458,6 +548,7 @@ int CsvModelStreamReader::open(QIODevice *device, const QString &separator, cons
                                bool hasHeader)
 {
     this->device.reset(device);
+    stopped = false;
     if (!device)
         return 2;
     this->separator = csv::tabAware(separator);
@@ -484,29 +575,44 @@ int CsvModelStreamReader::readHeader()
 
 QStringList CsvModelStreamReader::getNextRow() const
 {
-    if (!device)
+    if (!device || stopped)
         return QStringList();
     QByteArray ending;
-    QString text = fromUtf8Line(csv::readRecordBytes(device.data(), lineBreak, &ending), line == 0);
+    bool tooLong = false;
+    QByteArray bytes = csv::readRecordBytes(device.data(), lineBreak, csv::MaxRecordBytes, &tooLong, &ending);
     const int rowStart = ++line;
+    const auto refuse = [&](const QString &message) {
+        error = message;
+        stopped = true;
+        return QStringList();
+    };
+    if (tooLong)
+        return refuse(csv::recordTooLongMessage(rowStart));
+    qint64 taken = bytes.size() + ending.size();
+    QString text = fromUtf8Line(bytes, rowStart == 1);
     if (text.isEmpty())
         return QStringList();
     csv::RecordSplitter splitter(separator, textSeparator);
     splitter.start();
+    splitter.setValueLimit(csv::MaxRecordValues);
     while (!splitter.feed(text, QString::fromLatin1(ending))) {
-        if (device->atEnd()) {
-            error = csv::unclosedQuoteMessage(rowStart + splitter.openedInRecord() - 1);
-            return QStringList();
-        }
-        text = fromUtf8Line(csv::readRecordBytes(device.data(), lineBreak, &ending), false);
+        if (device->atEnd())
+            return refuse(csv::unclosedQuoteMessage(rowStart + splitter.openedInRecord() - 1));
+        bytes = csv::readRecordBytes(device.data(), lineBreak, csv::MaxRecordBytes - taken, &tooLong, &ending);
         ++line;
+        if (tooLong)
+            return refuse(csv::recordTooLongMessage(rowStart));
+        taken += bytes.size() + ending.size();
+        text = fromUtf8Line(bytes, false);
     }
+    if (splitter.isFull())
+        return refuse(csv::recordTooManyValuesMessage(rowStart));
     return splitter.row();
 }
 
 bool CsvModelStreamReader::atEnd() const
 {
-    return !device || device->atEnd();
+    return !device || stopped || device->atEnd();
 }
 
 void CsvModelStreamReader::close()
@@ -537,28 +643,46 @@ CsvStreamReader::CsvStreamReader(QIODevice *device, const QString &separator, co
 
 bool CsvStreamReader::atEnd() const
 {
-    return !device || device->atEnd();
+    return !device || stopped || device->atEnd();
 }
 
 QStringList CsvStreamReader::readRow()
 {
-    if (!device || device->atEnd())
+    if (!device || stopped || device->atEnd())
         return QStringList();
     splitter.start();
+    splitter.setValueLimit(csv::MaxRecordValues);
     int rowStart = 0;
+    qint64 taken = 0;
     for (;;) {
         QByteArray ending;
-        const QString text = fromUtf8Line(csv::readRecordBytes(device, lineBreak, &ending), line == 0);
+        bool tooLong = false;
+        const QByteArray bytes =
+            csv::readRecordBytes(device, lineBreak, csv::MaxRecordBytes - taken, &tooLong, &ending);
         ++line;
+        if (!splitter.isOpen())
+            rowStart = line;
+        if (tooLong) {
+            error = csv::recordTooLongMessage(rowStart);
+            stopped = true;
+            return QStringList();
+        }
+        taken += bytes.size() + ending.size();
+        const QString text = fromUtf8Line(bytes, line == 1);
         if (text.isEmpty() && !splitter.isOpen()) {
+            taken = 0;
             if (device->atEnd())
                 return splitter.row();
             continue;
         }
-        if (!splitter.isOpen())
-            rowStart = line;
-        if (splitter.feed(text, QString::fromLatin1(ending)))
+        if (splitter.feed(text, QString::fromLatin1(ending))) {
+            if (splitter.isFull()) {
+                error = csv::recordTooManyValuesMessage(rowStart);
+                stopped = true;
+                return QStringList();
+            }
             return splitter.row();
+        }
         if (device->atEnd()) {
             // A text separator never closed would swallow every later row.
             error = csv::unclosedQuoteMessage(rowStart + splitter.openedInRecord() - 1);

@@ -37,6 +37,18 @@ ZVEXCHANGE_EXPORT QString tabAware(const QString &separator);
 ZVEXCHANGE_EXPORT QString dataLine(const QStringList &values, const QString &separator,
                                    const QString &textSeparator);
 
+// The most one record of a file read here may take: its bytes with its line
+// breaks (all the lines of a quoted value that goes on over them), and its
+// values. A longer or fuller record is refused with its line and the file
+// is read no further: a received file of one 300 MB line took the import
+// to 9 GB and out of memory. Read within these bounds a record costs a few
+// times its bytes at most.
+constexpr qint64 MaxRecordBytes = 16 * 1024 * 1024;
+constexpr int MaxRecordValues = 65536;
+// The messages of a record past the bounds, with the line it began on.
+ZVEXCHANGE_EXPORT QString recordTooLongMessage(int line);
+ZVEXCHANGE_EXPORT QString recordTooManyValuesMessage(int line);
+
 // Reads one record's bytes: physical lines appended until the bytes end
 // with the terminator (the first line alone when it is empty) or the device
 // ends; one trailing LF and then one trailing CR removed (given in ending
@@ -44,6 +56,11 @@ ZVEXCHANGE_EXPORT QString dataLine(const QStringList &values, const QString &sep
 // A terminator of one CR reads lines that end with a bare CR.
 ZVEXCHANGE_EXPORT QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator,
                                              QByteArray *ending = nullptr);
+// The same, reading no more than about limit bytes (limit < 0: no bound):
+// bytes past it set tooLong, give nothing and leave the rest of the line
+// unread.
+ZVEXCHANGE_EXPORT QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator, qint64 limit,
+                                             bool *tooLong, QByteArray *ending = nullptr);
 
 // The line break of the text ahead on the device (CR LF, LF or a bare CR):
 // the first one outside a value in the text separator, LF when there is
@@ -101,6 +118,10 @@ public:
     // lineEnd, was appended to it and the next record continues it).
     bool feed(const QString &text, const QString &lineEnd = QStringLiteral("\n"));
     bool isOpen() const { return open; }
+    // A row holds no more than limit values (0: no bound): one more ends
+    // the feed, the row given as full.
+    void setValueLimit(int limit) { valueLimit = limit; }
+    bool isFull() const { return full; }
     QStringList &row() { return values; }
     // The record of this row, counted from 1, in which the value still open
     // began.
@@ -114,6 +135,8 @@ private:
     QStringList values;
     QString buffer;
     bool open = false;
+    bool full = false;
+    int valueLimit = 0;
     int fed = 0;
     int opened = 0;
 };
@@ -132,7 +155,8 @@ public:
     bool next(QStringList *values);
     // The first trouble met: an unknown encoding (nothing is read), the
     // first line that is not text of the encoding (reading goes on), a text
-    // separator never closed (reading stops); empty when none.
+    // separator never closed or a record past MaxRecordBytes or
+    // MaxRecordValues (reading stops); empty when none.
     QString errorString() const { return error; }
     // The line the last record began on, counted from 1.
     int recordLine() const { return startLine; }
@@ -208,8 +232,9 @@ public:
     bool atEnd() const;
     void setLineBreak(const QByteArray &lineBreak) { this->lineBreak = lineBreak; }
     QByteArray getLineBreak() const { return lineBreak; }
-    // Set when a row's text separator is never closed (the row is not
-    // given); empty otherwise.
+    // Set when a row's text separator is never closed or a row is past
+    // csv::MaxRecordBytes or csv::MaxRecordValues (the row is not given,
+    // nor any after it: the reader is at its end); empty otherwise.
     QString errorString() const { return error; }
     void close();
 
@@ -223,6 +248,7 @@ private:
     QByteArray lineBreak;
     bool hasHeader = false;
     mutable int line = 0;
+    mutable bool stopped = false;
     mutable QString error;
 };
 
@@ -239,8 +265,9 @@ public:
     QStringList readRow();
     QByteArray terminator() const { return lineBreak; }
     int lineEndMode() const { return mode; }
-    // Set when a row's text separator is never closed (the row is not
-    // given); empty otherwise.
+    // Set when a row's text separator is never closed or a row is past
+    // csv::MaxRecordBytes or csv::MaxRecordValues (the row is not given,
+    // nor any after it: the reader is at its end); empty otherwise.
     QString errorString() const { return error; }
     // Keeps the device alive as long as the reader (scripts may drop the
     // file object they made it from).
@@ -253,6 +280,7 @@ private:
     QByteArray lineBreak;
     int mode = 0;
     int line = 0;
+    bool stopped = false;
     QString error;
 };
 

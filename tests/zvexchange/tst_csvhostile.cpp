@@ -84,6 +84,8 @@ private slots:
     void scriptWriterReadBackByTheScriptReader();
     void everyWrittenTableReadsBackEqual_data();
     void everyWrittenTableReadsBackEqual();
+    void recordsPastTheBoundsAreRefused_data();
+    void recordsPastTheBoundsAreRefused();
 };
 
 void TestCsvHostile::cells_data()
@@ -285,6 +287,73 @@ void TestCsvHostile::scriptWriterReadBackByTheScriptReader()
         read << row.toVariant().toStringList();
     QCOMPARE(read, expected);
     QCOMPARE(csvhostile::spreadsheetCells(QString::fromUtf8(readFile(path)), QStringLiteral(";")), expected);
+}
+
+void TestCsvHostile::recordsPastTheBoundsAreRefused_data()
+{
+    // The file: head, then unit repeated, then tail; the records every
+    // reader gives (the header counted), the last value of the last one, the
+    // error.
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<qint64>("repeat");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("error");
+    const qint64 bound = csv::MaxRecordBytes;
+    const int values = csv::MaxRecordValues;
+    // The row's bytes with its line feed: (bound - 3) + ";y\n".
+    QTest::newRow("a row at the bound") << QByteArray("a;b\n") << QByteArray("x") << bound - 3 << QByteArray(";y\n")
+                                        << 2 << "y" << QString();
+    QTest::newRow("a row a byte past it") << QByteArray("a;b\n") << QByteArray("x") << bound - 2
+                                          << QByteArray(";y\n") << 1 << "b" << csv::recordTooLongMessage(2);
+    QTest::newRow("one line of values and no line break")
+        << QByteArray() << QByteArray("a;") << bound / 2 + 1 << QByteArray() << 0 << "" << csv::recordTooLongMessage(1);
+    QTest::newRow("a quoted value going on over short lines past it")
+        << QByteArray("a;b\n\"") << QByteArray(1023, 'x') + '\n' << bound / 1024 + 1 << QByteArray("\";y\n") << 1
+        << "b" << csv::recordTooLongMessage(2);
+    QTest::newRow("lines ending in a bare CR")
+        << QByteArray("a;b\r1;2\r") << QByteArray("x") << bound + 1 << QByteArray("\r") << 2 << "2"
+        << csv::recordTooLongMessage(3);
+    QTest::newRow("a row of as many values as allowed")
+        << QByteArray("a\n") << QByteArray(";") << qint64(values - 1) << QByteArray("z\n") << 2 << "z" << QString();
+    QTest::newRow("a row of one value more")
+        << QByteArray("a\n") << QByteArray(";") << qint64(values) << QByteArray("z\n") << 1 << "a"
+        << csv::recordTooManyValuesMessage(2);
+}
+
+// A record longer than the bound, or of more values, is refused by every
+// reader with the line it began on, and nothing after it is read; one at
+// the bound is read whole.
+void TestCsvHostile::recordsPastTheBoundsAreRefused()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, unit);
+    QFETCH(qint64, repeat);
+    QFETCH(QByteArray, tail);
+    QFETCH(int, records);
+    QFETCH(QString, last);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(head);
+        file.write(unit.repeated(int(repeat)));
+        file.write(tail);
+    }
+    for (const ReadBack &read : readEveryWay(path, QStringLiteral(";"), QStringLiteral("\""))) {
+        QList<QStringList> rows;
+        for (const QStringList &row : read.rows)
+            if (!row.isEmpty())
+                rows << row;
+        QVERIFY2(rows.size() == records, qPrintable(read.name + ": " + QString::number(rows.size())));
+        if (records > 0)
+            QCOMPARE(rows.last().last(), last);
+        QVERIFY2(read.error == error, qPrintable(read.name + ": " + read.error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCsvHostile)

@@ -196,6 +196,8 @@ private slots:
     void classifierPositions();
     void refusals_data();
     void refusals();
+    void anOverlongRecordIsRefused_data();
+    void anOverlongRecordIsRefused();
     void exportWritesTheSharedUnitAsTheCallerNarrowedIt();
     void exportIsReadByPython_data();
     void exportIsReadByPython();
@@ -536,6 +538,55 @@ void TestCsvExchange::refusals()
     QVERIFY(importer.getError());
     QCOMPARE(importer.getLastErrorText(), text);
     QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_goods").value(0), before);
+}
+
+void TestCsvExchange::anOverlongRecordIsRefused_data()
+{
+    // The file: head, unit repeated, tail.
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QString>("text");
+    const int past = int(csv::MaxRecordBytes / 2 + 1);
+    const QByteArray header = QString::fromUtf8("Наименование;ИНН\n").toUtf8();
+    QTest::newRow("one line of values, no line break")
+        << QByteArray() << QByteArray("a;") << past << QByteArray() << csv::recordTooLongMessage(1);
+    QTest::newRow("a good row, then an overlong one")
+        << header + QString::fromUtf8("Первая;997801\n").toUtf8() << QByteArray("x;") << past << QByteArray("\n")
+        << csv::recordTooLongMessage(3);
+    QTest::newRow("a quoted name going on over lines")
+        << header + '"' << QByteArray(1023, 'x') + '\n' << past / 512 << QByteArray("\";997802\n")
+        << csv::recordTooLongMessage(2);
+}
+
+// A received file whose record runs on past the bound is refused with that
+// record's line before anything is written, without reading it whole (a
+// 300 MB line took the import to 9 GB and out of memory).
+void TestCsvExchange::anOverlongRecordIsRefused()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, unit);
+    QFETCH(int, repeat);
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, text);
+    const QString path = dir.filePath("overlong.csv");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(head);
+        file.write(unit.repeated(repeat));
+        file.write(tail);
+    }
+    const QString count = QStringLiteral("SELECT count(*) FROM s_content.dict_organizations");
+    const QString before = db.query(count).value(0);
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.importEntityByProtocol(30, QStringLiteral("Организации"), path);
+    QVERIFY(importer.getError());
+    QCOMPARE(importer.getLastErrorText(), text);
+    QCOMPARE(db.query(count).value(0), before);
+    QFile::remove(path);
 }
 
 // A row whose update the database refuses (another organization's unique
