@@ -102,6 +102,10 @@ public:
         QString queryUpload;
         QMap<QString, PropertyRuleExchange> properties;
         QStringList listPropertiesSync;
+        // Set by an import that made the uuid alone the search field of a
+        // rule without sync properties (and cleared syncByUID): the next
+        // import with the same rule set searches its records by uuid again.
+        bool searchesByUuid = false;
         QString scriptBeforeUnload;
         QString scriptBeforeDownload;
         QString scriptAfterUnload;

@@ -320,8 +320,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         return kodReturn(18, QString());
     const bool stopOnError = params.value(QStringLiteral("stopExchangeOnException"), true).toBool();
     ignoreLackRules = !files20Under21 && params.value(QStringLiteral("ignoreLackRules"), false).toBool();
-    // A rule set with a whole-import script leaves the import to it.
-    if (!rules->scriptDownloadData.isEmpty() && !files20Under21) {
+    // A rule set with a whole-import script leaves the import to it; a
+    // version 2.0 file under rules of version 2.0 runs none of the rule
+    // set's scripts.
+    if (!rules->scriptDownloadData.isEmpty() && !files20Under21 && newerRulesOf(rules)) {
         QVariantMap scriptParams = params;
         return downloadDataByScript(rules, scriptParams);
     }
@@ -348,10 +350,13 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             if (!p.isGroup && p.isSync)
                 sync.append(p.name);
         // A rule that syncs by uuid keeps the flag beside its search
-        // fields: its records are found by uuid (searchFields).
-        if (sync.isEmpty() && rule->syncByUID && !files20Under21) {
+        // fields: its records are found by uuid (searchFields). Without
+        // sync properties the uuid is its search field, for this import
+        // and every later one with the same rule set.
+        if (sync.isEmpty() && (rule->syncByUID || rule->searchesByUuid) && !files20Under21) {
             sync.append(QStringLiteral("УУИД"));
             rule->syncByUID = false;
+            rule->searchesByUuid = true;
         }
         rule->listPropertiesSync = sync;
     }

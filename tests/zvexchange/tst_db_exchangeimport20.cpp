@@ -446,57 +446,72 @@ void TestExchangeImport20::aRefusedCommitIsAFailure()
 void TestExchangeImport20::theSearchFieldsOfARuleSetUsedTwice_data()
 {
     QTest::addColumn<QString>("element");
-    QTest::newRow("named by the rule") << QStringLiteral("Заказы");
-    QTest::newRow("named by the rule's tag") << QStringLiteral("Заказ");
+    QTest::addColumn<bool>("byUuid");
+    QTest::addColumn<QString>("searchedBy");
+    QTest::newRow("named by the rule") << QStringLiteral("Заказы") << false << QStringLiteral("Номер");
+    QTest::newRow("named by the rule's tag") << QStringLiteral("Заказ") << false << QStringLiteral("Номер");
+    // The uuid alone: the first import clears the rule's syncByUID, the
+    // second still searches by uuid.
+    QTest::newRow("a rule that syncs by uuid alone") << QStringLiteral("Заказы") << true << QStringLiteral("УУИД");
 }
 
 // One rule set, version 2.1, for two imports of the same order: the search
 // fields are made anew for each (not appended a second time), so the second
-// import finds the order by its number; an object named by its rule's tag,
-// as the writers of version 2.1 files name it, is that rule's.
+// import finds the order by its number, or by its uuid for a rule without
+// sync properties that syncs by uuid; an object named by its rule's tag, as
+// the writers of version 2.1 files name it, is that rule's.
 void TestExchangeImport20::theSearchFieldsOfARuleSetUsedTwice()
 {
     QFETCH(QString, element);
+    QFETCH(bool, byUuid);
+    QFETCH(QString, searchedBy);
     QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
     QVERIFY(rules);
     rules->versionRules = QStringLiteral("2.1");
     ExchangeData::RuleExchange *rule = rules->rules.value(QStringLiteral("Заказы"));
     QVERIFY(rule);
     rule->nameTag = QStringLiteral("Заказ");
-    rule->syncByUID = false;
+    rule->syncByUID = byUuid;
     for (ExchangeData::PropertyRuleExchange &p : rule->properties)
-        p.isSync = p.name == QStringLiteral("Номер");
-    const QString xml = QStringLiteral("<root><packageInfo/><content><%1><Номер>И-6</Номер></%1></content></root>")
-                            .arg(element);
+        p.isSync = !byUuid && p.name == QStringLiteral("Номер");
+    const QString xml =
+        QStringLiteral("<root><packageInfo/><content><%1><УУИД>%2</УУИД><Номер>И-6</Номер></%1></content></root>")
+            .arg(element, newUuid());
     for (int run = 0; run < 2; ++run) {
         QXmlStreamReader reader(xml);
         QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
                  qPrintable(objectExchangeData->getAllErrorsExchange()));
-        QCOMPARE(rule->listPropertiesSync, QStringList{QStringLiteral("Номер")});
+        QCOMPARE(rule->listPropertiesSync, QStringList{searchedBy});
     }
     QCOMPARE(orders(), QStringList{QStringLiteral("И-6")});
 }
 
 void TestExchangeImport20::theRulesScriptsDoNotRun_data()
 {
+    QTest::addColumn<QString>("whole");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("perObject");
-    QTest::newRow("the set's before-import script stopping the import")
-        << QStringLiteral("objectParameters.abort = true; objectParameters.textInfo = 'стоп';") << QString();
+    const QString stop = QStringLiteral("objectParameters.abort = true; objectParameters.textInfo = 'стоп';");
+    QTest::newRow("the set's before-import script stopping the import") << QString() << stop << QString();
     QTest::newRow("a rule's per-object script dropping the object")
-        << QString() << QStringLiteral("objectExchange.abort = true;");
+        << QString() << QString() << QStringLiteral("objectExchange.abort = true;");
+    // The whole-import script would take the import over and write nothing.
+    QTest::newRow("the set's whole-import script") << QStringLiteral("var x = 1;") << QString() << QString();
+    QTest::newRow("the set's whole-import script stopping the import") << stop << QString() << QString();
 }
 
-// A version 2.0 file is written with the values its records carry: neither
-// the set's before-import script nor a rule's per-object script runs (both
-// would stop or drop the order here).
+// A version 2.0 file is written with the values its records carry: none of
+// the set's whole-import and before-import scripts and a rule's per-object
+// script runs (each would stop, drop or leave out the order here).
 void TestExchangeImport20::theRulesScriptsDoNotRun()
 {
+    QFETCH(QString, whole);
     QFETCH(QString, before);
     QFETCH(QString, perObject);
     QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
     QVERIFY(rules);
     rules->versionRules = QStringLiteral("2.0");
+    rules->scriptDownloadData = whole;
     rules->scriptBeforeDownload = before;
     rules->rules.value(QStringLiteral("Заказы"))->scriptBeforeDownload = perObject;
     QXmlStreamReader reader(
