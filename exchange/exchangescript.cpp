@@ -3,6 +3,8 @@
 #include "scripthelper.h"
 #include "zvconstants.h"
 
+#include <QScriptEngine>
+
 namespace {
 
 // The objects a rule script gets are the script's own: listed for the
@@ -54,8 +56,21 @@ int ExchangeData::runWholeExchangeScript(RulesExchange *rules, const QString &sc
                         {QStringLiteral("objectParameters"), QVariant::fromValue(&parameters)},
                         {QStringLiteral("fileForLoad"), params[QStringLiteral("nameXMLFileForLoad")]},
                         {QStringLiteral("rulesExchange"), rules ? rules->toVariantMap() : QVariantMap()}};
-    const QVariant output =
-        scriptHelper ? scriptHelper->executeScript(QStringLiteral("main"), asBody(script), globals) : QVariant();
+    // The run's own engine tells whether it ended in an uncaught
+    // exception: the value it then gives back is the thrown one, no output
+    // of the exchange.
+    QVariant output;
+    if (scriptHelper) {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        const QVariantMap options{{QString::fromLatin1(zv::scriptOptionEngine), QVariant::fromValue<QObject *>(engine)},
+                                  {QString::fromLatin1(zv::scriptOptionDeleteEngineOnExit), false}};
+        output = scriptHelper->executeScript(QStringLiteral("main"), asBody(script), QVariantMap(), globals, options);
+        if (engine && engine->hasUncaughtException())
+            output = QVariant();
+        scriptHelper->deleteScriptEngine(engine);
+        // As a run that ends its engine itself leaves it.
+        scriptHelper->setShowErrorMessages(QScriptValue(true));
+    }
     params.insert(QStringLiteral("exchangeOutputData"), output);
     if (parameters.abort)
         return kodReturn(41, parameters.textInfo);

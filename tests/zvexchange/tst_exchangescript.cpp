@@ -34,6 +34,8 @@ private slots:
     void ruleScriptWithGlobals();
     void ruleScriptInAPreparedEngine();
     void wholeExchangeByScript();
+    void theEndOfAWholeExchangeScript_data();
+    void theEndOfAWholeExchangeScript();
 };
 
 void TestExchangeScript::objectProperties()
@@ -180,6 +182,43 @@ void TestExchangeScript::wholeExchangeByScript()
     QVERIFY(bare.contains(QStringLiteral("parameters")));
     QVERIFY(bare.contains(QStringLiteral("exchangeOutputData")));
     QVERIFY(!bare.value(QStringLiteral("exchangeOutputData")).isValid());
+}
+
+void TestExchangeScript::theEndOfAWholeExchangeScript_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QVariant>("output");
+    QTest::newRow("a value returned") << QStringLiteral("return 5;") << 0 << QVariant(5);
+    QTest::newRow("an uncaught exception") << QStringLiteral("throw new Error('x');\nreturn 5;") << 0 << QVariant();
+    QTest::newRow("a thrown text") << QStringLiteral("throw 'x';") << 0 << QVariant();
+    QTest::newRow("an exception after the abort")
+        << QStringLiteral("objectParameters.abort = true; objectParameters.textInfo = 'до';\nthrow new Error('x');")
+        << 41 << QVariant();
+    QTest::newRow("an exception the script catches")
+        << QStringLiteral("try { throw new Error('x'); } catch (e) {}\nreturn 7;") << 0 << QVariant(7);
+}
+
+// The output of a whole exchange by script is what its main function
+// returns; a run that ends in an uncaught exception has none (not the
+// thrown value), and answers 0 unless the script had set abort before.
+void TestExchangeScript::theEndOfAWholeExchangeScript()
+{
+    QFETCH(QString, script);
+    QFETCH(int, code);
+    QFETCH(QVariant, output);
+    Probe exchange;
+    ExchangeData::RulesExchange rules(QStringList(), false);
+    for (const bool upload : {true, false}) {
+        (upload ? rules.scriptUploadData : rules.scriptDownloadData) = script;
+        QVariantMap params{{QStringLiteral("exchangeOutputData"), QStringLiteral("earlier")}};
+        QCOMPARE(upload ? exchange.uploadDataByScript(&rules, params) : exchange.downloadDataByScript(&rules, params),
+                 code);
+        const QVariant given = params.value(QStringLiteral("exchangeOutputData"));
+        QVERIFY2(given.isValid() == output.isValid(), qPrintable(given.toString()));
+        if (output.isValid())
+            QCOMPARE(given.toInt(), output.toInt());
+    }
 }
 
 QTEST_MAIN(TestExchangeScript)
