@@ -94,6 +94,8 @@ private slots:
     void lyingSizeIsRefused();
     void cellsBoundedByTheValues_data();
     void cellsBoundedByTheValues();
+    void filesOfAnotherLayoutReadByElements_data();
+    void filesOfAnotherLayoutReadByElements();
     void comparatorBringsTheModuleIntoB();
     void waitingRowsEndWithRollback();
     void waitDialogOnEveryPath();
@@ -274,6 +276,62 @@ void TestModuleMetadataDb::cellsBoundedByTheValues()
     if (ownColumnEach) {
         QCOMPARE(entity.elements.value(QStringLiteral("own7")).value(7), QStringLiteral("v"));
         QVERIFY(entity.elements.value(QStringLiteral("own7")).value(8).isNull());
+    }
+}
+
+// The reader goes by elements, not by the tokens of the writer's layout: a
+// file without indentation loses no field after an empty one, an unknown
+// child of an entity is passed over and the rows after it read, and an
+// entity the file gives twice keeps the rows of both (none overwritten by
+// a later row of the same number).
+void TestModuleMetadataDb::filesOfAnotherLayoutReadByElements_data()
+{
+    QTest::addColumn<QString>("entities");
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("b");
+    const QString one = QStringLiteral("<metadataEntity name=\"%1\">%2<elements size=\"1\"><element index=\"0\">"
+                                       "%3</element></elements></metadataEntity>");
+    QTest::newRow("a field right after an empty one")
+        << one.arg(QStringLiteral("t_x"), QString(), QStringLiteral("<field name=\"a\"></field><field name=\"b\">B</field>"))
+        << "t_x" << 1 << QStringList{QStringLiteral("B")};
+    QTest::newRow("an unknown child of the entity")
+        << one.arg(QStringLiteral("t_y"), QStringLiteral("<other/>"), QStringLiteral("<field name=\"b\">B</field>"))
+        << "t_y" << 1 << QStringList{QStringLiteral("B")};
+    QTest::newRow("an entity given twice")
+        << one.arg(QStringLiteral("t_x"), QString(), QStringLiteral("<field name=\"b\">B</field>")) +
+               one.arg(QStringLiteral("t_x"), QString(), QStringLiteral("<field name=\"b\">B2</field>"))
+        << "t_x" << 2 << QStringList{QStringLiteral("B"), QStringLiteral("B2")};
+}
+
+void TestModuleMetadataDb::filesOfAnotherLayoutReadByElements()
+{
+    QFETCH(QString, entities);
+    QFETCH(QString, entity);
+    QFETCH(int, size);
+    QFETCH(QStringList, b);
+    const QString path = dir.filePath(QStringLiteral("layout.xml"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><metadata moduleId=\"3\" version=\"1\">"
+                             "%1</metadata>")
+                  .arg(entities)
+                  .toUtf8());
+    out.close();
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QSharedPointer<MetadataModel> model;
+    const QString error = metadata::MetadataSerializer::deserialize(model, in);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(model);
+    QVERIFY(model->entities.contains(entity));
+    const metadata::MetadataEntity &read = model->entities[entity];
+    QCOMPARE(read.size, size);
+    QCOMPARE(QStringList(read.elements.value(QStringLiteral("b")).toList()), b);
+    // An empty field is an empty value, not none.
+    if (read.elements.contains(QStringLiteral("a"))) {
+        QVERIFY(!read.elements.value(QStringLiteral("a")).value(0).isNull());
+        QVERIFY(read.elements.value(QStringLiteral("a")).value(0).isEmpty());
     }
 }
 
