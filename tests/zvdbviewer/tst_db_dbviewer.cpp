@@ -600,7 +600,10 @@ void TestDbViewer::mainWindowOfEachMenuType()
     QCOMPARE(window->getObjectClass(), windowClass);
     QVERIFY(window->getWidget()->window()->isVisible());
     window->getWidget()->window()->resize(1100, 700);
+    // The keys' requests go, their parameters with them: the menu's entry
+    // is the first one recorded (run alone, the console's came first).
     controller->actions.clear();
+    controller->actionParams.clear();
     const QString stores = utf8("Склады");
     const QStringList sections{utf8("Справочники"), utf8("Склад"), utf8("Администрирование"), utf8("Сервис")};
     if (menuType == QLatin1String("subsystems_tree")) {
