@@ -60,6 +60,13 @@ bool runsAStatement(const QString &name)
            || name == QLatin1String("prepareAndExecQuery") || name == QLatin1String("execQueryWithoutPrepare");
 }
 
+// The operations that work on the caller's query.
+bool usesTheQuery(const QString &name)
+{
+    return runsAStatement(name) || name == QLatin1String("prepareQuery")
+           || name == QLatin1String("execPreparedBatch") || name == QLatin1String("clearQuery");
+}
+
 void countStatements(int count = 1)
 {
     sentStatements.fetchAndAddRelaxed(quint64(count));
@@ -406,6 +413,18 @@ void DBConnection::runOperation(DBOperation *operation)
     releaseFinished();
     if (!m_keptToDrop.isEmpty() && !m_haveTransaction)
         dropKeptStatements();
+    // A query is made on the driver of the name's connection of its
+    // moment. Once that connection is closed (or opened again in its
+    // place) its driver is gone: the query holds none, and running or
+    // clearing it would use the missing driver. It ends as an operation
+    // queued behind the close does, and is left as it is for its caller
+    // to let go.
+    if (operation->getQuery() && usesTheQuery(name) && operation->getQuery()->driver() != m_db.driver()) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBConnection::The query of" << name
+                                   << "was made on a connection closed since";
+        refuseClosed(operation);
+        return;
+    }
     if (m_beginPending.fetchAndStoreAcquire(0)) {
         if (name == QLatin1String("openDB") || name == QLatin1String("closeDB")
             || name == QLatin1String("reconnectDB")) {
@@ -439,7 +458,10 @@ void DBConnection::runOperation(DBOperation *operation)
             m_db.close();
         // The driver belongs to this thread: release and remove the Qt SQL
         // connection here rather than on the caller's thread.
-        m_db = QSqlDatabase();
+        {
+            QMutexLocker locker(&m_dbMutex);
+            m_db = QSqlDatabase();
+        }
         QSqlDatabase::removeDatabase(m_connectionName);
         // What was queued behind the close, and what comes before the pool
         // has let go of the name, ends with the closed connection's error.
@@ -689,11 +711,16 @@ bool DBConnection::openDB(DBOperation *operation)
         // Opening again replaces the connection of this name; the old one is
         // released first so that Qt SQL does not find it still in use.
         if (m_db.isValid()) {
-            m_db = QSqlDatabase();
+            {
+                QMutexLocker dbLocker(&m_dbMutex);
+                m_db = QSqlDatabase();
+            }
             QSqlDatabase::removeDatabase(m_connectionName);
         }
         QSqlDatabase::registerSqlDriver(driver, creator->createSqlDriverCreator());
-        m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
+        QSqlDatabase added = QSqlDatabase::addDatabase(driver, m_connectionName);
+        QMutexLocker dbLocker(&m_dbMutex);
+        m_db = added;
     }
     // A new driver has no subscriptions and no notification link.
     m_subscriptions.clear();

@@ -26,9 +26,13 @@ public:
     void setConnectionName(const QString &connectionName) { m_connectionName = connectionName; }
     QString getConnectionName() const { return m_connectionName; }
 
-    // Read by the pool on the caller's thread; the worker replaces the
-    // database only while its caller waits.
-    QSqlDatabase getDb() const { return m_db; }
+    // Read by the pool on the caller's thread while the worker may replace
+    // the database (a "closeDB" of another thread): a copy taken whole.
+    QSqlDatabase getDb() const
+    {
+        QMutexLocker locker(&m_dbMutex);
+        return m_db;
+    }
     QSqlDatabase *getDbLink() { return &m_db; }
 
     bool isRunned() const { return m_runned.loadAcquire() != 0; }
@@ -151,6 +155,8 @@ private:
 
     QString m_connectionName;
     QSqlDatabase m_db;
+    // m_db as a whole, replaced on this thread and copied on callers'.
+    mutable QMutex m_dbMutex;
     bool m_haveTransaction = false;
     // m_haveTransaction as callers' threads see it (written with it, on
     // this thread, before the operation that changed it is finished).

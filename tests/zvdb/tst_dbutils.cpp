@@ -105,6 +105,8 @@ private slots:
     void callsFromAnotherThreadGiveTheSameResults();
     void connectionsRunInParallel();
     void operationsForAClosedConnectionEndWithAnError();
+    void statementsRacingTheCloseOfTheirNameEndWithTheClosedError_data();
+    void statementsRacingTheCloseOfTheirNameEndWithTheClosedError();
     void guiWaitKeepsTheWaitDialogAliveAndCannotBeCancelled();
     void statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh_data();
     void statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh();
@@ -1852,6 +1854,99 @@ void DBUtilsTest::operationsForAClosedConnectionEndWithAnError()
     QCOMPARE(questions, 0);
     qInfo() << "answers" << asking->answers.load() << "of them for a closed connection"
             << asking->closedAnswers.load();
+}
+
+void DBUtilsTest::statementsRacingTheCloseOfTheirNameEndWithTheClosedError_data()
+{
+    // heldQuery: the caller makes its query once, on the name's database
+    // as it was before the close, and runs it again and again; else each
+    // statement makes its query on the name's database of the moment.
+    // closes: how often the name is closed (and, but for the last time,
+    // opened again) while the statements run.
+    QTest::addColumn<bool>("heldQuery");
+    QTest::addColumn<int>("closes");
+    QTest::newRow("a query per statement, one close") << false << 1;
+    QTest::newRow("a query per statement, closed and opened again") << false << 20;
+    QTest::newRow("a held query, one close") << true << 1;
+    QTest::newRow("a held query, closed and opened again") << true << 20;
+}
+
+void DBUtilsTest::statementsRacingTheCloseOfTheirNameEndWithTheClosedError()
+{
+    QFETCH(bool, heldQuery);
+    QFETCH(int, closes);
+    const QString name = QStringLiteral("racedclose");
+    const QString closedText = utf8("Соединение с базой данных закрыто");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+
+    // A second thread runs statements on the name while this one closes
+    // it: a statement whose query was made on the closed connection's
+    // driver never runs on the name's next connection (that driver is
+    // gone), it ends with the closed connection's error.
+    struct Running
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int> runs{0};
+        std::atomic<int> failed{0};
+        std::atomic<int> closedAnswers{0};
+    };
+    const auto running = std::make_shared<Running>();
+    const auto stopRunning = qScopeGuard([running]() { running->stop = true; });
+    QThread *statements = QThread::create([running, name, heldQuery, closedText]() {
+        QSqlQuery held(dbUtils->getDb(name));
+        while (!running->stop.load()) {
+            bool ran = false;
+            if (heldQuery) {
+                ran = dbUtils->execQuery(QStringLiteral("SELECT 1"), held, false, name);
+                if (!ran && held.lastError().text().startsWith(closedText))
+                    ++running->closedAnswers;
+                dbUtils->clearQuery(held, name);
+            } else {
+                ran = dbUtils->execQuery(QStringLiteral("SELECT 1"), nullptr, false, name);
+            }
+            if (!ran)
+                ++running->failed;
+            ++running->runs;
+        }
+    });
+    statements->start();
+    QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > 4, 30000);
+    QCOMPARE(running->failed.load(), 0);
+    for (int round = 0; round < closes; ++round) {
+        dbUtils->closeDB(name);
+        int before = running->runs.load();
+        QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > before + 4, 30000);
+        if (round + 1 < closes) {
+            QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+            before = running->runs.load();
+            QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > before + 4, 30000);
+        }
+    }
+    running->stop = true;
+    QTRY_VERIFY_WITH_TIMEOUT(statements->isFinished(), 30000);
+    statements->wait();
+    delete statements;
+    QVERIFY(running->failed.load() > 0);
+    if (heldQuery)
+        QCOMPARE(running->closedAnswers.load(), running->failed.load());
+
+    // The name opened again runs a query made on it, but not one made
+    // before the close.
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QSqlQuery fresh(dbUtils->getDb(name));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT 7"), fresh, false, name));
+    QVERIFY(fresh.next());
+    QCOMPARE(fresh.value(0).toInt(), 7);
+    dbUtils->clearQuery(fresh, name);
+    dbUtils->closeDB(name);
+    QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 7"), fresh, false, name));
+    QVERIFY2(fresh.lastError().text().startsWith(closedText), qPrintable(fresh.lastError().text()));
+    dbUtils->clearQuery(fresh, name);
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 7"), fresh, false, name));
+    QVERIFY2(fresh.lastError().text().startsWith(closedText), qPrintable(fresh.lastError().text()));
+    dbUtils->clearQuery(fresh, name);
+    dbUtils->closeDB(name);
 }
 
 namespace {
