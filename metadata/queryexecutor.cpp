@@ -83,9 +83,18 @@ QString numberText(const QVariant &value)
         return QVariant(number).toString();
     }
     case QMetaType::QString: {
+        // A number, or a list of numbers parted by commas (the values of a
+        // multiple choice, for "IN (#name)"), written as ", "-free "1,2".
         static const QRegularExpression numberPattern(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-        const QString text = value.toString().trimmed();
-        return numberPattern.match(text).hasMatch() ? text : QString();
+        const QStringList items = value.toString().split(QLatin1Char(','));
+        QStringList numbers;
+        for (const QString &item : items) {
+            const QString number = item.trimmed();
+            if (!numberPattern.match(number).hasMatch())
+                return QString();
+            numbers.append(number);
+        }
+        return numbers.join(QLatin1Char(','));
     }
     default:
         return QString();
@@ -417,10 +426,15 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     bool translated = true;
     QString translateError;
     qint32 translateCode = 0;
-    // Replace values are pasted into the text, so only numbers are taken;
-    // anything else fails the query as a parse error.
+    // Replace values are pasted into the text, so only numbers (or lists
+    // of numbers) are taken; anything else fails the query as a parse
+    // error. A value whose marker the text does not hold changes nothing
+    // and is not looked at.
     QHash<QString, QString> pasted;
     for (const QueryBindValue &replaceValue : qAsConst(replaceValues)) {
+        const QHash<QString, QString> probe{{replaceValue.name(), QString()}};
+        if (replacePlaceholders(metaQuery, QLatin1Char('#'), probe) == metaQuery)
+            continue;
         const QString text = numberText(replaceValue.value());
         if (text.isEmpty()) {
             translated = false;

@@ -13,6 +13,7 @@
 #include "systemutils.h"
 #include "translator.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -423,6 +424,77 @@ private slots:
         QCOMPARE(refused.errorStr, QStringLiteral("Ошибка разбора запроса"));
         QVERIFY(refused.errorDetailStr.contains(QLatin1String("#n")));
         QVERIFY(refused.queryStr.isEmpty());
+    }
+
+    // A replace value is looked at only where its marker stands in the
+    // text (outside literals): a number, or numbers parted by commas (a
+    // multiple choice's values for "IN (#ids)"); a value the text has no
+    // marker for changes nothing, whatever it holds. -1: refused.
+    void replaceValuesAreLookedAtWhereTheirMarkerStands_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("rows");
+        const QString in = QStringLiteral("WHERE Т.Код IN (#ids) ORDER BY Т.Код");
+        const QString limited = QStringLiteral("ORDER BY Т.Код LIMIT 2");
+        QTest::newRow("a list in its marker") << in << "%1,%2" << 2;
+        QTest::newRow("a list with blanks") << in << " %1 , %2 " << 2;
+        QTest::newRow("one number") << in << "%1" << 1;
+        QTest::newRow("no marker, a list") << limited << "%1,%2" << 2;
+        QTest::newRow("no marker, no number") << limited << "1; DELETE FROM x" << 2;
+        QTest::newRow("its marker in a literal only")
+            << QStringLiteral("WHERE Т.Наименование != '#ids' ORDER BY Т.Код LIMIT 2") << "x" << 2;
+        QTest::newRow("a list with a hole") << in << "%1,,%2" << -1;
+        QTest::newRow("a list ending in a comma") << in << "%1," << -1;
+        QTest::newRow("a list going on past its numbers") << in << "%1,%2) OR (1=1" << -1;
+    }
+
+    void replaceValuesAreLookedAtWhereTheirMarkerStands()
+    {
+        QFETCH(QString, tail);
+        QFETCH(QString, value);
+        QFETCH(int, rows);
+        const QStringList codes = m_db.query(QStringLiteral("SELECT id FROM s_content.dict_goods ORDER BY id LIMIT 2"));
+        QCOMPARE(codes.size(), 2);
+        const QueryResult result = run(QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т ") + tail, QueryParams(1, 1),
+                                       {}, {bind(QStringLiteral("ids"), value.arg(codes.at(0), codes.at(1)))});
+        if (rows < 0) {
+            QVERIFY(!result.result);
+            QCOMPARE(result.errorStr, QStringLiteral("Ошибка разбора запроса"));
+            QVERIFY2(result.errorDetailStr.contains(QLatin1String("#ids")), qPrintable(result.errorDetailStr));
+            QVERIFY(result.queryStr.isEmpty());
+            return;
+        }
+        QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+        QCOMPARE(result.size(), rows);
+    }
+
+    // The caller's own handling of the database's message ("scem") gets
+    // that message only from a statement that reached the database: one
+    // refused before it ran (not translated) has no database error, and
+    // its box would read "код ошибки: " with nothing. The result's texts
+    // tell such a failure.
+    void customMessageOnlyForAStatementThatReachedTheDatabase()
+    {
+        QueryParams params(1, 1);
+        params.setCustomErrorMessageParams({}, {});
+        int shown = 0;
+        const QMetaObject::Connection counter =
+            connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, [&shown]() { ++shown; });
+        const auto disconnectCounter = qScopeGuard([&]() { disconnect(counter); });
+        const QueryResult parse = queryExecutor->execQuery(QStringLiteral("SELECT FROM WHERE"), params, false, {}, {},
+                                                           false, false, DBUtils::defaultConnectionName);
+        QVERIFY(!parse.result);
+        QCOMPARE(parse.errorStr, QStringLiteral("Ошибка разбора запроса"));
+        QVERIFY(parse.lastErrorStrings.isEmpty());
+        QVERIFY(parse.customErrorKind.isEmpty());
+        QCOMPARE(shown, 0);
+
+        const QueryResult ran = queryExecutor->execQuery(QStringLiteral("NATIVE SELECT 1/0"), params, true, {}, {},
+                                                         false, false, DBUtils::defaultConnectionName);
+        QVERIFY(!ran.result);
+        QCOMPARE(ran.lastErrorStrings.value(QStringLiteral("lastErrorCode")).toString(), QStringLiteral("22012"));
+        QCOMPARE(shown, 1);
     }
 
     void failuresAreReported()
