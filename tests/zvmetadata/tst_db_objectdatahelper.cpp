@@ -6,6 +6,7 @@
 #include "dbsession.h"
 #include "queryexecutor.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -648,6 +649,35 @@ private slots:
                      .toInt(),
                  organisationsLeft);
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn IN ('7788', '7789')")));
+    }
+
+    // A delete whose statement never reached the database (not
+    // translated: here a table that does not exist, as an access filter's
+    // refusal is) showed the user no box: "FAIL" carries the executor's
+    // reason as its detail, for the caller's one box, and nothing goes.
+    void deletesRefusedBeforeTheDatabaseCarryTheirReason()
+    {
+        const QString purpose = QStringLiteral("organisations, a table unknown");
+        dataHelper->copyDataUnit(m_organisations, purpose);
+        const auto removeUnit = qScopeGuard([&]() { dataHelper->removeDataUnit(purpose, QStringLiteral("*")); });
+        DataHelper::DataUnit *unit = dataHelper->getDataUnit(purpose);
+        QVERIFY(unit);
+        unit->deleteQuery = QStringLiteral("DELETE FROM Справочник.НетТакойТаблицы WHERE НетТакойТаблицы.Код=:id");
+        unit->deleteManyQuery =
+            QStringLiteral("DELETE FROM Справочник.НетТакойТаблицы WHERE НетТакойТаблицы.Код IN (@objectIds@)");
+        const ObjectOperationResult one = objectDataHelper->deleteObject(purpose, 2, false);
+        const ObjectOperationResult many = objectDataHelper->deleteObjects(purpose, {1, 2}, false);
+        for (const ObjectOperationResult &answer : {one, many}) {
+            QCOMPARE(answer.result, QStringLiteral("FAIL"));
+            QVERIFY(answer.errorMessage.isEmpty());
+            QVERIFY2(answer.detailErrorMessage.startsWith(QStringLiteral("Ошибка разбора запроса\n")),
+                     qPrintable(answer.detailErrorMessage));
+            QVERIFY2(answer.detailErrorMessage.contains(QStringLiteral("Неизвестная таблица"))
+                         && answer.detailErrorMessage.endsWith(QStringLiteral("НетТакойТаблицы")),
+                     qPrintable(answer.detailErrorMessage));
+        }
+        QCOMPARE(organisationRow(1), QStringLiteral("ООО «Ромашка»|7701000001"));
+        QCOMPARE(organisationRow(2), QStringLiteral("АО «Василёк»|7701000002"));
     }
 
     void uniqueAndLinkViolationsAreSignalled()
