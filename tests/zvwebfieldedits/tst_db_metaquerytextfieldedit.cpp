@@ -263,10 +263,12 @@ private slots:
     }
 
     // A condition is one expression: a second statement, a text that goes on
-    // past the condition (an order, a union, a bracket closed early) or
+    // past the condition (an order, a union, a bracket closed early, also
+    // one hidden from a reading that does not know the comments) or
     // leaves its literal is refused by the check and the accept alike, and
-    // nothing of it runs; a comment in it is only a comment, a sub-select
-    // in it is checked with its own table.
+    // nothing of it runs; the refusal names its cause where it is one of
+    // those (empty: the translator's reason). A comment in it is only a
+    // comment, a sub-select in it is checked with its own table.
     void aConditionIsOneExpressionAndNothingMore()
     {
 #ifndef ZV_HAVE_QUERY_MASTER
@@ -274,13 +276,27 @@ private slots:
 #else
         auto edit = makeEditor(QStringLiteral("querycondition"), queryField(QStringLiteral("querycondition")), nullptr, host);
         edit->setValue(text("Склады.Наименование != ''"));
-        const QStringList hostile{
-            text("Склады.Код > 0; DROP TABLE s_content.dict_stores"),
-            text("Склады.Код > 0; DELETE FROM Склады"),
-            text("Склады.Код > 0 ORDER BY Склады.Код"),
-            text("Склады.Код > 0 UNION SELECT Склады.Код AS Код FROM Склады AS Склады"),
-            text("Склады.Код > 0) OR (1=1"),
-            text("Склады.Код > 0' OR '1'='1"),
+        const QString secondStatement = text("после «;» идёт второй оператор");
+        const QString brackets = text("Ошибка вложенности скобок.");
+        const QList<QPair<QString, QString>> hostile{
+            {text("Склады.Код > 0; DROP TABLE s_content.dict_stores"), secondStatement},
+            {text("Склады.Код > 0; DELETE FROM Склады"), secondStatement},
+            {text("Склады.Код > 0;"), text("условие кончается знаком «;»")},
+            {text("Склады.Код > 0 ORDER BY Склады.Код"), text("продолжение запроса («ORDER»)")},
+            {text("Склады.Код > 0 UNION SELECT 1"), text("продолжение запроса («UNION»)")},
+            {text("Склады.Код > 0 UNION SELECT Склады.Код AS Код FROM Склады AS Склады"),
+             text("продолжение запроса («UNION»)")},
+            // The brackets after "--" are a comment's: without them the
+            // text closes and reopens the condition's own bracket.
+            {text("Склады.Код > 0 --(\n) UNION SELECT Пользователи.Код AS Код FROM Пользователи AS Пользователи "
+                  "WHERE (1=1 --)"),
+             text("продолжение запроса («UNION»)")},
+            {text("Склады.Код > 0 --(\n) ORDER BY (Склады.Код --)"), text("продолжение запроса («ORDER»)")},
+            {text("Склады.Код > 0) OR (1=1"), brackets},
+            {text("Склады.Код > 0 --)\n OR (1=1"), brackets},
+            {text("Склады.Наименование = "), text("после «=» не задано значение")},
+            {text("Склады.Код > 0 AND"), text("после «AND» не задано значение")},
+            {text("Склады.Код > 0' OR '1'='1"), QString()},
         };
         const QString commented = text("Склады.Код > 0 -- комментарий");
         QStringList checks, accepts;
@@ -289,9 +305,10 @@ private slots:
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
             if (!lastFrame)
                 return dialog->reject();
-            for (const QString &condition : hostile) {
-                checks.append(lastFrame->executeQuery(condition, QStringLiteral("{}")).value(QStringLiteral("errorText")).toString());
-                accepts.append(lastFrame->saveValue(condition, QString()));
+            for (const auto &condition : hostile) {
+                checks.append(
+                    lastFrame->executeQuery(condition.first, QStringLiteral("{}")).value(QStringLiteral("errorText")).toString());
+                accepts.append(lastFrame->saveValue(condition.first, QString()));
             }
             plain = lastFrame->executeQuery(text("Склады.Код > 0"), QStringLiteral("{}"));
             subSelect = lastFrame->executeQuery(text("Склады.Код IN (SELECT Склад.Код FROM Склады AS Склад "
@@ -305,10 +322,16 @@ private slots:
         const QString stores = m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).value(0);
         QTest::mouseClick(buttonOf(edit.get(), 0), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget() && !accepts.isEmpty(), 10000);
+        // Every case is looked at, the wrong answers told together.
+        QStringList wrong;
         for (int i = 0; i < hostile.size(); ++i) {
-            QVERIFY2(checks.at(i).startsWith(text("Текст условия не разобран")), qPrintable(hostile.at(i) + ": " + checks.at(i)));
-            QVERIFY2(accepts.at(i) == checks.at(i), qPrintable(hostile.at(i) + ": " + accepts.at(i)));
+            const QString &condition = hostile.at(i).first;
+            if (!checks.at(i).startsWith(text("Текст условия не разобран")) || !checks.at(i).contains(hostile.at(i).second))
+                wrong.append(condition + text(" → проверка: ") + checks.at(i));
+            if (accepts.at(i) != checks.at(i))
+                wrong.append(condition + text(" → принятие: ") + accepts.at(i));
         }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
         QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).value(0), stores);
         QVERIFY(!plain.contains(QStringLiteral("errorText")));
         QVERIFY(!withComment.contains(QStringLiteral("errorText")));

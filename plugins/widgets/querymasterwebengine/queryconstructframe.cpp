@@ -50,28 +50,64 @@ QString conditionText(const QueryExpression &condition, QueryInfoWrapper &wrappe
     return result;
 }
 
-// The tables a condition names: each name before a field ("Склады." of
-// "Склады.Наименование", not the link's "Ответственный." after it), outside
-// literals, in the order they first come.
-// The condition with its literals blanked out.
-QString withoutLiterals(const QString &condition)
+// The condition with its literals ('...' with doubled quotes, "...") and
+// its comments ("--" to the end of the line) blanked out, as the
+// translator reads them: a bracket, a semicolon or a word in either is no
+// part of the expression. A literal leaves a "0" in its place (a value),
+// the lines stay where they are. *open: a literal is not closed.
+QString withoutLiteralsAndComments(const QString &condition, bool *open)
 {
+    *open = false;
     QString plain = condition;
-    static const QRegularExpression literals(QStringLiteral("'(?:[^']|'')*'|\"[^\"]*\""));
-    QRegularExpressionMatchIterator quoted = literals.globalMatch(condition);
-    while (quoted.hasNext()) {
-        const QRegularExpressionMatch m = quoted.next();
-        plain.replace(m.capturedStart(), m.capturedLength(), QString(m.capturedLength(), QLatin1Char(' ')));
+    const int size = condition.size();
+    int i = 0;
+    while (i < size) {
+        const QChar c = condition.at(i);
+        int end = i;
+        if (c == QLatin1Char('\'')) {
+            end = i + 1;
+            *open = true;
+            while (end < size) {
+                if (condition.at(end) == QLatin1Char('\'')) {
+                    if (end + 1 < size && condition.at(end + 1) == QLatin1Char('\'')) {
+                        end += 2;
+                        continue;
+                    }
+                    ++end;
+                    *open = false;
+                    break;
+                }
+                ++end;
+            }
+        } else if (c == QLatin1Char('"')) {
+            end = condition.indexOf(QLatin1Char('"'), i + 1);
+            *open = end < 0;
+            end = end < 0 ? size : end + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < size && condition.at(i + 1) == QLatin1Char('-')) {
+            end = condition.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                end = size;
+        } else {
+            ++i;
+            continue;
+        }
+        for (int k = i; k < end; ++k)
+            plain[k] = QLatin1Char(' ');
+        // A literal stays a value where it stood.
+        if (c != QLatin1Char('-'))
+            plain[i] = QLatin1Char('0');
+        i = end;
     }
     return plain;
 }
 
-// Whether each bracket of the condition (outside literals) closes one it
-// opened: "A) OR (B" would close the brackets the condition is put in.
-bool bracketsBalanced(const QString &condition)
+// Whether each bracket of the condition (outside literals and comments)
+// closes one it opened: "A) OR (B" would close the brackets the condition
+// is put in.
+bool bracketsBalanced(const QString &plain)
 {
     int depth = 0;
-    for (const QChar c : withoutLiterals(condition)) {
+    for (const QChar c : plain) {
         if (c == QLatin1Char('('))
             ++depth;
         else if (c == QLatin1Char(')') && --depth < 0)
@@ -80,9 +116,39 @@ bool bracketsBalanced(const QString &condition)
     return depth == 0;
 }
 
-QStringList conditionTables(const QString &condition)
+// The first word outside brackets that goes on past a condition into a
+// query of its own (an order, a union, a source), empty for none.
+QString wordPastTheCondition(const QString &plain)
 {
-    const QString plain = withoutLiterals(condition);
+    static const QRegularExpression words(
+        QStringLiteral("(?<![\\p{L}\\p{N}_.])(UNION|INTERSECT|EXCEPT|ORDER|GROUP|HAVING|LIMIT|OFFSET|SELECT|FROM|"
+                       "WHERE|JOIN|INTO)(?![\\p{L}\\p{N}_])"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatchIterator found = words.globalMatch(plain);
+    while (found.hasNext()) {
+        const QRegularExpressionMatch m = found.next();
+        const QStringRef before = plain.leftRef(m.capturedStart());
+        if (before.count(QLatin1Char('(')) <= before.count(QLatin1Char(')')))
+            return m.captured(1).toUpper();
+    }
+    return QString();
+}
+
+// The operator the condition ends with, its value missing, empty for none.
+QString operatorWithoutValue(const QString &plain)
+{
+    static const QRegularExpression ending(
+        QStringLiteral("(<>|!=|<=|>=|=|<|>|\\+|-|\\*|/|,|(?<![\\p{L}\\p{N}_.])(?:AND|OR|NOT|LIKE|IN|IS|BETWEEN))\\s*$"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = ending.match(plain);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The tables a condition names: each name before a field ("Склады." of
+// "Склады.Наименование", not the link's "Ответственный." after it), outside
+// literals and comments, in the order they first come.
+QStringList conditionTables(const QString &plain)
+{
     static const QRegularExpression table(
         QStringLiteral("(?<![\\p{L}\\p{N}_.&@])([\\p{L}_][\\p{L}\\p{N}_]*)\\s*\\.(?=\\s*[\\p{L}_])"),
         QRegularExpression::UseUnicodePropertiesOption);
@@ -131,11 +197,40 @@ QString QueryConstructFrame::queryOf(const QString &text, QString *refused) cons
         *refused = QString::fromUtf8("Текст условия пуст");
         return QString();
     }
-    if (!bracketsBalanced(condition)) {
+    // The reading the translator gives the text; a refusal names the
+    // first cause it meets.
+    bool openLiteral = false;
+    const QString plain = withoutLiteralsAndComments(condition, &openLiteral);
+    if (openLiteral) {
+        *refused = QString::fromUtf8("Текст условия не разобран: кавычка строки не закрыта");
+        return QString();
+    }
+    const int semicolon = plain.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0) {
+        *refused = plain.midRef(semicolon + 1).trimmed().isEmpty()
+                       ? QString::fromUtf8("Текст условия не разобран: условие кончается знаком «;», а оно — одно "
+                                           "выражение")
+                       : QString::fromUtf8("Текст условия не разобран: после «;» идёт второй оператор, а условие — "
+                                           "одно выражение");
+        return QString();
+    }
+    const QString pastIt = wordPastTheCondition(plain);
+    if (!pastIt.isEmpty()) {
+        *refused = QString::fromUtf8("Текст условия не разобран: после условия идёт продолжение запроса («%1»), "
+                                     "а условие — одно выражение")
+                       .arg(pastIt);
+        return QString();
+    }
+    if (!bracketsBalanced(plain)) {
         *refused = QString::fromUtf8("Текст условия не разобран: Ошибка вложенности скобок.");
         return QString();
     }
-    const QStringList tables = conditionTables(condition);
+    const QString lastOperator = operatorWithoutValue(plain);
+    if (!lastOperator.isEmpty()) {
+        *refused = QString::fromUtf8("Текст условия не разобран: после «%1» не задано значение").arg(lastOperator);
+        return QString();
+    }
+    const QStringList tables = conditionTables(plain);
     if (tables.isEmpty()) {
         *refused = QString::fromUtf8("Текст условия не разобран: в условии не названа таблица (поле пишется как "
                                      "«Таблица.Поле»)");
