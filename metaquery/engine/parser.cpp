@@ -907,15 +907,19 @@ ErrorCode TranslatorCore::parseClauseOf(TokenList &tokens, QVector<QueryExpressi
         const int cls = tok.kindId >= 0 ? kindClass.at(tok.kindId) : -1;
         if (state < 0 || state >= clauseStateCount || cls < 0)
             return ErrorCode(2, wrongSequence, tok.position);
-        const int cell = clauseCells.at(state * TokenKind::Count + cls);
+        const int cellIndex = state * TokenKind::Count + cls;
+        const int cell = clauseCells.at(cellIndex);
         if (cell < 0)
             return ErrorCode(2, wrongSequence, tok.position);
         const qint16 *byGroup = clauseGroupRules.constData() + cell;
         int rule = group >= 0 && group < clauseGroupCount ? byGroup[group] : -1;
         if (rule < 0)
             rule = byGroup[GrAll];
+        // The rows of a lone "*" in a select list are the only ones of
+        // their cell: elsewhere (an operator dangling at the end of a
+        // condition, an order, a limit) the token has no rule at all.
         if (rule < 0)
-            return ErrorCode(2, tok.text, tok.position);
+            return ErrorCode(2, selectItemOnlyCells.at(cellIndex) ? wrongSequence : tok.text, tok.position);
         const GrammarTransition &row = expressionRules.at(rule);
         int nextState = row.nextState;
         for (const quint8 action : row.actions) {

@@ -140,8 +140,11 @@ void TranslatorCore::buildGrammar()
         addExpressionTransition(row.state, row.tokenClass, row.next, row.actions, row.group);
 
     // A bare "*" is a complete select item ("SELECT *", "SELECT a, *").
+    const int loneStarRules = expressionRules.size();
     addExpressionTransition("operation", "END_SYS", "end", "checkLoneStar,addExpresion", "object");
     addExpressionTransition("operation", "COMMA_PN", "begin", "checkLoneStar,addExpresion", "object");
+    for (int rule = loneStarRules; rule < expressionRules.size(); ++rule)
+        selectItemRules.insert(rule);
 
     operationKinds = {"PLUS_PN", "MINUS_PN", "DIVISION_PN", "STAR_PN", "HPLANE2_PN", "AND_KW",
                       "OR_KW", "MINUS_RSWL_PN", "MINUS_RSWL_RSWL_PN", "AT_RSWL_PN"};
@@ -213,6 +216,18 @@ void TranslatorCore::compileExpressionGrammar()
             clauseGroupRules.insert(clauseGroupRules.size(), clauseGroupCount, qint16(-1));
         }
         clauseGroupRules[clauseCells.at(cell) + group] = qint16(it.value());
+    }
+    selectItemOnlyCells.fill(false, clauseCells.size());
+    for (int cell = 0; cell < clauseCells.size(); ++cell) {
+        const int first = clauseCells.at(cell);
+        if (first < 0)
+            continue;
+        bool only = true;
+        for (int group = 0; group < clauseGroupCount && only; ++group) {
+            const int rule = clauseGroupRules.at(first + group);
+            only = rule < 0 || selectItemRules.contains(rule);
+        }
+        selectItemOnlyCells[cell] = only;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPair>
+#include <QSet>
 #include <QStack>
 #include <QString>
 #include <QVariant>
@@ -388,6 +389,11 @@ private:
     int clauseGroupCount = 0;
     QVector<qint32> clauseCells;
     QVector<qint16> clauseGroupRules;
+    // The rules that take a lone "*" as a select item, and per cell of
+    // clauseCells whether those are all the rules it has: outside a select
+    // list such a cell is a token with no rule (error 2, a wrong sequence).
+    QSet<int> selectItemRules;
+    QVector<bool> selectItemOnlyCells;
     // Kind number -> the number of its class (the kind itself for most).
     QVector<qint32> kindClass;
     // The statement grammar: state * kind count + kind -> rule, -1 none.

@@ -870,6 +870,15 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e02badSequence") << QStringLiteral(R"mq(SELECT a b c FROM Товары)mq") << true << false << 2 << QStringLiteral("неправильная последовательность лексем") << quint64(11);
     QTest::newRow("e02aliasOutsideSelect") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE g.Код x)mq") << true << false << 2 << QStringLiteral("x") << quint64(39);
     QTest::newRow("e02emptyClause") << QStringLiteral(R"mq(SELECT FROM Товары)mq") << true << false << 2 << QStringLiteral("") << quint64(7);
+    // An operator dangling at the end of a clause: the token after it has
+    // no rule there (the rows of a lone "*" are the select list's alone).
+    const QString wrongSequence = QStringLiteral("неправильная последовательность лексем");
+    QTest::newRow("e02danglingOperatorInSelect") << QStringLiteral(R"mq(SELECT g.Код + FROM Товары g)mq") << true << false << 2 << wrongSequence << quint64(13);
+    QTest::newRow("e02danglingOperatorInWhere") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE g.Код = 1 +)mq") << true << false << 2 << wrongSequence << quint64(43);
+    QTest::newRow("e02danglingOperatorInJoin") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g LEFT JOIN Контрагенты c ON g.Поставщик = c.Код +)mq") << true << false << 2 << wrongSequence << quint64(74);
+    QTest::newRow("e02danglingOperatorInGroupBy") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY g.Код -)mq") << true << false << 2 << wrongSequence << quint64(42);
+    QTest::newRow("e02danglingOperatorInOrderBy") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY g.Код +, g.Цена)mq") << true << false << 2 << wrongSequence << quint64(43);
+    QTest::newRow("e02danglingOperatorInLimit") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g LIMIT 5 +)mq") << true << false << 2 << wrongSequence << quint64(35);
     QTest::newRow("e02orderNullsWithoutDirection") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY g.Код NULLS LAST)mq") << true << false << 2 << QStringLiteral("неправильная последовательность лексем") << quint64(42);
     QTest::newRow("e02onWithoutConflict") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON x)mq") << true << false << 2 << QStringLiteral("") << quint64(40);
     QTest::newRow("e02setWithoutConflict") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') SET Номер = 'b')mq") << true << false << 2 << QStringLiteral("Необходимо указать объект конфликта (конструкция ON CONFLICT)") << quint64(0);
