@@ -133,7 +133,10 @@ bool DBConnection::releaseLater(const QString &connectionName, QSqlQuery &query)
 {
     const QSharedPointer<DBConnection> connection =
         dbThreadPool ? dbThreadPool->connectionFor(connectionName) : QSharedPointer<DBConnection>();
-    if (!connection || !connection->isRunned() || connection->isClosing() || !query.driver())
+    // A query made on a connection closed since is not the thread's to
+    // let go: its operation ends with the closed connection's error.
+    if (!connection || !connection->isRunned() || connection->isClosing() || !query.driver()
+        || query.driver() != connection->getDb().driver())
         return false;
     // The caller's object gets a result of its own first, so that the copy
     // handed over is the only owner of the old one: whatever thread drops
@@ -420,8 +423,9 @@ void DBConnection::runOperation(DBOperation *operation)
     // queued behind the close does, and is left as it is for its caller
     // to let go.
     if (operation->getQuery() && usesTheQuery(name) && operation->getQuery()->driver() != m_db.driver()) {
-        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBConnection::The query of" << name
-                                   << "was made on a connection closed since";
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBConnection::Operation" << name
+                                   << "not run: its query was made on another connection of"
+                                   << zvdbConnectionLogName(m_connectionName);
         refuseClosed(operation);
         return;
     }
