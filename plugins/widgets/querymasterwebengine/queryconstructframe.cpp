@@ -121,8 +121,8 @@ bool bracketsBalanced(const QString &plain)
 QString wordPastTheCondition(const QString &plain)
 {
     static const QRegularExpression words(
-        QStringLiteral("(?<![\\p{L}\\p{N}_.])(UNION|INTERSECT|EXCEPT|ORDER|GROUP|HAVING|LIMIT|OFFSET|SELECT|FROM|"
-                       "WHERE|JOIN|INTO)(?![\\p{L}\\p{N}_])"),
+        QStringLiteral("(?<![\\p{L}\\p{N}_.])(UNION|INTERSECT|EXCEPT|ORDER|УПОРЯДОЧИТЬ|GROUP|HAVING|LIMIT|OFFSET|"
+                       "FETCH|SELECT|ВЫБРАТЬ|FROM|ИЗ|WHERE|ГДЕ|JOIN|СОЕДИНЕНИЕ|INTO|RETURNING)(?![\\p{L}\\p{N}_])"),
         QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
     QRegularExpressionMatchIterator found = words.globalMatch(plain);
     while (found.hasNext()) {
@@ -138,7 +138,7 @@ QString wordPastTheCondition(const QString &plain)
 QString operatorWithoutValue(const QString &plain)
 {
     static const QRegularExpression ending(
-        QStringLiteral("(<>|!=|<=|>=|=|<|>|\\+|-|\\*|/|,|(?<![\\p{L}\\p{N}_.])(?:AND|OR|NOT|LIKE|IN|IS|BETWEEN))\\s*$"),
+        QStringLiteral("(<>|!=|<=|>=|=|<|>|\\+|-|\\*|/|,|(?<![\\p{L}\\p{N}_.])(?:AND|И|OR|ИЛИ|NOT|НЕ|LIKE|ILIKE|IN|В|IS|ЕСТЬ|BETWEEN))\\s*$"),
         QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = ending.match(plain);
     return m.hasMatch() ? m.captured(1) : QString();
