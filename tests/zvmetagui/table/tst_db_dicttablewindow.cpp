@@ -584,11 +584,31 @@ private slots:
     // dd.MM.yyyy hh:mm:ss, a flag is narrower than a name, and no cell is
     // read for it. A width the user drags survives a reload and is his on
     // the next open, for the fields helper too; the frozen column follows.
+    // The name is the list's filling column: it takes its width or the
+    // room the other columns leave in the view, whichever is more (which
+    // of the two depends on the machine's fonts), and its own width once
+    // the view is narrower than the columns.
     void columnsSizedFromTheirFields()
     {
         const ObjectInfo users = zvbizlogictest::dictionary(QStringLiteral("Пользователи"));
         DictTableWindow *window = openDictionary(users);
         QVERIFY(window);
+        // The name's width as the list gives it: its own, or the room the
+        // others leave.
+        const auto filled = [](BaseTableView *view, int column, int own) {
+            int others = 0;
+            for (int c = 0; c < view->horizontalHeader()->count(); ++c)
+                if (c != column && !view->isColumnHidden(c))
+                    others += view->columnWidth(c);
+            return qMax(own, view->viewport()->width() - others);
+        };
+        // Narrower than its columns: the room is gone, the name its own
+        // width.
+        const auto narrowed = [](DictTableWindow *shown) {
+            shown->getWidget()->resize(320, 400);
+            shown->getWidget()->show();
+            return QTest::qWaitForWindowExposed(shown->getWidget());
+        };
         const QString setting = window->getTable()->getFieldsHelper()->getSetting();
         const QString formerStore =
             window->getTable()->getFieldsHelper()->getTableSettingName(QStringLiteral("columnWidths"));
@@ -605,7 +625,10 @@ private slots:
             int fit = view->horizontalHeader()->sectionSizeHint(name);
             for (int r = 0; r < model->rowCount(); ++r)
                 fit = qMax(fit, items->sizeHintForIndex(model->index(r, name)).width());
-            QCOMPARE(view->columnWidth(name), fit + zvtable::fitMargin() + (view->showGrid() ? 1 : 0));
+            fit += zvtable::fitMargin() + (view->showGrid() ? 1 : 0);
+            QCOMPARE(view->columnWidth(name), filled(view, name, fit));
+            QVERIFY(narrowed(window));
+            QCOMPARE(view->columnWidth(name), fit);
         }
         guiLogicHelper->deleteGuiLogics();
 
@@ -624,6 +647,9 @@ private slots:
         QVERIFY(name >= 0 && from >= 0 && admin >= 0);
         const QFontMetrics captions = view->horizontalHeader()->fontMetrics();
         const int maximum = zvtable::maximumColumnWidth(view->fontMetrics());
+        QCOMPARE(view->columnWidth(name), filled(view, name, maximum));
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-column-widths"));
+        QVERIFY(narrowed(window));
         for (int c = 0; c < model->columnCount() - 1; ++c) {
             const QString caption = model->headerData(c, Qt::Horizontal).toString();
             QVERIFY2(view->columnWidth(c) >= qMin(captions.horizontalAdvance(caption), maximum), qPrintable(caption));
@@ -632,7 +658,6 @@ private slots:
         QCOMPARE(view->columnWidth(name), maximum);
         QVERIFY(view->columnWidth(from) >= view->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")));
         QVERIFY(view->columnWidth(admin) < view->columnWidth(name));
-        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-column-widths"));
 
         // A drag on the header (a press held while the width changes).
         QHeaderView *header = view->horizontalHeader();
