@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -219,6 +220,52 @@ private slots:
         QVERIFY(procedure->lastFileName().isEmpty());
         m_db.query(QStringLiteral("DELETE FROM s_content.reg_stock WHERE goods = 9401"));
         m_db.query(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 9401"));
+    }
+
+    // A child instance holds the view of each record it names, an empty
+    // name as well: the document shows an empty cell, never the record's
+    // internal id.
+    void childRowsHoldTheRecordsView_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty name") << QString(QLatin1String(""));
+        QTest::newRow("a name") << QStringLiteral("Сахар");
+    }
+    void childRowsHoldTheRecordsView()
+    {
+        QFETCH(QString, name);
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES "
+                                  "(9402, '%1', 1, 1, false)").arg(name));
+        m_db.query(QStringLiteral("INSERT INTO s_content.reg_stock (store, goods, quantity) VALUES (2, 9402, 4)"));
+        auto cleanUp = qScopeGuard([this] {
+            m_db.query(QStringLiteral("DELETE FROM s_content.reg_stock WHERE goods = 9402"));
+            m_db.query(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 9402"));
+        });
+        QVariantList requests = requestsOf(6701);
+        requests.append(QVariantMap{
+            {"alias", "товар"}, {"is_head", false}, {"alias_head", "товары"}, {"alias_key_head", "Код"},
+            {"text", "SELECT о.Номенклатура AS Товар, о.Количество AS Количество FROM ОстаткиТоваров о "
+                     "WHERE о.Склад = #Документ AND о.Номенклатура = #ЗначениеОсновногоЗапроса#"}});
+        QTemporaryDir dir;
+        ObjectPropertyList props = properties(2, dir.filePath(QStringLiteral("child.xlsx")));
+        for (ObjectPropertyPointer &p : props)
+            if (p->toFieldInfo().fieldName == QLatin1String("requestsList"))
+                p = value("requestsList", requests);
+        QScopedPointer<TemplateFillerProcedureBusinessLogic> procedure(new TemplateFillerProcedureBusinessLogic(
+            ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308), ObjectHelper::ObjectInfo()));
+        procedure->executeOperation(QStringLiteral("GET"), props);
+        QVERIFY(!procedure->lastFileName().isEmpty());
+        bool seen = false;
+        for (const QVariant &instance : procedure->currentRequests()) {
+            const QVariantMap map = instance.toMap();
+            if (map.value("alias").toString() != QStringLiteral("товар") || map.value("headRequestValue").toString() != QLatin1String("9402"))
+                continue;
+            const QVariantMap row = map.value("queryResult").toList().value(0).toMap();
+            QCOMPARE(row.value("Товар").toString(), name);
+            QCOMPARE(row.value("Количество").toString(), QStringLiteral("4"));
+            seen = true;
+        }
+        QVERIFY(seen);
     }
 
     void anUnknownTemplateTypeWritesNothingFilled()

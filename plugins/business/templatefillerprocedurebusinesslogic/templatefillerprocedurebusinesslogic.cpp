@@ -679,12 +679,11 @@ QVariantList rowsOfResult(const QueryExecutor::QueryResult &result, bool head)
     for (const QVariant &record : result.records) {
         QVariantMap row;
         for (const QString &column : columns) {
-            // The display text where there is one, else the value (a child
-            // row keeps its numbers too).
+            // A head row: the display text where there is one, else the
+            // value. A child row: the display text whatever it is (a record
+            // without a name shows an empty cell, not its id).
             const QVariant view = result.getRecordView(column, record);
-            row.insert(column, view.isValid() && !(view.type() == QVariant::String && view.toString().isEmpty() && !head)
-                                   ? view
-                                   : result.getRecordValue(column, record));
+            row.insert(column, !head || view.isValid() ? view : result.getRecordValue(column, record));
         }
         rows.append(row);
     }
