@@ -417,6 +417,51 @@ private slots:
         QCOMPARE(rowsOf(answer, QStringLiteral("Товар"), QStringLiteral("Наименование")), found);
     }
 
+    // A list parameter puts the ids of the records its UUIDs find into the
+    // query; a UUID that finds none stands there as 0, so the list stays a
+    // list the query takes and the rows found are the others'.
+    void listParameterIds_data()
+    {
+        QTest::addColumn<QStringList>("goods");
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<QStringList>("found");
+        const QString none = QStringLiteral("00000000-0000-0000-0000-000000000000");
+        QTest::newRow("one found") << QStringList{"2"} << "2" << QStringList{"Чай чёрный"};
+        QTest::newRow("found and not") << QStringList{"2", none} << " 2 , 0" << QStringList{"Чай чёрный"};
+        QTest::newRow("none found") << QStringList{none} << "0" << QStringList();
+    }
+    void listParameterIds()
+    {
+        QFETCH(QStringList, goods);
+        QFETCH(QString, ids);
+        QFETCH(QStringList, found);
+        QVariantList chosen;
+        for (const QString &record : goods) {
+            const QString uuid = record.contains(QLatin1Char('-'))
+                                     ? record
+                                     : m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = %1").arg(record))
+                                           .value(0);
+            QVERIFY(!uuid.isEmpty());
+            chosen.append(QVariantMap{{QStringLiteral("raw"), uuid}, {QStringLiteral("display"), record}});
+        }
+        QVariantMap document = param(QStringLiteral("Документ"), m_goods,
+                                     QString::fromUtf8(QJsonDocument::fromVariant(chosen).toJson(QJsonDocument::Compact)));
+        document.insert(QStringLiteral("Список"), true);
+        const QString sent = params({document});
+
+        ReportPrint report(nullptr, nullptr);
+        QHash<QString, QueryBindValueList> binds;
+        const QVariantMap texts =
+            report.substituteParams(QVariantMap{{QStringLiteral("q"), QStringLiteral("IN (#Документ.Код)")}}, sent, &binds);
+        QCOMPARE(texts.value(QStringLiteral("q")).toString(), QStringLiteral("IN (%1)").arg(ids));
+
+        report.requests.insert(QStringLiteral("Товар"), QStringLiteral("SELECT н.Наименование AS Наименование FROM "
+                                                                      "Номенклатура н WHERE н.Код IN (#Документ.Код)"));
+        const QString answer = report.getDataQueries(sent);
+        QVERIFY2(!answer.contains(QStringLiteral("\"Товар\":{\"dataQuery\":null")), qPrintable(answer));
+        QCOMPARE(rowsOf(answer, QStringLiteral("Товар"), QStringLiteral("Наименование")), found);
+    }
+
     // One settings row per saved set, its values in the part table; the
     // default mark moves to the set saved last with it.
     void parameterSetsPerUserAndReport()

@@ -249,9 +249,11 @@ QVariantMap ReportPrint::prepareWorkTextForListParam(QString defaultValue, QStri
             const QString raw = item.value(QStringLiteral("raw")).toString();
             const QString display = item.value(QStringLiteral("display")).toString();
             refreshByUuid(unit, tableAlias, raw);
+            // A UUID that finds no record gives "0": an empty place in the
+            // list ("IN ( 2 , )") would fail the query, "0" matches nothing.
             const QString id =
                 unit->getDataItemsCount() > 0 ? QString::number(unit->getObjectFieldValue(idField(unit), 0).toULongLong())
-                                              : QString();
+                                              : QStringLiteral("0");
             if (ids.isEmpty()) {
                 ids = id;
                 uuids = quoted(raw);
