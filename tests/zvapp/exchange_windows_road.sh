@@ -10,7 +10,9 @@
 # tab's "Объект выгрузки:" chosen in the alias picker's "Выбор объекта",
 # which offers the demo's classifiers ("Валюты", "Единицы измерения") and
 # no other dictionary ("Пользователи", "Номенклатура"); "Валюты" taken, the
-# tab shows its list, without an export command of its own.
+# tab shows its list, without an export command of its own; "Единицы
+# измерения" taken then, the tab shows its list alone (the list of "Валюты"
+# closed, no "Доллар США" left).
 #
 # "cancel": the project allows every object (option
 # "БыстраяВыгрузкаПараметры" = "ВсеОбъекты"), the goods and the
@@ -143,13 +145,48 @@ editorsPart() {
   # ---- the fast export's object through the alias picker ----------------------------
   operation "Быстрая выгрузка данных" 1
   shot "exchange-windows-fast"
+  pickerOffers
+  echo "$offered" | grep -qx "Валюты" || fail "Выбор объекта offers no Валюты: $(echo "$offered" | tr '\n' ';')"
+  echo "$offered" | grep -qx "Единицы измерения" || fail "Выбор объекта offers no Единицы измерения: $(echo "$offered" | tr '\n' ';')"
+  [ "$(echo "$offered" | wc -l)" = 4 ] || fail "Выбор объекта offers more than the two classifiers: $(echo "$offered" | tr '\n' ';')"
+  pickOffered "Валюты"
+  ui find -w "$F" ТаблицаСправочника -t 30 >/dev/null || fail "the tab shows no list of Валюты"
+  # The list in the tab only picks records: its command bar ("Колонки")
+  # offers no export of its own.
+  ui find -w "$F" -r "push button" Колонки -t 30 >/dev/null || fail "the tab's list shows no command bar"
+  ui gone -w "$F" -r "push button" Экспорт -t 5 || fail "the tab's list offers an export of its own"
+  shot "exchange-windows-fast-currencies"
+  # Another object: the list of the first leaves the tab, one list is
+  # left, that of the units.
+  ui cells -w "$F" ТаблицаСправочника -t 20 | grep -q "Доллар США" || fail "the list of Валюты shows no Доллар США"
+  pickerOffers
+  pickOffered "Единицы измерения" "ЕдиницыИзмерения"
+  local units=""
+  for ((i = 0; i < waitPolls; i++)); do
+    units="$(ui cells -w "$F" ТаблицаСправочника -p 2 2>/dev/null)"
+    [ -n "$units" ] && ! echo "$units" | grep -q "Доллар США" && break
+    sleep 0.25
+  done
+  shot "exchange-windows-fast-units"
+  echo "$units" | grep -q "Доллар США" && fail "the list of Валюты stayed in the tab: $(echo "$units" | tr '\t\n' ' ;')"
+  [ -n "$units" ] || fail "the tab shows no list of Единицы измерения"
+  ui find -w "$F" -i 1 ТаблицаСправочника -p 2 >/dev/null 2>&1 && fail "the tab holds two lists"
+  alive || fail "the program ended"
+  stopProgram
+  [ "$exitStatus" = 0 ] || fail "the program did not end cleanly: $exitStatus"
+  echo "exchange windows road (editors): the big editor's pop-up confirmed and cancelled, the picker offers the classifiers, a second object replaces the first one's list"
+}
+
+# "Выбрать" beside "Объект выгрузки:" in the fast export window: the objects
+# "Выбор объекта" offers, "Справочники" opened, go to $offered.
+pickerOffers() {
   ui press -w "$F" Выбрать || fail "no Выбрать beside Объект выгрузки:"
   O="^Выбор объекта$"
   ui wait-window "$O" -t 30 >/dev/null || fail "no Выбор объекта: $(windows)"
   # The tree of the objects: "Метаданные", "Справочники" (a double click
   # opens it), and under it the dictionaries it offers.
   ui cells -w "$O" - -t 20 | grep -qx "Справочники" || fail "Выбор объекта offers no dictionaries: $(ui cells -w "$O" - | tr '\n' ';')"
-  local offered r
+  local r
   for ((i = 0; i < waitPolls / 2; i++)); do
     offered="$(ui cells -w "$O" -)"
     [ "$(echo "$offered" | wc -l)" -gt 2 ] && break
@@ -158,25 +195,19 @@ editorsPart() {
     sleep 0.5
   done
   shot "exchange-windows-picker"
-  echo "$offered" | grep -qx "Валюты" || fail "Выбор объекта offers no Валюты: $(echo "$offered" | tr '\n' ';')"
-  echo "$offered" | grep -qx "Единицы измерения" || fail "Выбор объекта offers no Единицы измерения: $(echo "$offered" | tr '\n' ';')"
-  [ "$(echo "$offered" | wc -l)" = 4 ] || fail "Выбор объекта offers more than the two classifiers: $(echo "$offered" | tr '\n' ';')"
-  r="$(echo "$offered" | awk '$0 == "Валюты" { print NR - 1; exit }')"
-  ui click-cell -w "$O" "$r" 0 - || fail "no row Валюты"
-  ui state -w "$O" OK enabled -t 10 || fail "OK is not enabled for Валюты"
+}
+
+# The object $1 of those offered taken with OK: the tab is named by its
+# alias ($2, else $1).
+pickOffered() {
+  local r
+  r="$(echo "$offered" | awk -v name="$1" '$0 == name { print NR - 1; exit }')"
+  [ -n "$r" ] || fail "Выбор объекта offers no $1: $(echo "$offered" | tr '\n' ';')"
+  ui click-cell -w "$O" "$r" 0 - || fail "no row $1"
+  ui state -w "$O" OK enabled -t 10 || fail "OK is not enabled for $1"
   ui press -w "$O" OK || fail "no OK in Выбор объекта"
   ui wait-gone "$O" -t 10 || fail "Выбор объекта stayed open"
-  ui find -w "$F" -r "page tab" "Валюты" -t 20 >/dev/null || fail "the tab is not Валюты: $(windows)"
-  ui find -w "$F" ТаблицаСправочника -t 30 >/dev/null || fail "the tab shows no list of Валюты"
-  # The list in the tab only picks records: its command bar ("Колонки")
-  # offers no export of its own.
-  ui find -w "$F" -r "push button" Колонки -t 30 >/dev/null || fail "the tab's list shows no command bar"
-  ui gone -w "$F" -r "push button" Экспорт -t 5 || fail "the tab's list offers an export of its own"
-  shot "exchange-windows-fast-currencies"
-  alive || fail "the program ended"
-  stopProgram
-  [ "$exitStatus" = 0 ] || fail "the program did not end cleanly: $exitStatus"
-  echo "exchange windows road (editors): the big editor's pop-up confirmed and cancelled, the picker offers the classifiers"
+  ui find -w "$F" -r "page tab" "${2:-$1}" -t 20 >/dev/null || fail "the tab is not ${2:-$1}: $(windows)"
 }
 
 prepareBigParameter() {

@@ -283,6 +283,7 @@ void ArbitraryUploadObjectWidget::onObjectChanged()
     pbSetFilter->setEnabled(false);
     emit objectChanged(objectAlias);
     emit closeObjectWidjet();
+    closeEmbeddedForm();
     if (!objectAlias.isEmpty())
         embedObjectForm();
     updateProtocols();
@@ -366,6 +367,39 @@ void ArbitraryUploadObjectWidget::embedObjectForm()
     hideListExports();
 }
 
+// The form of the previous object leaves the tab, whatever its window is
+// named: its window closes as it closes on its own (the form goes with it).
+// The joins of closeObjectWidjet reach only windows of the names they give
+// and the controller, whose close left the list in the tab, clickable,
+// above the next object's list.
+void ArbitraryUploadObjectWidget::closeEmbeddedForm()
+{
+    const QList<QWidget *> embedded = objectWidget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    closedForms.removeAll(QPointer<QWidget>());
+    for (QWidget *form : embedded) {
+        closedForms << form;
+        objectWidget->layout()->removeWidget(form);
+        // Its close is no last window's close, whatever is shown.
+        form->setAttribute(Qt::WA_QuitOnClose, false);
+        // A window that refuses to close is at least out of sight.
+        if (!form->close())
+            form->hide();
+    }
+}
+
+// Whether the table belongs to a form closed for an earlier object (it is
+// deleted a moment later and may still report).
+bool ArbitraryUploadObjectWidget::inClosedForm(const BaseTable *from) const
+{
+    const QWidget *widget = from ? from->getWidget() : nullptr;
+    if (!widget)
+        return false;
+    for (const QPointer<QWidget> &closed : closedForms)
+        if (closed && (closed == widget || closed->isAncestorOf(widget)))
+            return true;
+    return false;
+}
+
 void ArbitraryUploadObjectWidget::hideListExports()
 {
     if (!objectWidget)
@@ -399,6 +433,8 @@ void ArbitraryUploadObjectWidget::onLoadingFinished()
     if (!found)
         found = qobject_cast<BaseTable *>(
             objectGuiHelper->getObjectByName(root, QStringLiteral("baseTable"), QStringLiteral("ТаблицаСправочника")));
+    if (inClosedForm(found))
+        return;
     table = found;
     hideListExports();
     // Several records are picked at once.
@@ -408,6 +444,9 @@ void ArbitraryUploadObjectWidget::onLoadingFinished()
 
 void ArbitraryUploadObjectWidget::onItemsSelected(QList<DBSerial> _objectIds)
 {
+    // The records of the previous object's list are none of this one.
+    if (inClosedForm(qobject_cast<BaseTable *>(sender())))
+        return;
     objectIds = _objectIds;
     if (!table && qobject_cast<BaseTable *>(sender()))
         table = sender();

@@ -84,6 +84,9 @@ private slots:
 
 private:
     void embedObjectForm();
+    // Closes the form embedded for the previous object.
+    void closeEmbeddedForm();
+    bool inClosedForm(const BaseTable *from) const;
     // The embedded list only picks records: its own export commands (the
     // list window's "Экспорт" drop-down of Excel and CSV) are hidden.
     void hideListExports();
@@ -100,6 +103,7 @@ private:
     QString objectAlias;
     QList<DBSerial> objectIds;
     QPointer<QObject> table; // the embedded form's BaseTable
+    QList<QPointer<QWidget>> closedForms; // closed, not yet deleted
 };
 
 // The window "Быстрая выгрузка данных": one tab per dictionary, the file,
