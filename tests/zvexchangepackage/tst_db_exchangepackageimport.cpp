@@ -40,7 +40,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDomDocument>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QDialog>
 #include <QPluginLoader>
@@ -1277,6 +1280,75 @@ private slots:
         QVERIFY(all.objectEditor()->getField().properties.value(QStringLiteral("afl")).toString().isEmpty());
         all.setObjectAlias(u("Номенклатура"));
         QCOMPARE(all.getObjectAlias(), u("Номенклатура"));
+    }
+
+    // The controls of the fast export window: the file row and the buttons'
+    // row in the window's layout, each control named, sized and set in type
+    // as the window's own form gives it (0: no bound asked).
+    void fastExportWindowControls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("the file label") << "label_5" << "horizontalLayout_7" << u("Файл:") << 75 << 0 << 9 << false;
+        QTest::newRow("the file name") << "editNameFile" << "horizontalLayout_7" << QString() << 0 << 25 << 0 << false;
+        QTest::newRow("the file choice") << "btnSelectFile" << "horizontalLayout_7" << "..." << 25 << 25 << 11 << true;
+        QTest::newRow("the tabs") << "tabWidget" << "verticalLayout" << QString() << 0 << 0 << 0 << false;
+        QTest::newRow("help") << "pbHelp" << "horizontalLayout" << u("Справка") << 0 << 0 << 0 << false;
+        QTest::newRow("the upload") << "pbUpload" << "horizontalLayout" << u("Выгрузить") << 0 << 0 << 0 << false;
+    }
+
+    void fastExportWindowControls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, row);
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, points);
+        QFETCH(bool, bold);
+        ArbitraryUploadWidget window;
+        QCOMPARE(window.layout()->objectName(), QStringLiteral("verticalLayout"));
+        auto *control = window.findChild<QWidget *>(name);
+        QVERIFY2(control, qPrintable(name));
+        auto *layout = window.findChild<QLayout *>(row);
+        QVERIFY2(layout, qPrintable(row));
+        QVERIFY(layout->indexOf(control) >= 0);
+        // Both rows are rows of the window's layout.
+        QVERIFY(layout == window.layout() || window.layout()->indexOf(layout) >= 0);
+        if (const auto *label = qobject_cast<QLabel *>(control))
+            QCOMPARE(label->text(), text);
+        else if (const auto *button = qobject_cast<QAbstractButton *>(control))
+            QCOMPARE(button->text(), text);
+        else if (const auto *edit = qobject_cast<QLineEdit *>(control))
+            QVERIFY(edit->isReadOnly());
+        if (width > 0) {
+            QCOMPARE(control->minimumWidth(), width);
+            QCOMPARE(control->maximumWidth(), width);
+        }
+        if (height > 0) {
+            QCOMPARE(control->minimumHeight(), height);
+            QCOMPARE(control->maximumHeight(), height);
+        }
+        if (points > 0)
+            QCOMPARE(control->font().pointSize(), points);
+        QCOMPARE(control->font().bold(), bold);
+        if (row == QLatin1String("horizontalLayout_7"))
+            QCOMPARE(layout->contentsMargins().top(), 2);
+        if (row == QLatin1String("horizontalLayout")) {
+            // Help, a spacer that takes the spare width, the upload.
+            QCOMPARE(layout->count(), 3);
+            QSpacerItem *spacer = layout->itemAt(1)->spacerItem();
+            QVERIFY(spacer);
+            QCOMPARE(spacer->sizeHint(), QSize(40, 20));
+            QVERIFY(spacer->expandingDirections() & Qt::Horizontal);
+        }
+        if (name == QLatin1String("pbUpload"))
+            QVERIFY(!control->isEnabled());
     }
 
     // The fast export window: a second tab turns the name into ".zip", and
