@@ -6,7 +6,9 @@
 # rows with no error (the condition checked as the where part of a query
 # over Склады, not refused as a whole query); a condition naming a field
 # that does not exist is refused by "Проверить" and "Принять" alike, and the
-# constructor stays open; the condition with one more term is accepted, comes
+# constructor stays open; a union after a comment (whose brackets once
+# closed the condition's own) and an operator without its value are refused
+# by "Проверить" with their causes; the condition with one more term is accepted, comes
 # back into the field and is stored by "Сохранить" (psql). Screenshots go to
 # <build>/test-screenshots (condition-check-*). Runs itself on an X screen
 # of its own.
@@ -56,6 +58,26 @@ sleep 1
 ui find -w "$K" -p 2 >/dev/null 2>&1 || [ -n "$(xdotool search --onlyvisible --name "$K" 2>/dev/null)" ] \
   || fail "the constructor closed on a wrong condition"
 shot "condition-check-refused"
+
+# A refusal names its cause: a union after a comment whose brackets would
+# have closed the condition's own, an operator without its value.
+refusedFor() {
+  local condition="$1" reason="$2" name="$3"
+  pageEval queryMaster "(function () { document.getElementById('error').textContent = ''; document.getElementById('query').value = '$condition'; return 1; })()" >/dev/null
+  pageClick queryMaster "#check" "$K"
+  waitPage queryMaster "document.getElementById('error').textContent.indexOf('Текст условия не разобран') == 0" \
+    "the check of \"$condition\" says nothing"
+  local error
+  error="$(pageEval queryMaster "document.getElementById('error').textContent")"
+  case "$error" in
+    *"$reason"*) ;;
+    *) fail "the check of \"$condition\" gives no cause \"$reason\": $error" ;;
+  esac
+  shot "condition-check-$name"
+}
+refusedFor "Склады.Код > 0 --(\\n) UNION SELECT Пользователи.Код AS Код FROM Пользователи AS Пользователи WHERE (1=1 --)" \
+  "продолжение запроса («UNION»)" union-after-comment
+refusedFor "Склады.Наименование = " "после «=» не задано значение" missing-value
 
 # The condition with one more term: accepted, in the field, stored.
 accepted="Склады.Наименование != '' AND Склады.Код > 0"
