@@ -5,6 +5,7 @@
 #include "loginserver.h"
 #include "netclient.h"
 #include "objecthelper.h"
+#include "optionvalues.h"
 #include "systemutils.h"
 #include "usershelper.h"
 
@@ -67,9 +68,18 @@ bool LoginClient::init(const QString &serverAddr)
         serverName = QStringLiteral("LoginServer");
     const QStringList parts = serverAddr.split(QLatin1Char(':'));
     host = parts.value(0);
-    port = optionText(QStringLiteral("ПортСервераАвторизации")).toInt();
-    if (port == 0)
-        port = parts.value(1).toInt();
+    // The option's port, else the address's, else the default; a number
+    // that is no port (99999 would reach the socket cut to 16 bits) is
+    // passed over with a log line.
+    const QString portName = QStringLiteral("ПортСервераАвторизации");
+    port = zvoptionvalues::portOption(portName, optionText(portName), 0, "LoginClient");
+    if (port == 0 && !parts.value(1).isEmpty()) {
+        bool ok = false;
+        port = zvoptionvalues::port(parts.value(1), 1, &ok);
+        if (!ok)
+            ZV_LOG(Log::ErrorMessages) << "LoginClient::Server address" << serverAddr
+                                       << "names no port from 1 to 65535, port" << defaultPort << "taken";
+    }
     if (port == 0)
         port = defaultPort;
     netClient = new NetClient(clientName, host, port, -1, 1000, useTls, 1);

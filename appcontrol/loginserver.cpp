@@ -4,6 +4,7 @@
 #include "log.h"
 #include "netserver.h"
 #include "objecthelper.h"
+#include "optionvalues.h"
 #include "systemutils.h"
 #include "usershelper.h"
 
@@ -98,9 +99,13 @@ bool LoginServer::init()
                      : QString();
     if (serverName.isEmpty())
         serverName = QStringLiteral("LoginServer");
-    const int optionPort =
-        objectHelper ? objectHelper->getOptionValue(QStringLiteral("ПортСервераАвторизации"), QVariant()).toInt() : 0;
-    port = optionPort > 0 && optionPort < 65536 ? quint16(optionPort) : quint16(3103);
+    // 0 or empty: the default port; a number that is no port is passed
+    // over with a log line.
+    const QString portName = QStringLiteral("ПортСервераАвторизации");
+    const int optionPort = objectHelper ? zvoptionvalues::portOption(
+                                              portName, objectHelper->getOptionValue(portName, QVariant()), 0, "LoginServer")
+                                        : 0;
+    port = optionPort > 0 ? quint16(optionPort) : quint16(3103);
     netServer = new NetServer(serverName, port, usesTls(), certificateFile, privateKeyFile);
     netServer->SetHostInfoUsed(false);
     // Its commands carry a login, a password and a mode: a line of 64 KiB
@@ -111,12 +116,15 @@ bool LoginServer::init()
     // by the options, else the engine's defaults (0 stands for those).
     int total = maxTotal;
     int perAddress = maxPerAddress;
+    // A cap below 0 is the default, with a log line.
+    const auto cap = [](const QString &name) {
+        return zvoptionvalues::wholeNumberOption(name, objectHelper->getOptionValue(name, QVariant()), 0,
+                                                 "LoginServer");
+    };
     if (objectHelper && total <= 0)
-        total = objectHelper->getOptionValue(QStringLiteral("МаксимумСоединенийСервераАвторизации"), QVariant()).toInt();
+        total = cap(QStringLiteral("МаксимумСоединенийСервераАвторизации"));
     if (objectHelper && perAddress <= 0)
-        perAddress =
-            objectHelper->getOptionValue(QStringLiteral("МаксимумСоединенийСАдресаСервераАвторизации"), QVariant())
-                .toInt();
+        perAddress = cap(QStringLiteral("МаксимумСоединенийСАдресаСервераАвторизации"));
     // An option may lower the engine's cap, not raise it past what the
     // process's descriptors allow.
     const int ceiling = NetServer::defaultMaxConnections();

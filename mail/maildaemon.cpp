@@ -14,6 +14,7 @@
 #include "netserver.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
+#include "optionvalues.h"
 #include "zvconstants.h"
 
 #include <QDateTime>
@@ -150,7 +151,7 @@ bool MailDaemon::init()
     connect(mailServer, SIGNAL(exited()), this, SLOT(afterMailServerExited()));
     QVariantMap map;
     map.insert(ru(zv::netEngineServerName), option("ИмяСервераПочтовогоДемона").toString());
-    map.insert(ru(zv::netEngineServerPort), option("ПортСервераПочтовогоДемона").toInt());
+    map.insert(ru(zv::netEngineServerPort), optionPort());
     secureServer = option("ИспользоватьSSL").toBool();
     if (secureServer)
         map.insert(ru(zv::netEngineUseSsl), true);
@@ -164,9 +165,9 @@ bool MailDaemon::init()
         mailOutboxCheckTimer = new QTimer;
         connect(mailOutboxCheckTimer, SIGNAL(timeout()), this, SLOT(mailOutboxCheckTimerTimeout()));
     }
-    bool ok = false;
-    const int period = option("ПериодПроверки").toInt(&ok);
-    mailOutboxCheckTimer->start(ok && period >= 1 ? period : 1000);
+    // 1000 ms when empty; below 1 or no number, with a log line.
+    mailOutboxCheckTimer->start(
+        zvoptionvalues::wholeNumberOption(ru("ПериодПроверки"), option("ПериодПроверки"), 1000, "MailDaemon"));
     return true;
 }
 
@@ -699,13 +700,23 @@ QPair<QString, int> MailDaemon::recipientHostAndPort(const QString &address)
         host = address.left(colon);
         const int next = address.indexOf(QLatin1Char(':'), colon + 1);
         bool ok = false;
-        port = address.mid(colon + 1, next < 0 ? -1 : next - colon - 1).toInt(&ok, 10);
-        if (!ok)
-            port = 0;
+        const QString given = address.mid(colon + 1, next < 0 ? -1 : next - colon - 1);
+        // A number that is no port (99999) would reach the socket cut to
+        // 16 bits: the option's port is taken, and the log says so.
+        port = zvoptionvalues::port(given, 0, &ok);
+        if (!ok && !given.isEmpty())
+            ZV_LOG(Log::ErrorMessages) << "MailDaemon::Recipient address" << address
+                                       << "names no port from 1 to 65535, the option's port taken";
     }
     if (port == 0)
-        port = option("ПортСервераПочтовогоДемона").toInt();
+        port = optionPort();
     return qMakePair(host, port);
+}
+
+int MailDaemon::optionPort()
+{
+    return zvoptionvalues::portOption(ru("ПортСервераПочтовогоДемона"), option("ПортСервераПочтовогоДемона"), 3100,
+                                      "MailDaemon");
 }
 
 void MailDaemon::startDeliveries()

@@ -54,8 +54,12 @@ public:
     QStringList messagesInTransit() const;
     QStringList messagesWithClient() const;
     // Host and port of a recipient address "host[:port[:...]]"; a missing,
-    // zero or non-numeric port takes the option "ПортСервераПочтовогоДемона".
+    // zero or non-numeric port takes the option "ПортСервераПочтовогоДемона",
+    // as does one beyond 65535 (with a log line).
     static QPair<QString, int> recipientHostAndPort(const QString &address);
+    // The port of the option "ПортСервераПочтовогоДемона": 3100 when it is
+    // empty, and when it is no port from 1 to 65535 (with a log line).
+    static int optionPort();
     bool isOutboxTimerActive() const;
 
 signals:

@@ -8,6 +8,7 @@
 #include "querybindvalue.h"
 #include "systemutils.h"
 #include "log.h"
+#include "maildaemon.h"
 #include "netengine.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -316,8 +317,8 @@ QVariantMap MailUtils::daemonClientOptions()
     if (address.isEmpty())
         address = globalProjectSettings.getDbHostName();
     map.insert(ru(zv::netEngineServerAddress), address);
-    int port = option("ПортСервераПочтовогоДемона").toInt();
-    map.insert(ru(zv::netEngineServerPort), port == 0 ? 3100 : port);
+    // The daemon's own reading of its port: 3100 when empty or no port.
+    map.insert(ru(zv::netEngineServerPort), MailDaemon::optionPort());
     map.insert(ru(zv::netEngineAttempts), -1);
     if (option("ИспользоватьSSL").toBool())
         map.insert(ru(zv::netEngineUseSsl), true);

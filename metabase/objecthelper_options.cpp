@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -365,8 +366,42 @@ const PortRange portOptions[] = {{"ПортСервераОбновлений", 
                                  {"ПортСервераАвторизации", 0}};
 const char activeUsersCheckOption[] = "ТаймаутОбновленияАктивныеПользователи";
 
+// The periods, day counts and caps among the options: a whole number from
+// lowest up (empty: the reader's default). A connection cap may be 0, the
+// net engine's own share of the descriptors.
+struct WholeNumberRule
+{
+    const char *option;
+    int lowest;
+    const char *refusal; // %1 the option, %2 the value
+};
+const char millisecondsRefusal[] = "Параметр «%1»: период задается целым числом миллисекунд больше 0, введено «%2».";
+const char connectionsRefusal[] =
+    "Параметр «%1»: число соединений задается целым числом от 0 (0: по умолчанию), введено «%2».";
+const WholeNumberRule wholeNumberOptions[] = {
+    {activeUsersCheckOption, 1, millisecondsRefusal},
+    {"ПериодПроверки", 1, millisecondsRefusal},
+    {"ПериодПланировщика", 1, "Параметр «%1»: период задается целым числом дней больше 0, введено «%2»."},
+    {"ДнейХраненияЖурналаЗадачи", 1, "Параметр «%1»: число дней задается целым числом больше 0, введено «%2»."},
+    {"МаксимумСоединенийСервераАвторизации", 0, connectionsRefusal},
+    {"МаксимумСоединенийСАдресаСервераАвторизации", 0, connectionsRefusal}};
+
+const WholeNumberRule *wholeNumberRule(const QString &optionName)
+{
+    for (const WholeNumberRule &rule : wholeNumberOptions)
+        if (optionName == QString::fromUtf8(rule.option))
+            return &rule;
+    return nullptr;
+}
+
 qlonglong wholeNumber(const QVariant &value, bool *ok)
 {
+    // A number editor's double (1000000 reads "1e+06" as text).
+    if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float) {
+        const double given = value.toDouble();
+        *ok = std::isfinite(given) && std::trunc(given) == given && std::fabs(given) < 9.0e18;
+        return *ok ? qlonglong(given) : 0;
+    }
     return value.toString().trimmed().toLongLong(ok);
 }
 
@@ -378,6 +413,44 @@ int port(const QVariant &value, int lowest, bool *ok)
     const qlonglong given = wholeNumber(value, &number);
     *ok = number && given >= lowest && given <= 65535;
     return *ok ? int(given) : 0;
+}
+
+int portOption(const QString &optionName, const QVariant &value, int fallback, const char *reader)
+{
+    if (value.toString().trimmed().isEmpty())
+        return fallback;
+    int lowest = 1;
+    for (const PortRange &range : portOptions)
+        if (optionName == QString::fromUtf8(range.option))
+            lowest = range.lowest;
+    bool ok = false;
+    const int taken = port(value, lowest, &ok);
+    if (ok)
+        return taken;
+    ZV_LOG(Log::ErrorMessages) << QStringLiteral("%1::Option %2 is no port from %3 to 65535, %4 taken:")
+                                      .arg(QLatin1String(reader), optionName)
+                                      .arg(lowest)
+                                      .arg(fallback)
+                               << value.toString();
+    return fallback;
+}
+
+int wholeNumberOption(const QString &optionName, const QVariant &value, int fallback, const char *reader)
+{
+    if (value.toString().trimmed().isEmpty())
+        return fallback;
+    const WholeNumberRule *rule = wholeNumberRule(optionName);
+    const int lowest = rule ? rule->lowest : std::numeric_limits<int>::min();
+    bool number = false;
+    const qlonglong given = wholeNumber(value, &number);
+    if (number && given >= lowest && given <= std::numeric_limits<int>::max())
+        return int(given);
+    ZV_LOG(Log::ErrorMessages) << QStringLiteral("%1::Option %2 is no whole number from %3, %4 taken:")
+                                      .arg(QLatin1String(reader), optionName)
+                                      .arg(lowest)
+                                      .arg(fallback)
+                               << value.toString();
+    return fallback;
 }
 
 int activeUsersCheckInterval(const QVariant &value, bool *unusable)
@@ -408,12 +481,13 @@ QString refusal(const QString &optionName, const QString &caption, const QVarian
             .arg(range.lowest)
             .arg(value.toString());
     }
-    if (optionName == QString::fromUtf8(activeUsersCheckOption)) {
-        bool unusable = false;
-        activeUsersCheckInterval(value, &unusable);
-        if (unusable)
-            return QStringLiteral("Параметр «%1»: период задается целым числом миллисекунд больше 0, введено «%2».")
-                .arg(named, value.toString());
+    if (const WholeNumberRule *rule = wholeNumberRule(optionName)) {
+        if (value.toString().trimmed().isEmpty())
+            return QString();
+        bool number = false;
+        const qlonglong given = wholeNumber(value, &number);
+        if (!number || given < rule->lowest || given > std::numeric_limits<int>::max())
+            return QString::fromUtf8(rule->refusal).arg(named, value.toString());
     }
     return QString();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The values some options cannot take: a port outside its range, a check
-// interval that is no positive whole number. Whatever stores an option's
+// The values some options cannot take: a port outside its range, a period
+// or day count that is no positive whole number, a connection cap below 0. Whatever stores an option's
 // value (the option editor, the scripts' saveOption) refuses such a value
 // with the option's name; whatever uses one falls back to its default and
 // says so.
@@ -30,6 +30,20 @@ ZVMETABASE_EXPORT bool refused(const QString &optionName, const QVariant &value,
 // The value as a port: a whole number from lowest to 65535, or 0 with *ok
 // false.
 ZVMETABASE_EXPORT int port(const QVariant &value, int lowest, bool *ok);
+
+// The port a port option's value gives its reader (the option's own lowest
+// port, 1 or 0, and 65535 the bounds): empty, the fallback; a port, that
+// port; anything else (99999, a text, a value stored by SQL) the fallback,
+// with a log line of the reader naming the option and the value. A socket
+// is never handed a number it would cut to 16 bits.
+ZVMETABASE_EXPORT int portOption(const QString &optionName, const QVariant &value, int fallback, const char *reader);
+
+// The whole number a period, day count or cap option's value gives its
+// reader: empty, the fallback; a whole number the option takes, that
+// number; anything else (0 or -5 for a period, a text, a value stored by
+// SQL) the fallback, with a log line of the reader naming the option.
+ZVMETABASE_EXPORT int wholeNumberOption(const QString &optionName, const QVariant &value, int fallback,
+                                        const char *reader);
 
 // The active users' check period the option's value gives: empty, the
 // default; a positive whole number of milliseconds, that number; anything

@@ -378,8 +378,13 @@ bool optionOpenTo(QScriptEngine *engine, const QString &optionName, const char *
 
 void ObjectDataHelperScriptHelperModule::setOption(QString optionName, QScriptValue optionValue)
 {
-    if (!optionName.isEmpty() && optionOpenTo(optionValue.engine(), optionName, "setOption"))
-        objectHelper->setOptionValue(optionName, optionValue.toVariant());
+    if (optionName.isEmpty() || !optionOpenTo(optionValue.engine(), optionName, "setOption"))
+        return;
+    // A value the option cannot take (a port beyond 65535) is not put in
+    // force for the session either, as saveOption does not store it.
+    if (zvoptionvalues::refused(optionName, optionValue.toVariant(), "ObjectDataHelperScriptHelperModule::setOption"))
+        return;
+    objectHelper->setOptionValue(optionName, optionValue.toVariant());
 }
 
 void ObjectDataHelperScriptHelperModule::saveOption(QString optionName, QScriptValue optionValue)

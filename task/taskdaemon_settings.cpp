@@ -7,6 +7,7 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objecthelper.h"
+#include "optionvalues.h"
 #include "queryexecutor.h"
 
 namespace {
@@ -25,10 +26,12 @@ QueryResult run(const QString &text, const QStringList &fields, const QueryBindV
 void TaskDaemon::checkSettingTasks()
 {
     ZV_LOG(Log::AppMessages) << "checkSettingTasks:begin";
-    schedulerPeriodDays =
-        objectHelper ? objectHelper->getOptionValue(QStringLiteral("ПериодПланировщика"), QVariant()).toInt() : 0;
-    if (schedulerPeriodDays < 1)
-        schedulerPeriodDays = 5;
+    // 5 days when empty; below 1 or no number, with a log line.
+    const QString periodName = QStringLiteral("ПериодПланировщика");
+    schedulerPeriodDays = objectHelper ? zvoptionvalues::wholeNumberOption(
+                                             periodName, objectHelper->getOptionValue(periodName, QVariant()), 5,
+                                             "TaskDaemon")
+                                       : 5;
     const QDateTime now = currentDateTime();
 
     const QStringList fields{

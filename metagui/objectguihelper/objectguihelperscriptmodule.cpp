@@ -215,7 +215,10 @@ ObjectGuiHelperScriptHelperModule::ObjectGuiHelperScriptHelperModule(QObject *pa
 
 void ObjectGuiHelperScriptHelperModule::setOption(QString optionName, QScriptValue optionValue)
 {
-    if (objectHelper)
+    // A value the option cannot take (a port beyond 65535) is not put in
+    // force for the session either.
+    if (objectHelper
+        && !zvoptionvalues::refused(optionName, optionValue.toVariant(), "ObjectGuiHelperScriptHelperModule::setOption"))
         objectHelper->setOptionValue(optionName, optionValue.toVariant());
 }
 
@@ -225,7 +228,8 @@ void ObjectGuiHelperScriptHelperModule::saveOption(QString optionName, QScriptVa
     // in force nor stored.
     if (zvoptionvalues::refused(optionName, optionValue.toVariant(), "ObjectGuiHelperScriptHelperModule::saveOption"))
         return;
-    setOption(optionName, optionValue);
+    if (objectHelper)
+        objectHelper->setOptionValue(optionName, optionValue.toVariant());
     if (objectDataHelper)
         objectDataHelper->saveOptionValue(globalProjectSettings.getUser().id, optionName, optionValue.toVariant());
 }

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -148,6 +149,8 @@ private slots:
     void tlsFromTheProjectSettings();
     void clientTlsFromTheProjectSettings();
     void anAnswerForAnotherLoginIsNotTaken();
+    void portsThatAreNoPortsAreNotCut_data();
+    void portsThatAreNoPortsAreNotCut();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvloginsrv")};
@@ -669,6 +672,53 @@ void TestLoginServer::anAnswerForAnotherLoginIsNotTaken()
              QStringLiteral("Ошибка проверки пользователя"));
     QVERIFY(client.getLastErrorMap().value(QStringLiteral("detailedText")).toString().contains(
         QStringLiteral("Неверное имя пользователя или пароль")));
+    client.destroy();
+}
+
+void TestLoginServer::portsThatAreNoPortsAreNotCut_data()
+{
+    QTest::addColumn<QVariant>("option");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<QString>("said");
+    const QString optionSaid = QStringLiteral("Option ПортСервераАвторизации is no port from 0 to 65535");
+    const QString addressSaid = QStringLiteral("names no port from 1 to 65535");
+    // 99999 would reach the socket as 34463.
+    QTest::newRow("option beyond 65535") << QVariant(99999) << "127.0.0.1" << 3103 << optionSaid;
+    QTest::newRow("option negative, the address's port")
+        << QVariant(QStringLiteral("-1")) << "127.0.0.1:4100" << 4100 << optionSaid;
+    QTest::newRow("address beyond 65535") << QVariant(0) << "127.0.0.1:99999" << 3103 << addressSaid;
+    QTest::newRow("address's port") << QVariant(0) << "127.0.0.1:4100" << 4100 << QString();
+    QTest::newRow("option's port") << QVariant(5000) << "127.0.0.1:4100" << 5000 << QString();
+    QTest::newRow("neither") << QVariant() << "127.0.0.1" << 3103 << QString();
+}
+
+// The login client connects to the option's port, else the address's,
+// else 3103; a number that is no port is passed over with a log line
+// naming it, never cut to 16 bits.
+void TestLoginServer::portsThatAreNoPortsAreNotCut()
+{
+    QFETCH(QVariant, option);
+    QFETCH(QString, address);
+    QFETCH(int, taken);
+    QFETCH(QString, said);
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), option);
+    const auto restore =
+        qScopeGuard([this] { objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port); });
+    capturedLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    LoginClient client;
+    client.init(address);
+    qInstallMessageHandler(previous);
+    QCOMPARE(client.getPort(), taken);
+    QMutexLocker lock(&capturedLock);
+    const QStringList lines = capturedLog.filter(QStringLiteral("no port from"));
+    if (said.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY2(lines.size() == 1 && lines.first().contains(said), qPrintable(capturedLog.join(QLatin1Char('\n'))));
+    }
+    lock.unlock();
     client.destroy();
 }
 

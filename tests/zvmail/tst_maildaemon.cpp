@@ -3,15 +3,20 @@
 // mail utilities (free, busy, down), and what destroy leaves running.
 
 #include "command.h"
+#include "log.h"
 #include "nettestutil.h"
 #include "maildaemon.h"
 #include "mailutils.h"
 #include "netengine.h"
 #include "objecthelper.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
+#include <QMutex>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 QString ru(const char *utf8)
@@ -20,6 +25,32 @@ QString ru(const char *utf8)
 }
 
 using zvnettest::freePort;
+// The log lines written while it runs (the engines' threads log too).
+QMutex logLock;
+QStringList *logLines = nullptr;
+QStringList logOf(const std::function<void()> &run)
+{
+    QStringList written;
+    {
+        QMutexLocker lock(&logLock);
+        logLines = &written;
+    }
+    // The error lines at least, whatever the level of the run.
+    const int level = logLevel;
+    Log::setLogLevel(level | Log::ErrorMessages);
+    const QtMessageHandler former =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            QMutexLocker lock(&logLock);
+            if (logLines)
+                logLines->append(message);
+        });
+    run();
+    qInstallMessageHandler(former);
+    Log::setLogLevel(level);
+    QMutexLocker lock(&logLock);
+    logLines = nullptr;
+    return written;
+}
 } // namespace
 
 class MailDaemonTest : public QObject
@@ -38,6 +69,8 @@ private slots:
     void messageKeyAndConfirmation();
     void recipientAddress_data();
     void recipientAddress();
+    void portsThatAreNoPortsAreNotCut_data();
+    void portsThatAreNoPortsAreNotCut();
 
 private:
     void setOption(const char *name, const QVariant &value);
@@ -87,22 +120,29 @@ void MailDaemonTest::timerPeriod_data()
 {
     QTest::addColumn<QVariant>("period");
     QTest::addColumn<int>("interval");
-    QTest::newRow("absent") << QVariant() << 1000;
-    QTest::newRow("zero") << QVariant(0) << 1000;
-    QTest::newRow("negative") << QVariant(-5) << 1000;
-    QTest::newRow("not a number") << QVariant(QStringLiteral("often")) << 1000;
-    QTest::newRow("250 ms") << QVariant(250) << 250;
+    QTest::addColumn<bool>("said");
+    QTest::newRow("absent") << QVariant() << 1000 << false;
+    QTest::newRow("zero") << QVariant(0) << 1000 << true;
+    QTest::newRow("negative") << QVariant(-5) << 1000 << true;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("often")) << 1000 << true;
+    QTest::newRow("250 ms") << QVariant(250) << 250 << false;
 }
 
 void MailDaemonTest::timerPeriod()
 {
     QFETCH(QVariant, period);
     QFETCH(int, interval);
+    QFETCH(bool, said);
     setOption("ПериодПроверки", period);
     MailDaemon daemon;
     daemon.setListenAddress(QStringLiteral("127.0.0.1"));
-    QVERIFY(daemon.init());
+    bool started = false;
+    const QStringList lines = logOf([&] { started = daemon.init(); });
+    QVERIFY(started);
     QCOMPARE(daemon.outboxTimerInterval(), interval);
+    // A value it cannot take is passed over with a word in the log.
+    const QStringList named = lines.filter(QStringLiteral("MailDaemon::Option ПериодПроверки is no whole number"));
+    QVERIFY2(named.size() == (said ? 1 : 0), qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY(daemon.isOutboxTimerActive());
     QVERIFY(daemon.destroy());
 }
@@ -220,6 +260,8 @@ void MailDaemonTest::recipientAddress_data()
     QTest::newRow("port not a number") << "10.0.0.5:smtp" << "10.0.0.5" << -1;
     QTest::newRow("two colons") << "10.0.0.5:4100:extra" << "10.0.0.5" << 4100;
     QTest::newRow("empty") << "" << "" << -1;
+    QTest::newRow("port beyond 65535") << "10.0.0.5:99999" << "10.0.0.5" << -1;
+    QTest::newRow("port negative") << "10.0.0.5:-25" << "10.0.0.5" << -1;
 }
 
 void MailDaemonTest::recipientAddress()
@@ -231,6 +273,50 @@ void MailDaemonTest::recipientAddress()
     const QPair<QString, int> target = MailDaemon::recipientHostAndPort(address);
     QCOMPARE(target.first, host);
     QCOMPARE(target.second, port < 0 ? int(this->port) : port);
+}
+
+
+void MailDaemonTest::portsThatAreNoPortsAreNotCut_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<bool>("said");
+    // 99999 would reach the socket as 34463.
+    QTest::newRow("beyond 65535") << QVariant(99999) << 3100 << true;
+    QTest::newRow("beyond 65535, a text") << QVariant(QStringLiteral("99999")) << 3100 << true;
+    QTest::newRow("0") << QVariant(0) << 3100 << true;
+    QTest::newRow("negative") << QVariant(-1) << 3100 << true;
+    QTest::newRow("no number") << QVariant(QStringLiteral("порт")) << 3100 << true;
+    QTest::newRow("empty") << QVariant(QString()) << 3100 << false;
+    QTest::newRow("a port") << QVariant(4100) << 4100 << false;
+    QTest::newRow("the highest") << QVariant(QStringLiteral("65535")) << 65535 << false;
+}
+
+// Every reader of the daemon's port option (its server, its clients, a
+// delivery to an address without a port) takes the default for a value
+// that is no port from 1 to 65535, and the log names the option and value.
+void MailDaemonTest::portsThatAreNoPortsAreNotCut()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, taken);
+    QFETCH(bool, said);
+    setOption("ПортСервераПочтовогоДемона", value);
+    int server = 0;
+    int client = 0;
+    int delivery = 0;
+    const QStringList lines = logOf([&] {
+        server = MailDaemon::optionPort();
+        client = MailUtils::daemonClientOptions().value(ru(zv::netEngineServerPort)).toInt();
+        delivery = MailDaemon::recipientHostAndPort(QStringLiteral("10.0.0.5")).second;
+    });
+    QCOMPARE(server, taken);
+    QCOMPARE(client, taken);
+    QCOMPARE(delivery, taken);
+    const QStringList named = lines.filter(QStringLiteral("Option ПортСервераПочтовогоДемона"))
+                                  .filter(QStringLiteral("is no port from 1 to 65535, 3100 taken"));
+    QVERIFY2(named.size() == (said ? 3 : 0), qPrintable(lines.join(QLatin1Char('\n'))));
+    if (said)
+        QVERIFY2(named.first().endsWith(QStringLiteral(" \"%1\"").arg(value.toString())), qPrintable(named.first()));
 }
 
 QTEST_GUILESS_MAIN(MailDaemonTest)

@@ -393,12 +393,28 @@ void DbSystemOptionsTest::valuesAnOptionCannotTakeAreRefused_data()
     QTest::newRow("check period a fraction") << timeout << timeoutCaption << "1.5" << false;
     QTest::newRow("check period a text") << timeout << timeoutCaption << "минута" << false;
     QTest::newRow("check period 5000") << timeout << timeoutCaption << "5000" << true;
+    // The other periods, the day counts and the connection caps (0: the
+    // net engine's share) alike.
+    const QString outbox = QStringLiteral("ПериодПроверки");
+    const QString outboxCaption = QStringLiteral("Период проверки исходящих сообщений, мс");
+    QTest::newRow("outbox period 0") << outbox << outboxCaption << "0" << false;
+    QTest::newRow("outbox period 250") << outbox << outboxCaption << "250" << true;
+    QTest::newRow("scheduler period negative")
+        << QStringLiteral("ПериодПланировщика") << QStringLiteral("Период планировщика задач, дней") << "-1" << false;
+    QTest::newRow("day count negative") << QStringLiteral("ДнейХраненияЖурналаЗадачи")
+                                        << QStringLiteral("Дней хранения журнала демонстрационной задачи") << "-5"
+                                        << false;
+    const QString cap = QStringLiteral("МаксимумСоединенийСАдресаСервераАвторизации");
+    const QString capCaption = QStringLiteral("Наибольшее число соединений сервера авторизации с одного адреса");
+    QTest::newRow("cap negative") << cap << capCaption << "-3" << false;
+    QTest::newRow("cap 0, the default") << cap << capCaption << "0" << true;
 }
 
 // A value the option cannot take (a port outside 1-65535, a check period
 // that is no positive whole number) is neither put in force nor stored by a
-// script's saveOption, and the box names the option; the system row takes
-// no such value either.
+// script's saveOption, nor put in force for the session by setOption of a
+// script at the trusted level (the lowest that reaches a system option),
+// and each box names the option; the system row takes no such value either.
 void DbSystemOptionsTest::valuesAnOptionCannotTakeAreRefused()
 {
     QFETCH(QString, name);
@@ -412,30 +428,44 @@ void DbSystemOptionsTest::valuesAnOptionCannotTakeAreRefused()
     const QMetaObject::Connection shown = connect(
         systemUtils, &SystemUtils::showErrorMessageInGui, this,
         [&boxes](QString text, QString informative) { boxes.append(text + QLatin1Char('|') + informative); });
-    QScriptEngine *program = engineAt(ScriptHelper::fullLevel);
-    program->globalObject().setProperty(QStringLiteral("value"), value);
-    program->evaluate(QStringLiteral("objectDataHelper.saveOption('%1', isNaN(Number(value)) ? value : Number(value))")
-                          .arg(name));
-    QVERIFY(!program->hasUncaughtException());
-    scriptHelper->deleteScriptEngine(program);
+    // What the session holds after each script's call, as getOption of the
+    // same script answers it.
+    QStringList inForce;
+    const struct
+    {
+        int level;
+        const char *call;
+    } calls[] = {{ScriptHelper::trustedLevel, "setOption"}, {ScriptHelper::fullLevel, "saveOption"}};
+    for (const auto &call : calls) {
+        QScriptEngine *script = engineAt(call.level);
+        script->globalObject().setProperty(QStringLiteral("value"), value);
+        const QScriptValue read = script->evaluate(
+            QStringLiteral("objectDataHelper.%1('%2', isNaN(Number(value)) ? value : Number(value)); "
+                           "objectDataHelper.getOption('%2')")
+                .arg(QString::fromLatin1(call.call), name));
+        QVERIFY2(!script->hasUncaughtException(), qPrintable(read.toString()));
+        inForce.append(read.toString());
+        scriptHelper->deleteScriptEngine(script);
+        objectHelper->setOptionValue(name, before);
+    }
     objectDataHelper->saveOptionValue(0, name, value);
     disconnect(shown);
-    const QString inForce = objectHelper->getOptionValue(name, QVariant()).toString();
     objectHelper->setOptionValue(name, before);
     const QStringList rowsAfter = storedRows();
     resetRows();
     if (taken) {
-        QCOMPARE(inForce, value);
+        QCOMPARE(inForce, QStringList({value, value}));
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
         QVERIFY(rowsAfter.value(0).contains(QStringLiteral("\"%1\": \"%2\"").arg(name, value)));
         return;
     }
-    QCOMPARE(inForce, before.toString());
+    QCOMPARE(inForce, QStringList({before.toString(), before.toString()}));
     QCOMPARE(rowsAfter, rowsBefore);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().startsWith(QStringLiteral("Значение параметра не сохранено|Параметр «%1»:").arg(caption))
-                 && boxes.first().endsWith(QStringLiteral("введено «%1».").arg(value)),
-             qPrintable(boxes.first()));
+    QCOMPARE(boxes.size(), 2);
+    for (const QString &box : qAsConst(boxes))
+        QVERIFY2(box.startsWith(QStringLiteral("Значение параметра не сохранено|Параметр «%1»:").arg(caption))
+                     && box.endsWith(QStringLiteral("введено «%1».").arg(value)),
+                 qPrintable(box));
 }
 
 QTEST_MAIN(DbSystemOptionsTest)

@@ -36,6 +36,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -318,6 +320,57 @@ private slots:
         QCOMPARE(editors().value(inn)->getValue().toString(), QStringLiteral("abc123"));
     }
 
+    // A user's own dialog stores what he changed in it, never what it only
+    // showed: the storekeeper and the administrator each change their
+    // signature alone, and a system value set afterwards reaches both of
+    // them at their next start (a shown option saved as their own would
+    // hold them at the value they saw).
+    void aUsersDialogStoresOnlyWhatHeChanged()
+    {
+        const QString inn = QStringLiteral("ИННОсновнойОрганизации");
+        const QString signature = QStringLiteral("ПодписьВОтчетах");
+        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values")));
+        const auto backToAdmin = qScopeGuard([] {
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+            objectDataHelper->loadOptions();
+            objectDataHelper->loadOptionsValuesAndSetOptions();
+        });
+        // The program's start for that user: his rights, then the options.
+        const auto startAs = [](quint64 user) {
+            zvbizlogictest::setUser(user);
+            objectDataHelper->loadOptions();
+            objectDataHelper->loadOptionsValuesAndSetOptions();
+        };
+        const QList<quint64> users{zvbizlogictest::storekeeperId, zvbizlogictest::adminId};
+        for (const quint64 user : users) {
+            startAs(user);
+            run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+            QMap<QString, FieldEdit *> shown = editors();
+            QVERIFY(shown.contains(inn) && shown.contains(signature) && shown.size() > 2);
+            QCOMPARE(shown.value(inn)->getValue().toString(), QStringLiteral("7701000002"));
+            shown.value(signature)->setValue(QStringLiteral("Подпись %1").arg(user));
+            QVERIFY(press(QStringLiteral("Сохранить")));
+            closeDialogs();
+            const QString row = one(QStringLiteral("SELECT serialized_values FROM s_content.reg_environment_values "
+                                                   "WHERE user_id = %1 AND NOT is_style")
+                                        .arg(user));
+            QCOMPARE(QJsonDocument::fromJson(row.toUtf8()).object().toVariantMap(),
+                     QVariantMap({{signature, QStringLiteral("Подпись %1").arg(user)}}));
+        }
+        // The administrator's system dialog: the organisation's INN.
+        startAs(zvbizlogictest::adminId);
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        editors().value(inn)->setValue(QStringLiteral("7701000001"));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        closeDialogs();
+        for (const quint64 user : users) {
+            startAs(user);
+            QCOMPARE(objectHelper->getOptionValue(inn, QVariant()).toString(), QStringLiteral("7701000001"));
+            QCOMPARE(objectHelper->getOptionValue(signature, QVariant()).toString(),
+                     QStringLiteral("Подпись %1").arg(user));
+        }
+    }
+
     // A port outside 1-65535 is refused with the option's name, and nothing
     // of the dialog is stored; a port inside is.
     void aPortOutsideItsRangeIsRefused_data()
@@ -392,6 +445,69 @@ private slots:
             QCOMPARE(objectHelper->getOptionValue(days, QVariant()).toInt(), 30);
             // The dialog stays with what was typed.
             QCOMPARE(editors().value(option)->getValue().toInt(), port);
+        }
+    }
+
+    // A period, a day count or a connection cap below its least value is
+    // refused with the option's name, as a port is, and nothing is stored;
+    // a cap may be 0 (the net engine's own share).
+    void aNumberBelowItsLeastIsRefused_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("taken");
+        const QString days = QStringLiteral("ДнейХраненияЖурналаЗадачи");
+        const QString daysCaption = QStringLiteral("Дней хранения журнала демонстрационной задачи");
+        const QString check = QStringLiteral("ПериодПроверки");
+        const QString checkCaption = QStringLiteral("Период проверки исходящих сообщений, мс");
+        const QString cap = QStringLiteral("МаксимумСоединенийСервераАвторизации");
+        const QString capCaption = QStringLiteral("Наибольшее число соединений сервера авторизации");
+        QTest::newRow("day count negative") << days << daysCaption << -5 << false;
+        QTest::newRow("day count 1") << days << daysCaption << 1 << true;
+        QTest::newRow("scheduler period 0")
+            << QStringLiteral("ПериодПланировщика") << QStringLiteral("Период планировщика задач, дней") << 0 << false;
+        QTest::newRow("check period 0") << check << checkCaption << 0 << false;
+        QTest::newRow("check period negative") << check << checkCaption << -1 << false;
+        QTest::newRow("cap negative") << cap << capCaption << -3 << false;
+        QTest::newRow("cap 0, the default") << cap << capCaption << 0 << true;
+    }
+
+    void aNumberBelowItsLeastIsRefused()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, caption);
+        QFETCH(int, value);
+        QFETCH(bool, taken);
+        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values WHERE user_id IS NULL")));
+        objectDataHelper->loadOptions();
+        objectDataHelper->loadOptionsValuesAndSetOptions();
+        const QVariant standing = objectHelper->getOptionValue(option, QVariant());
+        QStringList errors;
+        QMetaObject::Connection shownErrors = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&errors](QString text, QString informative, QString, QString, int, int) { errors << text + '|' + informative; },
+            Qt::DirectConnection);
+        const auto disconnectErrors = qScopeGuard([&] { disconnect(shownErrors); });
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        QMap<QString, FieldEdit *> shown = editors();
+        QVERIFY(shown.contains(option));
+        QVERIFY(shown.value(option)->getValue().toInt() != value);
+        shown.value(option)->setValue(value);
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        const QString stored = one(QStringLiteral("SELECT coalesce(string_agg(serialized_values, '|'), '') FROM "
+                                                  "s_content.reg_environment_values WHERE user_id IS NULL"));
+        if (taken) {
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            QVERIFY2(stored.contains(QStringLiteral("\"%1\":%2").arg(option).arg(value)), qPrintable(stored));
+            QCOMPARE(objectHelper->getOptionValue(option, QVariant()).toInt(), value);
+        } else {
+            QVERIFY2(errors.size() == 1
+                         && errors.first().startsWith(QStringLiteral("Параметры не сохранены|Параметр «%1»:").arg(caption))
+                         && errors.first().endsWith(QStringLiteral("введено «%1».").arg(value)),
+                     qPrintable(errors.join('\n')));
+            QVERIFY2(stored.isEmpty(), qPrintable(stored));
+            QCOMPARE(objectHelper->getOptionValue(option, QVariant()), standing);
+            QCOMPARE(editors().value(option)->getValue().toInt(), value);
         }
     }
 

@@ -178,8 +178,8 @@ void OptionSetupProcedureBusinessLogic::save()
     }
     const QList<FieldEdit *> edits = editsOf(dialog != dialogs.constEnd() ? dialog->edits : fieldEdits);
     const quint64 user = ownValues ? globalProjectSettings.getUser().id : 0;
-    // The dialog writes the values it shows over those stored now; a value
-    // it does not show stays as it is.
+    // The dialog writes the values changed in it over those stored now; a
+    // value it does not show, or shows unchanged, stays as it is.
     bool readable = false;
     QVariantMap values = objectDataHelper->loadOptionsValues(user, false, &readable);
     if (!readable) {
@@ -203,15 +203,16 @@ void OptionSetupProcedureBusinessLogic::save()
             return;
         }
     }
-    // The system dialog writes what was changed in it; what it only showed
-    // (a default among them) stays unwritten.
+    // Either dialog writes what was changed in it; what it only showed (a
+    // default, or for a user the system value in force) stays unwritten,
+    // so that an untouched option keeps following the system value.
     const QVariantMap shown = dialog != dialogs.constEnd() ? dialog->shown : QVariantMap();
     QVariantMap changed;
     bool style = false;
     for (FieldEdit *edit : edits) {
         const QString key = edit->getFieldInfo().fieldMetaAlias;
         const QVariant value = edit->getValue();
-        if (!ownValues && shown.contains(key) && shown.value(key) == value)
+        if (shown.contains(key) && shown.value(key) == value)
             continue;
         values.insert(key, value);
         changed.insert(key, value);
