@@ -54,15 +54,38 @@ grep -qF "Сервер авторизации не запущен" "$tmp/server-
   || fail "no reason for the refused start: $(cat "$tmp/server-absent.err")"
 listening && fail "something listens on $port after the refused start"
 
+# The host's start in its steps, each waited for on the host's own state
+# with a deadline a loaded machine needs (a start reads the whole metadata
+# cache): its connection to the database, its listening socket, its
+# session among the active users. A host that ends fails the road at once;
+# a step that does not come is named, with the host's last words.
+startWait=$((roadWait * 3))
+clients() { sql "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()"; }
+sessions() { sql "SELECT count(*) FROM s_content.dict_active_users"; }
+clients0="$(clients)"
+sessionsBefore="$(sessions)"
 "$host" "${hostArgs[@]}" --login-cert "$tmp/tls/server.crt" --login-key "$tmp/tls/server.key" \
   > "$tmp/server.out" 2>&1 &
 server=$!
-for ((i = 0; i < 240; i++)); do
-  listening && break
-  kill -0 "$server" 2>/dev/null || fail "the login server ended: $(tail -5 "$tmp/server.out")"
-  sleep 0.25
-done
-listening || fail "the login server does not listen on $port"
+hostWords() { echo "(its output: $(tail -5 "$tmp/server.out" | tr '\n' ' '); its log: $(tail -3 "$tmp/server.log" 2>/dev/null | tr '\n' ' '))"; }
+hostStep() {  # a step's state, the host alive
+  if ! kill -0 "$server" 2>/dev/null; then
+    wait "$server"
+    local code=$?
+    server=""
+    fail "the login server ended with $code in its start $(hostWords)"
+  fi
+  "$@"
+}
+connected() { [ "$(clients)" -gt "$clients0" ]; }
+registered() { [ "$(sessions)" -gt "$sessionsBefore" ]; }
+started=$SECONDS
+waitUntil "$startWait" hostStep connected \
+  || fail "the login server's start: no connection to the database after $((SECONDS - started)) s $(hostWords)"
+waitUntil "$startWait" hostStep listening \
+  || fail "the login server's start: connected to the database, but nothing listens on $port after $((SECONDS - started)) s $(hostWords)"
+waitUntil "$startWait" hostStep registered \
+  || fail "the login server's start: listening on $port, but no session row among the active users after $((SECONDS - started)) s $(hostWords)"
 
 # The project now goes through the login server over TLS.
 projects="$XDG_DATA_HOME/Vorn/HALCYON_TQ9/zvprojects.user.xml"
