@@ -186,7 +186,7 @@ const QVector<ObjectBase::ParsedCall> &ObjectBase::getParsedCallHandlers() const
         const auto end = callHandlers.upperBound(parsed.callKey);
         for (; it != end; ++it) {
             const QString &handlerKey = it.value();
-            parsed.handlers.prepend(ParsedHandler{handlerKey, handlerKey.section(keySeparator, 0, 0),
+            parsed.handlers.append(ParsedHandler{handlerKey, handlerKey.section(keySeparator, 0, 0),
                                                   handlerKey.section(keySeparator, 2, 2)});
         }
         parsedCallHandlers.append(parsed);

@@ -55,6 +55,8 @@ private slots:
     void handlerNamesResolveToSlotSignalOrScript_data();
     void handlerNamesResolveToSlotSignalOrScript();
     void callHandlerKeysIgnoreSpacesAndRepeats();
+    void handlersOfOneCallRunTheLatestFirst();
+    void virtualSignalHandlersOfAReceiverListTheLatestFirst();
     void virtualSignalConnectsOutsideReceiverToInnerButton();
     void virtualSignalHandlersReceiveOutsideSignal();
     void cyclicVirtualSignalRouteEnds();
@@ -199,6 +201,47 @@ void TestObjectHandlers::callHandlerKeysIgnoreSpacesAndRepeats()
     frame.addCallHandler(QStringLiteral("2clicked()"), nullptr, QStringLiteral("first()"), QStringLiteral("b"),
                          QVariantMap(), QString());
     QVERIFY(frame.getCallHandlers().contains(QStringLiteral("direct#2clicked()")));
+}
+
+// Three handlers of one click, added First, Second, Third, each writing
+// its name down: they run as the call's handler keys are listed, the one
+// added last first.
+void TestObjectHandlers::handlersOfOneCallRunTheLatestFirst()
+{
+    QString body = QStringLiteral("<widget class=\"testFrame\" name=\"form\">");
+    for (const QString &name : {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")})
+        body += QStringLiteral("<connect call=\"clicked()\" caller=\"ok\" handler=\"on%1()\"/>"
+                               "<script name=\"on%1()\">objectOwner.setObjectProperty(\"ran\", "
+                               "objectOwner.getObjectProperty(\"ran\") + \"%1,\");</script>")
+                    .arg(name);
+    body += QStringLiteral("<widget class=\"testButton\" name=\"ok\"/></widget>");
+    ObjectWidget *form = buildForm(body);
+    QVERIFY(form);
+    form->setObjectProperty(QStringLiteral("ran"), QString());
+    form->connectCallHandlers();
+    const QStringList handlerKeys = form->getCallHandlers().values(QStringLiteral("ok#clicked()"));
+    QCOMPARE(handlerKeys.size(), 3);
+    QVERIFY2(handlerKeys.first().contains(QStringLiteral("onThird()")), qPrintable(handlerKeys.join(QLatin1Char(' '))));
+    form->getWidget()->show();
+    click(buttonOf(form, QStringLiteral("ok")));
+    QCOMPARE(form->getObjectProperty(QStringLiteral("ran")).toString(), QStringLiteral("Third,Second,First,"));
+    objectGuiHelper->deleteObject(form);
+}
+
+// The handlers of a virtual signal that one receiver has are listed for it
+// in the order they run, the one added last first: onClose() was added
+// before onOpen().
+void TestObjectHandlers::virtualSignalHandlersOfAReceiverListTheLatestFirst()
+{
+    ObjectWidget *form = buildForm(QStringLiteral(
+        "<widget class=\"testFrame\" name=\"form\"><signal name=\"go()\"/>"
+        "<connect call=\"go()\" caller=\"form\" handler=\"onClose()\"/>"
+        "<connect call=\"go()\" caller=\"form\" handler=\"onOpen()\"/>"
+        "</widget>"));
+    QVERIFY(form);
+    const QMap<QObject *, QStringList> handlers = form->findVirtualSignalHandlers(QStringLiteral("go()"), form);
+    QCOMPARE(handlers.value(form), (QStringList{QStringLiteral("1onOpen()"), QStringLiteral("1onClose()")}));
+    objectGuiHelper->deleteObject(form);
 }
 
 namespace {
