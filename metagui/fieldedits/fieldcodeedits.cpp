@@ -535,7 +535,9 @@ FieldQmlEdit::FieldQmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changes
 {
     setObjectName(QStringLiteral("FieldQmlEdit"));
     const QString name = qmlComponentName(fieldInfo);
-    const QString path = name.isEmpty() ? QString() : getQmlComponentPath(name);
+    // Without a usable name the path ends in "/qml/.qml", which holds no
+    // component.
+    const QString path = getQmlComponentPath(name);
     // The QML widget plug-in registers its class as "quickSceneWidget";
     // the exact name is tried first.
     for (const QString &objectClass : {QStringLiteral("QuickSceneWidget"), QStringLiteral("quickSceneWidget")}) {
@@ -553,7 +555,7 @@ FieldQmlEdit::FieldQmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changes
         if (!objectTemplate)
             continue;
         objectWidget =
-            ObjectWidgetCreator::createObjectWidget(objectTemplate, ObjectPropertyList(), nullptr, parent, true);
+            ObjectWidgetCreator::createObjectWidget(objectTemplate, ObjectPropertyList(), nullptr, nullptr, true);
         if (!objectWidget) {
             ObjectBaseTemplate::deleteTree(objectTemplate);
             continue;
@@ -562,9 +564,12 @@ FieldQmlEdit::FieldQmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changes
     }
     if (objectWidget) {
         connect(objectWidget, SIGNAL(dataChanged(bool)), this, SLOT(setChanged(bool)));
-        objectWidget->refreshWidget();
-        if (QWidget *w = objectWidget->getWidget())
-            w->show();
+        // The scene shows itself; its widget shows in the owner's layout
+        // (shown here it would open as a window of its own).
+        if (objectWidget->getWidget()) {
+            objectWidget->refreshWidget();
+            objectWidget->showWidget();
+        }
     } else {
         ZV_LOG(Log::ObjectsErrors) << "FieldQmlEdit::No QML widget for" << fieldInfo.fieldMetaAlias;
     }

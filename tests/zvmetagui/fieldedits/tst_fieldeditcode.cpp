@@ -8,6 +8,7 @@
 #include "../../zvgui/modaldriver.h"
 
 #include "fieldedits/fieldcodeedits.h"
+#include "fieldedits/fieldeditcreator.h"
 #include "fieldedits/fieldflowedits.h"
 #include "fieldedits/fieldjsonedit.h"
 #include "objectguihelper/objectguihelper.h"
@@ -59,10 +60,16 @@ public:
 
     QVariant data;
     QString qmlPath;
+    int shows = 0;
     static QPointer<TestQmlScene> last;
 
 public slots:
     QWidget *getWidget() const override { return frame.data(); }
+    void showWidget() override
+    {
+        ++shows;
+        ObjectWidget::showWidget();
+    }
 
 private:
     QPointer<QFrame> frame;
@@ -507,6 +514,41 @@ private slots:
         zvfieldeditstest::showValue(edit, field.currentValue);
         QCOMPARE(edit->getTextEdit()->textCursor().position(), 3);
         QVERIFY(edit->isBigEditor());
+    }
+
+    // The scene as the editor builds it: the component path of its settings
+    // (".qml" right after "/qml/" without a usable name), no parent widget,
+    // refreshed and shown through the scene object itself, never as a window
+    // of its own.
+    void qmlSceneAsTheEditorBuildsIt_data()
+    {
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QString>("pathEnd");
+        QTest::newRow("no settings") << QVariantMap() << "/qml/.qml";
+        QTest::newRow("settings without a component")
+            << QVariantMap{{QStringLiteral("ve"), QStringLiteral("{\"РазмерШрифта\":12}")}} << "/qml/.qml";
+        QTest::newRow("a component") << QVariantMap{{QStringLiteral("ve"), QStringLiteral("{\"КомпонентQml\":\"Схема\"}")}}
+                                     << "/qml/Схема.qml";
+        QTest::newRow("a component name that is a path")
+            << QVariantMap{{QStringLiteral("ve"), QStringLiteral("{\"КомпонентQml\":\"../x\"}")}} << "/qml/.qml";
+    }
+
+    void qmlSceneAsTheEditorBuildsIt()
+    {
+        QFETCH(QVariantMap, properties);
+        QFETCH(QString, pathEnd);
+        QWidget host;
+        FieldEdit *made = FieldEditCreator::createFieldEdit(
+            zvfieldeditstest::field(QStringLiteral("qmledit"), QStringLiteral("Схема"), properties), nullptr, &host);
+        auto *edit = qobject_cast<FieldQmlEdit *>(made);
+        QVERIFY(edit);
+        QVERIFY(TestQmlScene::last && edit->getObjectWidget() == TestQmlScene::last.data());
+        const QString templates = systemUtils->getTemplatesDir(0);
+        QCOMPARE(TestQmlScene::last->qmlPath, templates + pathEnd);
+        QCOMPARE(TestQmlScene::last->getParentWidget(), static_cast<QWidget *>(nullptr));
+        QCOMPARE(TestQmlScene::last->shows, 1);
+        QVERIFY(!edit->widget()->isVisible());
+        delete made;
     }
 
     void qmlEditorWithAStandIn()
