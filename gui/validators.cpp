@@ -50,17 +50,19 @@ QValidator::State validateNumberInRange(const QString &text, const QString &mini
     return QValidator::Acceptable;
 }
 
+// The digits of a number are 0-9 only. The decimal digits of other
+// scripts (Arabic-Indic, fullwidth) are refused as letters are: taken, they
+// were read as 0 by everything that turns the text into a number, and the
+// field stored 0 for what the user gave as 12.
 const QRegularExpression &intNumberPattern()
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?(0*)(\\d*)$"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re(QStringLiteral("^[+-]?(0*)([0-9]*)$"));
     return re;
 }
 
 const QRegularExpression &floatNumberPattern()
 {
-    static const QRegularExpression re(QStringLiteral("^([+-]?)(0*)(\\d*)([.,]?)(\\d*)$"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re(QStringLiteral("^([+-]?)(0*)([0-9]*)([.,]?)([0-9]*)$"));
     return re;
 }
 
@@ -94,8 +96,7 @@ void FloatValidator::setRange(const QString &min, const QString &max)
 
 bool FloatValidator::isNumber(const QString &text) const
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?\\d*[.,]?\\d*$"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]*[.,]?[0-9]*$"));
     return !text.isEmpty() && re.match(text).hasMatch();
 }
 
@@ -247,7 +248,7 @@ QString IntValidator::getStringNumberByDigits(int count, bool positive) const
 
 bool IntValidator::isNumber(const QString &text) const
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?\\d*$"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]*$"));
     return !text.isEmpty() && re.match(text).hasMatch();
 }
 

@@ -196,7 +196,16 @@ void FieldDictTextEdit::setFocusOut(int reason)
     }
     const QString typed = lineEdit->text();
     if (typed.trimmed().isEmpty()) {
-        lineEdit->clear();
+        // Blanks name no record: the record held shows again (emptied, the
+        // field looked empty yet kept and saved that record).
+        const quint64 id = selectedId(lineEdit);
+        FieldInfo lookup = fieldInfo;
+        lookup.currentValue = QVariant::fromValue<quint64>(id);
+        const QString view = id != 0 && objectDataHelper ? objectDataHelper->getLinkFieldView(lookup) : QString();
+        if (view.isEmpty())
+            lineEdit->clear();
+        else
+            lineEdit->setText(view);
         markUnmatched(false);
     } else {
         // A name that no record has (or that several have) stays as typed,

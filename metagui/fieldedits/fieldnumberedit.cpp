@@ -30,24 +30,33 @@ ColumnLimits columnLimits(const FieldInfo &field)
     return objectHelper ? objectHelper->numberLimits(field) : ColumnLimits();
 }
 
-// A number typed past a limit that further typing only takes farther away
-// (above a maximum of zero or more, below a minimum of zero or less) is
-// refused as it is typed, rather than taken and turned into 0 when the
-// field is left (or refused by the database). A positive number below a
-// positive minimum stays acceptable on the way.
-template<class Compare>
-bool beyondReach(const QString &text, const QString &minimum, const QString &maximum, Compare compare)
+// A text of a number: a sign, digits 0-9 and at most one separator,
+// with a digit somewhere.
+bool numberForm(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?\\d*[.,]?\\d*$"));
-    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+") || !number.match(text).hasMatch())
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]*[.,]?[0-9]*$"));
+    return number.match(text).hasMatch() && text.contains(QRegularExpression(QStringLiteral("[0-9]")));
+}
+
+// A number the validator does not take: past the range it bounds. Such a
+// text is taken as it is typed or pasted and refused whole when the field
+// is left (the number editor keeps it, marked): refusing the key that took
+// it past the limit cut the number to its first digits, and Return stored
+// that (99999999999 stored 999999999, 5000000000 a tenth of itself).
+bool pastRange(const QValidator *validator, const QString &text)
+{
+    if (!validator || !numberForm(text))
         return false;
-    const QString zero = QStringLiteral("0");
-    return (compare(text, maximum) > 0 && compare(maximum, zero) >= 0)
-           || (compare(text, minimum) < 0 && compare(minimum, zero) <= 0);
+    QString copy = text;
+    int pos = 0;
+    return validator->validate(copy, pos) == QValidator::Intermediate;
 }
 
 // The validators of the number editors: the format's own, bounded by the
-// column, and refusing what lies beyond reach.
+// column. A number with more integer digits than the column has is past
+// its range, not a text of another kind: it is Intermediate, so that it is
+// kept whole (the base validators refuse it as a key), and fixed up to
+// nothing (to "0" it would be stored as 0).
 class BoundedIntValidator : public IntValidator
 {
 public:
@@ -56,12 +65,22 @@ public:
     State validate(QString &input, int &pos) const override
     {
         const State state = IntValidator::validate(input, pos);
-        if (state != Intermediate)
+        if (state != Invalid || !numberForm(input) || input.contains(QLatin1Char('.'))
+            || input.contains(QLatin1Char(',')))
             return state;
+        // Only the length refuses a number whose sign the range allows.
         const QPair<QString, QString> range = getRange();
-        QString text = input;
-        text.remove(QLatin1Char(' '));
-        return beyondReach(text, range.first, range.second, &IntValidator::compareStringNumbers) ? Invalid : state;
+        const bool negative = input.startsWith(QLatin1Char('-'));
+        if (negative ? compareStringNumbers(range.first, QStringLiteral("0")) >= 0
+                     : compareStringNumbers(range.second, QStringLiteral("0")) < 0)
+            return state;
+        return Intermediate;
+    }
+
+    void fixup(QString &input) const override
+    {
+        if (!pastRange(this, input))
+            IntValidator::fixup(input);
     }
 };
 
@@ -73,11 +92,27 @@ public:
     State validate(QString &input, int &pos) const override
     {
         const State state = FloatValidator::validate(input, pos);
-        if (state != Intermediate)
+        if (state != Invalid || !numberForm(input))
+            return state;
+        // Too many integer digits is past the range; too many fraction
+        // digits stays a refused key (the cents stop at what the column
+        // keeps).
+        QString text = input;
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (text.section(QLatin1Char('.'), 1, 1).length() > getPartsMaxLength().second)
             return state;
         const QPair<QString, QString> range = getRange();
-        return beyondReach(input, range.first, range.second, &FloatValidator::compareStringNumbers) ? Invalid
-                                                                                                    : state;
+        const bool negative = input.startsWith(QLatin1Char('-'));
+        if (negative ? compareStringNumbers(range.first, QStringLiteral("0")) >= 0
+                     : compareStringNumbers(range.second, QStringLiteral("0")) < 0)
+            return state;
+        return Intermediate;
+    }
+
+    void fixup(QString &input) const override
+    {
+        if (!pastRange(this, input))
+            FloatValidator::fixup(input);
     }
 };
 
@@ -140,25 +175,37 @@ QValidator *makeValidator(bool integer, const QString &format, const FieldInfo &
     return new BoundedFloatValidator(floatFormat(format, column), parent);
 }
 
-// What a refused key or paste is told: the field and what it takes.
-QString refusalText(const FieldInfo &field, const QValidator *validator)
+// What the field takes: "целое число от … до …" and the like.
+QString limitsText(const QValidator *validator)
 {
-    const QString name = field.shownName();
     if (const auto *whole = qobject_cast<const IntValidator *>(validator)) {
         const QPair<QString, QString> range = whole->getRange();
-        return QStringLiteral("Поле «%1»: целое число от %2 до %3").arg(name, range.first, range.second);
+        return QStringLiteral("целое число от %1 до %2").arg(range.first, range.second);
     }
     if (const auto *decimal = qobject_cast<const FloatValidator *>(validator)) {
         const QPair<QString, QString> range = decimal->getRange();
         const int fractions = decimal->getPartsMaxLength().second;
-        QString text = QStringLiteral("Поле «%1»: число от %2 до %3").arg(name, range.first, range.second);
+        QString text = QStringLiteral("число от %1 до %2").arg(range.first, range.second);
         if (fractions > 0)
             text += QStringLiteral(", знаков после запятой не больше %1").arg(fractions);
         else
             text += QStringLiteral(", без дробной части");
         return text;
     }
-    return QStringLiteral("Поле «%1»: число").arg(name);
+    return QStringLiteral("число");
+}
+
+// What a refused key or paste is told: the field and what it takes.
+QString refusalText(const FieldInfo &field, const QValidator *validator)
+{
+    return QStringLiteral("Поле «%1»: %2").arg(field.shownName(), limitsText(validator));
+}
+
+// Why a number past the field's range is no value (the form's save and the
+// table's row name it).
+QString pastRangeReason(const QString &text, const QValidator *validator)
+{
+    return QStringLiteral("«%1» — вне пределов поля: %2").arg(text, limitsText(validator));
 }
 
 QVariantMap jsonMap(const QString &text)
@@ -434,21 +481,74 @@ void FieldNumberEditBase::connectSignals(QObject *parent, QMap<QString, QString>
 
 void FieldNumberEditBase::setField(FieldInfo _fieldInfo)
 {
+    // A value given replaces a number that was refused.
+    refusedText.clear();
     FieldEdit::setField(_fieldInfo);
     showNumber(lineEdit, fieldInfo, inFocus);
+    showPastRangeHint();
 }
 
 FieldInfo FieldNumberEditBase::getField() const
 {
-    return readNumber(FieldEdit::getField(), lineEdit, getValidator(), inFocus, alwaysValid);
+    FieldInfo field = readNumber(FieldEdit::getField(), lineEdit, getValidator(), inFocus, alwaysValid);
+    // A number past the range is no value: the field is invalid, necessary
+    // or not, and its value stays the one held before, so nothing of it is
+    // stored (cut to what the range takes, it was stored without a word).
+    if (!pastRangeText().isEmpty()) {
+        const FieldInfo held = FieldEdit::getField();
+        field.currentValue = held.currentValue;
+        field.currentView = held.currentView;
+        field.setValid(false);
+    }
+    return field;
+}
+
+QString FieldNumberEditBase::pastRangeText() const
+{
+    if (!lineEdit)
+        return QString();
+    if (!inFocus)
+        return refusedText;
+    const QString text = lineEdit->text();
+    return pastRange(getValidator(), text) ? text : QString();
+}
+
+QString FieldNumberEditBase::saveRefusal() const
+{
+    const QString text = pastRangeText();
+    return text.isEmpty() ? QString() : pastRangeReason(text, getValidator());
+}
+
+void FieldNumberEditBase::showPastRangeHint()
+{
+    if (!lineEdit)
+        return;
+    const QString text = pastRangeText();
+    if (text.isEmpty()) {
+        if (pastRangeHint) {
+            pastRangeHint = false;
+            lineEdit->setToolTip(QString());
+        }
+        return;
+    }
+    const QString hint =
+        QStringLiteral("Поле «%1»: %2").arg(fieldInfo.shownName(), pastRangeReason(text, getValidator()));
+    lineEdit->setToolTip(hint);
+    if (inFocus)
+        QToolTip::showText(lineEdit->mapToGlobal(QPoint(0, lineEdit->height())), hint, lineEdit);
+    pastRangeHint = true;
 }
 
 void FieldNumberEditBase::setFocusIn(int reason)
 {
     setNeedFixupForValidate(true);
+    // A refused number comes back as it was typed, to be corrected.
+    const QString refused = refusedText;
     if (lineEdit)
-        lineEdit->setText(
-            FieldInfo::getFloatFromText(fieldInfo.currentValue.toString(), viewFormat(fieldInfo)).toString());
+        lineEdit->setText(!refused.isEmpty() ? refused
+                                             : FieldInfo::getFloatFromText(fieldInfo.currentValue.toString(),
+                                                                           viewFormat(fieldInfo))
+                                                   .toString());
     FieldEdit::setFocusIn(reason);
     setFieldCheckerEnabled(true);
 }
@@ -456,16 +556,26 @@ void FieldNumberEditBase::setFocusIn(int reason)
 void FieldNumberEditBase::setFocusOut(int reason)
 {
     setFieldCheckerEnabled(false);
+    const QString past = pastRangeText();
     const FieldInfo field = getField();
     FieldEdit::setFocusOut(reason);
-    setField(field);
+    if (past.isEmpty()) {
+        setField(field);
+    } else {
+        // The number stays as typed, marked, until it is corrected.
+        refusedText = past;
+        if (lineEdit && lineEdit->text() != past)
+            lineEdit->setText(past);
+        markEdit(lineEdit, readOnly, fieldInfo.necessaryField, false);
+        showPastRangeHint();
+    }
     setNeedFixupForValidate(false);
 }
 
 void FieldNumberEditBase::setReadOnly(bool _isReadOnly)
 {
     FieldEdit::setReadOnly(_isReadOnly);
-    markEdit(lineEdit, readOnly, getField().necessaryField, true);
+    markEdit(lineEdit, readOnly, getField().necessaryField, pastRangeText().isEmpty());
 }
 
 void FieldNumberEditBase::textChanged(bool reportChange)
@@ -480,6 +590,8 @@ void FieldNumberEditBase::textChanged(bool reportChange)
             setChanged(true);
     }
     followText(lineEdit, slider, validator, fieldInfo, readOnly);
+    if (inFocus)
+        showPastRangeHint();
 }
 
 void FieldNumberEditBase::sliderMoved(int value)

@@ -33,6 +33,9 @@ public:
     void setFocusIn(int reason) override;
     void setFocusOut(int reason) override;
     void setReadOnly(bool _isReadOnly) override;
+    // A number past the field's range (typed, or kept from the last leave)
+    // stops the save, naming it.
+    QString saveRefusal() const override;
 
     // What a refused key or paste is told (also the line edit's tool tip
     // after a refusal): the field's name and the numbers it takes.
@@ -51,6 +54,12 @@ protected:
     void textChanged(bool reportChange);
     void sliderMoved(int value);
     void refuseInput();
+    // The text of a number past the range: the line edit's in focus, the
+    // one kept from the last leave out of it; empty when there is none.
+    QString pastRangeText() const;
+    // The line edit's tool tip names a number past the range (shown at
+    // once in focus); it goes once the number is in range again.
+    void showPastRangeHint();
 
     QPointer<QFrame> mainFrame;
     QPointer<QHBoxLayout> mainLayout;
@@ -59,6 +68,10 @@ protected:
 
 private:
     bool integer;
+    // A number past the range kept in the line edit when the field was
+    // left; the value stays the one held before.
+    QString refusedText;
+    bool pastRangeHint = false;
 };
 
 // A whole number ("integer"). It is also the base of field-editor plug-ins.

@@ -2,12 +2,14 @@
 # What a user types that is no value, on a real X screen, as the user given
 # (admin or storekeeper: both keep the deliveries).
 # Delivery lines ("Склад → Поставки", П-0001): "abc" typed over a line's
-# quantity 50 and Return leaves 50 stored and shown (it stored 0); the
-# number 99999999999 typed stops at what the integer column holds, with the
-# field's name and limit at the field, no error box, and the cell shows
-# what psql stores (the database refused it with "22003" while the cell
-# kept showing it). A write the database refuses leaves the cell showing
-# what is stored.
+# quantity 50 and Return leaves 50 stored and shown (it stored 0); a
+# number the integer column cannot hold, typed (99999999999, 2147483648) or
+# pasted (5000000000), stays whole in the cell with the field's name and
+# limits at the field, Return is refused with a box naming the field and
+# the number, nothing is stored and Escape shows the stored 50 again (the
+# key past the limit was refused, so the number was cut to its first
+# digits and stored: 999999999, or a tenth of 5000000000). A write the
+# database refuses leaves the cell showing what is stored.
 # As the administrator, a new order ("Склад → Заказы → Добавить"): the date
 # 31.02.2026 and an organisation name that no record has stay in their
 # fields when they are left (they were emptied without a word), the save
@@ -35,12 +37,17 @@ cellIs() { [ "$(cellShown)" = "$1" ]; }
 # tip window with its label).
 tipShown() { ui dump --all -d 4 2>/dev/null | grep -F "$1" >/dev/null; }
 
-# Types $1 over the first line's quantity and ends the line with Return.
-typeQuantity() {  # text
+# Types $1 over the first line's quantity (pastes it with "paste" as $2)
+# and ends the line with Return.
+typeQuantity() {  # text [paste]
   ui click-cell -w "$delivery" 0 1 "$lines" --double || fail "no quantity cell in the first line"
   xdotool key ctrl+a
-  xdotool type --delay 80 "$1"
-  shot "field-entry-$user-typed-$1"
+  if [ "${2:-}" = paste ]; then
+    pasteText "$1" || fail "the clipboard took no $1"
+  else
+    xdotool type --delay 80 "$1"
+  fi
+  shot "field-entry-$user-${2:-typed}-$1"
   sawTip=0
   tipShown "«Количество»" && sawTip=1
   xdotool key Return
@@ -65,13 +72,24 @@ waitUntil 10 cellIs 50 || fail "after letters the cell shows '$(cellShown)', psq
 [ "$sawTip" = 1 ] || fail "no hint with the field's name at the refused letters"
 noErrorBoxesSince "$boxes0" "letters in the quantity"
 
-# Past the column: the number stops at what an integer column holds.
-typeQuantity 99999999999
-[ "$sawTip" = 1 ] || fail "no hint with the field's name and limit at the refused digits"
-waitSql "$quantity" 999999999 20 \
-  || fail "99999999999 typed stored $(sql "$quantity") (boxes: $(errorBoxText "$boxes0"))"
-noErrorBoxesSince "$boxes0" "a number past the column"
-waitUntil 10 cellIs "$(sql "$quantity")" || fail "the cell shows '$(cellShown)' while psql holds $(sql "$quantity")"
+# Past the column: the number is kept whole and refused whole.
+for entry in "99999999999 typed" "5000000000 paste" "2147483648 typed"; do
+  number="${entry%% *}"
+  how="${entry#* }"
+  boxesPast="$(boxCount)"
+  typeQuantity "$number" "$how"
+  [ "$sawTip" = 1 ] || fail "no hint with the field's name and limits at $number ($how)"
+  waitBoxAfter "«$number» — вне пределов поля" 20 "$boxesPast" \
+    || fail "Return on $number ($how) said nothing of it: $(tail -n +$((boxesPast + 1)) "$tmp/boxes.log" | boxSummary)"
+  tail -n +$((boxesPast + 1)) "$tmp/boxes.log" | grep -q "Количество" || fail "the box on $number does not name the field"
+  closeBoxes
+  shot "field-entry-$user-refused-$number"
+  [ "$(sql "$quantity")" = 50 ] || fail "$number ($how) stored $(sql "$quantity")"
+  xdotool key Escape
+  waitUntil 10 cellIs 50 || fail "after $number and Escape the cell shows '$(cellShown)', psql $(sql "$quantity")"
+done
+noErrorBoxesSince "$boxes0" "numbers past the column"
+[ "$(sql "$quantity")" = 50 ] || fail "a number past the column changed psql: $(sql "$quantity")"
 shot "field-entry-$user-quantities"
 
 # A write the database refuses (a trigger of the road's own): the box tells
@@ -84,8 +102,8 @@ boxes2="$(boxCount)"
 typeQuantity 13
 waitUntil 20 boxShown || fail "the refused write of 13 said nothing"
 closeBoxes
-[ "$(sql "$quantity")" = 999999999 ] || fail "the refused write changed psql: $(sql "$quantity")"
-waitUntil 10 cellIs 999999999 || fail "after the refused write the cell shows '$(cellShown)' while psql holds $(sql "$quantity")"
+[ "$(sql "$quantity")" = 50 ] || fail "the refused write changed psql: $(sql "$quantity")"
+waitUntil 10 cellIs 50 || fail "after the refused write the cell shows '$(cellShown)' while psql holds $(sql "$quantity")"
 [ "$(boxCount)" -gt "$boxes2" ] || fail "no box logged for the refused write"
 shot "field-entry-$user-refused"
 sql "DROP TRIGGER road_refuse13 ON s_content.part_delivery_lines" >/dev/null
@@ -148,5 +166,5 @@ fi
 
 stopProgram
 [ "$exitStatus" = 0 ] || fail "exit status $exitStatus"
-[ "$(sql "$quantity")" = 999999999 ] || fail "the quantity changed after the end: $(sql "$quantity")"
+[ "$(sql "$quantity")" = 50 ] || fail "the quantity changed after the end: $(sql "$quantity")"
 echo "PASS"

@@ -106,12 +106,8 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("limit");
         QTest::newRow("letters in an integer") << "integer" << "ЦелоеЧисло" << "abc" << "7" << "2147483647";
-        QTest::newRow("past the integer column") << "integer" << "ЦелоеЧисло" << "99999999999" << "999999999"
-                                                 << "2147483647";
         QTest::newRow("just below the integer limit") << "integer" << "ЦелоеЧисло" << "2147483647" << "2147483647"
                                                       << "";
-        QTest::newRow("below the integer column") << "integer" << "ЦелоеЧисло" << "-21474836489" << "-2147483648"
-                                                  << "-2147483648";
         QTest::newRow("a bigint column takes more") << "integer" << "Идентификатор" << "99999999999"
                                                     << "99999999999" << "";
         QTest::newRow("letters in an amount") << "rub" << "ДенежнаяСумма" << "1x5" << "15" << "знаков";
@@ -143,6 +139,128 @@ private slots:
             QVERIFY2(line->toolTip().contains(QStringLiteral("«Количество»")), qPrintable(line->toolTip()));
             QVERIFY2(line->toolTip().contains(limit), qPrintable(line->toolTip()));
         }
+        delete edit;
+    }
+
+    // A number the column cannot hold, typed key by key or pasted over the
+    // selected stored 7, is taken whole and refused whole when the field is
+    // left: it stays in the field as it was given, marked, with its hint,
+    // the value stays 7 and the save names it. Once corrected, the number
+    // is the value again.
+    void numbersPastTheColumnAreRefusedWhole_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("typeAlias");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("limits");
+        const QString integers = QStringLiteral("целое число от -2147483648 до 2147483647");
+        for (const bool pasted : {false, true}) {
+            const char *how = pasted ? "pasted" : "typed";
+            for (const char *number : {"99999999999", "5000000000", "2147483648", "-21474836489"})
+                QTest::addRow("%s %s", number, how) << "integer" << "ЦелоеЧисло" << number << pasted << integers;
+            // An amount editor without a format takes nine integer digits.
+            QTest::addRow("an amount of 14 integer digits %s", how)
+                << "rub" << "ДенежнаяСумма" << "12345678901234" << pasted
+                << "число от -999999999.999999 до 999999999.999999, знаков после запятой не больше 2";
+        }
+    }
+
+    void numbersPastTheColumnAreRefusedWhole()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, typeAlias);
+        QFETCH(QString, given);
+        QFETCH(bool, pasted);
+        QFETCH(QString, limits);
+        auto *edit = dynamic_cast<FieldNumberEditBase *>(make(numberField(editType, typeAlias)));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, 7);
+        AdvancedLineEdit *line = edit->getLineEdit();
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        if (pasted) {
+            QApplication::clipboard()->setText(given);
+            line->paste();
+        } else {
+            zvfieldeditstest::typeText(line, given);
+        }
+        QCOMPARE(line->text(), given);
+        leave(edit, line);
+        QCOMPARE(line->text(), given);
+        QCOMPARE(line->property("isValid").toBool(), false);
+        QVERIFY2(line->toolTip().contains(QStringLiteral("«Количество»")) && line->toolTip().contains(given)
+                     && line->toolTip().contains(limits),
+                 qPrintable(line->toolTip()));
+        QVERIFY(!edit->isFieldValid());
+        // The value held before stays: nothing of the number is stored.
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("7"));
+        QCOMPARE(FieldEdit::saveRefusals({edit}),
+                 QStringList{QStringLiteral("Количество: «%1» — вне пределов поля: %2").arg(given, limits)});
+
+        // In the field again the number comes back as given, and a number
+        // typed over it that the column holds is the value.
+        edit->setFocusIn(Qt::TabFocusReason);
+        QCOMPARE(line->text(), given);
+        line->selectAll();
+        zvfieldeditstest::typeText(line, QStringLiteral("12"));
+        leave(edit, line);
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("12"));
+        QVERIFY(edit->isFieldValid());
+        QVERIFY(FieldEdit::saveRefusals({edit}).isEmpty());
+        QVERIFY(line->property("isValid").toBool());
+        QVERIFY2(line->toolTip().isEmpty(), qPrintable(line->toolTip()));
+        delete edit;
+    }
+
+    // The decimal digits of other scripts are no digits of a number: typed
+    // or pasted over the selected stored 7 they are refused as letters are,
+    // and the 7 stays (they were taken and stored as 0).
+    void digitsOfOtherScriptsAreRefused_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("typeAlias");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("pasted");
+        const struct
+        {
+            const char *name;
+            QString text;
+        } digits[] = {{"Arabic-Indic 12", QStringLiteral("\u0661\u0662")},
+                      {"Arabic-Indic 3", QStringLiteral("\u0663")},
+                      {"fullwidth 12", QStringLiteral("\uFF11\uFF12")}};
+        for (const char *editType : {"integer", "rub"})
+            for (const auto &each : digits)
+                for (const bool pasted : {false, true})
+                    QTest::addRow("%s, %s %s", editType, each.name, pasted ? "pasted" : "typed")
+                        << editType << (QLatin1String(editType) == QLatin1String("integer") ? "ЦелоеЧисло" : "ДенежнаяСумма")
+                        << each.text << pasted;
+    }
+
+    void digitsOfOtherScriptsAreRefused()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, typeAlias);
+        QFETCH(QString, given);
+        QFETCH(bool, pasted);
+        auto *edit = dynamic_cast<FieldNumberEditBase *>(make(numberField(editType, typeAlias)));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, 7);
+        AdvancedLineEdit *line = edit->getLineEdit();
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        if (pasted) {
+            QApplication::clipboard()->setText(given);
+            line->paste();
+        } else {
+            zvfieldeditstest::typeText(line, given);
+        }
+        leave(edit, line);
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("7"));
+        QVERIFY(edit->isFieldValid());
+        QVERIFY2(line->toolTip().contains(QStringLiteral("«Количество»")), qPrintable(line->toolTip()));
         delete edit;
     }
 
@@ -273,6 +391,47 @@ private slots:
         QVERIFY(FieldEdit::saveRefusals({edit}).isEmpty());
         QVERIFY(line->property("isValid").toBool());
         QVERIFY2(line->toolTip().isEmpty(), qPrintable(line->toolTip()));
+        delete edit;
+    }
+
+    // Blanks typed over the name and the field left: the field holds what
+    // it shows. Over a chosen organisation its name comes back (the text
+    // was emptied while the organisation stayed the value and was saved);
+    // in an empty field the text is emptied.
+    void blanksOverALinkLeaveWhatTheFieldHolds_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("over a chosen organisation") << true;
+        QTest::newRow("a new order") << false;
+    }
+
+    void blanksOverALinkLeaveWhatTheFieldHolds()
+    {
+        QFETCH(bool, earlier);
+        FieldInfo info = demoField(QStringLiteral("Заказы"), "function_table", QStringLiteral("Организация"));
+        QCOMPARE(info.fieldType.editType, QStringLiteral("link"));
+        auto *edit = qobject_cast<FieldDictTextEdit *>(make(info));
+        QVERIFY(edit);
+        FieldInfo stored = info;
+        stored.currentValue = QVariant::fromValue<quint64>(1);
+        const QString known = objectDataHelper->getLinkFieldView(stored);
+        QVERIFY(!known.isEmpty());
+        if (earlier) {
+            stored.currentView = known;
+            edit->setField(stored);
+        }
+        AdvancedLineEdit *line = edit->getLineEdit();
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        zvfieldeditstest::typeText(line, QStringLiteral("   "));
+        leave(edit, line);
+        QCOMPARE(line->text(), earlier ? known : QString());
+        QCOMPARE(edit->getValue().toULongLong(), earlier ? 1ULL : 0ULL);
+        QCOMPARE(edit->getView(), earlier ? known : QString());
+        // Empty, the field is as valid as its necessary mark lets it be.
+        QCOMPARE(edit->isFieldValid(), earlier || !info.necessaryField);
+        QVERIFY(FieldEdit::saveRefusals({edit}).isEmpty());
         delete edit;
     }
 
