@@ -147,6 +147,16 @@ QString integerFormat(const QString &format, const ColumnLimits &column)
     return QStringLiteral(";%1;%2").arg(minimum, maximum);
 }
 
+// A bound cut to the fraction digits the editor keeps (toward zero, so it
+// stays inside the range): the hint then names numbers that can be typed.
+QString cutFraction(const QString &bound, int fractions)
+{
+    const int separator = bound.indexOf(QRegularExpression(QStringLiteral("[.,]")));
+    if (separator < 0 || bound.length() - separator - 1 <= fractions)
+        return bound;
+    return fractions > 0 ? bound.left(separator + 1 + fractions) : bound.left(separator);
+}
+
 // The validator format of a decimal editor: no more integer and fraction
 // digits than the column has, the range narrowed to what it holds.
 QString floatFormat(const QString &format, const ColumnLimits &column)
@@ -158,8 +168,10 @@ QString floatFormat(const QString &format, const ColumnLimits &column)
     const QPair<QString, QString> range = own.getRange();
     const int integers = column.integerDigits >= 0 ? qMin(digits.first, column.integerDigits) : digits.first;
     const int fractions = column.fractionDigits >= 0 ? qMin(digits.second, column.fractionDigits) : digits.second;
-    const QString minimum = larger(range.first, column.minimum, &FloatValidator::compareStringNumbers);
-    const QString maximum = smaller(range.second, column.maximum, &FloatValidator::compareStringNumbers);
+    const QString minimum =
+        cutFraction(larger(range.first, column.minimum, &FloatValidator::compareStringNumbers), fractions);
+    const QString maximum =
+        cutFraction(smaller(range.second, column.maximum, &FloatValidator::compareStringNumbers), fractions);
     if (integers == digits.first && fractions == digits.second && minimum == range.first && maximum == range.second)
         return format;
     return QStringLiteral("%1%2;%3;%4")

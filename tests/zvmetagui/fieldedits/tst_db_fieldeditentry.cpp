@@ -159,10 +159,11 @@ private slots:
             const char *how = pasted ? "pasted" : "typed";
             for (const char *number : {"99999999999", "5000000000", "2147483648", "-21474836489"})
                 QTest::addRow("%s %s", number, how) << "integer" << "ЦелоеЧисло" << number << pasted << integers;
-            // An amount editor without a format takes nine integer digits.
+            // An amount editor without a format takes nine integer digits;
+            // its bounds have the column's two fraction digits.
             QTest::addRow("an amount of 14 integer digits %s", how)
                 << "rub" << "ДенежнаяСумма" << "12345678901234" << pasted
-                << "число от -999999999.999999 до 999999999.999999, знаков после запятой не больше 2";
+                << "число от -999999999.99 до 999999999.99, знаков после запятой не больше 2";
         }
     }
 
