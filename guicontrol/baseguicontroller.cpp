@@ -160,6 +160,9 @@ BaseGuiController::BaseGuiController(QString platformVersion, QString projectVer
 
 BaseGuiController::~BaseGuiController()
 {
+    // A window closed by the user is gone already (loginWindowDestroyed);
+    // the one left is deleted here without ending a wait.
+    disconnect(loginWindowEnd);
     delete loginWindow;
     delete loginRefreshTimer;
     loginWindow = nullptr;

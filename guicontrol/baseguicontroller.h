@@ -197,6 +197,11 @@ protected:
     QTimer *loginRefreshTimer = nullptr;
     bool connectionEnded = false;
     bool userEntered = false;
+    // The login window was closed (deleted) while the login needed it.
+    bool loginWindowClosed = false;
+    QMetaObject::Connection loginWindowEnd;
+    // The window deleted (closed by its title bar): see the definition.
+    void loginWindowDestroyed();
 
 private:
     // Makes, for the login window and the dialogs, the form of that class

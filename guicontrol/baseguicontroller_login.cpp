@@ -201,7 +201,11 @@ void BaseGuiController::showLoginWindow()
         properties.append(
             ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("guiControllerQObject"), this, false)));
         loginWindow = createDialog(QStringLiteral("enterWindow"), codecText("ОкноВходаВКомплекс"), properties);
+        loginWindowClosed = false;
         if (loginWindow) {
+            // Closed by its title bar the form deletes itself: followed
+            // here, so that nothing reaches it any more.
+            loginWindowEnd = connect(loginWindow, &QObject::destroyed, this, [this] { loginWindowDestroyed(); });
             loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionStarted(ObjectWidget*)"), this,
                                                 QStringLiteral("2userConnectionStarted(ObjectWidget*)"));
             loginWindow->connectToVirtualSignal(QStringLiteral("userConnectionSuccess(ObjectWidget*)"), this,
@@ -249,6 +253,29 @@ void BaseGuiController::refreshLoginWindow()
         widget->repaint();
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void BaseGuiController::loginWindowDestroyed()
+{
+    // The window is gone (its close button deletes the form): the refresh
+    // timer stops, and a wait for the user ends as cancelled (no user
+    // entered), as "Отмена" ends it; the start-up then ends.
+    loginWindow = nullptr;
+    loginWindowClosed = true;
+    if (loginRefreshTimer) {
+        // Possibly inside its own timeout (its refresh runs the events).
+        loginRefreshTimer->stop();
+        loginRefreshTimer->deleteLater();
+        loginRefreshTimer = nullptr;
+    }
+    for (const QMetaObject::Connection &connection : qAsConst(loginConnections))
+        disconnect(connection);
+    loginConnections.clear();
+    if (!connectionEnded) {
+        ZV_LOG(Log::Messages) << "BaseGuiController::Login window closed, the login is cancelled";
+        userEntered = false;
+        setConnectionEnded();
+    }
 }
 
 void BaseGuiController::hideLoginWindow()
@@ -348,6 +375,11 @@ UserInfo BaseGuiController::getNewUser(bool showDatabaseList, bool showLoginAndP
     ZV_LOG(Log::Messages) << "BaseGuiController::Getting new user, current user" << newUser.appName;
     const bool usersJustRead = appUsersJustRead;
     appUsersJustRead = false;
+    if (loginWindowClosed) {
+        // The window was closed before its wait: nobody is there to enter.
+        ZV_LOG(Log::Messages) << "BaseGuiController::Getting new user cancelled, the login window is closed";
+        return UserInfo();
+    }
     if (loginWindow && !connectionEnded) {
         if (!showDatabaseList || dbsSettings.isEmpty()) {
             hideDbsFieldEdit();

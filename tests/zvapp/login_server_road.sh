@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The program logging in through the login server over TLS, on a real X
-# screen, in mode "app" (the demo's mode). The login server's host
+# screen, in mode "app" (the demo's mode). First the start cancelled:
+# "Отмена" in the login window, then the window closed by its title bar,
+# each ending the program with status 1. The login server's host
 # (zvloginserver-host) runs on the demo database: first with a certificate
 # file that does not exist, which ends it with 1 and the reason on its
 # standard error, nothing listening; then with a certificate and key made
@@ -33,6 +35,22 @@ ui wait-window "$login" -t 120 >/dev/null || fail "no login window at the first 
 ui press -w "$login" -t 10 Отмена || fail "no button Отмена"
 for ((i = 0; i < waitPolls; i++)); do alive || break; sleep 0.25; done
 alive && fail "the program did not end on Отмена"
+wait "$pid"
+code=$?
+[ "$code" = 1 ] || fail "the program ended with $code on Отмена"
+pid=""
+
+# The login window closed by its title bar's close button (the window
+# system's close request): the start is cancelled as by "Отмена".
+bash "$src/scripts/run.sh" >> "$tmp/app.log" 2>&1 &
+pid=$!
+ui wait-window "$login" -t 120 >/dev/null || fail "no login window at the second start"
+ui close "$login" -t 15 || fail "the login window did not close"
+for ((i = 0; i < waitPolls; i++)); do alive || break; sleep 0.25; done
+alive && fail "the program did not end when its login window was closed"
+wait "$pid"
+code=$?
+[ "$code" = 1 ] || fail "the program ended with $code when its login window was closed"
 pid=""
 
 # The login server: its account's password (the socket's peer check does

@@ -3,7 +3,8 @@
 // with the reason shown in the window (the button clicked), the right one
 // ending the wait with the user selected (Enter pressed); the next login
 // window offers the user who came in last; a window shown again has an
-// empty password.
+// empty password; the window closed by its title bar while the login
+// waits ends the wait as cancelled.
 #include "guicontroltestenv.h"
 
 #include "modalanswer.h"
@@ -18,9 +19,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -50,6 +53,7 @@ private slots:
     void lastUserPreselected();
     void shownAgainWithoutThePassword();
     void storekeeperComesInAsHimself();
+    void closedByItsTitleBarCancelsTheLogin();
 
 private:
     ObjectWidget *child(const QString &name) const;
@@ -288,6 +292,56 @@ void TestLoginWindow::storekeeperComesInAsHimself()
     QVERIFY(user.id != 0);
     QVERIFY(user.id != 1);
     QCOMPARE(BaseGuiController::lastUserName(), QStringLiteral("storekeeper"));
+    controller->hideLoginWindow();
+}
+
+// The window closed as its title bar's close button does (the close request
+// of the window system, which deletes the form) while the login waits for
+// the user: the wait ends as cancelled (no user, the start-up refused),
+// the refresh timer touches nothing of the gone window, the controller
+// knows no window any more, and the next login makes a new one.
+void TestLoginWindow::closedByItsTitleBarCancelsTheLogin()
+{
+    globalProjectSettings.setModeAuthorization(QStringLiteral("app"));
+    globalProjectSettings.setLoginServerAddr(QString());
+    controller->showLoginWindow();
+    QPointer<ObjectWidget> window(controller->getLoginWindow());
+    QVERIFY(window && window->getWidget());
+    bool waiting = false;
+    bool closed = false;
+    QObject answering;
+    connect(controller, &BaseGuiController::userConnectionStarted, &answering, [&waiting] { waiting = true; });
+    zvtest::when(&answering, [&waiting] { return waiting; }, [&] {
+        QWindow *handle = window && window->getWidget() ? window->getWidget()->window()->windowHandle() : nullptr;
+        // QWindow::close hands the request to the platform window, which
+        // delivers it as the window system's close.
+        closed = handle && handle->close();
+    });
+    // A safety net: a wait the close did not end is ended after a while.
+    bool endedByNet = false;
+    QTimer::singleShot(3 * stateWait, &answering, [this, &endedByNet] {
+        endedByNet = true;
+        controller->setConnectionEnded();
+    });
+    const bool selected = controller->selectUser();
+    QVERIFY(closed);
+    QVERIFY(!endedByNet);
+    QVERIFY(!selected);
+    QVERIFY(controller->getNewUserValue().appName.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!window, stateWait);
+    QVERIFY(!controller->getLoginWindow());
+    // The refresh timer's next turns and the controller's refresh find no
+    // window to reach.
+    QTest::qWait(200);
+    QMetaObject::invokeMethod(controller, "refreshLoginWindow");
+    bool needed = false;
+    QMetaObject::invokeMethod(controller, "isWaitDialogNeeded", Q_ARG(bool *, &needed));
+    QVERIFY(needed);
+
+    // The next login window is a new one, and it waits again.
+    controller->showLoginWindow();
+    QVERIFY(controller->getLoginWindow() && controller->getLoginWindow()->getWidget());
+    QVERIFY(controller->getLoginWindow()->getWidget()->window()->isVisible());
     controller->hideLoginWindow();
 }
 
