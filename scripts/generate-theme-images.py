@@ -1203,7 +1203,21 @@ THEME_ICONS.update({
 VARIANTS += [name for name in THEME_ICONS if name.startswith("menu/report")]
 
 
+# The picture of an element that has none of its own (menu entries, tiles,
+# empty image fields): a plain tile in the theme's quiet blues, a form's
+# title bar and two lines on it, that reads as "an item" beside the
+# pictured ones and not as a picture that failed to load.
+def g_default_image(d, c):
+    d.rounded_rectangle(s(3, 3, 29, 29), radius=5 * SCALE, fill=(236, 241, 247, 255), outline=c, width=2 * SCALE)
+    d.rounded_rectangle(s(7, 7, 25, 12), radius=1 * SCALE, fill=(156, 195, 238, 255))
+    d.line(s(8, 17, 24, 17), fill=GREY, width=2 * SCALE)
+    d.line(s(8, 22, 19, 22), fill=GREY, width=2 * SCALE)
+
+
 def main():
+    img, d = canvas(32)
+    g_default_image(d, (120, 150, 185, 255))
+    save_png(finish(img, 64), os.path.join(THEME, "default_image.png"))
     for name, (glyph, colour) in sorted(PANEL_TILES.items()):
         img, d = canvas(32)
         glyph(d, colour)

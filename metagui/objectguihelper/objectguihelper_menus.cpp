@@ -71,12 +71,38 @@ private:
     {
         if (!decoded) {
             decoded = true;
+            if (data.toString().isEmpty()) {
+                icon = defaultIcon();
+                return icon;
+            }
             const QImage image =
                 guiHelper ? guiHelper->loadImageFromData(data, QStringLiteral("default_image")) : QImage();
             if (!image.isNull())
                 icon = QIcon(QPixmap::fromImage(image));
         }
         return icon;
+    }
+
+    // The default image ("default_image" of the theme, or of a style
+    // option of that name), decoded once per file it is found in.
+    static QIcon defaultIcon()
+    {
+        if (!guiHelper || !systemUtils)
+            return QIcon();
+        // Never destroyed: pixmaps must not outlive the application object.
+        static auto &icons = *new QHash<QString, QIcon>();
+        const QString file = systemUtils->getImage(QStringLiteral("default_image"));
+        const auto found = icons.constFind(file);
+        if (found != icons.constEnd())
+            return found.value();
+        QIcon made;
+        const QImage image = guiHelper->loadImageFromData(QVariant(), QStringLiteral("default_image"));
+        if (!image.isNull())
+            made = QIcon(QPixmap::fromImage(image));
+        if (icons.size() >= 16)
+            icons.clear();
+        icons.insert(file, made);
+        return made;
     }
 
     const QVariant data;
@@ -87,13 +113,15 @@ private:
 // An element's icon: its image value (a PNG, base64), decoded when it is
 // first drawn (StoredImageIconEngine) and kept by the value (the same
 // picture serves many elements). An element without a picture of its own
-// shows none: the theme's default image is a "missing picture" placeholder,
-// which read as a broken picture beside every such element.
+// shows the default image, looked up when it is first drawn (a style
+// option may give it), so a menu made whole looks nothing up.
 QIcon iconOf(const QVariant &imageData)
 {
     const QString text = imageData.isNull() ? QString() : imageData.toString();
-    if (!guiHelper || text.isEmpty())
+    if (!guiHelper)
         return QIcon();
+    if (text.isEmpty())
+        return QIcon(new StoredImageIconEngine(QVariant()));
     // Never destroyed: pixmaps must not outlive the application object.
     static auto &icons = *new QHash<QString, QIcon>();
     const QString key = QStringLiteral("data:") + text;

@@ -369,14 +369,9 @@ QVariantList ObjectGuiHelper::showSelectedReportForPrintDialog(QVariantList repo
                        QStringList(), true);
         if (types->getDataItemsCount() == 0 || !guiHelper)
             continue;
-        // A template type without a picture shows none (the theme's default
-        // image is a "missing picture" placeholder).
-        const QString picture = types->getObjectFieldValue(text("Картинка"), 0).toString();
-        if (picture.isEmpty())
-            continue;
-        const QImage image = guiHelper->loadImageFromData(picture, QString());
-        if (!image.isNull())
-            item->setIcon(0, QIcon(QPixmap::fromImage(image)));
+        const QImage image = guiHelper->loadImageFromData(types->getObjectFieldValue(text("Картинка"), 0).toString(),
+                                                          QStringLiteral("default_image"));
+        item->setIcon(0, QIcon(QPixmap::fromImage(image)));
     }
     all->setCheckState(0, Qt::Unchecked);
     tree->resizeColumnToContents(0);

@@ -928,13 +928,10 @@ private slots:
         run(QStringLiteral("sm.stop(machine);"));
     }
 
-    // A menu element's icon is decoded when it is first drawn; what it
-    // answers is the stored picture's, and a value that does not decode
-    // leaves the element without an icon, as a decoded one did.
-    // An element without a picture of its own shows none (the theme's
-    // default image is a "missing picture" placeholder): in a menu made
-    // whole too, and with the default image given by a style option.
-    void menuActionsWithoutAPictureShowNone()
+    // An element without a picture of its own shows the default image
+    // (the theme's, or the one a style option of its name gives): in a
+    // menu made whole too.
+    void menuActionsWithoutAPictureShowTheDefaultImage()
     {
         ObjectHelper *const before = objectHelper;
         ObjectHelper lent(QStringLiteral("s_content_meta"));
@@ -945,18 +942,18 @@ private slots:
         child.description = QStringLiteral("Элемент без своей картинки");
         const auto sizes = [&child] {
             std::unique_ptr<QAction> action(objectGuiHelper->createObjectAction(child));
-            return action->icon().availableSizes();
+            return action->icon().isNull() ? QList<QSize>() : action->icon().availableSizes();
         };
-        const auto iconIsNull = [&child] {
-            std::unique_ptr<QAction> action(objectGuiHelper->createObjectAction(child));
-            return action->icon().isNull();
-        };
-        QVERIFY(!systemUtils->getImage(QStringLiteral("default_image")).isEmpty());
-        QVERIFY(iconIsNull());
-        QCOMPARE(sizes(), QList<QSize>());
-        // Made again in one go, as a menu is: still none.
-        QVERIFY(iconIsNull());
-        QVERIFY(iconIsNull());
+        const QString themeFile = systemUtils->getImage(QStringLiteral("default_image"));
+        QVERIFY(!themeFile.isEmpty());
+        const QSize themeSize = QImage(themeFile).size();
+        QVERIFY(!themeSize.isEmpty());
+        QCOMPARE(sizes(), QList<QSize>{themeSize});
+        // Made again in one go, as a menu is: the same picture each time.
+        QCOMPARE(sizes(), QList<QSize>{themeSize});
+        // Image data that is set but converts to an empty text is none.
+        child.image = QString();
+        QCOMPARE(sizes(), QList<QSize>{themeSize});
         // The default image replaced by a style option of its name.
         QImage image(QSize(7, 2), QImage::Format_ARGB32);
         image.fill(Qt::green);
@@ -973,13 +970,22 @@ private slots:
         record.typeInfo.fieldType = FieldType(QStringLiteral("string"));
         record.value = QString::fromLatin1(picture.toBase64());
         objectHelper->addOption(record);
-        QVERIFY(iconIsNull());
-        QVERIFY(iconIsNull());
-        // An element with its own picture keeps it.
-        child.image = record.value;
         QCOMPARE(sizes(), QList<QSize>{QSize(7, 2)});
+        QCOMPARE(sizes(), QList<QSize>{QSize(7, 2)});
+        // An element with its own picture keeps it.
+        QImage own(QSize(3, 5), QImage::Format_ARGB32);
+        own.fill(Qt::red);
+        QByteArray ownPng;
+        QBuffer ownBuffer(&ownPng);
+        ownBuffer.open(QIODevice::WriteOnly);
+        QVERIFY(own.save(&ownBuffer, "PNG"));
+        child.image = QString::fromLatin1(ownPng.toBase64());
+        QCOMPARE(sizes(), QList<QSize>{QSize(3, 5)});
     }
 
+    // A menu element's icon is decoded when it is first drawn; what it
+    // answers is the stored picture's, and a value that does not decode
+    // leaves the element without an icon, as a decoded one did.
     void menuActionIconsOfStoredPictures()
     {
         QImage picture(5, 3, QImage::Format_ARGB32);
