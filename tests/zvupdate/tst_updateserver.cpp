@@ -1,6 +1,7 @@
 // The update server on 127.0.0.1 with real clients and publishers: upload,
 // current version, offer and download, refusals, twenty parallel
-// downloads, a taken port, a broken configuration and the synchronizer.
+// downloads, a taken port, a broken configuration, failed moves of a
+// received build and the synchronizer.
 
 #include "netenginefiletransmitter.h"
 #include "systemutils.h"
@@ -98,6 +99,9 @@ private slots:
     void poolGivesEachWaitingTaskAThread();
     void takenPortAnswersFalse();
     void brokenConfigurationIsKept();
+    void aFailedMoveLeavesTheBuildFile_data();
+    void aFailedMoveLeavesTheBuildFile();
+    void aFailedMoveChangesNoEntry();
     void synchronizerFetchesNewerBuild();
 
 private:
@@ -545,6 +549,102 @@ void UpdateServerTest::brokenConfigurationIsKept()
         refused.setConfigFilePath(config);
         QVERIFY2(!refused.start(), c.mode);
     }
+}
+
+// A build that cannot be moved into the data directory stays where it
+// was, wherever that is; only a refused transfer's own receive directory
+// (a "zvupdate-" directory the transfer made) goes, with the file in it.
+void UpdateServerTest::aFailedMoveLeavesTheBuildFile_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("inReceiveDir");
+    QTest::addColumn<bool>("blockedDataDir");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a product name with a slash") << "a/b" << "1.0" << false << false << true;
+    QTest::newRow("a version that is none") << QString::fromUtf8("Склад") << "x.y" << false << false << true;
+    QTest::newRow("a directory that cannot be made") << QString::fromUtf8("Склад") << "1.0" << false << true << true;
+    QTest::newRow("a refused transfer's receive directory") << "a/b" << "1.0" << true << false << false;
+}
+
+void UpdateServerTest::aFailedMoveLeavesTheBuildFile()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, version);
+    QFETCH(bool, inReceiveDir);
+    QFETCH(bool, blockedDataDir);
+    QFETCH(bool, kept);
+    Server s = startServer(QStringLiteral("upd"));
+    QVERIFY(s.base);
+    QString dir = work.filePath(QStringLiteral("builds%1").arg(serial));
+    if (inReceiveDir)
+        dir = work.filePath(QStringLiteral("tmp/zvupdate-move%1").arg(serial));
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/viewer.run");
+    QVERIFY(writeRandomFile(file, 1000));
+    const QByteArray digest = sha256(file);
+    if (blockedDataDir) {
+        // A plain file where the product's directory would be made.
+        QVERIFY(QDir().mkpath(s.base->getDataDir()));
+        QFile blocker(QDir(s.base->getDataDir()).filePath(product));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    UpdateInfo info{product, QStringLiteral("dbviewer"), QStringLiteral("Linux"), QStringLiteral("x86_64"), version,
+                    file, QString()};
+    QCOMPARE(s.base->moveFileToDataDir(&info), QString());
+    QCOMPARE(QFileInfo::exists(file), kept);
+    if (kept)
+        QCOMPARE(sha256(file), digest);
+    else
+        QVERIFY(!QFileInfo::exists(dir));
+}
+
+// setUpdate moves the build before it looks for the entry: a move that
+// fails changes nothing (no entry made for a name a peer gave, no
+// throwdown cleared), and the configuration is not written.
+void UpdateServerTest::aFailedMoveChangesNoEntry()
+{
+    Server s = startServer(QStringLiteral("upd"));
+    QVERIFY(s.base);
+    const QString first = work.filePath(QStringLiteral("viewer-1.0.run"));
+    QVERIFY(writeRandomFile(first, 1000));
+    s.base->setUpdate(buildInfo(QStringLiteral("1.0"), first));
+    QVERIFY(entry(s.base));
+    s.base->setCurrentversion(buildInfo(QStringLiteral("1.0"), QString()));
+    QVERIFY(entry(s.base)->throwdown);
+    QFile config(s.config);
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QByteArray saved = config.readAll();
+    config.close();
+
+    const QString bad = work.filePath(QStringLiteral("viewer-bad.run"));
+    QVERIFY(writeRandomFile(bad, 1000));
+    // The same entry with a version that is none: throwdown stays.
+    s.base->setUpdate(buildInfo(QStringLiteral("x.y"), bad));
+    QVERIFY(entry(s.base)->throwdown);
+    QCOMPARE(entry(s.base)->current.toString(), QStringLiteral("1.0.0.0"));
+    QCOMPARE(entry(s.base)->locations.size(), 1);
+    // A product name with a slash: no product of that name.
+    s.base->setUpdate(new UpdateInfo{QStringLiteral("a/b"), QStringLiteral("dbviewer"), QStringLiteral("Linux"),
+                                     QStringLiteral("x86_64"), QStringLiteral("2.0"), bad, QString()});
+    QStringList names;
+    for (const Product &p : s.base->getSettings()->products.products)
+        names << p.name;
+    QCOMPARE(names, QStringList{QString::fromUtf8("Склад")});
+    QVERIFY(QFileInfo::exists(bad));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QCOMPARE(config.readAll(), saved);
+    config.close();
+    // The next build that comes through writes no entry of the refused ones.
+    const QString second = work.filePath(QStringLiteral("viewer-1.1.run"));
+    QVERIFY(writeRandomFile(second, 1000));
+    s.base->setUpdate(buildInfo(QStringLiteral("1.1"), second));
+    QCOMPARE(entry(s.base)->current.toString(), QStringLiteral("1.1.0.0"));
+    UpdateServerSettingsLoader loader(s.config);
+    QScopedPointer<UpdateServerSettings> written(loader.loadSettings());
+    QVERIFY(written);
+    QCOMPARE(written->products.products.size(), 1);
+    QCOMPARE(written->products.products.value(0).components.value(0).versions.size(), 1);
 }
 
 void UpdateServerTest::synchronizerFetchesNewerBuild()

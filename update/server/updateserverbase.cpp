@@ -574,7 +574,9 @@ void UpdateServerBase::setUpdate(UpdateInfo *_updateInfo)
         delete _updateInfo;
         return;
     }
-    // The build is in place before the configuration names it.
+    // The build is in place before the configuration names it, and before
+    // its entry is looked for: a build that cannot be moved changes no
+    // entry (none made for the names a peer gave, no throwdown cleared).
     const QString path = moveFileToDataDir(_updateInfo);
     if (path.isEmpty()) {
         delete _updateInfo;
@@ -632,7 +634,12 @@ QString UpdateServerBase::moveFileToDataDir(UpdateInfo *_updateInfo)
         if (!receiveDir.isEmpty())
             ::rmdir(QFile::encodeName(receiveDir).constData());
     };
+    // A failed move leaves the build where it was. Only a transfer's own
+    // copy, in the receive directory the transfer made, goes with that
+    // directory: nothing else would ever remove it.
     auto dropReceived = [&]() {
+        if (receiveDir.isEmpty())
+            return;
         QFile::remove(_updateInfo->filePath);
         removeReceiveDir();
     };
@@ -670,9 +677,10 @@ QString UpdateServerBase::moveFileToDataDir(UpdateInfo *_updateInfo)
         const QString part = target + QStringLiteral(".part");
         QFile::remove(part);
         ok = QFile::copy(_updateInfo->filePath, part) && renamed(part, target);
-        if (!ok)
+        if (ok)
+            QFile::remove(_updateInfo->filePath);
+        else
             QFile::remove(part);
-        QFile::remove(_updateInfo->filePath);
     }
     if (!ok) {
         ZV_LOG(Log::ErrorMessages) << "UpdateServerBase::Error publishing" << _updateInfo->filePath << "as" << target;
