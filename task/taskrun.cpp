@@ -205,7 +205,7 @@ DBSerial writeTask(const TaskSettingObject &setting, const QDateTime &planned, c
 
 bool claimTask(DBSerial taskId, const TaskStatuses &statuses)
 {
-    if (!queryExecutor || taskId == 0 || !statuses.complete())
+    if (!queryExecutor || taskId == 0 || !statuses.claimable())
         return false;
     // One statement takes the task: it leaves the new status only here,
     // and only one run (of any daemon or program) sees its row change.

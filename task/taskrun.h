@@ -26,7 +26,10 @@ struct ZVTASK_EXPORT TaskStatuses
     DBSerial runningId = 0;
     DBSerial doneId = 0;
     DBSerial errorId = 0;
-    bool complete() const { return newId != 0 && runningId != 0 && doneId != 0 && errorId != 0; }
+    // A task can be taken: it moves from the new status to the running one.
+    // The done and error statuses are needed only for the outcome, which
+    // records 0 (none) for a missing one.
+    bool claimable() const { return newId != 0 && runningId != 0; }
 };
 
 ZVTASK_EXPORT TaskStatuses readTaskStatuses();

@@ -103,6 +103,8 @@ private slots:
     void startedTwiceAtOnceRunsOnce();
     void aTaskTakenElsewhereIsNotRun();
     void aClaimThatWaitsForAnotherSessionsClaimRunsNothing();
+    void statusesMissingFromTheModel_data();
+    void statusesMissingFromTheModel();
     // Last: it ends the connection of the test once.
     void aLostConnectionLeavesNoTask();
 
@@ -167,7 +169,11 @@ void TestTaskRunner::cleanupTestCase()
 void TestTaskRunner::init()
 {
     QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_demo_task_journal; DELETE FROM s_content.dict_tasks "
-                                     "WHERE id <> 6801; UPDATE s_content.dict_tasks SET status = 4501 WHERE id = 6801")));
+                                     "WHERE id <> 6801; UPDATE s_content.dict_tasks SET status = 4501 WHERE id = 6801; "
+                                     "UPDATE s_content.dict_statuses SET name = CASE id WHEN 4501 THEN 'Новая' WHEN "
+                                     "4502 THEN 'Выполняется' WHEN 4503 THEN 'Выполнена' ELSE 'Ошибка' END, code = "
+                                     "CASE id WHEN 4501 THEN 'Н' WHEN 4502 THEN 'В' WHEN 4503 THEN 'З' ELSE 'О' END "
+                                     "WHERE id BETWEEN 4501 AND 4504")));
 }
 
 void TestTaskRunner::run(const QVariantMap &values)
@@ -439,6 +445,52 @@ void TestTaskRunner::aClaimThatWaitsForAnotherSessionsClaimRunsNothing()
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("1:Id task is null")});
     QCOMPARE(one(QStringLiteral("SELECT status FROM s_content.dict_tasks WHERE id = %1").arg(id)), QStringLiteral("4502"));
     QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_demo_task_journal")), QStringLiteral("0"));
+}
+
+// The outcome is recorded whatever statuses the model lacks: a missing
+// done or error status records "Статус" 0 (none), with the comment as
+// ever. Without the new or the running status no task can be taken (the
+// claim moves it from the one to the other): nothing runs, the row stays,
+// and the message names the status the model lacks.
+void TestTaskRunner::statusesMissingFromTheModel_data()
+{
+    QTest::addColumn<QString>("renamed");
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QStringList>("journal");
+    QTest::addColumn<QString>("shown");
+    const QString t = journalLine(QStringLiteral("t"));
+    QTest::newRow("no done status, a task that succeeds")
+        << "4503" << t << "0|Задача выполнена успешно" << QStringList{"t"} << "Задача выполнена успешно";
+    QTest::newRow("no done status, a task that fails")
+        << "4503" << t + QStringLiteral("throw 1;") << "4504|Ошибка выполнения основного скрипта задачи"
+        << QStringList{"t"} << "Ошибка выполнения основного скрипта задачи";
+    QTest::newRow("no error status, a task that fails")
+        << "4504" << t + QStringLiteral("throw 1;") << "0|Ошибка выполнения основного скрипта задачи"
+        << QStringList{"t"} << "Ошибка выполнения основного скрипта задачи";
+    QTest::newRow("no running status") << "4502" << t << "4501|" << QStringList()
+                                       << "В модели статусов задач нет статуса «Выполняется»: задача не выполнена";
+    QTest::newRow("no new status") << "4501" << t << "4501|" << QStringList()
+                                   << "В модели статусов задач нет статуса «Новая»: задача не выполнена";
+}
+
+void TestTaskRunner::statusesMissingFromTheModel()
+{
+    QFETCH(QString, renamed);
+    QFETCH(QString, task);
+    QFETCH(QString, row);
+    QFETCH(QStringList, journal);
+    QFETCH(QString, shown);
+    const quint64 id = addTask(addSetting(QString(), task, QString()));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_statuses SET name = 'Другая', code = 'Д' WHERE id = %1")
+                          .arg(renamed)));
+    Messages messages;
+    run({{"operationTaskType", "exec"}, {"taskId", id}});
+    QCOMPARE(one(QStringLiteral("SELECT coalesce(status, 0) || '|' || coalesce(execution_comment, '') FROM "
+                                "s_content.dict_tasks WHERE id = %1").arg(id)),
+             row);
+    QCOMPARE(column(QStringLiteral("SELECT name FROM s_content.dict_demo_task_journal ORDER BY id")), journal);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("1:") + shown});
 }
 
 // The server ends the program's connection once, while the parameter row

@@ -178,6 +178,13 @@ QString TaskRunnerProcedureBusinessLogic::executeTask(DBSerial taskId)
     // Taken here or not at all: a task the daemon, another program or an
     // earlier call took (or finished) is not run again.
     const zvtask::TaskStatuses statuses = zvtask::readTaskStatuses();
+    // Without the new or the running status no task can be taken; the
+    // message names the status the model lacks.
+    if (!statuses.claimable()) {
+        const QString missing = statuses.newId == 0 ? QStringLiteral("Новая") : QStringLiteral("Выполняется");
+        ZV_LOG(Log::ErrorMessages) << "TaskRunnerProcedureBusinessLogic::executeTask: no task status" << missing;
+        return QStringLiteral("В модели статусов задач нет статуса «%1»: задача не выполнена").arg(missing);
+    }
     if (!zvtask::claimTask(task->id, statuses)) {
         ZV_LOG(Log::AppMessages) << "TaskRunnerProcedureBusinessLogic::executeTask: task not new" << task->id;
         return taskIsNull;
