@@ -22,19 +22,21 @@ QString csvText(const QString &text)
     return text.simplified();
 }
 
-// The text of one cell as the list shows it: a missing value is empty (not
-// a zero), a value of a complex type is shown as the type it holds (the
-// name of the record it links to, not its id), a column the user may not
-// see is empty.
+// The text of one cell: the field's display text for the row's value, view
+// and type (FieldInfo::convertFieldValueForShow, a link and an interval as
+// the list shows them), a NULL as the field shows it ("Нет" for a flag, 0
+// for a number), a complex field as its own value; a column the user may
+// not see is empty, and so is a picture field without a picture ("Картинка"
+// would tell of one).
 QString cellText(const ObjectDataUnit::DataItem::DataField &data, const FieldInfo &column)
 {
     const QVariant value = data.getValue();
-    if (!column.isAccessible() || value.isNull())
+    if (!column.isAccessible())
         return QString();
-    FieldInfo description = column;
-    if (FieldInfo::isComplexType(column.fieldType.editType) && objectHelper && !data.getType().isNull())
-        description = objectHelper->getFieldInfoByType(column, data.getType());
-    return csvText(excelcell::shownText(value, data.getView(), data.getType(), description));
+    const QString &editType = column.fieldType.editType;
+    if (value.isNull() && (editType == QLatin1String("image") || editType == QLatin1String("imageplus")))
+        return QString();
+    return csvText(excelcell::shownText(value, data.getView(), data.getType(), column));
 }
 
 void writeCsvLine(QTextStream &stream, const ObjectDataUnit::DataItem &item, const QList<FieldInfo> &columns,

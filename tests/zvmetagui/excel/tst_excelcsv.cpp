@@ -95,6 +95,53 @@ private slots:
             QCOMPARE(model.getValue(i, 1), hostile.at(i));
     }
 
+    // Each column is the field's display text (FieldInfo::
+    // convertFieldValueForShow) whatever the value: a NULL is shown as the
+    // field shows it (a flag "Нет", a number 0), a complex field as its own
+    // value (the linked record's id), not as its member type. A NULL
+    // picture is an empty column: "Картинка" would tell of a picture the
+    // record does not have.
+    void cellsAsTheFieldShowsThem_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        const QVariant null;
+        QTest::newRow("a NULL flag") << "bool" << QString() << null << QString() << QString() << "Нет";
+        QTest::newRow("a NULL integer") << "integer" << QString() << null << QString() << QString() << "0";
+        QTest::newRow("a NULL list value") << "list" << "0#Не задан;1#В работе" << null << QString() << QString()
+                                           << "";
+        QTest::newRow("a list value") << "list" << "0#Не задан;1#В работе" << QVariant(1) << QString() << QString()
+                                      << "В работе";
+        QTest::newRow("a NULL text") << "string" << QString() << null << QString() << QString() << "";
+        QTest::newRow("a NULL picture") << "image" << QString() << null << QString() << QString() << "";
+        QTest::newRow("a complex link") << "complex" << QString() << QVariant::fromValue<quint64>(1)
+                                        << QStringLiteral("ООО «Ромашка»") << "Справочник.Организации" << "1";
+    }
+
+    void cellsAsTheFieldShowsThem()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, items);
+        QFETCH(QVariant, value);
+        QFETCH(QString, view);
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        FieldInfo column = exceltest::field(QStringLiteral("Поле"), editType);
+        if (!items.isEmpty())
+            column.properties.insert(QStringLiteral("ve"), items);
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit({column}, {{value}}));
+        if (!view.isEmpty())
+            unit->setObjectFieldView(column.fieldMetaAlias, view, 0, true);
+        if (!type.isEmpty())
+            unit->setObjectFieldType(column.fieldMetaAlias, type, 0, true);
+        QCOMPARE(QString::fromUtf8(exportBytes(unit.get())).split(QLatin1Char('\n')).value(1),
+                 QStringLiteral("uuid-1;") + text);
+    }
+
     void withoutVisibleFields()
     {
         std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit({}, {{}, {}}));
