@@ -1015,12 +1015,26 @@ private slots:
     }
 
     // "Найти ссылки на объект" on a hit: the record's block lists the
-    // records referring to it and no longer offers the request.
+    // records referring to it and no longer offers the request. The wait
+    // dialog says what is being gathered: the hit's references, where the
+    // references finder (the same search) shows its results.
     void referenceRequestOnAHit()
     {
         logic->search(QStringLiteral("Ромашка"), false);
         QVERIFY(itemOf(logic->results(), organisationsTable, 1));
-        const QString page = pageOf(logic->showReferences(organisationsTable, 1));
+        QStringList texts;
+        zvsearch::SearchProgress recording;
+        recording.setup = [&texts](const QString &text, qint64) { texts << text; };
+        const QString page = pageOf(logic->showReferences(organisationsTable, 1, recording));
+        QVERIFY(!texts.isEmpty());
+        QCOMPARE(texts.last(), QStringLiteral("Отображение результатов поиска ссылок"));
+        QVERIFY2(!texts.contains(QStringLiteral("Отображение результатов поиска")), qPrintable(texts.join(" | ")));
+        texts.clear();
+        int total = 0;
+        QVERIFY(!zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), organisationsTable), 1, &total,
+                                                recording)
+                     .isEmpty());
+        QCOMPARE(texts.value(texts.size() - 1), QStringLiteral("Отображение результатов поиска"));
         const zvsearch::SearchResultItem *item = itemOf(logic->results(), organisationsTable, 1);
         QVERIFY(item->referencesShown);
         QVERIFY(item->references.size() >= 2);

@@ -380,8 +380,11 @@ QString FullTextFindProcedureBusinessLogic::showReferences(quint64 tableId, quin
 {
     int total = 0;
     bool cancelled = false;
+    // The hit's references are gathered under a text of their own.
+    zvsearch::SearchProgress ownProgress = progress;
+    ownProgress.gatheringText = text("Отображение результатов поиска ссылок");
     const QList<zvsearch::FoundLink> links = zvsearch::findReferringRecords(
-        ObjectInfo(QStringLiteral("dict_table"), tableId), itemId, &total, progress, &cancelled);
+        ObjectInfo(QStringLiteral("dict_table"), tableId), itemId, &total, ownProgress, &cancelled);
     // A cancel attaches nothing and keeps the page shown, whose link still
     // offers the references.
     if (cancelled)

@@ -787,7 +787,7 @@ QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recor
             if (total)
                 *total = result.records.size();
             const int shown = std::min(100, int(result.records.size()));
-            progress.begin(gatheringText(), shown);
+            progress.begin(progress.gatheringText.isEmpty() ? gatheringText() : progress.gatheringText, shown);
             for (int i = 0; i < shown; ++i) {
                 const QVariant &row = result.records.at(i);
                 FoundLink link;

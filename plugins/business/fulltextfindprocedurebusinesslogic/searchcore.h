@@ -193,6 +193,10 @@ struct SearchProgress
 {
     std::function<void(const QString &, qint64)> setup;
     std::function<bool(qint64)> step;
+    // The text while the found references are gathered, when the caller
+    // names them its own way (the references of a search hit); empty: the
+    // references finder's.
+    QString gatheringText;
 
     void begin(const QString &text, qint64 total) const
     {
