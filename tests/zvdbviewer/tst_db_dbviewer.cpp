@@ -492,7 +492,9 @@ void TestDbViewer::mainWindowWithMenuPanels()
 }
 
 // The user's name is shown as it was typed: tags and ampersands in it are
-// text, not markup (a name "<b>x</b>" was drawn bold).
+// text, not markup (a name "<b>x</b>" was drawn bold). The signal
+// "setUserName" carries rich text (the card is HTML): the plain name comes
+// escaped in a span of its own, and its plain text is the name.
 void TestDbViewer::userNameShownAsTyped()
 {
     const QString typed = utf8("<b>Адм</b> & Co");
@@ -502,7 +504,14 @@ void TestDbViewer::userNameShownAsTyped()
         db.runSql(QStringLiteral("UPDATE s_content.dict_users SET name = '%1' WHERE login = 'admin'").arg(before));
     });
     QVERIFY(controller->loadProjectSettings());
+    QSignalSpy names(controller, &DBViewerBaseController::setUserName);
     QVERIFY(controller->createGui());
+    QVERIFY(!names.isEmpty());
+    const QString carried = names.last().value(0).toString();
+    QCOMPARE(carried, utf8("<span>&lt;b&gt;Адм&lt;/b&gt; &amp; Co</span>"));
+    QTextDocument plain;
+    plain.setHtml(carried);
+    QCOMPARE(plain.toPlainText(), typed);
     ObjectWidget *window = controller->getMainWindowObject();
     QVERIFY(window);
     auto *caption = qobject_cast<ObjectWidget *>(window->findObjectInChildObjects(utf8("ПодписьПользователя")));
