@@ -60,6 +60,7 @@ private slots:
     void transferRequestsOutsideTheDirectoryFail_data();
     void transferRequestsOutsideTheDirectoryFail();
     void departedClientTakesItsFiles();
+    void aClientKeepsOnlyWhatItsOwnerMovedAway();
 
 private:
     NetEngine *makeClient(const QString &name);
@@ -469,6 +470,41 @@ void NetEngineTest::departedClientTakesItsFiles()
     QTRY_COMPARE_WITH_TIMEOUT(serverDisconnected.names, QStringList{QStringLiteral("A")}, waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(copy), waitMs);
     QVERIFY(!QDir(NetEngine::transferDirectory(QStringLiteral("A"))).exists());
+}
+
+// A client engine, too, removes what its server sent it when it ends:
+// the bounds on received files hold for one engine's life, so files left
+// behind would let a server fill the disk run after run. A file its owner
+// keeps is moved out of the transfer directory first, and stays.
+void NetEngineTest::aClientKeepsOnlyWhatItsOwnerMovedAway()
+{
+    NetEngine *c1 = makeClient(QStringLiteral("C1"));
+    Collector received;
+    connect(c1, &NetEngine::processCommand, &received, &Collector::onCommand);
+    QStringList copies;
+    for (const char *name : {"kept", "left"}) {
+        const QString file = work.filePath(QStringLiteral("for-c1-") + QLatin1String(name));
+        QVERIFY(writeFile(file, name));
+        Command cmd(QStringLiteral("Hub"), QStringLiteral("C1"), QStringLiteral("k1"), QStringLiteral("MSG"),
+                    QStringLiteral("Payload"));
+        cmd.AddFileArgument(QStringLiteral("F"), file);
+        QVERIFY(server->sendCommand(cmd));
+        QTRY_COMPARE_WITH_TIMEOUT(received.countOf(QStringLiteral("Payload")), copies.size() + 1, waitMs);
+        copies << received.last(QStringLiteral("Payload")).GetArgument(QStringLiteral("F")).toString();
+        QVERIFY2(copies.last().startsWith(NetEngine::transferDirectory(QStringLiteral("Hub")) + QLatin1Char('/')),
+                 qPrintable(copies.last()));
+        QCOMPARE(readFile(copies.last()), QByteArray(name));
+    }
+    const QString kept = work.filePath(QStringLiteral("kept-by-the-owner"));
+    QVERIFY(QFile::rename(copies.first(), kept));
+
+    clients.removeOne(c1);
+    c1->exit();
+    c1->destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete c1;
+    QVERIFY(!QFile::exists(copies.last()));
+    QCOMPARE(readFile(kept), QByteArray("kept"));
 }
 
 QTEST_GUILESS_MAIN(NetEngineTest)
