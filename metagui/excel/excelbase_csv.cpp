@@ -22,23 +22,35 @@ QString csvText(const QString &text)
     return text.simplified();
 }
 
-// The text of one cell: the field's display text for the row's value, view
-// and type (FieldInfo::convertFieldValueForShow, a link and an interval as
-// the list shows them), a NULL as the field shows it ("Нет" for a flag, 0
-// for a number), a complex field as its own value; a column the user may
-// not see is empty, and so is a picture field without a picture ("Картинка"
-// would tell of one).
-QString cellText(const ObjectDataUnit::DataItem::DataField &data, const FieldInfo &column)
+// The text of one cell of the data unit's export: the field's display text
+// for the row's value, view and type (FieldInfo::convertFieldValueForShow,
+// a link and an interval as the list shows them), a NULL as the field shows
+// it ("Нет" for a flag, 0 for a number), a complex field as its own value;
+// a picture field without a picture is empty ("Картинка" would tell of
+// one). The list window's export writes what the list shows instead: a
+// missing value empty, a complex field as the type it holds (the name of
+// the record it links to). A column the user may not see is empty.
+QString cellText(const ObjectDataUnit::DataItem::DataField &data, const FieldInfo &column, bool listTexts)
 {
     const QVariant value = data.getValue();
     if (!column.isAccessible())
         return QString();
+    if (listTexts) {
+        if (value.isNull())
+            return QString();
+        FieldInfo description = column;
+        if (FieldInfo::isComplexType(column.fieldType.editType) && objectHelper && !data.getType().isNull())
+            description = objectHelper->getFieldInfoByType(column, data.getType());
+        return csvText(excelcell::shownText(value, data.getView(), data.getType(), description));
+    }
     const QString &editType = column.fieldType.editType;
     if (value.isNull() && (editType == QLatin1String("image") || editType == QLatin1String("imageplus")))
         return QString();
     return csvText(excelcell::shownText(value, data.getView(), data.getType(), column));
 }
 
+// withUuid: the data unit's export (the UUID first, the fields' display
+// texts); without it the list window's (what the list shows).
 void writeCsvLine(QTextStream &stream, const ObjectDataUnit::DataItem &item, const QList<FieldInfo> &columns,
                   const QList<CsvText::Column> &kinds, bool withUuid)
 {
@@ -46,7 +58,7 @@ void writeCsvLine(QTextStream &stream, const ObjectDataUnit::DataItem &item, con
     if (withUuid)
         values << item.getUuid();
     for (const FieldInfo &column : columns)
-        values << cellText(item.getDataField(column.dataUnitFieldMetaAlias(false)), column);
+        values << cellText(item.getDataField(column.dataUnitFieldMetaAlias(false)), column, !withUuid);
     // Without a visible field the line is still the uuid and one empty
     // field, as the header is.
     if (columns.isEmpty())
