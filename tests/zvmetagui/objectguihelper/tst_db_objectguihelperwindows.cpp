@@ -682,8 +682,8 @@ private slots:
                                                   "VALUES ('Бланк склада', %1) RETURNING id").arg(type));
         value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_2, report_alias) "
                              "VALUES ('Склады', %1, 'БланкСклада') RETURNING id").arg(form));
-        // A template whose type has no picture shows no icon (not the
-        // theme's "missing picture" placeholder).
+        // A template whose type has no picture shows the theme's default
+        // image.
         const QString plainType = value(QStringLiteral("INSERT INTO s_content.dict_template_types (name) "
                                                        "VALUES ('Текст') RETURNING id"));
         const QString plainForm = value(QStringLiteral("INSERT INTO s_content.dict_print_templates (name, template_type) "
@@ -714,7 +714,7 @@ private slots:
         objectGuiHelper->showReport(record, table);
         QCOMPARE(shown, (QStringList{QStringLiteral("Акт склада"), QStringLiteral("Бланк склада"),
                                      QStringLiteral("Ведомость склада"), QStringLiteral("Карточка склада")}));
-        QCOMPARE(withIcon, (QList<bool>{false, true, false, false}));
+        QCOMPARE(withIcon, (QList<bool>{false, true, true, false}));
         // A dialog without a parent takes its size from the primary screen.
         const QSize screen = QGuiApplication::primaryScreen()->availableSize();
         QCOMPARE(dialogSize, QSize(qMin(600, screen.width()), qMin(600, screen.height())));
