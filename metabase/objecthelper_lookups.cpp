@@ -25,6 +25,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -1306,6 +1307,11 @@ struct ColumnTypeFacts
     int textLimit = 0; // the most characters a text column holds, 0 without a limit
     bool fractions = false;
     ObjectHelper::NumberLimits number;
+    // An integer column's limits as numbers, for a whole number's test
+    // without its text.
+    bool integral = false;
+    qint64 lowest = 0;
+    qint64 highest = 0;
 };
 
 QString nines(int count)
@@ -1343,17 +1349,25 @@ ObjectHelper::NumberLimits numberLimitsOf(const QString &lower)
     return limits;
 }
 
+struct TypeTextHash
+{
+    size_t operator()(const QString &text) const { return qHash(text); }
+};
+
 // The facts follow from the type's text alone; a record's write asks them
-// of every field: each text is read once.
-ColumnTypeFacts columnTypeFacts(const QString &dbType)
+// of every field, some more than once: each text is read once, and its
+// facts are answered in place (a copy took the number limits' two texts
+// along for every field of every record written).
+const ColumnTypeFacts &columnTypeFacts(const QString &dbType)
 {
     static const QRegularExpression limited(
         QStringLiteral("^(?:character varying|varchar|character|char|bpchar)\\s*\\(\\s*(\\d+)\\s*\\)$"),
         QRegularExpression::CaseInsensitiveOption);
-    thread_local QHash<QString, ColumnTypeFacts> known;
-    const auto found = known.constFind(dbType);
-    if (found != known.constEnd())
-        return found.value();
+    // A node of the map stays where it is while others are added.
+    thread_local std::unordered_map<QString, ColumnTypeFacts, TypeTextHash> known;
+    const auto found = known.find(dbType);
+    if (found != known.end())
+        return found->second;
     ColumnTypeFacts facts;
     const QRegularExpressionMatch match = limited.match(dbType.trimmed());
     facts.textLimit = match.hasMatch() ? match.captured(1).toInt() : 0;
@@ -1363,17 +1377,25 @@ ColumnTypeFacts columnTypeFacts(const QString &dbType)
                           || lower == QLatin1String("double precision") || lower == QLatin1String("real")
                           || lower == QLatin1String("float8") || lower == QLatin1String("float4"));
     facts.number = numberLimitsOf(dbType.simplified().toLower());
+    if (!facts.number.isEmpty() && facts.number.integerDigits < 0) {
+        facts.integral = true;
+        facts.lowest = facts.number.minimum.toLongLong();
+        facts.highest = facts.number.maximum.toLongLong();
+    }
     if (known.size() < 1024)
-        known.insert(dbType, facts);
-    return facts;
+        return known.emplace(dbType, facts).first->second;
+    thread_local ColumnTypeFacts unkept;
+    unkept = facts;
+    return unkept;
 }
 
 // The facts of a field's column, its type read from the cache in place;
 // none for a field without a type.
-ColumnTypeFacts columnFactsOf(ObjectHelper *helper, const FieldInfo &field)
+const ColumnTypeFacts &columnFactsOf(ObjectHelper *helper, const FieldInfo &field)
 {
+    static const ColumnTypeFacts none;
     if (field.fieldType.typeAlias.isEmpty())
-        return ColumnTypeFacts();
+        return none;
     const auto type = helper->typeCaches.constFind(helper->getTypeId(field.fieldType.typeAlias));
     return columnTypeFacts(type == helper->typeCaches.constEnd() ? QString() : type->dbType);
 }
@@ -1557,9 +1579,29 @@ bool ObjectHelper::numberFitsColumn(const FieldInfo &field, QString *written, Nu
     const QVariant &value = field.currentValue;
     if (!value.isValid() || value.isNull())
         return true;
-    const NumberLimits column = numberLimits(field);
+    const ColumnTypeFacts &facts = columnFactsOf(this, field);
+    const NumberLimits &column = facts.number;
     if (column.isEmpty())
         return true;
+    // A whole number in an integer column: compared as it is (every
+    // record's serial numbers and links come this way).
+    if (facts.integral) {
+        switch (value.userType()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Long:
+        case QMetaType::UInt:
+        case QMetaType::UShort: {
+            const qint64 number = value.toLongLong();
+            if (number >= facts.lowest && number <= facts.highest)
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
     QString text = plainDecimal(value);
     if (text.isEmpty()) {
         if (!wrongNumberText(field))

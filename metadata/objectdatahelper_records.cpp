@@ -49,27 +49,38 @@ bool storesFractions(const FieldInfo &field)
     return objectHelper && objectHelper->storesFractions(field);
 }
 
-// The value of a field as it is bound, with the edit type of its current
-// type and whether its column keeps fractions given (bindValueOf reads
-// both from the metadata).
-QVariant bindValueWith(const FieldInfo &field, const QString &editType, bool fractions)
+// A converted value as it is bound; fractions() tells whether the column
+// keeps fractions, asked only for a fraction.
+template <typename Fractions>
+QVariant boundValue(const QVariant &value, const Fractions &fractions)
 {
-    const QVariant value = FieldInfo::convertFieldValueForBind(field.currentValue, field, editType);
     // A fraction for a column of fractions goes as its text, which the
     // column's type reads to the same value as the bound number (the text
     // is the one the driver writes for it); the statement is then sent with
     // its values in it, one statement where a bound fraction makes it three
     // (PREPARE, EXECUTE, DEALLOCATE). Other columns keep the bound number,
     // which the server casts to them (an integer column rounds it).
-    if (value.userType() == QMetaType::Double && qIsFinite(value.toDouble()) && fractions)
+    if (value.userType() == QMetaType::Double && qIsFinite(value.toDouble()) && fractions())
         return QVariant(value.toString());
     return value;
 }
 
+// The value of a field as it is bound, with the edit type of its current
+// type and whether its column keeps fractions given (bindValueOf reads
+// both from the metadata).
+QVariant bindValueWith(const FieldInfo &field, const QString &editType, bool fractions)
+{
+    return boundValue(FieldInfo::convertFieldValueForBind(field.currentValue, field, editType),
+                      [fractions] { return fractions; });
+}
+
+// The column's type is looked up for a fraction only: every field of every
+// record written comes here, few of them with a fraction.
 QVariant bindValueOf(const FieldInfo &field)
 {
     const QString editType = objectHelper ? objectHelper->getTypeEditTypeByAlias(field.currentType) : QString();
-    return bindValueWith(field, editType, storesFractions(field));
+    return boundValue(FieldInfo::convertFieldValueForBind(field.currentValue, field, editType),
+                      [&field] { return storesFractions(field); });
 }
 
 bool inQueryFields(const DataHelper::DataUnit &dataUnit, const FieldInfo &field)
