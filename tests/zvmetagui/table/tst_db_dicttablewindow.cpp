@@ -1389,6 +1389,58 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // The data unit's CSV export (the classifier procedure's, the table's
+    // "Экспорт в CSV"), unlike the list window's, writes each field's
+    // display text: a complex field by its own value (the linked record's
+    // id), a missing price "0".
+    void dataUnitCsvHoldsTheFieldsDisplayTexts_data()
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("complex link") << QStringLiteral("Поставки") << QStringLiteral("П-0001")
+                                      << QStringLiteral("Контрагент") << QStringLiteral("1");
+        QTest::newRow("complex link to goods") << QStringLiteral("Поставки") << QStringLiteral("П-0002")
+                                               << QStringLiteral("Контрагент") << QStringLiteral("2");
+        QTest::newRow("null price") << QStringLiteral("Номенклатура") << QStringLiteral("Продукты")
+                                    << QStringLiteral("Цена") << QStringLiteral("0");
+    }
+
+    void dataUnitCsvHoldsTheFieldsDisplayTexts()
+    {
+        QFETCH(QString, dictionary);
+        QFETCH(QString, row);
+        QFETCH(QString, column);
+        QFETCH(QString, cell);
+        DictTableWindow *window = openDictionary(zvbizlogictest::dictionary(dictionary));
+        QVERIFY(window);
+        ObjectDataUnit *unit = window->getDataSource()->getObjectDataUnit();
+        QString caption;
+        for (const FieldInfo &field : unit->getObjectFields(false)) {
+            if (field.fieldMetaAlias == column)
+                caption = field.comment;
+        }
+        QVERIFY(!caption.isEmpty());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("unit.csv"));
+        QVERIFY(ExcelBase::exportToCsv(unit, file, QList<QStandardItem *>(), QList<uint>()));
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const int named = lines.first().split(QLatin1Char(';')).indexOf(caption);
+        QVERIFY2(named > 0, qPrintable(lines.first()));
+        QStringList line;
+        for (int r = 1; r < lines.size(); ++r) {
+            if (lines.at(r).split(QLatin1Char(';')).contains(row))
+                line = lines.at(r).split(QLatin1Char(';'));
+        }
+        QVERIFY2(!line.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(line.value(named), cell);
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // A list fitted to its rows (the stored width below 1 the fields give
     // at first) leaves every shown value its whole text, its row's picture
     // and the cell's margins on both sides: the organisations' first column
