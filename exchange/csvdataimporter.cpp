@@ -24,6 +24,15 @@ namespace {
 const QString success = QStringLiteral("SUCCESS");
 const QString positionsTable = QStringLiteral("ПозицииКлассификаторов");
 
+// The characters of a row's cells.
+qint64 charsOf(const QStringList &cells)
+{
+    qint64 chars = 0;
+    for (const QString &cell : cells)
+        chars += cell.size();
+    return chars;
+}
+
 QueryExecutor::QueryResult runSelect(const QString &text, const QStringList &columns,
                                      const QueryBindValueList &binds = QueryBindValueList())
 {
@@ -631,6 +640,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     countInsertesItems = countUpdatedItems = countSkippedItems = 0;
     usedSearchIndex = false;
     searchIndexPeak = 0;
+    heldPeak = 0;
     // The file is read twice, a record at a time: once to check it whole
     // before anything is written (the records, their encoding, their
     // values), once to import it; the rows of one search batch are all it
@@ -695,11 +705,14 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     }
     QList<QStringList> window;
     int windowFirst = 0;
+    // The characters of the rows read ahead (those waiting to be written
+    // are among them: a batch starts with the writes of the one before).
+    qint64 windowChars = 0;
     const auto forgetBefore = [&](int row) {
         QStringList skipped;
         while (windowFirst < row) {
             if (!window.isEmpty())
-                window.removeFirst();
+                windowChars -= charsOf(window.takeFirst());
             else if (!rowReader.next(&skipped))
                 break;
             ++windowFirst;
@@ -710,6 +723,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             QStringList values;
             if (!rowReader.next(&values))
                 return QStringList();
+            windowChars += charsOf(values);
+            heldPeak = qMax(heldPeak, windowChars);
             window << values;
         }
         return window.at(row - windowFirst);
@@ -983,6 +998,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     // the event loop cost as much as the row's own work).
     QElapsedTimer sinceEvents;
     sinceEvents.start();
+    // The first row after the search batch read last.
+    int batchEnd = 0;
     for (int row = 0; row < rowCount; ++row) {
         forgetBefore(row);
         if (systemUtils)
@@ -994,13 +1011,23 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         bool found = false;
         quint64 foundId = 0;
         if (index) {
-            if (row % searchBatchRows == 0) {
+            if (row == batchEnd) {
                 if (!flush())
                     return false;
                 // The batches before are stored: the index holds this one.
+                // It ends at searchBatchRows rows, or after the row that
+                // takes the rows read ahead past rowsHeldAtMost characters
+                // is read (it starts the next batch; a row longer alone
+                // makes a batch alone).
                 index->startBatch(wholeDictionaryUpTo);
                 QList<QList<CsvSearchIndex::Condition>> batch;
                 for (int next = row; next < qMin(rowCount, row + searchBatchRows); ++next) {
+                    if (next > row) {
+                        rowValues(next);
+                        if (windowChars > rowsHeldAtMost)
+                            break;
+                    }
+                    batchEnd = next + 1;
                     QList<CsvSearchIndex::Condition> conditions;
                     for (const Target &search : qAsConst(searchTargets))
                         conditions << textSearchCondition(search.info, valueOf(search.alias, next));

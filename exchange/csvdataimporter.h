@@ -2,6 +2,7 @@
 
 #include "zvexchange_global.h"
 
+#include "csvmodel.h"
 #include "csvsearchindex.h"
 
 #include "fieldinfo.h"
@@ -92,6 +93,14 @@ public:
         wholeDictionaryUpTo = wholeUpTo;
     }
 
+    // The characters of cells held at once in the rows read ahead for a
+    // search batch, and so in the rows waiting to be written (default
+    // csv::MaxRecordBytes, the bound of one record): a batch ends before a
+    // row that would pass it (a row longer alone makes a batch alone). A
+    // batch of a thousand rows near the bound of a record each held
+    // gigabytes: 18 rows of 16 MiB took the import past 11 GB.
+    void setRowsHeldAtMost(qint64 chars) { rowsHeldAtMost = qMax<qint64>(1, chars); }
+
     bool getError() const { return error; }
     QString getLastErrorText() const { return lastErrorText; }
     int getCountInsertesItems() const { return countInsertesItems; }
@@ -101,6 +110,10 @@ public:
     bool searchedByIndex() const { return usedSearchIndex; }
     // The most records the last import's search index held at once.
     int largestSearchIndex() const { return searchIndexPeak; }
+    // The most characters of cells the last import held at once in the
+    // rows read ahead for a search batch (the rows waiting to be written
+    // are among them).
+    qint64 largestRowsHeld() const { return heldPeak; }
 
     void import(quint64 regulationId, const QString &fileName);
     void importByProtocol(quint64 protocolId, QString fileName);
@@ -166,6 +179,8 @@ private:
     bool searchEachRow = false;
     bool usedSearchIndex = false;
     int searchIndexPeak = 0;
+    qint64 heldPeak = 0;
+    qint64 rowsHeldAtMost = csv::MaxRecordBytes;
     // The rows of one query of the search index, and the size of a
     // dictionary read whole for a file of several batches (at least four
     // times the file's rows; negative: never).

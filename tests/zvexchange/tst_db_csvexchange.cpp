@@ -218,6 +218,7 @@ private slots:
     void refusedRowAmongQueuedUpdates();
     // After the others: it replaces the goods the first test imported.
     void theSearchIndexHoldsOneBatch();
+    void theRowsHeldAreBoundedByTheirCharacters();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvcsvexchange")};
@@ -1344,6 +1345,46 @@ void TestCsvExchange::theSearchIndexHoldsOneBatch()
         QCOMPARE(importer.getCountUpdatedItems(), shift == 0 ? 0 : rows);
         QVERIFY2(importer.largestSearchIndex() <= 1000 + 2 * batch, qPrintable(QString::number(importer.largestSearchIndex())));
         QVERIFY(importer.largestSearchIndex() > 0);
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) || '|' || min(price) || '|' || max(price) FROM "
+                                         "s_content.dict_goods WHERE name LIKE 'Товар №%'")),
+                 QStringList{QStringLiteral("%1|%2.25|%3.25").arg(rows).arg(shift).arg(rows - 1 + shift)});
+    }
+}
+
+// The rows read ahead for a search batch and those waiting to be written
+// (inserts, updates) are bounded by their characters as well as by their
+// number: a file of rows that each come near the bound of a record would
+// otherwise be held a thousand rows at a time (18 rows of 16 MiB took the
+// import past 11 GB). With a small bound the batches are cut short and
+// the import still writes and updates every row; the bound holds, past it
+// only by the row that came last.
+void TestCsvExchange::theRowsHeldAreBoundedByTheirCharacters()
+{
+    const int rows = 600;
+    const qint64 bound = 2000;
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Товар №%'")));
+    const QString path = dir.filePath("heldrows.csv");
+    for (int shift : {0, 500}) {
+        QVERIFY(writeGoods(path, rows, shift));
+        const CsvModel model(path, false, ";", "\"");
+        qint64 longest = 0;
+        for (int i = 0; i < model.getRowCount(); ++i) {
+            qint64 chars = 0;
+            for (const QString &cell : model.getValues(i))
+                chars += cell.size();
+            longest = qMax(longest, chars);
+        }
+        CsvDataImporter importer;
+        importer.setSeparator(";");
+        importer.setTextSeparator("\"");
+        importer.setRowsHeldAtMost(bound);
+        importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+        QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+        QVERIFY(importer.searchedByIndex());
+        QCOMPARE(importer.getCountInsertesItems(), shift == 0 ? rows : 0);
+        QCOMPARE(importer.getCountUpdatedItems(), shift == 0 ? 0 : rows);
+        QVERIFY2(importer.largestRowsHeld() <= bound + longest, qPrintable(QString::number(importer.largestRowsHeld())));
+        QVERIFY(importer.largestRowsHeld() > 0);
         QCOMPARE(db.query(QStringLiteral("SELECT count(*) || '|' || min(price) || '|' || max(price) FROM "
                                          "s_content.dict_goods WHERE name LIKE 'Товар №%'")),
                  QStringList{QStringLiteral("%1|%2.25|%3.25").arg(rows).arg(shift).arg(rows - 1 + shift)});
