@@ -675,8 +675,22 @@ void BaseDataSource::refreshNewItem(QVariantMap *item, bool needRefreshObjectDat
     ObjectDataUnit::DataItem record;
     if (copyObjectId != 0) {
         record = objectDataUnit ? objectDataUnit->getObjectDataItemById(copyObjectId) : ObjectDataUnit::DataItem();
-        if (record.getId() == 0)
+        if (record.getId() == 0) {
             record = queries->makeEmptyDataItem();
+        } else {
+            // A copy carries no secret, as a record's copy does not: a
+            // password's digest, and every field the form never shows
+            // (such as the salt beside it), start empty.
+            for (const FieldInfo &field : objectDataUnit->getObjectFields(true)) {
+                if (field.fieldType.editType != QLatin1String("password")
+                    && field.fieldType.fieldKind != QLatin1String("hidden"))
+                    continue;
+                ObjectDataUnit::DataItem::DataField emptied = record.getDataField(field.fieldMetaAlias);
+                emptied.setValue(QVariant());
+                emptied.setView(QString());
+                record.setDataField(field.fieldMetaAlias, emptied);
+            }
+        }
     } else {
         record = queries->makeEmptyDataItem();
     }

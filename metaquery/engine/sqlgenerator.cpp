@@ -754,7 +754,11 @@ ErrorCode TranslatorCore::getInsertAccessCondition(const QueryInfoPtr &node, con
 
 bool TranslatorCore::isPlatformWritten(const QByteArray &entity)
 {
-    return entity == "dict_user_log" || entity == "dict_open_documents";
+    // The users' role lines (one set of rows, seen from the user and from
+    // the role) give the rights themselves: judged by their owner record,
+    // an UPDATE right on "Пользователи" gave any role, the super role too.
+    return entity == "dict_user_log" || entity == "dict_open_documents" || entity == "part_user_roles"
+           || entity == "part_role_members";
 }
 
 ErrorCode TranslatorCore::platformWriteRefusal(const DBTableInner *table) const

@@ -11,6 +11,7 @@
 #include "translator.h"
 #include "usersettings.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
@@ -27,6 +28,7 @@ const ObjectInfo goods(QStringLiteral("dict_table"), 1003);
 const ObjectInfo openDocuments(QStringLiteral("dict_table"), 103);
 const ObjectInfo uploads(QStringLiteral("dict_table"), 104);
 const ObjectInfo userLog(QStringLiteral("dict_table"), 1808);
+const ObjectInfo userRoles(QStringLiteral("part_table"), 7401);
 
 void logIn(quint64 id, const QString &login)
 {
@@ -413,6 +415,55 @@ private slots:
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity IN "
                                            "('dict_user_log', 'dict_open_documents') AND id_action IN (SELECT id FROM "
                                            "s_service.access_actions WHERE abbreviation IN ('INSERT', 'UPDATE', 'DELETE'))")));
+    }
+
+    // A user's roles are given by an administrator alone: with every right
+    // on "Пользователи" (the role lines are judged by the user record that
+    // owns them), the storekeeper gave himself the super role by a meta
+    // query of either part or a guarded writer; the administrator still
+    // gives roles.
+    void rolesAreGivenByAnAdministratorAlone()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) "
+                                            "SELECT 2, a.id, 'dict_users', true FROM s_service.access_actions a "
+                                            "WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'VIEW', 'ADD', 'EDIT')"),
+                             &error),
+                 qPrintable(error));
+        const auto revoke = qScopeGuard([this] {
+            logIn(adminId, QStringLiteral("admin"));
+            m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
+                                       "'dict_users'; DELETE FROM s_service.access_roles_user_rel WHERE id_user = 2 "
+                                       "AND id_role = 1"));
+        });
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString roles = QStringLiteral(
+            "SELECT string_agg(id_user || ':' || id_role, ',' ORDER BY id) || '|' || (SELECT is_admin::text FROM "
+            "s_content.dict_users WHERE id = 2) FROM s_service.access_roles_user_rel");
+        const QString before = value(roles);
+        QVERIFY2(before.endsWith(QStringLiteral("|false")), qPrintable(before));
+        const QStringList metaQueries{
+            QStringLiteral("INSERT INTO ТабличнаяЧасть.РолиПользователя (Ссылка, Роль) VALUES (2, 1)"),
+            QStringLiteral("INSERT INTO ТабличнаяЧасть.ПользователиРоли (Ссылка, Пользователь) VALUES (1, 2)"),
+            QStringLiteral("UPDATE ТабличнаяЧасть.РолиПользователя SET Роль = 1 WHERE Ссылка = 2"),
+            QStringLiteral("DELETE FROM ТабличнаяЧасть.РолиПользователя WHERE Ссылка = 1")};
+        for (const QString &text : metaQueries) {
+            const QueryResult result = run(text);
+            QVERIFY2(!result.result, qPrintable(text));
+            QVERIFY2(result.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(result.errorDetailStr));
+        }
+        quint64 id = 0;
+        QCOMPARE(objectDataHelper
+                     ->insertObject(purposeOf(userRoles), id, fieldsWith(userRoles, {{"Ссылка", 2}, {"Роль", 1}}), false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(value(roles), before);
+
+        logIn(adminId, QStringLiteral("admin"));
+        const QueryResult given = run(QStringLiteral("INSERT INTO ТабличнаяЧасть.РолиПользователя (Ссылка, Роль) VALUES (2, 1)"));
+        QVERIFY2(given.result, qPrintable(given.errorDetailStr));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_service.access_roles_user_rel WHERE id_user = 2 AND id_role = 1")),
+                 QStringLiteral("1"));
     }
 
     // The user log shows the storekeeper his own rows: the others' name

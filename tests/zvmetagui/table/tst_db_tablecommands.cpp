@@ -37,6 +37,7 @@
 #include "testdatabase.h"
 
 #include <QFont>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QIcon>
 #include <QJsonObject>
@@ -590,6 +591,62 @@ private slots:
                                        "WHERE id = %1")
                             .arg(before.at(0))));
         objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // A line copied in the table (in the items buffer, or in place) takes
+    // the values of the line, never a password's digest nor a field the
+    // form never shows, as a record's copy does not: lines of order 7 with
+    // such fields of their own (a fixture of two columns), the copy saved
+    // with the order.
+    void aCopiedLineTakesNoSecret_data()
+    {
+        QTest::addColumn<QString>("features");
+        QTest::newRow("in the buffer") << QStringLiteral("embeddedformedit_formeditrestricted");
+        QTest::newRow("in place") << QStringLiteral("directedit_formeditrestricted");
+    }
+
+    void aCopiedLineTakesNoSecret()
+    {
+        QFETCH(QString, features);
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral(
+                     "ALTER TABLE s_content.part_order_lines ADD COLUMN secret text, ADD COLUMN note_hidden text; "
+                     "UPDATE s_content.part_order_lines SET secret = 'digest-of-7', note_hidden = 'служебное' "
+                     "WHERE link = 7; "
+                     "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                     "name_short, name_full, view_field, necessary_field, view_order, delete_action) VALUES "
+                     "(99001, 2, 1007, 25, 1, 'Секрет', 'secret', 'Секрет', false, false, 30, ''), "
+                     "(99002, 2, 1007, 11, 4, 'Служебное', 'note_hidden', 'Служебное', false, false, 31, '');"),
+                           &error),
+                 qPrintable(error));
+        const auto dropFixture = qScopeGuard([this] {
+            db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id IN (99001, 99002); "
+                                     "DELETE FROM s_content.part_order_lines WHERE link = 7 AND serialNumber > 3; "
+                                     "ALTER TABLE s_content.part_order_lines DROP COLUMN secret, DROP COLUMN note_hidden;"));
+            zvtest::reloadMetadata();
+        });
+        zvtest::reloadMetadata();
+        const OrderTableForm opened =
+            openOrderTable(7, boolProperty("useItemsBuffer") + boolProperty("useSerialNumberColumn")
+                                  + textProperty("tableFeatures", features));
+        QVERIFY(opened.table && opened.lines && opened.controller);
+        BaseTable *table = opened.table;
+        const int rows = table->model()->rowCount();
+        QCOMPARE(rows, 3);
+        table->setRowIsCurrent(0);
+        table->onCopy();
+        QCOMPARE(table->model()->rowCount(), rows + 1);
+        messages->errors.clear();
+        opened.controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
+        objectGuiHelper->deleteObject(opened.form);
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 7")),
+                 QStringLiteral("4"));
+        // The copy: the first line's goods and quantity, no secret.
+        QCOMPARE(stored(QStringLiteral("SELECT goods || ':' || quantity || ':' || coalesce(nullif(secret, ''), '-') || ':' || "
+                                       "coalesce(nullif(note_hidden, ''), '-') FROM s_content.part_order_lines "
+                                       "WHERE link = 7 ORDER BY id DESC LIMIT 1")),
+                 QStringLiteral("2:1:-:-"));
     }
 
     // The lines' table after their data source in the form (as a generated
