@@ -53,6 +53,8 @@
 #include <QToolButton>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
+#include <QXmlStreamWriter>
 #include <QtTest>
 
 namespace {
@@ -711,6 +713,56 @@ private slots:
         QCOMPARE(goods(), 0);
         QVERIFY2(run.run(files, options(zip)), qPrintable(run.resultMessage));
         QCOMPARE(goods(), rows);
+    }
+
+    // A file that carries rules of version 2.0 with a whole-import script:
+    // under such rules the script does not run, so the run reads the file
+    // and writes its goods (a reader left without the file imported
+    // nothing and told success).
+    void aFileOfVersion20RulesIsReadThoughItsRulesHaveAScript()
+    {
+        emptyGoods();
+        QScopedPointer<ExchangeData::RulesExchange> rules(objectExchangeData->getRulesExchangeOnProtocols(transferProtocol));
+        QVERIFY(rules);
+        QString rule;
+        for (auto it = rules->rules.cbegin(); it != rules->rules.cend(); ++it)
+            if (it.value() && it.value()->receiver.endsWith(u("Номенклатура")))
+                rule = it.key();
+        QVERIFY2(!rule.isEmpty(), qPrintable(QStringList(rules->rules.keys()).join(',')));
+        rules->versionRules = QStringLiteral("2.0");
+        rules->scriptDownloadData = QStringLiteral("objectParameters.abort = true; objectParameters.textInfo = 'script';");
+        const QString xml = dir.filePath(QStringLiteral("rules20/exchange.xml"));
+        QVERIFY(QDir().mkpath(QFileInfo(xml).absolutePath()));
+        QFile out(xml);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        {
+            QXmlStreamWriter writer(&out);
+            writer.setCodec("UTF-8");
+            writer.writeStartDocument();
+            writer.writeStartElement(QStringLiteral("root"));
+            writer.writeEmptyElement(QStringLiteral("packageInfo"));
+            QVERIFY(objectExchangeData->createXMLOnRulesExchange(writer, rules.data()));
+            writer.writeStartElement(QStringLiteral("content"));
+            writer.writeStartElement(QStringLiteral("data"));
+            writer.writeAttribute(QStringLiteral("name"), rule);
+            writer.writeAttribute(QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+            writer.writeStartElement(QStringLiteral("property"));
+            writer.writeAttribute(QStringLiteral("name"), u("Наименование"));
+            writer.writeTextElement(QStringLiteral("value"), u("Перец из файла"));
+            writer.writeEndElement();
+            writer.writeEndElement();
+            writer.writeEndElement();
+            writer.writeEndElement();
+            writer.writeEndDocument();
+        }
+        out.close();
+        QString error;
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(xml, tmp, &error);
+        QVERIFY2(files.size() == 1, qPrintable(error));
+        files.first().protocolId = 0;
+        LoadRun run;
+        QVERIFY2(run.run(files, options(xml)), qPrintable(run.resultMessage));
+        QCOMPARE(goodsNames(), QStringList{u("Перец из файла")});
     }
 
     // A CSV file named by the protocol's receiving entity goes through the

@@ -235,7 +235,13 @@ bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
                        {QStringLiteral("parameters"), file.parameters}};
     if (options.logToFile)
         params.insert(QStringLiteral("logFile"), file.logFile);
-    const bool script = !rules->scriptDownloadData.trimmed().isEmpty();
+    // The whole-import script reads the file itself, but only under rules
+    // newer than 2.0: under older ones it does not run and the import reads
+    // the file (without it, a sound file failed as "Premature end of
+    // document").
+    bool parsed = false;
+    const bool script = !rules->scriptDownloadData.trimmed().isEmpty() &&
+                        ExchangeData::greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), parsed);
     QXmlStreamReader reader;
     if (!script) {
         if (!xml.open(QIODevice::ReadOnly | QIODevice::Text))
