@@ -633,14 +633,20 @@ void BaseDataSource::updateDataAfterSave(const ObjectPropertyList &_properties)
         return;
     // A source linked to a main source with child sources deletes the
     // records the save deleted through the main source, which takes their
-    // rows in the child sources with them.
+    // rows in the child sources with them. Only the main rows' own records
+    // count: the save carries the deletions of every buffered source, and a
+    // line's id names another order just as well.
     if (mainDataSource && !mainDataSource->childDataSources.isEmpty()) {
+        ObjectDataUnit *mainRows = topDataSource()->objectDataUnit.data();
+        const QString mainPurpose =
+            mainRows && mainRows->getDataUnit() ? mainRows->getDataUnit()->dataPurpose : QString();
         for (const ObjectPropertyPointer &property : _properties) {
             if (!property || property->name != QLatin1String("objectItems"))
                 continue;
             ObjectItems items;
             items.fromMap(property->toVariant().toMap());
-            ObjectDataUnit *mainRows = topDataSource()->objectDataUnit.data();
+            if (mainPurpose.isEmpty() || items.dataPurpose != mainPurpose)
+                continue;
             for (const ObjectItemSharedPointer &record : items.objectItems) {
                 if (!record || record->state != Deleted || !mainRows)
                     continue;

@@ -649,8 +649,21 @@ private slots:
     // A buffered view of the orders (linked to them, without rows of its
     // own) takes a save's deletions over after the save: the orders deleted
     // by the save leave the orders' rows, and their lines the lines' rows.
+    // The save carries the deleted lines too, whose ids overlap the orders':
+    // a deleted line 3 leaves order 3 and its lines where they are, and the
+    // orders' next save does not delete it.
+    void linkedSourceTakesOverTheSavedDeletions_data()
+    {
+        QTest::addColumn<bool>("linesPurpose");
+        QTest::addColumn<bool>("orderStays");
+        QTest::newRow("a deleted order") << false << false;
+        QTest::newRow("a deleted line of the same id") << true << true;
+    }
+
     void linkedSourceTakesOverTheSavedDeletions()
     {
+        QFETCH(bool, linesPurpose);
+        QFETCH(bool, orderStays);
         ObjectWidget *form = buildForm(QStringLiteral(
             "<widget class=\"dsForm\" name=\"form\">"
             "<dataSource class=\"baseDataSource\" name=\"orders\">"
@@ -691,18 +704,37 @@ private slots:
         QCOMPARE(linesOf(3), 2);
         const int allLines = lines->getObjectDataUnit()->getDataItemsCount();
 
+        const QList<DBSerial> allOrders = idsOf(orders);
+
         ObjectItems items;
-        items.dataPurpose = orders->getObjectDataUnit()->getDataUnit()->dataPurpose;
+        items.dataPurpose = (linesPurpose ? lines : orders)->getObjectDataUnit()->getDataUnit()->dataPurpose;
+        QVERIFY(lines->getObjectDataUnit()->getDataUnit()->dataPurpose
+                != orders->getObjectDataUnit()->getDataUnit()->dataPurpose);
         auto deleted = ObjectItemSharedPointer::create();
         deleted->id = 3;
         deleted->state = Deleted;
         items.append(deleted);
         view->updateDataAfterSave(ObjectPropertyList{
             ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectItems"), items.toMap()))});
-        QVERIFY(!idsOf(orders).contains(3));
-        QCOMPARE(linesOf(3), 0);
-        QCOMPARE(lines->getObjectDataUnit()->getDataItemsCount(), allLines - 2);
+        QCOMPARE(idsOf(orders).contains(3), orderStays);
+        QCOMPARE(idsOf(orders).size(), allOrders.size() - (orderStays ? 0 : 1));
+        QCOMPARE(linesOf(3), orderStays ? 2 : 0);
+        QCOMPARE(lines->getObjectDataUnit()->getDataItemsCount(), allLines - (orderStays ? 0 : 2));
         QCOMPARE(linesOf(2), 1);
+
+        // What the orders' next save would delete.
+        ObjectPropertyList next;
+        QVERIFY(orders->prepareDataForSave(next).isEmpty());
+        bool packsThree = false;
+        for (const ObjectPropertyPointer &property : next) {
+            if (!property || property->name != QLatin1String("objectItems"))
+                continue;
+            ObjectItems packed;
+            packed.fromMap(property->toVariant().toMap());
+            for (const ObjectItemSharedPointer &record : packed.objectItems)
+                packsThree = packsThree || (record && record->id == 3 && record->state == Deleted);
+        }
+        QCOMPARE(packsThree, !orderStays);
         objectGuiHelper->deleteObject(form);
     }
 
