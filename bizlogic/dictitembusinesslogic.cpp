@@ -583,6 +583,10 @@ void DictItemBusinessLogic::holdOwnerForm()
     heldOwnerStamp.clear();
     if (!businessLogicHelper || !qobject_cast<PartItemBusinessLogic *>(this))
         return;
+    // The lock below lasts only as long as a transaction: without one
+    // another client could write the owner between the two reads.
+    if (!dbUtils || !dbUtils->isHaveTransaction(DBUtils::defaultConnectionName))
+        return;
     quint64 ownerId = 0;
     ObjectInfo ownerTable;
     if (!ownerOfRow(ownerId, ownerTable))
@@ -617,6 +621,16 @@ QString DictItemBusinessLogic::ownerFormStampRead()
 bool DictItemBusinessLogic::commitHoldingOwnerForm(bool began)
 {
     if (!began || !dbUtils) {
+        // Inside the caller's transaction (a table deleting several lines
+        // all or nothing): the owner row stays locked until the caller ends
+        // it, so the stamp read now is the one its commit leaves. Should
+        // the caller roll back, the form asks once whether to read the
+        // record again: a question too many, nothing overwritten.
+        if (dbUtils && heldOwnerForm && heldOwnerForm->isLocked() && heldOwnerForm->rowStamp == heldOwnerStamp) {
+            const QString after = ownerFormStampRead();
+            if (!after.isEmpty())
+                heldOwnerForm->rowStamp = after;
+        }
         heldOwnerForm = nullptr;
         heldOwnerStamp.clear();
         return true;
@@ -849,8 +863,7 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     tableMetaAlias = unit->getDataUnit()->tableMetaAlias;
     const ObjectInfo objectBefore = objectInfo;
     const bool began = beginOwnTransaction(received);
-    if (began)
-        holdOwnerForm();
+    holdOwnerForm();
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("oldObjectId"), QVariant::fromValue<quint64>(objectInfo.objectId)));
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
@@ -1051,8 +1064,7 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
         return operationFail(operation, refused, received);
     }
     const bool began = beginOwnTransaction(received);
-    if (began)
-        holdOwnerForm();
+    holdOwnerForm();
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
 
@@ -1363,8 +1375,7 @@ void DictItemBusinessLogic::executeDelete(const QString &operation, const Object
     }
     writeUserLog(QStringLiteral("Удаление записи"));
     const bool began = beginOwnTransaction(received);
-    if (began)
-        holdOwnerForm();
+    holdOwnerForm();
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
     ObjectOperationResult result =

@@ -278,8 +278,11 @@ private:
     // The form's record takes the commit mark the database holds now, shown
     // in its editor: only the commit commands change the mark, and a save
     // writing the form's older one would undo a command given while the
-    // form was open (from the list, or by another user).
-    void takeStoredCommitMark(DBSerial objectId);
+    // form was open (from the list, or by another user). True when the mark
+    // changed; the form's own mark and view are then in ownMark, ownView.
+    bool takeStoredCommitMark(DBSerial objectId, QVariant *ownMark, QString *ownView);
+    // The form's own commit mark again, after a save that did not go through.
+    void putBackCommitMark(const QVariant &ownMark, const QString &ownView);
     // A tool button made from its properties and added under another one
     // (object actions, commit registers); null when none was made.
     BaseToolButton *addButtonUnder(BaseToolButton *holder, const QString &name, const ObjectPropertyList &properties);

@@ -19,6 +19,7 @@
 #include "scriptobject.h"
 #include "systemutils.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 using zvcontroller::codecText;
@@ -72,6 +73,19 @@ void BaseController::prepareForSave(bool isForceSave)
             root->setProperty("formClosing", QVariant());
         }
     }
+    // The stored commit mark is taken for this save only: a save that does
+    // not go through (refused, failed, stale) leaves the form's own mark,
+    // as the user had it. Put back before the stale question, whose "Да"
+    // reads the form again.
+    bool markTaken = false;
+    QVariant ownMark;
+    QString ownMarkView;
+    const auto putBackMark = [this, &markTaken, &ownMark, &ownMarkView]() {
+        if (markTaken && !lastSaveOk)
+            putBackCommitMark(ownMark, ownMarkView);
+        markTaken = false;
+    };
+    const auto putBackOnReturn = qScopeGuard(putBackMark);
     if (!formHasChanges() && !isForceSave) {
         lastSaveOk = true;
         // Nothing left to store (an earlier "Сохранить" stored it): the
@@ -114,7 +128,7 @@ void BaseController::prepareForSave(bool isForceSave)
                 return;
             }
             if (objectId != 0)
-                takeStoredCommitMark(objectId);
+                markTaken = takeStoredCommitMark(objectId, &ownMark, &ownMarkView);
         }
         // The data layer stores date-times to the second. Each save writes a
         // version later than the one it replaces, so that two saves within
@@ -187,6 +201,7 @@ void BaseController::prepareForSave(bool isForceSave)
             ObjectProperty::findInList(saveProperties, QStringLiteral("versionChanged")))) {
         if (changed->value.toBool()) {
             saveProperties.clear();
+            putBackMark();
             askToReadStaleData();
             return;
         }
@@ -205,20 +220,35 @@ void BaseController::askToReadStaleData()
         rootWidget->refreshWidget();
 }
 
-void BaseController::takeStoredCommitMark(DBSerial objectId)
+bool BaseController::takeStoredCommitMark(DBSerial objectId, QVariant *ownMark, QString *ownView)
+{
+    const QString alias = codecText("Зафиксирован");
+    ObjectDataUnit *unit = mainDataSource ? mainDataSource->getObjectDataUnit() : nullptr;
+    if (!unit || unit->getDataItemsCount() <= 0 || unit->getObjectField(alias).isEmpty())
+        return false;
+    FieldInfo mark;
+    mark.fieldMetaAlias = alias;
+    mainDataSource->refreshField(&mark, objectId);
+    if (!mark.currentValue.isValid() || mark.currentValue.toBool() == unit->getObjectFieldValue(alias, 0).toBool())
+        return false;
+    ZV_LOG(Log::ObjectsData) << "BaseController::Commit mark changed since the form was read" << mark.currentValue;
+    *ownMark = unit->getObjectFieldValue(alias, 0);
+    *ownView = unit->getObjectFieldView(alias, 0);
+    unit->setObjectFieldValue(alias, mark.currentValue, 0, false);
+    unit->setObjectFieldView(alias, mark.currentView, 0, false);
+    mainDataSource->refreshField(alias);
+    return true;
+}
+
+void BaseController::putBackCommitMark(const QVariant &ownMark, const QString &ownView)
 {
     const QString alias = codecText("Зафиксирован");
     ObjectDataUnit *unit = mainDataSource ? mainDataSource->getObjectDataUnit() : nullptr;
     if (!unit || unit->getDataItemsCount() <= 0 || unit->getObjectField(alias).isEmpty())
         return;
-    FieldInfo mark;
-    mark.fieldMetaAlias = alias;
-    mainDataSource->refreshField(&mark, objectId);
-    if (!mark.currentValue.isValid() || mark.currentValue.toBool() == unit->getObjectFieldValue(alias, 0).toBool())
-        return;
-    ZV_LOG(Log::ObjectsData) << "BaseController::Commit mark changed since the form was read" << mark.currentValue;
-    unit->setObjectFieldValue(alias, mark.currentValue, 0, false);
-    unit->setObjectFieldView(alias, mark.currentView, 0, false);
+    ZV_LOG(Log::ObjectsData) << "BaseController::The save did not go through: the form's own commit mark" << ownMark;
+    unit->setObjectFieldValue(alias, ownMark, 0, false);
+    unit->setObjectFieldView(alias, ownView, 0, false);
     mainDataSource->refreshField(alias);
 }
 

@@ -12,6 +12,17 @@
 #                               the lines as stored (5 and 6) and the
 #                               commands on them. psql keeps 5 and 6
 #                               throughout.
+#   form_reread_road.sh committed  the storekeeper has changed line 1 of
+#                               the open order З-0072 (8, not saved; psql
+#                               holds 5) when the administrator commits it
+#                               from his list. The storekeeper's
+#                               "Сохранить" asks "Данные формы устарели!…":
+#                               "Нет" leaves the form as he had it (8,
+#                               "Зафиксирован" not ticked, the commands of
+#                               an open order); saved again knowingly, the
+#                               write is refused for the commit (EDITCOMMIT)
+#                               and the form is still as he had it. psql
+#                               keeps 5 and 6 and the mark throughout.
 #   form_reread_road.sh user    the administrator opens the storekeeper in
 #                               "Справочники → Пользователи" and adds the
 #                               role "Администратор" as a line (stored at
@@ -26,13 +37,17 @@
 #                               "Да" reads the form again and its roles
 #                               are the storekeeper's own (psql);
 #                               "Удалить" on the first line deletes his
-#                               line, never the administrator's.
+#                               line, never the administrator's. Before
+#                               that the added line is deleted again
+#                               (psql: not "Администратор"), and a changed
+#                               name's "Сохранить" stores it without a
+#                               question.
 #
 # Screenshots go to <build>/test-screenshots (form-reread-*).
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
-part="${1:?part: order or user}"
+part="${1:?part: order, committed or user}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue "form-reread-$part" "$@"
@@ -158,6 +173,31 @@ if [ "$part" = user ]; then
   ui wait-window "^Внимание$" -t 2 >/dev/null 2>&1 && fail "Сохранить after the form's own role line asked: $(windows)"
   [ "$(sql "SELECT is_admin FROM s_content.dict_users WHERE id = 2")" = t ] || fail "the save lost the flag Администратор"
   shot "form-reread-user-own-line-saved"
+  # The same line deleted again ("Удалить", "Да"): the database takes the
+  # flag back, again the form's own write; a changed name's Сохранить
+  # stores it without a question.
+  adminRow="$(ui cells -w "$form" "$lines" -t 10 2>/dev/null \
+    | awk -F'\t' '{ for (i = 1; i <= NF; i++) if ($i == "Администратор") { print NR - 1; exit } }')"
+  [ -n "$adminRow" ] || fail "the form does not show the line Администратор: '$(shownRoles)'"
+  ui click-cell -w "$form" "$adminRow" 0 "$lines" || fail "no line Администратор"
+  ui press -w "$form" Удалить || fail "no command Удалить on the roles"
+  ui wait-window "^(Вопрос|Подтверждение|Внимание)$" -t 20 >/dev/null || fail "no question before the delete: $(windows)"
+  closeBoxes 1
+  waitSql "SELECT is_admin FROM s_content.dict_users WHERE id = 2" f 20 \
+    || fail "deleting the line did not take the flag back: roles '$(rolesOf 2)'"
+  rolesOf 2 | tr ',' '\n' | grep -qx "Администратор" && fail "the line Администратор is still stored"
+  keeperRoles="$(rolesOf 2)"
+  ui focus -w "$form" baseFieldFrame_Наименование || fail "no name field"
+  xdotool key ctrl+a
+  pasteText "Кладовщик Смирнов"
+  xdotool key Tab
+  ui press -w "$form" -r "push button" Сохранить || fail "no command Сохранить"
+  ui wait-window "^Внимание$" -t 5 >/dev/null 2>&1 \
+    && fail "Сохранить after the form's own deleted line asked: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" | boxSummary)"
+  waitSql "SELECT name FROM s_content.dict_users WHERE id = 2" "Кладовщик Смирнов" 20 \
+    || fail "Сохранить after the deleted line did not store the name: $(sql "SELECT name FROM s_content.dict_users WHERE id = 2"); $(windows)"
+  [ "$(sql "SELECT is_admin FROM s_content.dict_users WHERE id = 2")" = f ] || fail "the save set the flag Администратор again"
+  shot "form-reread-user-own-delete-saved"
   # Another client renames him: the next Сохранить asks; "Нет" keeps the
   # form as it is.
   sql "UPDATE s_content.dict_users SET name = 'Кладовщик Петров' WHERE id = 2" >/dev/null || fail "no rename by psql"
@@ -198,7 +238,7 @@ if [ "$part" = user ]; then
   exit 0
 fi
 
-[ "$part" = order ] || fail "no part $part"
+case "$part" in order | committed) ;; *) fail "no part $part" ;; esac
 startUser admin || fail "no login or main window for the administrator"
 sql "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed)
        VALUES (72, 'З-0072', DATE '2026-03-01', 1, false);
@@ -216,6 +256,61 @@ ui press -w "$orders" Изменить || fail "storekeeper: no command Изме
 ui wait-window "$form" -t 30 >/dev/null \
   || fail "storekeeper: the order's form did not open (row $orderRow of $(ui cells -w "$orders" ТаблицаСправочника -t 5 | tr '\t\n' ' ;')): $(windows)"
 waitUntil 20 quantitiesShown "5,6" || fail "storekeeper: the form shows the lines $(shownQuantities), psql 5,6"
+# The tick of the order form's "Зафиксирован": 1 or 0.
+formMark() {
+  ui dump -w "$form" 2>/dev/null | sed -n "/baseFieldFrame_Зафиксирован/,/check box/p" | grep "check box" \
+    | grep -q checked && echo 1 || echo 0
+}
+# The state of a push button of the form's own bar (the first so named).
+formCommand() {  # name
+  local line
+  line="$(ui dump -w "$form" 2>/dev/null | grep "push button '$1' \[" | head -n1)"
+  [ -n "$line" ] || { echo missing; return; }
+  case "$line" in *enabled*) echo enabled ;; *) echo disabled ;; esac
+}
+# As the storekeeper had the form: line 1 typed, not committed, the
+# commands of an open order.
+formAsTyped() {  # what came before
+  waitUntil 10 quantitiesShown "8,6" || fail "storekeeper: $1 changed the lines shown: $(shownQuantities)"
+  [ "$(formMark)" = 0 ] || fail "storekeeper: after $1 the form shows Зафиксирован ticked, his form never committed it"
+  [ "$(lineCommand Добавить)" = enabled ] || fail "storekeeper: after $1 Добавить is $(lineCommand Добавить)"
+  [ "$(formCommand Сохранить)" = enabled ] || fail "storekeeper: after $1 Сохранить is $(formCommand Сохранить)"
+  [ "$(sql "$stored")" = "5,6" ] || fail "storekeeper: $1 stored lines: $(sql "$stored")"
+  [ "$(sql "$mark")" = t ] || fail "the commit mark is not the administrator's: $(sql "$mark")"
+}
+if [ "$part" = committed ]; then
+  ui click-cell -w "$form" 0 2 "$lines" --double || fail "storekeeper: no quantity cell in line 0"
+  xdotool key ctrl+a
+  xdotool type --delay 60 8
+  xdotool key Return
+  waitUntil 20 quantitiesShown "8,6" || fail "storekeeper: the typed quantity does not show: $(shownQuantities)"
+  [ "$(formMark)" = 0 ] || fail "storekeeper: the open order shows Зафиксирован ticked"
+  useUser admin
+  menu "Склад" "Заказы" || fail "admin: no menu element Склад → Заказы"
+  ui wait-window "$orders" -t 30 >/dev/null || fail "admin: the orders list did not open: $(windows)"
+  openRow admin
+  ui press -w "$orders" -r "push button" "Зафиксировать" -t 30 || fail "admin: Зафиксировать is not offered on З-0072"
+  waitSql "$mark" t 20 || fail "admin: Зафиксировать did not store the mark: $(sql "$mark")"
+  useUser storekeeper
+  saveAnswering no
+  formAsTyped "Нет"
+  shot "form-reread-committed-kept"
+  # Saved again knowingly: refused for the commit, in its own words.
+  since="$(boxCount)"
+  ui press -w "$form" -r "push button" Сохранить || fail "storekeeper: no command Сохранить"
+  waitBoxAfter "EDITCOMMIT" 30 "$since" \
+    || fail "storekeeper: the second Сохранить was not refused for the commit: $(tail -n +"$((since + 1))" "$tmp/boxes.log" | boxSummary)"
+  shot "form-reread-committed-refused"
+  closeBoxes 2
+  formAsTyped "the refused save"
+  closeAnswering "$form"
+  stopUser storekeeper
+  [ "$exitStatus" = 0 ] || fail "storekeeper: exit status $exitStatus"
+  stopUser admin
+  [ "$exitStatus" = 0 ] || fail "admin: exit status $exitStatus"
+  echo "PASS"
+  exit 0
+fi
 for change in "0 9" "1 8"; do
   set -- $change
   ui click-cell -w "$form" "$1" 2 "$lines" --double || fail "storekeeper: no quantity cell in line $1"

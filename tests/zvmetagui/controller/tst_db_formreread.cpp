@@ -172,6 +172,26 @@ private slots:
                 QVERIFY2(!part->getAction(QString::fromLatin1(action))->isEnabled(), action);
         } else {
             QCOMPARE(shownLines(lines, QStringLiteral("Количество")), typed);
+            // The form as he had it: the other user's commit is not his
+            // form's, nor are the commands of a committed order.
+            const auto formMark = [controller]() {
+                return controller->getMainDataSource()->getObjectDataUnit()->getObjectFieldValue(
+                    QStringLiteral("Зафиксирован"), 0);
+            };
+            QCOMPARE(formMark().toBool(), false);
+            QVERIFY(!controller->getIsReadOnly());
+            QVERIFY(part->getAction(QStringLiteral("actionAdd"))->isEnabled());
+            // Saved knowingly, the write is refused for the commit, and the
+            // form still shows his own mark.
+            messages.errors.clear();
+            controller->forceSave();
+            QCOMPARE(column(linesSql), stored);
+            QCOMPARE(value(QStringLiteral("SELECT committed FROM s_content.func_orders WHERE id = 71")),
+                     QStringLiteral("t"));
+            QVERIFY2(messages.errors.join(QLatin1Char('\n')).contains(QStringLiteral("EDITCOMMIT")),
+                     qPrintable(messages.errors.join(QLatin1Char('\n'))));
+            QCOMPARE(formMark().toBool(), false);
+            QCOMPARE(shownLines(lines, QStringLiteral("Количество")), typed);
         }
         zvformtest::savePng(form->getWidget(), QStringLiteral("formreread-order-%1").arg(answer));
     }
@@ -186,6 +206,7 @@ private slots:
     {
         QTest::addColumn<QString>("otherChange");
         QTest::newRow("only the form's line") << QString();
+        QTest::newRow("the form's line deleted again") << QStringLiteral("deleted");
         QTest::newRow("another client before the line") << QStringLiteral("before");
         QTest::newRow("another client after the line") << QStringLiteral("after");
     }
@@ -243,18 +264,48 @@ private slots:
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join(QLatin1Char('\n'))));
         if (otherChange == QLatin1String("after"))
             QVERIFY(db.runSql(renamed));
+        const bool deleted = otherChange == QLatin1String("deleted");
+        if (deleted) {
+            // "Удалить" on that line, "Да": the database takes the flag back,
+            // again under the form by its own line.
+            BaseTable *table = part->getTable();
+            QVERIFY(table);
+            const QString lineId = value(QStringLiteral("SELECT id FROM s_content.part_user_roles WHERE link = 2 "
+                                                        "AND role_id = %1").arg(superRole));
+            QVERIFY(!lineId.isEmpty());
+            roles->refresh();
+            int row = -1;
+            for (int at = 0; at < table->model()->rowCount(); ++at) {
+                if (QString::number(table->model()->rowId(at)) == lineId)
+                    row = at;
+            }
+            QVERIFY(row >= 0);
+            table->setRowIsCurrent(row);
+            QCOMPARE(QString::number(table->getCurrentRowId()), lineId);
+            messages.answer = 1;
+            part->getAction(QStringLiteral("actionDelete"))->trigger();
+            QCOMPARE(messages.questions.size(), 1);
+            messages.questions.clear();
+            messages.answer = 0;
+            QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_service.access_roles_user_rel WHERE id_user = 2 "
+                                          "AND id_role = %1").arg(superRole)),
+                     QStringLiteral("0"));
+            QCOMPARE(value(QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE id = 2")),
+                     QStringLiteral("f"));
+            QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join(QLatin1Char('\n'))));
+        }
 
         setField(user, "Наименование", QStringLiteral("Кладовщик Иванов"));
         controller->forceSave();
         const QString stored = value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 2"));
-        if (otherChange.isEmpty()) {
+        if (otherChange.isEmpty() || deleted) {
             QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join(QLatin1Char('\n'))));
             QCOMPARE(stored, QStringLiteral("Кладовщик Иванов"));
             QVERIFY(!user->getDataChanged());
             // The flag the roles make stays as the database set it, and the
             // form shows it so: its editor holds the stored value.
             QCOMPARE(value(QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE id = 2")),
-                     QStringLiteral("t"));
+                     deleted ? QStringLiteral("f") : QStringLiteral("t"));
             FieldEdit *flag = nullptr;
             for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form))
                 for (const FieldEditPointer &pointer : frame->getFieldEdits())
@@ -262,8 +313,9 @@ private slots:
                         if (edit->getFieldMetaAlias() == QStringLiteral("Администратор"))
                             flag = edit;
             QVERIFY(flag);
-            QCOMPARE(flag->getValue().toBool(), true);
-            QCOMPARE(user->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Администратор"), 0).toBool(), true);
+            QCOMPARE(flag->getValue().toBool(), !deleted);
+            QCOMPARE(user->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Администратор"), 0).toBool(),
+                     !deleted);
         } else {
             QCOMPARE(messages.questions.size(), 1);
             QVERIFY(messages.questions.first().startsWith(QStringLiteral("Данные формы устарели!")));
