@@ -82,6 +82,27 @@ public:
     // The data source reached by following the main data sources.
     BaseDataSource *topDataSource() const;
 
+    // The stored values of the read-only fields (the database derives
+    // them on a write) into the form's record and its editors, after a
+    // save. The controller's step of the save, no slot: a form script has
+    // nothing to call it for.
+    void fillDerivedFields(QList<FieldEdit *> fieldEdits);
+
+    // What the views of the form ask directly (no slots either: the
+    // scripts' interface is the published one).
+    // A hierarchy of groups: the table is marked "hierarchical" and has the
+    // parent and group-mark fields ("ИдентификаторРодительскойЗаписи",
+    // "ПризнакГруппы"). A table marked without them keeps plain records.
+    bool isHierarchical() const;
+    // Whether the source keeps its records in the items buffer.
+    bool isUsingItemsBuffer() const;
+    // With the items buffer: the rows of the data unit that the filters
+    // leave, in the order shown (the table shows only these).
+    QList<int> getVisibleRows() const;
+    // The view a new line's link to its owner shows (the owner's view, not
+    // its bare id).
+    QString ownerLinkView(const QString &linkAlias, const ObjectDataUnit::DataItem::DataField &owner) const;
+
 signals:
     void initialized(QString dataPurpose, QVariantMap params);
     void initialized(QString dataPurpose, QVariantMap params, QList<FieldInfo> filterFieldInfos);
@@ -160,10 +181,6 @@ public slots:
     bool getTablePositionInheritance() const;
     bool getTableUseDeleteMarks() const;
     QStringList getTableFeatures() const;
-    // A hierarchy of groups: the table is marked "hierarchical" and has the
-    // parent and group-mark fields ("ИдентификаторРодительскойЗаписи",
-    // "ПризнакГруппы"). A table marked without them keeps plain records.
-    bool isHierarchical() const;
     void setFeature(int role, QVariant settings);
     int getObjectId() const;
     QString getObjectPurpose() const;
@@ -204,13 +221,6 @@ public slots:
     void clearSearch();
     void scroll(int startPos, int endPos);
     bool isItemVisible(int row) const;
-    // With the items buffer: the rows of the data unit that the filters
-    // leave, in the order shown (the table shows only these).
-    bool isUsingItemsBuffer() const;
-    // The view a new line's link to its owner shows (the owner's view, not
-    // its bare id).
-    QString ownerLinkView(const QString &linkAlias, const ObjectDataUnit::DataItem::DataField &owner) const;
-    QList<int> getVisibleRows() const;
     int getTotalItemsCount();
     void refreshFixedGroupItems(QVariantList *groupItems);
     QStringList getFieldMetaAliases(bool needAllFields) const;
@@ -339,9 +349,6 @@ public slots:
     void cancelCommit(DBSerial objectId);
     void fillChangesHistoryFields(QList<FieldEdit *> fieldEdits);
     void fillCommitFields(QList<FieldEdit *> fieldEdits);
-    // The stored values of the read-only fields (the database derives
-    // them on a write) into the form's record and its editors, after a save.
-    void fillDerivedFields(QList<FieldEdit *> fieldEdits);
 
     // ---- serial numbers and favourites (basedatasource_serial.cpp) ----
     void fillSerialNumbers(bool refreshIfHaveChanges);

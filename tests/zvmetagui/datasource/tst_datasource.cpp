@@ -92,6 +92,66 @@ private slots:
         QCOMPARE(own, published + QStringList{"exported(QString,bool)"});
     }
 
+    // The slots a form script may call, by name: those published for the
+    // data source and no other (a step of the controller's save is a plain
+    // member function, out of the scripts' reach). Every published name is
+    // a public slot of the class, its own or inherited.
+    void ownSlotsAreThePublishedOnes()
+    {
+        const QSet<QString> published{
+            "add", "addGroup", "addProperty", "addToFavorites", "addUserDataUnitField",
+            "addUserDataUnitFieldFromJson", "addUserDataUnitFieldFromMap", "askGroupMark", "cancelCommit",
+            "checkAndFillSerialNumbers", "checkAndSetItemValid", "checkBuffered", "checkParentIsSave", "clear",
+            "clearDataSource", "clearSearch", "clearUserDataUnitFields", "commit", "convertType", "copy",
+            "currentGroupSelected", "del", "delMark", "deleteRecords", "edit", "errorHandlingValidityFields",
+            "exportToExcel", "exportTreeToExcel", "fillChangesHistoryFields", "fillCommitFields", "fillLinkParams",
+            "fillObjectItemHiddenAndSystemFields", "fillObjectItemServiceFields", "fillRootParams",
+            "fillSerialNumbers", "filterByField", "focusField", "generateNextNewItemId", "getAdditionalBindValues",
+            "getAdditionalFilters", "getAdditionalWhereConditions", "getAllBindValues", "getAllFieldMetaAliases",
+            "getAllFieldTypes", "getAllSortOrders", "getAllWhereConditions", "getChildOperationProperties",
+            "getColumnByAlias", "getCurrentGroupId", "getCurrentObjectId", "getDataChanged", "getDataPurpose",
+            "getFastConnectionSignalProperties", "getField", "getFieldAliasByColumn", "getFieldGroupMetaAliases",
+            "getFieldMetaAliases", "getFieldWithValue", "getItemCount", "getItemId", "getItemPointerState",
+            "getItemPointersForState", "getItemRow", "getItemType", "getItemValue", "getItemView", "getItemsCount",
+            "getLinkParams", "getObjectAlias", "getObjectClassAlias", "getObjectDataUnit",
+            "getObjectDataUnitForPrefilled", "getObjectDataUnitForQueries", "getObjectId", "getObjectInfo",
+            "getObjectPurpose", "getObjectUuid", "getParentObjectInfo", "getPrimaryTableInfo", "getProperties",
+            "getRowByItemId", "getRowCount", "getSimpleObjectPurpose", "getTableAlias", "getTableFeatures",
+            "getTableInfo", "getTableObjectInfo", "getTablePositionInheritance", "getTableTypeAlias",
+            "getTableUseDeleteMarks", "getTableWriteHistory", "getTotalItemsCount", "getUserDataUnitProperties",
+            "getUserDataUnitPropertiesJson", "getVirtualPartObjectAlias", "haveDataChanges", "haveMainDataSource",
+            "insertAlmostComplete", "isItemTypeIsLinkedType", "isItemVisible", "linkDataSource", "moveItemsToGroup",
+            "moveItemsToRoot", "moveRecords", "moveRow", "moveToGroup", "moveToRoot", "multipleInsert",
+            "onParentDataSourceItemSelected", "onParentDatasourceTableItemSelected", "onParentTableRefreshed",
+            "paste", "prepareDataForSave", "refresh", "refreshAll", "refreshAllTree", "refreshBasement",
+            "refreshChildData", "refreshDataSource", "refreshField", "refreshFixedGroupItems", "refreshItem",
+            "refreshNewItem", "refreshTree", "restoreData", "saveAlmostComplete", "saveChildData", "saveCompleted",
+            "saveObjectItem", "saveStart", "scroll", "search", "select", "selectCurrentItem", "setCurrentGroupId",
+            "setCurrentGroupIdByObjectId", "setCurrentObjectId", "setDataChanged", "setFeature",
+            "setItemPointerState", "setItemPointerStateAdded", "setItemPointerStateChanged",
+            "setItemPointerStateDeleted", "setItemPointerStateEdited", "setItemType", "setItemValue", "setItemView",
+            "setLinkObjectId", "setLinkParams", "setNewObjectInfo", "setObjectInfo", "setProperties",
+            "setRefreshData", "setRootObjectId", "setSelectedObjectIds", "setUserDataUnitProperties",
+            "setUserDataUnitPropertiesJson", "showCurrentGroupId", "showCurrentObjectId", "updateAlmostComplete",
+            "updateDataAfterSave", "updateField", "view"};
+        QCOMPARE(published.size(), 163);
+        const QMetaObject &meta = BaseDataSource::staticMetaObject;
+        QSet<QString> own;
+        QSet<QString> all;
+        for (int i = 0; i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Public)
+                continue;
+            all << QString::fromLatin1(method.name());
+            if (i >= meta.methodOffset())
+                own << QString::fromLatin1(method.name());
+        }
+        QSet<QString> unpublished = own - published;
+        QVERIFY2(unpublished.isEmpty(), qPrintable(QStringList(unpublished.values()).join(QLatin1Char(' '))));
+        QSet<QString> missing = published - all;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringList(missing.values()).join(QLatin1Char(' '))));
+    }
+
     void featureWordsAndTheirProperties_data()
     {
         QTest::addColumn<QString>("properties");
