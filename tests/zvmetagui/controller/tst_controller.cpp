@@ -366,6 +366,49 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // The subordinate repeats what its main controller announces of the
+    // form, never what the object model says of that one object (its end,
+    // its name, its deletion): emitted by "top", "sub" repeats "executed"
+    // once and the other two never.
+    void subordinateRepeatsAllButTheObjectModelsSignals_data()
+    {
+        QTest::addColumn<QString>("signature");
+        QTest::addColumn<int>("repeated");
+        QTest::newRow("the controller's own") << QStringLiteral("executed()") << 1;
+        QTest::newRow("the object model's deletion") << QStringLiteral("deleteCompleted()") << 0;
+        QTest::newRow("a new name") << QStringLiteral("objectNameChanged(QString)") << 0;
+    }
+
+    void subordinateRepeatsAllButTheObjectModelsSignals()
+    {
+        QFETCH(QString, signature);
+        QFETCH(int, repeated);
+        ObjectWidget *form = zvformtest::buildForm(formOf(QStringLiteral(
+            "<controller class=\"baseController\" name=\"top\"/>"
+            "<controller class=\"baseController\" name=\"sub\">%1</controller>")
+                .arg(prop(QStringLiteral("mainControllerObjectName"), QStringLiteral("top")))));
+        QVERIFY(form);
+        form->refreshWidget();
+        auto *top = objectOf<BaseController>(form, QStringLiteral("top"));
+        auto *sub = objectOf<BaseController>(form, QStringLiteral("sub"));
+        QVERIFY(top && sub);
+        QCOMPARE(sub->getMainController(), top);
+        QVERIFY(top->getSignals().contains(signature));
+        QSignalSpy topSpy(top, QByteArray("2" + signature.toLatin1()).constData());
+        QSignalSpy subSpy(sub, QByteArray("2" + signature.toLatin1()).constData());
+        QVERIFY(topSpy.isValid() && subSpy.isValid());
+        if (signature == QLatin1String("objectNameChanged(QString)")) {
+            top->setObjectName(QStringLiteral("renamed"));
+        } else {
+            const int index = top->metaObject()->indexOfSignal(signature.toLatin1().constData());
+            QVERIFY(index >= 0);
+            QVERIFY(top->metaObject()->method(index).invoke(top, Qt::DirectConnection));
+        }
+        QCOMPARE(topSpy.count(), 1);
+        QCOMPARE(subSpy.count(), repeated);
+        objectGuiHelper->deleteObject(form);
+    }
+
     void editModeAndFeatures()
     {
         BaseController controller;
