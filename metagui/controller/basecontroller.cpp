@@ -539,7 +539,17 @@ void BaseController::setChildObjectsIsVisibleAndIsEnabled()
     ObjectBase *component = getComponentObject();
     if (!component)
         return;
-    for (const ObjectBasePointer &child : component->getChildObjectsOfComponentObject(false)) {
+    // A controller placed in a part of the form (a part table's) governs
+    // that part: its features are its table's, and applied to the whole
+    // form they hid the form's own commands ("Печать", "В избранное" after
+    // the first save of a new record, when the part's controller answered
+    // last).
+    ObjectBase *scope = component;
+    if (ObjectBase *parent = getParentObject()) {
+        if (parent != component && !qobject_cast<ObjectComponent *>(parent))
+            scope = parent;
+    }
+    for (const ObjectBasePointer &child : scope->getChildObjectsOfComponentObject(false)) {
         if (!child)
             continue;
         setObjectIsVisible(child.data(), true);

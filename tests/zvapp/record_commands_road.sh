@@ -17,6 +17,9 @@
 #       list shows the one row it names, "Снять фильтр" is offered, the
 #       editor shows the condition again, and "Снять фильтр" brings the rows
 #       back; as the administrator and the storekeeper.
+#   record_commands_road.sh newrecord  a new order ("Добавить") filled in and
+#       stored by "Сохранить": "Печать" and "В избранное" stay on its bar,
+#       as the administrator and the storekeeper (psql: stored once).
 #   record_commands_road.sh copy  "Копировать" and Ctrl+D on "Организации"
 #       open the current record as an unsaved copy, saved as a new row with
 #       the copied values (psql); the storekeeper, who may not add
@@ -26,7 +29,7 @@
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
-part="${1:?part: formcommit, rights, freefilter or copy}"
+part="${1:?part: formcommit, rights, freefilter, copy or newrecord}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue "record-commands-$part" "$@"
@@ -287,6 +290,54 @@ copy)
   expectCommand storekeeper "$orders" Копировать enabled
   stopProgram
   [ "$exitStatus" = 0 ] || fail "storekeeper: exit status $exitStatus"
+  ;;
+
+newrecord)
+  # A new order stored by its first "Сохранить" offers what a stored one
+  # does: printing and favourites stay on its bar.
+  for user in admin storekeeper; do
+    startAndLogin "$user" || fail "no login or main window for $user"
+    boxes0="$(boxCount)"
+    number="N-77-$user"
+    stored="SELECT count(*) FROM s_content.func_orders WHERE number = '$number'"
+    menu "Склад" "Заказы" || fail "$user: no menu element Склад → Заказы"
+    ui wait-window "$orders" -t 30 >/dev/null || fail "$user: the orders list did not open"
+    ui press -w "$orders" Добавить || fail "$user: no command Добавить on the orders"
+    form=": Новая запись"
+    ui wait-window "$form" -t 30 >/dev/null || fail "$user: no form for a new order: $(windows)"
+    for command in Печать "В избранное"; do
+      ui state -w "$form" -r "push button" "$command" showing -t 20 >/dev/null \
+        || fail "$user: the new order's bar shows no $command"
+    done
+    ui focus -w "$form" baseFieldFrame_Номер || fail "$user: no number field"
+    xdotool type --delay 40 "$number"
+    xdotool key Tab
+    xdotool type --delay 80 "01032026"
+    xdotool key Tab
+    xdotool key ctrl+a
+    pasteText "ООО" || fail "$user: the clipboard took no text"
+    chosen=0
+    for ((i = 0; i < waitPolls; i++)); do
+      xdotool key Down Return
+      ui text -w "$form" baseFieldFrame_Организация -p 1 2>/dev/null | grep -q "Ромашка" && { chosen=1; break; }
+      sleep 0.25
+    done
+    [ "$chosen" = 1 ] || fail "$user: no organisation chosen from the list"
+    ui press -w "$form" Сохранить || fail "$user: no button Сохранить"
+    waitSql "$stored" 1 30 || fail "$user: the new order was not stored: $(errorBoxText "$boxes0")"
+    form="^Заказы покупателей: $number"
+    ui wait-window "$form" -t 20 >/dev/null || fail "$user: the form is not titled with the stored order: $(windows)"
+    shot "record-commands-newrecord-$user"
+    for command in Печать "В избранное"; do
+      ui state -w "$form" -r "push button" "$command" showing -t 20 >/dev/null \
+        || fail "$user: after the first save the order's bar shows no $command"
+    done
+    noErrorBoxesSince "$boxes0" "$user: the new order"
+    closeAnswering "$form"
+    [ "$(sql "$stored")" = 1 ] || fail "$user: the order is stored other than once"
+    stopProgram
+    [ "$exitStatus" = 0 ] || fail "$user: exit status $exitStatus"
+  done
   ;;
 
 *)

@@ -15,6 +15,7 @@
 #include "baseguilogic.h"
 #include "basebusinesslogic.h"
 #include "businesslogichelper.h"
+#include "containers/basebuttons.h"
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
@@ -194,6 +195,60 @@ private slots:
             QCOMPARE(shownLines(lines, QStringLiteral("Количество")), typed);
         }
         zvformtest::savePng(form->getWidget(), QStringLiteral("formreread-order-%1").arg(answer));
+    }
+
+    // A new order stored by its first save offers what a stored one does:
+    // "Печать" and "В избранное" stay on its bar, for either user.
+    void firstSaveKeepsPrintingAndFavourites_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::newRow("administrator") << quint64(zvbizlogictest::adminId);
+        QTest::newRow("storekeeper") << quint64(zvbizlogictest::storekeeperId);
+    }
+
+    void firstSaveKeepsPrintingAndFavourites()
+    {
+        QFETCH(quint64, user);
+        zvbizlogictest::setUser(user);
+        zvbizlogictest::MessageRecorder messages;
+        const auto unrelay = qScopeGuard(relaySaves());
+        const auto drop = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE number = 'N-0077'"));
+        });
+        ObjectWidget *form = openRecord(table(QStringLiteral("Заказы"), "function_table"), 0);
+        QVERIFY(form);
+        form->getWidget()->resize(900, 600);
+        form->getWidget()->show();
+        BaseController *controller = recordController(form);
+        QVERIFY(controller);
+        const auto shown = [form](const char *name) {
+            for (BaseToolButton *button : objectsOf<BaseToolButton>(form)) {
+                if (button->getObjectName() == QString::fromUtf8(name))
+                    return button->getWidget() && !button->getWidget()->isHidden();
+            }
+            return false;
+        };
+        QVERIFY(shown("КнопкаПечати"));
+        QVERIFY(shown("КнопкаИзбранного"));
+        BaseDataSource *order = controller->getMainDataSource();
+        setField(order, "Номер", QStringLiteral("N-0077"));
+        setField(order, "Дата", QDate(2026, 3, 1));
+        FieldInfo organization;
+        organization.fieldMetaAlias = QStringLiteral("Организация");
+        organization.currentValue = QVariant::fromValue<DBSerial>(1);
+        organization.currentView = QStringLiteral("ООО «Ромашка»");
+        organization.valid = true;
+        order->updateField(organization);
+        controller->forceSave();
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE number = 'N-0077'")),
+                 QStringLiteral("1"));
+        QVERIFY(order->getObjectInfo().objectId != 0);
+        QVERIFY(controller->getFeature(QStringLiteral("showPrintButtons")));
+        QVERIFY(controller->getFeature(QStringLiteral("useFavorites")));
+        QVERIFY(shown("КнопкаПечати"));
+        QVERIFY(shown("КнопкаИзбранного"));
+        zvformtest::savePng(form->getWidget(), QStringLiteral("formreread-first-save-%1").arg(user));
     }
 
     // The administrator adds the role with all rights as a line of the
