@@ -374,6 +374,11 @@ private:
     // A change reported after the form was shown (what the user did); a
     // new record without one closes without the save question.
     bool changedSinceShown = false;
+    // The title last shown carried the mark of unsaved changes ("*").
+    bool captionMarked = false;
+    // Whether the title marks unsaved changes: a stored record's form that
+    // has some (a new record's view carries the mark itself).
+    bool captionNeedsChangeMark();
     // The last prepareForSave ended in a completed save (or had nothing to
     // save).
     bool lastSaveOk = false;

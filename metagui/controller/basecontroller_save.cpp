@@ -405,6 +405,8 @@ void BaseController::dataChanged(bool haveChanges)
     } else if (templateMainDataSource != mainDataSource) {
         templateMainDataSource->setDataChanged(haveChanges);
     }
+    if (readyAndShowing && captionNeedsChangeMark() != captionMarked)
+        fillItemCaption();
 }
 
 bool BaseController::getDataChanged() const
@@ -692,7 +694,22 @@ QString BaseController::getItemCaption()
 
 void BaseController::fillItemCaption()
 {
-    const QString caption = getItemCaption();
-    if (!caption.isEmpty())
-        emit showItemCaption(caption);
+    QString caption = getItemCaption();
+    if (caption.isEmpty())
+        return;
+    // The window's title tells a stored record with unsaved changes from
+    // one without; the caption itself (named by the close question) stays
+    // as it is made.
+    captionMarked = captionNeedsChangeMark();
+    if (captionMarked)
+        caption += QLatin1Char('*');
+    emit showItemCaption(caption);
+}
+
+bool BaseController::captionNeedsChangeMark()
+{
+    if (mainController || !mainDataSource || readOnly || mainDataSource->getObjectInfo().objectId == 0
+        || mainDataSource->getSimpleObjectPurpose() != QLatin1String("dict_item"))
+        return false;
+    return formHasChanges();
 }

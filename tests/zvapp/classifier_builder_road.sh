@@ -46,7 +46,7 @@ done
 shot "classifier-builder-catalogue"
 ui click-cell -w "$list" "$row" 2 ТаблицаСправочника || fail "no row of \"Контрагенты\""
 ui press -w "$list" Изменить || fail "no command Изменить on the catalogue"
-form="^Каталог классификаторов: Контрагенты$"
+form="^Каталог классификаторов: Контрагенты\*?$"
 ui wait-window "$form" -t 30 >/dev/null || fail "the record did not open: $(windows)"
 shot "classifier-builder-record"
 noErrorBoxesSince 0 "error boxes"

@@ -43,7 +43,7 @@ openRecord() {  # the record's name
   [ -n "$row" ] || fail "the catalogue does not list \"$1\""
   ui click-cell -w "$list" "$row" 2 ТаблицаСправочника || fail "no row of \"$1\""
   ui press -w "$list" Изменить || fail "no command Изменить on the catalogue"
-  ui wait-window "^Каталог классификаторов: $1$" -t 30 >/dev/null || fail "the record $1 did not open: $(windows)"
+  ui wait-window "^Каталог классификаторов: $1\*?$" -t 30 >/dev/null || fail "the record $1 did not open: $(windows)"
 }
 # "Создать классификатор" on the open record: answers the question of the
 # main information structure, waits for the success or an error box.
@@ -71,7 +71,7 @@ openCatalogue
 shot "classifier-free-catalogue"
 
 # ---- refused while "Контрагенты" is not created ------------------------------------
-V="^Каталог классификаторов: Виды продукции$"
+V="^Каталог классификаторов: Виды продукции\*?$"
 openRecord "Виды продукции"
 shot "classifier-free-record"
 create "$V" "classifier-free-refused"
@@ -82,7 +82,7 @@ closeBoxes 3
 closeWindow "$V"
 
 # ---- "Контрагенты" made -------------------------------------------------------------
-K="^Каталог классификаторов: Контрагенты$"
+K="^Каталог классификаторов: Контрагенты\*?$"
 openRecord "Контрагенты"
 create "$K" "classifier-free-counterparties"
 noErrorBoxesSince "$created" "the creation of Контрагенты failed"

@@ -79,7 +79,7 @@ done
 [ -n "$row" ] || fail "the protocols list does not show \"$name\""
 ui click-cell -w "$list" "$row" 0 ТаблицаСправочника || fail "no row of the protocol"
 ui press -w "$list" Изменить || fail "no command Изменить on the protocols list"
-form="^Протоколы обмена: $name$"
+form="^Протоколы обмена: $name\*?$"
 ui wait-window "$form" -t 30 >/dev/null || fail "the protocol did not open: $(windows)"
 shot "classifier-protocol-record"
 boxes="$(boxCount)"

@@ -31,7 +31,7 @@ shot "measured-objects-list"
 
 # The first record opened for editing.
 ui press -w "^Измеряемые изделия$" Изменить || fail "no command Изменить on the list"
-form="^Измеряемые изделия: Стол обеденный$"
+form="^Измеряемые изделия: Стол обеденный\*?$"
 ui wait-window "$form" -t 30 >/dev/null || fail "the record did not open: $(windows)"
 # The row built from the measurement script's parts: its captions and its
 # two inputs (named by the caption before them) holding length and width.

@@ -3,9 +3,9 @@
 # from "Справочники → Склады" with "Изменить", it holds no change, so
 # "Отменить" and "Вернуть" are disabled; a typed name enables "Отменить"
 # (not "Вернуть"), "Отменить" brings the stored name back and enables
-# "Вернуть". The title names the stored record, with no "*" (the mark of a
-# new record, "Новая запись*", which "Добавить" shows). Nothing is stored
-# (psql).
+# "Вернуть". The title names the stored record, with no "*" until the name
+# is typed; then it carries the mark of unsaved changes (a new record's,
+# "Новая запись*", "Добавить" shows). Nothing is stored (psql).
 # Screenshots go to <build>/test-screenshots (record-undo-*).
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -28,6 +28,8 @@ commandState() {  # name
 statesAre() {  # undo redo
   [ "$(commandState Отменить)" = "$1" ] && [ "$(commandState Вернуть)" = "$2" ]
 }
+# The store's title carries the mark of unsaved changes.
+titleMarked() { windows | tr '|' '\n' | grep "^Склады: " | grep -qF "*"; }
 states() { echo "Отменить $(commandState Отменить), Вернуть $(commandState Вернуть)"; }
 
 startAndLogin admin || fail "no login or main window for the administrator"
@@ -43,7 +45,7 @@ ui press -w "$stores" Изменить || fail "no command Изменить on t
 ui wait-window "$form" -t 30 >/dev/null || fail "no record form for the store: $(windows)"
 boxes0="$(boxCount)"
 waitUntil 10 statesAre disabled disabled || fail "the record just opened offers $(states)"
-windows | tr '|' '\n' | grep "^Склады: " | grep -qF "*" && fail "the stored record's title has a '*': $(windows)"
+titleMarked && fail "the stored record's title has a '*' before any change: $(windows)"
 shot "record-undo-opened"
 
 ui focus -w "$form" baseFieldFrame_Наименование || fail "no name field on the record form"
@@ -51,7 +53,7 @@ xdotool key ctrl+a
 xdotool type --delay 60 "Sklad Undo 1"
 xdotool key Tab
 waitUntil 10 statesAre enabled disabled || fail "after typing the form offers $(states)"
-windows | tr '|' '\n' | grep "^Склады: " | grep -qF "*" && fail "the changed stored record's title has a '*': $(windows)"
+waitUntil 10 titleMarked || fail "the changed stored record's title has no '*': $(windows)"
 shot "record-undo-typed"
 # Typing reports its first key at once and the rest later: two changes at
 # most, undone one by one.

@@ -299,7 +299,7 @@ waitPage ReportsItem "document.getElementById('caption').textContent == 'Отч�
   "the header after the first save: $(pageEval ReportsItem "document.getElementById('caption').textContent")"
 [ "$(pageEval ReportsItem "document.getElementById('status').className")" = ok ] || fail "the new report's save note is not a success"
 shot "report-designer-new-saved"
-form="^Редактор отчетов: Отчет кладовщика$"
+form="^Редактор отчетов: Отчет кладовщика\*?$"
 ui wait-window "$form" -t 10 >/dev/null || fail "the saved report's form is not titled by its name: $(windows)"
 closeForm
 closeWindow "$L" || fail "the reports list did not close"

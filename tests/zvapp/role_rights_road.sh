@@ -68,7 +68,7 @@ shot "role-rights-list"
 # The storekeeper's role opened for editing.
 ui click-cell -w "^Роли$" "$((row - 1))" 0 ТаблицаСправочника || fail "the storekeeper's row could not be clicked"
 ui press -w "^Роли$" Изменить || fail "no command Изменить on the roles list"
-form="^Роли: Кладовщик$"
+form="^Роли: Кладовщик\*?$"
 ui wait-window "$form" -t 30 >/dev/null || fail "the storekeeper's role did not open"
 # The frame: the tree of objects (its kinds at the top) and their actions.
 ui cells -w "$form" -r tree - -t 30 | grep -qx "Справочники" || fail "the access-rights frame shows no Справочники"

@@ -17,7 +17,7 @@ road_prologue tallform "$@"
 fail() { road_fail tall-form "$@"; }
 
 list="^Каталог классификаторов$"
-V="^Каталог классификаторов: Виды продукции$"
+V="^Каталог классификаторов: Виды продукции\*?$"
 startAndLogin admin || fail "no login or main window"
 boxes0="$(boxCount)"
 read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Каталог классификаторов")"

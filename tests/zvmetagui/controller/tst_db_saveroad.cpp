@@ -746,17 +746,25 @@ private slots:
         QVERIFY(!enabled("КнопкаВозвратаИзменений"));
         const QString caption = controller->getItemCaption();
         QVERIFY2(!caption.contains(QLatin1Char('*')), qPrintable(caption));
+        // The window's title marks the stored record's unsaved changes; the
+        // caption (which the close question names) stays as it is made.
+        QSignalSpy titles(controller, SIGNAL(showItemCaption(QString)));
         type(name, QStringLiteral("Один"));
         QVERIFY(enabled("КнопкаОтменыИзменений"));
         QVERIFY(!enabled("КнопкаВозвратаИзменений"));
         QVERIFY2(!controller->getItemCaption().contains(QLatin1Char('*')), qPrintable(controller->getItemCaption()));
+        QVERIFY(!titles.isEmpty());
+        QCOMPARE(titles.last().first().toString(), controller->getItemCaption() + QLatin1Char('*'));
         controller->onUndo();
         QVERIFY(!enabled("КнопкаОтменыИзменений"));
         QVERIFY(enabled("КнопкаВозвратаИзменений"));
-        // Read again, the form starts over.
+        // Read again, the form starts over, its title without the mark.
+        titles.clear();
         form->refreshWidget();
         QVERIFY(!enabled("КнопкаОтменыИзменений"));
         QVERIFY(!enabled("КнопкаВозвратаИзменений"));
+        QVERIFY(!titles.isEmpty());
+        QCOMPARE(titles.last().first().toString(), controller->getItemCaption());
         objectGuiHelper->deleteObject(form);
 
         ObjectWidget *fresh = openRecord("КаталогТоваров", 0, frame("Наименование", "Наименование:") + buttons);
