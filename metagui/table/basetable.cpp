@@ -369,6 +369,9 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
     tableView->setObjectName(QStringLiteral("tableView"));
     tableModel = new BaseTableModel(tableView);
     tableView->setModel(tableModel);
+    // A new line dropped unsaved, whatever dropped it (Escape, the close
+    // question, a revert).
+    connect(tableModel, &BaseTableModel::newRowRemoved, this, [this] { newRowDropped(true); });
     // A click sorts with the keys held at the time (Ctrl adds the column).
     connect(tableView->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { onTableViewSectionClicked(section, int(QApplication::keyboardModifiers())); });
@@ -483,6 +486,7 @@ void BaseTable::destructWidget()
     delete tableView.data();
     tableModel = nullptr;
     delete delegate.data();
+    delete plainDelegate.data();
     delete fieldsHelper;
     fieldsHelper = nullptr;
 }
@@ -844,7 +848,11 @@ void BaseTable::setDirectEdit(bool on)
     directEdit = on;
     tableModel->setEditable(on);
     if (!on) {
-        tableView->setCellDelegate(nullptr);
+        // One delegate for both views, made once: link cells open on a
+        // click, pictures are drawn.
+        if (!plainDelegate)
+            plainDelegate = new HierarchicalDelegate();
+        tableView->setCellDelegate(plainDelegate);
         return;
     }
     // The field delegate is made once and installed again each time the
@@ -907,7 +915,11 @@ void BaseTable::editRow(int row)
     tableModel->setEditingRow(row);
     tableView->setCurrentIndex(tableModel->index(row, currentColumn));
     tableView->verticalScrollBar()->setEnabled(false);
+    // Neither header sorts, moves or resizes while the row is open (the
+    // frozen header would commit the row and sort through its clicks).
     tableView->horizontalHeader()->setEnabled(false);
+    if (QTableView *frozen = tableView->frozenView())
+        frozen->horizontalHeader()->setEnabled(false);
     for (int column = 0; column < tableModel->columnCount(); ++column) {
         QTableView *view = tableView->viewOfColumn(column);
         const QModelIndex index = view->model()->index(row, column);
@@ -1021,6 +1033,7 @@ bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool s
     // close; the model then saves the row through the data source.
     if (delegate)
         delegate->commitChanges(saveChanges);
+    const bool newRow = tableModel->isNewRow(row);
     // Closing the editor of the current cell asks the model to revert; the
     // values just written stay for the save below.
     tableModel->setRevertBlocked(true);
@@ -1037,6 +1050,8 @@ bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool s
         tableModel->revert();
     }
     committing = false;
+    if (newRow && saveChanges && saved)
+        newRowDropped(false);
     return saved;
 }
 
@@ -1053,6 +1068,8 @@ void BaseTable::commitRow(int row)
     inDirectEditing = false;
     tableView->verticalScrollBar()->setEnabled(true);
     tableView->horizontalHeader()->setEnabled(true);
+    if (QTableView *frozen = tableView->frozenView())
+        frozen->horizontalHeader()->setEnabled(true);
     if (was) {
         emit featureChanged(QStringLiteral("actionDirectEdit"), false);
         emit itemDirectEditFinished();
@@ -1111,8 +1128,11 @@ QList<FieldEditPointer> BaseTable::getFieldEdits() const
 // belong to: the form is told it has changes to save.
 void BaseTable::fieldEditChanged(bool haveChanges)
 {
-    if (useItemsBuffer)
-        emit setDataChanged(haveChanges);
+    if (!useItemsBuffer)
+        return;
+    reportingLineChange = true;
+    emit setDataChanged(haveChanges);
+    reportingLineChange = false;
 }
 
 // An editor of the open row asks for the focus (Tab onto a cell scrolled

@@ -117,6 +117,9 @@ public:
     BaseTableModel *model() const { return tableModel; }
     BaseTableView *view() const { return tableView.data(); }
     FieldDelegate *fieldDelegate() const { return delegate.data(); }
+    // The delegate of both views while rows are not edited in place: it
+    // draws link cells as links that open on a click, and cell pictures.
+    HierarchicalDelegate *linkDelegate() const { return plainDelegate.data(); }
     // The fields of the table with the user's sorts and filters (made when
     // the data source is set; the setup procedures work on it).
     FieldsHelper *getFieldsHelper() const { return fieldsHelper; }
@@ -699,7 +702,17 @@ private:
     QPointer<BaseTableView> tableView;
     BaseTableModel *tableModel = nullptr;
     QPointer<FieldDelegate> delegate;
+    QPointer<HierarchicalDelegate> plainDelegate;
     FieldsHelper *fieldsHelper = nullptr;
+    // A new line of the items buffer, not yet committed: whether the form
+    // had changes before it came and whether anything besides the line
+    // changed since. Dropped, it gives back the form's unchanged state.
+    bool formChangedBeforeNewRow = true;
+    bool otherChangeSinceNewRow = false;
+    bool reportingLineChange = false;
+    QMetaObject::Connection newRowChangeWatch;
+    void watchChangesBesideNewRow();
+    void newRowDropped(bool dropped);
     void applySelectionBehaviour();
 
     bool directEdit = false;

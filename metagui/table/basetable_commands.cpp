@@ -347,6 +347,7 @@ bool BaseTable::addRow(bool groupMark, DBSerial copyObjectId, bool editRowAfterA
         return false;
     if (directEdit && inDirectEditing && !commitAllRows(true, true, true))
         return false;
+    watchChangesBesideNewRow();
     if (copyObjectId != 0)
         emit beforeAddingRowOnCopy(copyObjectId);
     // The data source fills the new record: its defaults, the link to the
@@ -390,10 +391,42 @@ bool BaseTable::addRow(bool groupMark, DBSerial copyObjectId, bool editRowAfterA
         tableModel->setEditable(false);
     }
     emit itemAdded();
-    if (useItemsBuffer)
+    if (useItemsBuffer) {
+        reportingLineChange = true;
         emit setDataChanged(true);
+        reportingLineChange = false;
+    }
     fillTableInfo();
     return true;
+}
+
+void BaseTable::watchChangesBesideNewRow()
+{
+    disconnect(newRowChangeWatch);
+    BaseDataSource *source = tableModel ? tableModel->dataSource() : nullptr;
+    if (!useItemsBuffer || !source || !source->topDataSource()) {
+        formChangedBeforeNewRow = true;
+        return;
+    }
+    BaseDataSource *top = source->topDataSource();
+    formChangedBeforeNewRow = top->getDataChanged();
+    otherChangeSinceNewRow = false;
+    newRowChangeWatch = connect(top, QOverload<bool>::of(&BaseDataSource::dataChanged), this, [this](bool haveChanges) {
+        if (haveChanges && !reportingLineChange)
+            otherChangeSinceNewRow = true;
+    });
+}
+
+void BaseTable::newRowDropped(bool dropped)
+{
+    if (!newRowChangeWatch)
+        return;
+    disconnect(newRowChangeWatch);
+    newRowChangeWatch = QMetaObject::Connection();
+    // The line was the form's only change: with it gone the form has
+    // nothing to save, and closing it asks nothing.
+    if (dropped && useItemsBuffer && !formChangedBeforeNewRow && !otherChangeSinceNewRow)
+        emit setDataChanged(false);
 }
 
 void BaseTable::onCopy()

@@ -478,6 +478,7 @@ void BaseTableModel::removeNewRow()
     --rows;
     newRow = -1;
     endRemoveRows();
+    emit newRowRemoved();
 }
 
 void BaseTableModel::setEditingRow(int row)

@@ -226,6 +226,8 @@ signals:
     // The required fields a submit found empty.
     void invalidNecessaryFields(QStringList fieldMetaAliases);
     void rowSaved(int row, DBSerial objectId);
+    // The new row went without being saved (dropped, reverted).
+    void newRowRemoved();
     void filtersChanged(bool haveFilters);
 
 private:

@@ -5,7 +5,9 @@
 # stored one by one). "Добавить" opens a new line in place and nothing is
 # typed into it. "Закрыть" then asks what to do with the line (its text
 # names the missing goods): "Вернуться к строке" keeps the form and the
-# line; "Удалить строку" drops the line and the form closes. "Сохранить и
+# line; "Удалить строку" drops the line and the form closes, asking
+# nothing more (the line was its only change), as it does after a new line
+# dropped with Escape. "Сохранить и
 # закрыть" asks the same, and "Удалить строку" saves the order without the
 # line and closes. PostgreSQL keeps each record's lines as they were, no
 # line without goods. Before, both buttons answered "Не заполнены
@@ -92,9 +94,25 @@ since="$(boxCount)"
 ui press -w "$form" Закрыть || fail "no button Закрыть on the order the second time"
 shotName="order-close-drop"
 answerLine "$since" "Удалить строку"
-# "Сохранить изменения?" may follow: "Нет".
+# The line was the form's only change: nothing is left to save, and the
+# form closes without asking "Сохранить изменения?".
+since="$(boxCount)"
 waitClosed "$form" 20 || fail "Удалить строку did not let the form close: $(windows)"
+[ "$(boxCount)" = "$since" ] || fail "closing asked again after the line was dropped: $(boxTextSince "$since")"
 [ "$(sql "$orderLines")" = "$orderBefore" ] || fail "the order's lines changed: $(sql "$orderLines") (before $orderBefore)"
+
+# The order again: the new line dropped with Escape, then Закрыть closes
+# the form at once.
+ui close "^Заказы покупателей$" -t 15 >/dev/null 2>&1 || true
+openFirst "^Заказы покупателей$" "З-0001" "З-0001" "Заказы"
+waitRows "$orderRows" || fail "the order's lines are not shown: $(rowsShown)"
+addLine "$orderRows"
+xdotool key Escape
+waitRows "$orderRows" || fail "Escape did not drop the new line: $(rowsShown) rows"
+since="$(boxCount)"
+ui press -w "$form" Закрыть || fail "no button Закрыть on the order after Escape"
+waitClosed "$form" 20 || fail "Закрыть did not close the form after Escape: $(windows)"
+[ "$(boxCount)" = "$since" ] || fail "closing asked after the new line was dropped with Escape: $(boxTextSince "$since")"
 
 # The order again: Сохранить и закрыть, the line dropped, the rest saved.
 ui close "^Заказы покупателей$" -t 15 >/dev/null 2>&1 || true

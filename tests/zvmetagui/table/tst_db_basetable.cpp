@@ -24,9 +24,11 @@
 #include "fieldshelper/fieldshelper.h"
 #include "guihelper.h"
 #include "hierarchicalheader.h"
+#include "hierarchicaltable.h"
 #include "systemutils.h"
 #include "usersettings.h"
 
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -106,6 +108,16 @@ QLineEdit *lineOf(FieldEdit *fieldEdit)
         return line;
     return widget ? widget->findChild<QLineEdit *>() : nullptr;
 }
+
+// Receives the addresses a click on a link cell would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 QList<DBSerial> idsOfModel(const BaseTableModel *model)
 {
@@ -644,6 +656,48 @@ private slots:
         table.onSetupFilter();
         table.onSetupFields();
         QCOMPARE(idsOfModel(model), before);
+    }
+
+    // Without in-place editing both views draw through one link delegate:
+    // a link cell is a link and a click opens its address; the field
+    // delegate takes both views while rows are edited in place.
+    void linkCellsOpenOnAClick()
+    {
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("ПодключенияКСерверам"), &ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        view->resize(800, 200);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        table.tableFeaturesChanged(QStringList(), 1);
+        QVERIFY(view->frozenView());
+        HierarchicalDelegate *links = table.linkDelegate();
+        QVERIFY(links);
+        QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(links));
+        QCOMPARE(view->frozenView()->itemDelegate(), static_cast<QAbstractItemDelegate *>(links));
+
+        const int site = columnOf(model, QStringLiteral("Сайт"));
+        QVERIFY(site >= 1);
+        const QModelIndex cell = model->index(0, site);
+        QVERIFY(HierarchicalDelegate::isLinkCell(cell));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org"))});
+        zvformtest::savePng(view, QStringLiteral("basetable-link-cell"));
+
+        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 1);
+        QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
+        QCOMPARE(view->frozenView()->itemDelegate(), static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
+        table.tableFeaturesChanged(QStringList(), 1);
+        QCOMPARE(table.linkDelegate(), links);
+        QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(links));
+        QCOMPARE(view->frozenView()->itemDelegate(), static_cast<QAbstractItemDelegate *>(links));
     }
 
     // The modes the table features give, each rendered: the edit mode by

@@ -782,6 +782,54 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // Neither header of a table with frozen columns takes the mouse while a
+    // line is open in place: a drag on a frozen border resizes nothing, a
+    // click on a frozen section neither sorts nor commits the line; both
+    // headers take it again once the line is closed.
+    void headersRestWhileALineIsOpen()
+    {
+        const OrderTableForm opened = openOrderTable(
+            9, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        table->setFrozenColumnCount(2);
+        opened.form->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(opened.form->getWidget()));
+        QTableView *frozenView = table->view()->frozenView();
+        QVERIFY(frozenView);
+        QHeaderView *main = table->view()->horizontalHeader();
+        QHeaderView *frozen = frozenView->horizontalHeader();
+        table->editRow(0);
+        QVERIFY(table->isInDirectEditing());
+        QVERIFY(!main->isEnabled());
+        QVERIFY(!frozen->isEnabled());
+
+        const auto mouse = [frozen](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+            const QPoint at(x, frozen->height() / 2);
+            QMouseEvent event(type, at, frozen->viewport()->mapToGlobal(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(frozen->viewport(), &event);
+        };
+        const int width = table->view()->columnWidth(0);
+        const int border = frozen->sectionViewportPosition(0) + frozen->sectionSize(0) - 1;
+        mouse(QEvent::MouseButtonPress, border, Qt::LeftButton);
+        mouse(QEvent::MouseMove, border + 40, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, border + 40, Qt::NoButton);
+        QCOMPARE(table->view()->columnWidth(0), width);
+        const auto sorts = table->model()->sortKeys();
+        const int second = frozen->sectionViewportPosition(1) + frozen->sectionSize(1) / 2;
+        mouse(QEvent::MouseButtonPress, second, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, second, Qt::NoButton);
+        QVERIFY(table->isInDirectEditing());
+        QCOMPARE(table->model()->sortKeys(), sorts);
+
+        table->commitAllRows(false, false, false);
+        QVERIFY(!table->isInDirectEditing());
+        QVERIFY(main->isEnabled());
+        QVERIFY(frozen->isEnabled());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // A form closed, or saved and closed, with a line left unfinished (a new
     // line without its goods) asks what to do with it: back to the line
     // (the form stays, the line open, nothing written) or drop it (the form
