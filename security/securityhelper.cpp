@@ -1093,6 +1093,37 @@ bool SecurityHelper::rowStored(const QString &dataPurpose, quint64 rowId)
     return !result.isEmpty();
 }
 
+bool SecurityHelper::changesUsersSecret(const QString &dataPurpose, quint64 objectId, const QList<FieldInfo> &fieldInfos)
+{
+    followCurrentUser();
+    if (superUser)
+        return false;
+    const DataHelper::DataUnit unit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
+    QString alias;
+    QString entity;
+    objectNames(dataUnitObject(dataPurpose), alias, entity);
+    if (alias != QStringLiteral("Пользователи") || !isPlainIdentifier(unit.schemaName)
+        || !isPlainIdentifier(unit.tableName))
+        return false;
+    for (const FieldInfo &field : fieldInfos) {
+        if (field.fieldMetaAlias != QStringLiteral("Пароль") && field.fieldMetaAlias != QStringLiteral("Соль"))
+            continue;
+        // A form writes every field, the unchanged digest too.
+        if (!isPlainIdentifier(field.fieldName))
+            return true;
+        const QueryResult stored =
+            runNative(QStringLiteral("NATIVE SELECT coalesce(tableObj.%1::text, '') FROM %2.%3 AS tableObj WHERE "
+                                     "tableObj.id = %4")
+                          .arg(field.fieldName, unit.schemaName, unit.tableName)
+                          .arg(objectId),
+                      1);
+        if (!stored.result || stored.isEmpty()
+            || stored.getRecordValue(0, stored.records.value(0)).toString() != field.currentValue.toString())
+            return true;
+    }
+    return false;
+}
+
 ObjectOperationResult SecurityHelper::refusal(const QString &dataPurpose, const QList<quint64> &rowIds, bool forDelete)
 {
     // Asked only once the write is refused: a write that passes costs no
@@ -1348,6 +1379,12 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
         if (!allowed) {
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";
             return securityHelper ? securityHelper->refusal(dataPurpose, {objectId}, false) : accessDeniedResult();
+        }
+        // A user's password is set by an administrator alone: whoever set
+        // it would log in as that user, the administrator too.
+        if (securityHelper->changesUsersSecret(dataPurpose, objectId, fieldInfos)) {
+            ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL, a user's password";
+            return accessDeniedResult();
         }
         QString refused = securityHelper->commitRefusal(object, objectId, &fieldInfos, false);
         if (refused.isEmpty())

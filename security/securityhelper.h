@@ -186,6 +186,9 @@ private:
     // Whether the row of that id is stored in the data purpose's table
     // (true when it cannot be told: the refusal then stays one of rights).
     bool rowStored(const QString &dataPurpose, quint64 rowId);
+    // Whether the update changes a user's "Пароль" or "Соль" of
+    // "Пользователи" from what is stored: the administrator's alone.
+    bool changesUsersSecret(const QString &dataPurpose, quint64 objectId, const QList<FieldInfo> &fieldInfos);
     // A refused update or delete: the refusal of rights, or, for a row that
     // is no longer stored, the answer that it was deleted.
     ObjectOperationResult refusal(const QString &dataPurpose, const QList<quint64> &rowIds, bool forDelete);

@@ -761,6 +761,33 @@ bool TranslatorCore::isPlatformWritten(const QByteArray &entity)
            || entity == "part_role_members";
 }
 
+namespace {
+
+// The condition that an UPDATE leaves a user's "Пароль" and "Соль" of
+// "Пользователи" as stored (a form writes every field, the unchanged digest
+// too), failing the statement otherwise: whoever set them would log in as
+// that user, the administrator too. Empty when it sets neither.
+QString usersSecretKept(const DBTableInner *table, const QString &row,
+                        const QList<QPair<QString, QString>> &columns)
+{
+    if (!table || table->alias != QStringLiteral("Пользователи"))
+        return QString();
+    QStringList kept;
+    for (const char *alias : {"Пароль", "Соль"})
+        if (const DBFieldInner *field = table->findField(QString::fromUtf8(alias)))
+            for (const auto &column : columns)
+                if (column.first == field->nameShort)
+                    kept.append(row + QLatin1Char('.') + column.first + QStringLiteral(" IS NOT DISTINCT FROM (")
+                                + column.second + QLatin1Char(')'));
+    if (kept.isEmpty())
+        return QString();
+    return QStringLiteral("CASE WHEN ") + kept.join(QStringLiteral(" AND "))
+           + QStringLiteral(" THEN TRUE ELSE s_content_meta.f_refuse_access(")
+           + quoted(table->alias + QStringLiteral(" (Пароль)")) + QStringLiteral(") END");
+}
+
+} // namespace
+
 ErrorCode TranslatorCore::platformWriteRefusal(const DBTableInner *table) const
 {
     if (!fullAccess && table && isPlatformWritten(table->nameEntity))
@@ -1127,7 +1154,8 @@ ErrorCode TranslatorCore::getOrderList(QStringList &list, QString &fromText, con
     return ErrorCode();
 }
 
-ErrorCode TranslatorCore::getSetList(QStringList &list, const QueryInfoPtr &node)
+ErrorCode TranslatorCore::getSetList(QStringList &list, const QueryInfoPtr &node,
+                                     QList<QPair<QString, QString>> *columns)
 {
     QStringList assigned;
     for (const QueryExpression &item : node->setList) {
@@ -1173,6 +1201,8 @@ ErrorCode TranslatorCore::getSetList(QStringList &list, const QueryInfoPtr &node
             else
                 v = step->node->fieldType.alias == value.castType ? valueSql : QStringLiteral("NULL");
             assignments.append(step->node->column + QLatin1Char('=') + v);
+            if (columns)
+                columns->append(qMakePair(step->node->column, v));
         }
         list.append(joinStrings(assignments, QStringLiteral(",")));
     }
@@ -2099,7 +2129,8 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
     // references, so this holds with them too.
     w = conditionWithJoins(w, joins, node->sources.first());
     QStringList assignments;
-    r = getSetList(assignments, node);
+    QList<QPair<QString, QString>> assignedColumns;
+    r = getSetList(assignments, node, &assignedColumns);
     if (r.code != 0)
         return r;
     const QuerySourceItem targetEntry = node->sources.first();
@@ -2155,6 +2186,9 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
         addAccess(targetAccess);
         // The row of no user of the option values is the administrator's.
         addAccess(optionValuesStoredCondition(targetEntry.table, targetEntry.sqlName, privilegMode));
+        // A user's password and salt are the administrator's to set.
+        if (!fullAccess)
+            addAccess(usersSecretKept(targetEntry.table, targetEntry.sqlName, assignedColumns));
         // The first FROM source is only read.
         QString a;
         QString accessJoins;

@@ -281,7 +281,9 @@ public:
     // one column); otherwise every item is taken to have two companions.
     ErrorCode getOrderList(QStringList &list, QString &fromText, const QueryInfoPtr &node,
                            bool simpleSQL, bool privilegMode, const QVector<int> *viewColumns = nullptr);
-    ErrorCode getSetList(QStringList &list, const QueryInfoPtr &node);
+    // columns, when given, gets every column the list sets with its value.
+    ErrorCode getSetList(QStringList &list, const QueryInfoPtr &node,
+                         QList<QPair<QString, QString>> *columns = nullptr);
     ErrorCode getConflictTarget(QString &text, const QueryJNodePtr &target, const QueryInfoPtr &node);
     QString elementToSql(const QueryExpression::ElementExpression &element, const QueryInfoPtr &node);
     void collectParameters(QStringList &list, const QVector<QueryExpression::ElementExpression> &elements,

@@ -29,6 +29,7 @@ const ObjectInfo openDocuments(QStringLiteral("dict_table"), 103);
 const ObjectInfo uploads(QStringLiteral("dict_table"), 104);
 const ObjectInfo userLog(QStringLiteral("dict_table"), 1808);
 const ObjectInfo userRoles(QStringLiteral("part_table"), 7401);
+const ObjectInfo users(QStringLiteral("dict_table"), 1001);
 
 void logIn(quint64 id, const QString &login)
 {
@@ -417,24 +418,32 @@ private slots:
                                            "s_service.access_actions WHERE abbreviation IN ('INSERT', 'UPDATE', 'DELETE'))")));
     }
 
-    // A user's roles are given by an administrator alone: with every right
-    // on "Пользователи" (the role lines are judged by the user record that
-    // owns them), the storekeeper gave himself the super role by a meta
-    // query of either part or a guarded writer; the administrator still
-    // gives roles.
+    // A user's roles and passwords are given by an administrator alone:
+    // with every right on "Пользователи" (the role lines are judged by the
+    // user record that owns them), the storekeeper gave himself the super
+    // role by a meta query of either part or a guarded writer, and set the
+    // administrator's password and salt; the administrator still gives
+    // both, and the storekeeper's other changes of a user pass.
     void rolesAreGivenByAnAdministratorAlone()
     {
+        // The administrator's row as stored, given a password.
+        const QString adminRow = value(QStringLiteral(
+            "SELECT 'name = ' || quote_literal(name) || ', password_hash = ' || quote_nullable(password_hash) || "
+            "', salt = ' || quote_nullable(salt) FROM s_content.dict_users WHERE id = 1"));
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = 'stored-salt' WHERE id = 1")));
         QString error;
         QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) "
                                             "SELECT 2, a.id, 'dict_users', true FROM s_service.access_actions a "
                                             "WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'VIEW', 'ADD', 'EDIT')"),
                              &error),
                  qPrintable(error));
-        const auto revoke = qScopeGuard([this] {
+        const auto revoke = qScopeGuard([this, adminRow] {
             logIn(adminId, QStringLiteral("admin"));
             m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
                                        "'dict_users'; DELETE FROM s_service.access_roles_user_rel WHERE id_user = 2 "
                                        "AND id_role = 1"));
+            m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET %1 WHERE id = 1").arg(adminRow));
         });
         logIn(storekeeperId, QStringLiteral("storekeeper"));
         const QString roles = QStringLiteral(
@@ -459,7 +468,33 @@ private slots:
                  QStringLiteral("FAIL"));
         QCOMPARE(value(roles), before);
 
+        const QString secrets = QStringLiteral(
+            "SELECT string_agg(id || ':' || coalesce(password_hash, '') || ':' || coalesce(salt, '') || ':' || name, "
+            "',' ORDER BY id) FROM s_content.dict_users");
+        const QString secretsBefore = value(secrets);
+        for (const QString &text : {QStringLiteral("UPDATE Пользователи SET Пароль = 'digest', Соль = 'salt' WHERE Код = 1"),
+                                    QStringLiteral("UPDATE Пользователи SET Соль = 'salt' WHERE Код > 0")}) {
+            const QueryResult result = run(text);
+            QVERIFY2(!result.result, qPrintable(text));
+            QVERIFY2(result.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(result.errorDetailStr));
+        }
+        const QString storedDigest = QStringLiteral("stored-digest");
+        QCOMPARE(objectDataHelper->updateObject(purposeOf(users), 1, fieldsWith(users, {{"Пароль", "digest"}}), false).result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(value(secrets), secretsBefore);
+        // His change of another field passes, the stored digest written as it is.
+        QCOMPARE(objectDataHelper
+                     ->updateObject(purposeOf(users), 1,
+                                    fieldsWith(users, {{"Наименование", "Администратор системы"}, {"Пароль", storedDigest}}),
+                                    false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 1")),
+                 QStringLiteral("Администратор системы"));
+
         logIn(adminId, QStringLiteral("admin"));
+        const QueryResult reset = run(QStringLiteral("UPDATE Пользователи SET Соль = Соль WHERE Код = 2"));
+        QVERIFY2(reset.result, qPrintable(reset.errorDetailStr));
         const QueryResult given = run(QStringLiteral("INSERT INTO ТабличнаяЧасть.РолиПользователя (Ссылка, Роль) VALUES (2, 1)"));
         QVERIFY2(given.result, qPrintable(given.errorDetailStr));
         QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_service.access_roles_user_rel WHERE id_user = 2 AND id_role = 1")),
