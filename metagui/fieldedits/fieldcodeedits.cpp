@@ -534,10 +534,12 @@ FieldQmlEdit::FieldQmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changes
     : FieldEdit(_fieldInfo, _changesChecker, parent)
 {
     setObjectName(QStringLiteral("FieldQmlEdit"));
+    // The scene is given the component's name: it looks the name up in the
+    // "qml" folders of the templates (and the database's templates) itself
+    // and refuses a whole path as unsafe, so handed the path of
+    // getQmlComponentPath it never loaded the component. Without a usable
+    // name it is given none and loads nothing.
     const QString name = qmlComponentName(fieldInfo);
-    // Without a usable name the path ends in "/qml/.qml", which holds no
-    // component.
-    const QString path = getQmlComponentPath(name);
     // The QML widget plug-in registers its class as "quickSceneWidget";
     // the exact name is tried first.
     for (const QString &objectClass : {QStringLiteral("QuickSceneWidget"), QStringLiteral("quickSceneWidget")}) {
@@ -548,7 +550,7 @@ FieldQmlEdit::FieldQmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changes
         const QString body =
             QStringLiteral("<widget class=\"%1\" name=\"ФреймРедактораQml\"><property name=\"qmlPath\"><string>%2"
                            "</string></property></widget>")
-                .arg(objectClass, path.toHtmlEscaped());
+                .arg(objectClass, name.toHtmlEscaped());
         const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n")
                              + body + QStringLiteral("\n</gui>");
         ObjectBaseTemplate *objectTemplate = ObjectBaseTemplate::parseObjectTemplate(text.toUtf8());
@@ -564,9 +566,13 @@ FieldQmlEdit::FieldQmlEdit(const FieldInfo &_fieldInfo, ChangesChecker *_changes
     }
     if (objectWidget) {
         connect(objectWidget, SIGNAL(dataChanged(bool)), this, SLOT(setChanged(bool)));
-        // The scene shows itself; its widget shows in the owner's layout
-        // (shown here it would open as a window of its own).
-        if (objectWidget->getWidget()) {
+        // The scene's widget is the editor's own, a child of the owner's
+        // widget as every editor's is, before the scene loads and shows it:
+        // without a parent it opened as a window of its own until the
+        // owner's layout took it. The scene then shows itself.
+        if (QWidget *sceneWidget = objectWidget->getWidget()) {
+            if (parent)
+                sceneWidget->setParent(parent);
             objectWidget->refreshWidget();
             objectWidget->showWidget();
         }
@@ -596,11 +602,27 @@ QWidget *FieldQmlEdit::widget() const
     return objectWidget ? objectWidget->getWidget() : nullptr;
 }
 
+namespace {
+
+bool hasMethod(const QObject *object, const char *signature)
+{
+    return object->metaObject()->indexOfMethod(signature) >= 0;
+}
+
+} // namespace
+
+// The value passes through the object's "getData()" and "setData(QVariant)";
+// an object without them (the QML scene of the widget plug-in) is given and
+// asked its value "qmlData", which its scene's setValue and getValue keep.
 void FieldQmlEdit::setField(FieldInfo _fieldInfo)
 {
     FieldEdit::setField(_fieldInfo);
-    if (objectWidget)
+    if (!objectWidget)
+        return;
+    if (hasMethod(objectWidget.data(), "setData(QVariant)"))
         QMetaObject::invokeMethod(objectWidget.data(), "setData", Q_ARG(QVariant, _fieldInfo.currentValue));
+    else
+        objectWidget->setValue(QStringLiteral("qmlData"), QString(), _fieldInfo.currentValue);
 }
 
 FieldInfo FieldQmlEdit::getField() const
@@ -608,10 +630,19 @@ FieldInfo FieldQmlEdit::getField() const
     FieldInfo field = FieldEdit::getField();
     if (objectWidget) {
         QVariant data;
-        if (!QMetaObject::invokeMethod(objectWidget.data(), "getData", Q_RETURN_ARG(QVariant, data)))
-            data = QVariant();
-        field.currentValue = data;
-        field.currentView = data.toString();
+        if (hasMethod(objectWidget.data(), "getData()")) {
+            if (!QMetaObject::invokeMethod(objectWidget.data(), "getData", Q_RETURN_ARG(QVariant, data)))
+                data = QVariant();
+        } else {
+            data = objectWidget->getValue(QStringLiteral("qmlData"), QString());
+        }
+        // No answer at all (no component loaded, none that keeps a value)
+        // leaves the value the field was given: read as empty, it was
+        // saved over the stored one.
+        if (data.isValid()) {
+            field.currentValue = data;
+            field.currentView = data.toString();
+        }
     }
     field.checkAndSetValid(alwaysValid);
     return field;

@@ -6,9 +6,14 @@
 // form's own values; names that would lead out of the templates and the
 // temporary folder ("../", absolute, backslashes) are refused and keep the
 // previous scene, as does a name found nowhere; the property list, the size
-// limits of a template, and destructWidget releasing view and container.
+// limits of a template, and destructWidget releasing view and container;
+// the QML field editor on this scene (its component, its value).
 #include "widgetframesenv.h"
 
+#include "fieldedits/fieldcodeedits.h"
+#include "advancedlineedit.h"
+#include "advancedtextedit.h"
+#include "scripteditor.h"
 #include "objectproperty.h"
 #include "objecttemplatehelper.h"
 #include "systemutils.h"
@@ -18,6 +23,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace zvframetest;
@@ -163,6 +169,59 @@ private slots:
         }
         QVERIFY(found);
         QCOMPARE(widget->getObjectClassAlias(), QString::fromUtf8("ПросмотрQML"));
+    }
+
+    // The field editor of a QML component ("qmledit") on the scene of this
+    // plug-in: the component named in its settings is loaded from the
+    // templates' qml folder, the scene never shows as a window of its own,
+    // and the field's value is the scene's "qmlData". A component found
+    // nowhere leaves the field the value it was given (read as empty, it
+    // was saved over the stored one).
+    void fieldEditorOnTheScene_data()
+    {
+        QTest::addColumn<QString>("component");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("a component of the templates") << QStringLiteral("sceneValue") << true;
+        QTest::newRow("a component found nowhere") << QStringLiteral("noSuchScene") << false;
+    }
+    void fieldEditorOnTheScene()
+    {
+        QFETCH(QString, component);
+        QFETCH(bool, found);
+        ObjectBaseCreator::addObjectCreator(creator, true);
+        QWidget host;
+        host.resize(400, 300);
+        auto *layout = new QVBoxLayout(&host);
+        FieldInfo info(QStringLiteral("Схема"), QVariant(), QString(), QString());
+        info.fieldMetaAlias = QStringLiteral("Схема");
+        info.tableMetaAlias = QStringLiteral("Таблица");
+        info.fieldType.editType = QStringLiteral("qmledit");
+        info.properties.insert(QStringLiteral("ve"), QStringLiteral("{\"КомпонентQml\":\"%1\"}").arg(component));
+        QScopedPointer<FieldQmlEdit> edit(new FieldQmlEdit(info, nullptr, &host));
+        ObjectWidget *scene = edit->getObjectWidget();
+        QVERIFY(scene);
+        QWidget *container = edit->widget();
+        QVERIFY(container);
+        QVERIFY2(!(container->isWindow() && container->isVisible()), "the scene opened as a window of its own");
+        QCOMPARE(rootOf(scene) != nullptr, found);
+
+        FieldInfo stored = info;
+        stored.currentValue = QStringLiteral("{\"узлы\":2}");
+        edit->setField(stored);
+        if (found) {
+            QCOMPARE(scene->getValue(QStringLiteral("qmlData"), QString()).toString(), QStringLiteral("{\"узлы\":2}"));
+            scene->setValue(QStringLiteral("qmlData"), QString(), QStringLiteral("{\"узлы\":3}"));
+            QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("{\"узлы\":3}"));
+        } else {
+            QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("{\"узлы\":2}"));
+        }
+
+        // In the owner's layout the scene shows in the owner's window.
+        layout->addWidget(container);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(container->isVisible());
+        QVERIFY(!container->isWindow());
     }
 
     void destructReleasesOnce()

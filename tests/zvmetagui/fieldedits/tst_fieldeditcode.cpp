@@ -516,36 +516,38 @@ private slots:
         QVERIFY(edit->isBigEditor());
     }
 
-    // The scene as the editor builds it: the component path of its settings
-    // (".qml" right after "/qml/" without a usable name), no parent widget,
-    // refreshed and shown through the scene object itself, never as a window
-    // of its own.
+    // The scene as the editor builds it: the component's name of its
+    // settings (none without a usable name; the scene looks it up in the
+    // templates' qml folders and refuses a whole path, so the path of
+    // getQmlComponentPath loaded nothing), no parent object widget, its
+    // widget a child of the editor's parent (shown parentless it opened as a
+    // window of its own), refreshed and shown through the scene itself.
     void qmlSceneAsTheEditorBuildsIt_data()
     {
         QTest::addColumn<QVariantMap>("properties");
-        QTest::addColumn<QString>("pathEnd");
-        QTest::newRow("no settings") << QVariantMap() << "/qml/.qml";
+        QTest::addColumn<QString>("handed");
+        QTest::newRow("no settings") << QVariantMap() << "";
         QTest::newRow("settings without a component")
-            << QVariantMap{{QStringLiteral("ve"), QStringLiteral("{\"РазмерШрифта\":12}")}} << "/qml/.qml";
+            << QVariantMap{{QStringLiteral("ve"), QStringLiteral("{\"РазмерШрифта\":12}")}} << "";
         QTest::newRow("a component") << QVariantMap{{QStringLiteral("ve"), QStringLiteral("{\"КомпонентQml\":\"Схема\"}")}}
-                                     << "/qml/Схема.qml";
+                                     << "Схема";
         QTest::newRow("a component name that is a path")
-            << QVariantMap{{QStringLiteral("ve"), QStringLiteral("{\"КомпонентQml\":\"../x\"}")}} << "/qml/.qml";
+            << QVariantMap{{QStringLiteral("ve"), QStringLiteral("{\"КомпонентQml\":\"../x\"}")}} << "";
     }
 
     void qmlSceneAsTheEditorBuildsIt()
     {
         QFETCH(QVariantMap, properties);
-        QFETCH(QString, pathEnd);
+        QFETCH(QString, handed);
         QWidget host;
         FieldEdit *made = FieldEditCreator::createFieldEdit(
             zvfieldeditstest::field(QStringLiteral("qmledit"), QStringLiteral("Схема"), properties), nullptr, &host);
         auto *edit = qobject_cast<FieldQmlEdit *>(made);
         QVERIFY(edit);
         QVERIFY(TestQmlScene::last && edit->getObjectWidget() == TestQmlScene::last.data());
-        const QString templates = systemUtils->getTemplatesDir(0);
-        QCOMPARE(TestQmlScene::last->qmlPath, templates + pathEnd);
+        QCOMPARE(TestQmlScene::last->qmlPath, handed);
         QCOMPARE(TestQmlScene::last->getParentWidget(), static_cast<QWidget *>(nullptr));
+        QCOMPARE(edit->widget()->parentWidget(), &host);
         QCOMPARE(TestQmlScene::last->shows, 1);
         QVERIFY(!edit->widget()->isVisible());
         delete made;
@@ -562,8 +564,7 @@ private slots:
         QVERIFY(edit);
         QVERIFY(edit->getObjectWidget());
         QVERIFY(TestQmlScene::last);
-        QVERIFY2(TestQmlScene::last->qmlPath.endsWith(QStringLiteral("/qml/Схема.qml")),
-                 qPrintable(TestQmlScene::last->qmlPath));
+        QCOMPARE(TestQmlScene::last->qmlPath, QStringLiteral("Схема"));
         QCOMPARE(edit->widget(), TestQmlScene::last->getWidget());
         zvfieldeditstest::showValue(edit, QStringLiteral("{\"узлы\":2}"));
         QCOMPARE(TestQmlScene::last->data.toString(), QStringLiteral("{\"узлы\":2}"));
