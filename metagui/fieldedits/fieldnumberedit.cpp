@@ -56,7 +56,9 @@ bool pastRange(const QValidator *validator, const QString &text)
 // column. A number with more integer digits than the column has is past
 // its range, not a text of another kind: it is Intermediate, so that it is
 // kept whole (the base validators refuse it as a key), and fixed up to
-// nothing (to "0" it would be stored as 0).
+// nothing (to "0" it would be stored as 0). A whole-number editor keeps a
+// number with a fraction the same way: refusing its separator as a key
+// made 2.5 typed the number 25.
 class BoundedIntValidator : public IntValidator
 {
 public:
@@ -65,10 +67,10 @@ public:
     State validate(QString &input, int &pos) const override
     {
         const State state = IntValidator::validate(input, pos);
-        if (state != Invalid || !numberForm(input) || input.contains(QLatin1Char('.'))
-            || input.contains(QLatin1Char(',')))
+        if (state != Invalid || !numberForm(input))
             return state;
-        // Only the length refuses a number whose sign the range allows.
+        // Only the length or a fraction refuses a number whose sign the
+        // range allows.
         const QPair<QString, QString> range = getRange();
         const bool negative = input.startsWith(QLatin1Char('-'));
         if (negative ? compareStringNumbers(range.first, QStringLiteral("0")) >= 0

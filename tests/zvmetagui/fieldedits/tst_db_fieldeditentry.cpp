@@ -142,7 +142,8 @@ private slots:
         delete edit;
     }
 
-    // A number the column cannot hold, typed key by key or pasted over the
+    // A number the column cannot hold (past its range, or with a fraction
+    // in a whole-number column), typed key by key or pasted over the
     // selected stored 7, is taken whole and refused whole when the field is
     // left: it stays in the field as it was given, marked, with its hint,
     // the value stays 7 and the save names it. Once corrected, the number
@@ -159,6 +160,11 @@ private slots:
             const char *how = pasted ? "pasted" : "typed";
             for (const char *number : {"99999999999", "5000000000", "2147483648", "-21474836489"})
                 QTest::addRow("%s %s", number, how) << "integer" << "ЦелоеЧисло" << number << pasted << integers;
+            // A whole-number column holds no fraction, with a point or a
+            // comma (typed, the separator was refused: 2.5 stored 25).
+            for (const char *number : {"2.5", "-2,5", "2147483647.5"})
+                QTest::addRow("a fraction %s %s", number, how)
+                    << "integer" << "ЦелоеЧисло" << number << pasted << integers;
             // An amount editor without a format takes nine integer digits;
             // its bounds have the column's two fraction digits.
             QTest::addRow("an amount of 14 integer digits %s", how)
