@@ -14,6 +14,7 @@
 #include <QMetaMethod>
 #include <QMutex>
 #include <QReadWriteLock>
+#include <QSharedPointer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -109,6 +110,67 @@ QString lastErrorText(const QSqlError &error)
         .arg(error.databaseText(), error.driverText());
 }
 }
+
+namespace {
+// A closed connection's driver, kept while a caller's query made on it
+// may still read its answer. A query holds its answer whole, but reads
+// its values and columns through the driver that made it (the text codec,
+// the names of the columns): a close of another thread that destroyed the
+// driver left such a query reading through a missing one, and the process
+// died. The driver stays, closed, registered under its Qt SQL name, until
+// no query refers to it (each query's result holds a guarded pointer to
+// it, which counts as a weak reference of the object); then it goes with
+// its registration. Looked at on every close and open, of any name.
+struct RetiredDriver
+{
+    QString qtName;
+    const QSqlDriver *driver = nullptr;
+};
+
+QMutex &retiredMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QList<RetiredDriver> &retiredDrivers()
+{
+    static QList<RetiredDriver> drivers;
+    return drivers;
+}
+
+QAtomicInteger<quint64> qtNameSerial;
+
+// Whether a guarded pointer (a query's result) still refers to the driver:
+// the weak references are the object's own, the one taken here and one
+// per guarded pointer.
+bool referencedByAQuery(const QSqlDriver *driver)
+{
+    QtSharedPointer::ExternalRefCountData *data = QtSharedPointer::ExternalRefCountData::getAndRef(driver);
+    const bool referenced = data->weakref.loadAcquire() > 2;
+    if (!data->weakref.deref())
+        delete data;
+    return referenced;
+}
+
+// Lets go of the kept drivers no query refers to any more.
+void releaseRetiredDrivers()
+{
+    QStringList unused;
+    {
+        QMutexLocker locker(&retiredMutex());
+        QList<RetiredDriver> &drivers = retiredDrivers();
+        for (int i = drivers.size() - 1; i >= 0; --i) {
+            if (referencedByAQuery(drivers.at(i).driver))
+                continue;
+            unused.append(drivers.at(i).qtName);
+            drivers.removeAt(i);
+        }
+    }
+    for (const QString &name : qAsConst(unused))
+        QSqlDatabase::removeDatabase(name);
+}
+} // namespace
 
 QMutex *zvdbDriverRegistryMutex()
 {
@@ -461,12 +523,9 @@ void DBConnection::runOperation(DBOperation *operation)
         if (m_db.isOpen())
             m_db.close();
         // The driver belongs to this thread: release and remove the Qt SQL
-        // connection here rather than on the caller's thread.
-        {
-            QMutexLocker locker(&m_dbMutex);
-            m_db = QSqlDatabase();
-        }
-        QSqlDatabase::removeDatabase(m_connectionName);
+        // connection here rather than on the caller's thread (kept while a
+        // caller's query may still read through it).
+        retireDb();
         // What was queued behind the close, and what comes before the pool
         // has let go of the name, ends with the closed connection's error.
         markClosing();
@@ -666,6 +725,29 @@ void DBConnection::runOperation(DBOperation *operation)
     operation->setExecuting(false);
 }
 
+int DBConnection::keptClosedDrivers()
+{
+    releaseRetiredDrivers();
+    QMutexLocker locker(&retiredMutex());
+    return retiredDrivers().size();
+}
+
+void DBConnection::retireDb()
+{
+    const QSqlDriver *driver = m_db.isValid() ? m_db.driver() : nullptr;
+    {
+        QMutexLocker locker(&m_dbMutex);
+        m_db = QSqlDatabase();
+    }
+    if (driver && !m_qtName.isNull()) {
+        QMutexLocker locker(&retiredMutex());
+        retiredDrivers().append(RetiredDriver{m_qtName, driver});
+    } else {
+        QSqlDatabase::removeDatabase(m_qtName.isNull() ? m_connectionName : m_qtName);
+    }
+    releaseRetiredDrivers();
+}
+
 bool DBConnection::openDB(DBOperation *operation)
 {
     const QVariantMap params = operation->getParams();
@@ -714,15 +796,17 @@ bool DBConnection::openDB(DBOperation *operation)
         QMutexLocker locker(zvdbDriverRegistryMutex());
         // Opening again replaces the connection of this name; the old one is
         // released first so that Qt SQL does not find it still in use.
-        if (m_db.isValid()) {
-            {
-                QMutexLocker dbLocker(&m_dbMutex);
-                m_db = QSqlDatabase();
-            }
-            QSqlDatabase::removeDatabase(m_connectionName);
-        }
+        if (m_db.isValid())
+            retireDb();
+        else
+            releaseRetiredDrivers();
+        // A closed connection of this name still read by a query keeps its
+        // registration: the new one takes a name of its own.
+        m_qtName = QSqlDatabase::contains(m_connectionName)
+                       ? m_connectionName + QStringLiteral("\n") + QString::number(++qtNameSerial)
+                       : m_connectionName;
         QSqlDatabase::registerSqlDriver(driver, creator->createSqlDriverCreator());
-        QSqlDatabase added = QSqlDatabase::addDatabase(driver, m_connectionName);
+        QSqlDatabase added = QSqlDatabase::addDatabase(driver, m_qtName);
         QMutexLocker dbLocker(&m_dbMutex);
         m_db = added;
     }

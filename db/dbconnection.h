@@ -56,6 +56,9 @@ public:
     // one; a statement the driver prepares counts three, the DEALLOCATE
     // that ends it included): what the benches report per record.
     static quint64 statementsSent();
+    // The closed connections' drivers still kept for a query made on them
+    // (those no query refers to any more are let go first).
+    static int keptClosedDrivers();
     // The text with placeholders of a recent failed run that had its values
     // written into it (error messages show it instead of the values); empty
     // for any other text.
@@ -153,8 +156,15 @@ private:
     void dropKeptStatements();
     void setKeptCount();
 
+    // Ends the database of this thread (a close, or an open in its place):
+    // see retireDriver in the source.
+    void retireDb();
+
     QString m_connectionName;
     QSqlDatabase m_db;
+    // The Qt SQL name m_db is registered under: the connection name, or a
+    // name of its own while a closed connection of that name is kept.
+    QString m_qtName;
     // m_db as a whole, replaced on this thread and copied on callers'.
     mutable QMutex m_dbMutex;
     bool m_haveTransaction = false;

@@ -4,6 +4,7 @@
 
 #include "dbtestenv.h"
 
+#include "dbconnection.h"
 #include "dbthreadpool.h"
 #include "dbsession.h"
 #include "dbutils.h"
@@ -107,6 +108,8 @@ private slots:
     void operationsForAClosedConnectionEndWithAnError();
     void statementsRacingTheCloseOfTheirNameEndWithTheClosedError_data();
     void statementsRacingTheCloseOfTheirNameEndWithTheClosedError();
+    void everyKindOfOperationRacingTheCloseOfItsName_data();
+    void everyKindOfOperationRacingTheCloseOfItsName();
     void guiWaitKeepsTheWaitDialogAliveAndCannotBeCancelled();
     void statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh_data();
     void statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh();
@@ -1945,6 +1948,109 @@ void DBUtilsTest::statementsRacingTheCloseOfTheirNameEndWithTheClosedError()
     QVERIFY(zvdbtest::openConnection(m_db.name(), name));
     QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 7"), fresh, false, name));
     QVERIFY2(fresh.lastError().text().startsWith(closedText), qPrintable(fresh.lastError().text()));
+    dbUtils->clearQuery(fresh, name);
+    dbUtils->closeDB(name);
+}
+
+void DBUtilsTest::everyKindOfOperationRacingTheCloseOfItsName_data()
+{
+    // The kind of work a second thread does on the name again and again
+    // while this one closes it and opens it again.
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"exec and read", "prepare, exec and read", "without prepare and read", "transaction",
+                             "rows", "held query read after its run"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void DBUtilsTest::everyKindOfOperationRacingTheCloseOfItsName()
+{
+    QFETCH(QString, kind);
+    const QString name = QStringLiteral("racedkinds");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    struct Running
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int> runs{0};
+        std::atomic<int> wrong{0};
+    };
+    const auto running = std::make_shared<Running>();
+    const auto stopRunning = qScopeGuard([running]() { running->stop = true; });
+    QThread *worker = QThread::create([running, name, kind]() {
+        const QString text = QStringLiteral("SELECT 'текст'::text, 5");
+        while (!running->stop.load()) {
+            const auto readRow = [&](QSqlQuery &query) {
+                if (query.next() && (query.value(0).toString() != QStringLiteral("текст") || query.value(1).toInt() != 5))
+                    ++running->wrong;
+            };
+            if (kind == QLatin1String("exec and read")) {
+                QSqlQuery query(dbUtils->getDb(name));
+                if (dbUtils->execQuery(text, query, false, name))
+                    readRow(query);
+                dbUtils->clearQuery(query, name);
+            } else if (kind == QLatin1String("prepare, exec and read")) {
+                QSqlQuery query(dbUtils->getDb(name));
+                bool result = false;
+                dbUtils->prepareQuery(result, QStringLiteral("SELECT :a::text, 5"),
+                                      {QueryBindValue(QStringLiteral("a"), QStringLiteral("текст"))}, query, false, name);
+                if (result && dbUtils->execPreparedQuery({QueryBindValue(QStringLiteral("a"), QStringLiteral("текст"))},
+                                                         query, false, name))
+                    readRow(query);
+                dbUtils->clearQuery(query, name);
+            } else if (kind == QLatin1String("without prepare and read")) {
+                QSqlQuery query(dbUtils->getDb(name));
+                if (dbUtils->execQueryWithoutPrepare(text, query, false, name))
+                    readRow(query);
+                dbUtils->clearQuery(query, name);
+            } else if (kind == QLatin1String("transaction")) {
+                dbUtils->startTransaction(name);
+                dbUtils->execQuery(QStringLiteral("SELECT 1"), nullptr, false, name);
+                if (running->runs.load() % 2)
+                    dbUtils->commitTransaction(name);
+                else
+                    dbUtils->rollbackTransaction(name);
+                dbUtils->isHaveTransaction(name);
+            } else if (kind == QLatin1String("rows")) {
+                QList<QVariantList> rows;
+                if (dbUtils->execQueryWithValuesRows(text, {}, rows, false, name)
+                    && (rows.size() != 1 || rows.at(0).value(0).toString() != QStringLiteral("текст")))
+                    ++running->wrong;
+            } else {
+                // The answer is read a while after its run, the close
+                // coming between.
+                QSqlQuery query(dbUtils->getDb(name));
+                if (dbUtils->execQuery(text, query, false, name)) {
+                    QThread::usleep(200);
+                    readRow(query);
+                    QThread::usleep(200);
+                    query.record();
+                }
+                dbUtils->clearQuery(query, name);
+            }
+            ++running->runs;
+        }
+    });
+    worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > 4, 30000);
+    for (int round = 0; round < 40; ++round) {
+        dbUtils->closeDB(name);
+        int before = running->runs.load();
+        QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > before + 2, 30000);
+        QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+        before = running->runs.load();
+        QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > before + 2, 30000);
+    }
+    running->stop = true;
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
+    worker->wait();
+    delete worker;
+    QCOMPARE(running->wrong.load(), 0);
+    // The closed connections are kept only while a query refers to them.
+    QCOMPARE(DBConnection::keptClosedDrivers(), 0);
+    // The name still serves a query made on it.
+    QSqlQuery fresh(dbUtils->getDb(name));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT 7"), fresh, false, name));
+    QVERIFY(fresh.next());
+    QCOMPARE(fresh.value(0).toInt(), 7);
     dbUtils->clearQuery(fresh, name);
     dbUtils->closeDB(name);
 }
