@@ -441,7 +441,9 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
             translateError = QStringLiteral("Значение замены #%1 не является числом").arg(replaceValue.name());
             break;
         }
-        pasted.insert(replaceValue.name(), text);
+        // A blank before a negative number: after a minus ("0-#n") its sign
+        // would make "--", a comment dropping the rest of the line.
+        pasted.insert(replaceValue.name(), text.startsWith(QLatin1Char('-')) ? QLatin1Char(' ') + text : text);
     }
     if (translated)
         metaQuery = replacePlaceholders(metaQuery, QLatin1Char('#'), pasted);

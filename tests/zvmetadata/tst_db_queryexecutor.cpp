@@ -447,6 +447,10 @@ private slots:
         QTest::newRow("a list with a hole") << in << "%1,,%2" << -1;
         QTest::newRow("a list ending in a comma") << in << "%1," << -1;
         QTest::newRow("a list going on past its numbers") << in << "%1,%2) OR (1=1" << -1;
+        // A negative number right after a minus would make "--", a comment
+        // that drops the rest of the line ("Т.Код < 0" here).
+        const QString afterMinus = QStringLiteral("WHERE Т.Код >= 0-#ids AND Т.Код < 0 ORDER BY Т.Код LIMIT 2");
+        QTest::newRow("a negative number after a minus") << afterMinus << "-1" << 0;
     }
 
     void replaceValuesAreLookedAtWhereTheirMarkerStands()
