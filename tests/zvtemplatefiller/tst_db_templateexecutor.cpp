@@ -268,6 +268,69 @@ private slots:
         QVERIFY(seen);
     }
 
+    // A multiple-choice parameter run without the dialog: its values go
+    // to the requests joined by commas. A request that does not use it
+    // runs whatever it holds, one using it takes the list ("IN (#Склады)").
+    void aMultipleChoiceParameterRunWithoutTheDialog_data()
+    {
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<bool>("used");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("unused, one value") << "[{\"value\":1}]" << false << -1;
+        QTest::newRow("unused, two values") << "[{\"value\":1},{\"value\":2}]" << false << -1;
+        QTest::newRow("used, one value") << "[{\"value\":2}]" << true << 1;
+        QTest::newRow("used, two values") << "[{\"value\":1},{\"value\":2}]" << true << 2;
+    }
+    void aMultipleChoiceParameterRunWithoutTheDialog()
+    {
+        QFETCH(QString, values);
+        QFETCH(bool, used);
+        QFETCH(int, rows);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("склады"));
+        ObjectPropertyList props = properties(2, target);
+        QVariantList requests = requestsOf(6701);
+        if (used)
+            requests.append(QVariantMap{{"alias", "выбранные"}, {"is_head", true}, {"alias_head", ""}, {"alias_key_head", ""},
+                                        {"text", "SELECT с.Код AS Код FROM Склады с WHERE с.Код IN (#Склады) ORDER BY с.Код"}});
+        for (ObjectPropertyPointer &p : props) {
+            const QString name = p->toFieldInfo().fieldName;
+            if (name == QLatin1String("requestsList")) {
+                p = value("requestsList", requests);
+            } else if (name == QLatin1String("paramsList")) {
+                const QVariantList params{
+                    QVariantMap{{"alias", "Документ"}, {"name", "Склад"}, {"param_type", "СсылкаНаСклады#2#{}"},
+                                {"default_view", "Склад"}},
+                    QVariantMap{{"alias", "Заголовок"}, {"name", "Заголовок"},
+                                {"param_type", "КраткоеНаименование#Остатки склада#{}"}, {"default_view", "Остатки склада"}},
+                    QVariantMap{{"alias", "Склады"}, {"name", "Склады"},
+                                {"param_type", QStringLiteral("СсылкаНаСклады#%1#{\"ml\":true}").arg(values)},
+                                {"default_view", "Склады"}}};
+                p = value("paramsList", params);
+            }
+        }
+        QScopedPointer<TemplateFillerProcedureBusinessLogic> procedure(new TemplateFillerProcedureBusinessLogic(
+            ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308), ObjectHelper::ObjectInfo()));
+        procedure->executeOperation(QStringLiteral("GET"), props);
+        QCOMPARE(procedure->lastFileName(), target + QStringLiteral(".xlsx"));
+        QVERIFY(QFileInfo(target + QStringLiteral(".xlsx")).size() > 0);
+        // The title may be the user's saved one for the store.
+        const QString title = firstCell(target + QStringLiteral(".xlsx"));
+        QVERIFY2(title.endsWith(QStringLiteral(": Склад №2")), qPrintable(title));
+        if (rows < 0)
+            return;
+        bool seen = false;
+        for (const QVariant &instance : procedure->currentRequests()) {
+            const QVariantMap map = instance.toMap();
+            if (map.value("alias").toString() != QStringLiteral("выбранные"))
+                continue;
+            QCOMPARE(map.value("queryResult").toList().size(), rows);
+            seen = true;
+        }
+        QVERIFY(seen);
+    }
+
     void anUnknownTemplateTypeWritesNothingFilled()
     {
         QTemporaryDir dir;
