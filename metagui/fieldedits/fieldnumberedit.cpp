@@ -43,9 +43,12 @@ bool numberForm(const QString &text)
 // is left (the number editor keeps it, marked): refusing the key that took
 // it past the limit cut the number to its first digits, and Return stored
 // that (99999999999 stored 999999999, 5000000000 a tenth of itself).
+// A sign alone is no number either: fixed up, it became "0" and the field
+// stored 0 without a word.
 bool pastRange(const QValidator *validator, const QString &text)
 {
-    if (!validator || !numberForm(text))
+    const bool sign = text == QLatin1String("-") || text == QLatin1String("+");
+    if (!validator || !(sign || numberForm(text)))
         return false;
     QString copy = text;
     int pos = 0;

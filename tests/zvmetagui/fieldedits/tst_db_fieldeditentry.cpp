@@ -143,7 +143,7 @@ private slots:
     }
 
     // A number the column cannot hold (past its range, or with a fraction
-    // in a whole-number column), typed key by key or pasted over the
+    // in a whole-number column) or a sign alone, typed key by key or pasted over the
     // selected stored 7, is taken whole and refused whole when the field is
     // left: it stays in the field as it was given, marked, with its hint,
     // the value stays 7 and the save names it. Once corrected, the number
@@ -165,6 +165,11 @@ private slots:
             for (const char *number : {"2.5", "-2,5", "2147483647.5"})
                 QTest::addRow("a fraction %s %s", number, how)
                     << "integer" << "ЦелоеЧисло" << number << pasted << integers;
+            // A sign alone is no number (it was fixed up to 0 and stored).
+            QTest::addRow("a minus alone %s", how) << "integer" << "ЦелоеЧисло" << "-" << pasted << integers;
+            QTest::addRow("a plus alone in an amount %s", how)
+                << "rub" << "ДенежнаяСумма" << "+" << pasted
+                << "число от -999999999.99 до 999999999.99, знаков после запятой не больше 2";
             // An amount editor without a format takes nine integer digits;
             // its bounds have the column's two fraction digits.
             QTest::addRow("an amount of 14 integer digits %s", how)
