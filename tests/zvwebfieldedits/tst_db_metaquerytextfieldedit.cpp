@@ -300,8 +300,12 @@ private slots:
             {text("Склады.Код > 0 УПОРЯДОЧИТЬ ПО Склады.Код"), text("продолжение запроса («УПОРЯДОЧИТЬ»)")},
             {text("Склады.Наименование = 'Основной"), text("кавычка строки не закрыта")},
             {text("Склады.Код > 0' OR '1'='1"), QString()},
+            // Only "--" comments: a "/* */" one was told as an operator
+            // without its value.
+            {text("Склады.Код > 0 /* комментарий */"), text("«/* */» не комментарий")},
+            {text("Склады.Код > 0 /* ) UNION SELECT 1 ( */"), text("«/* */» не комментарий")},
         };
-        const QString commented = text("Склады.Код > 0 -- комментарий");
+        const QString commented = text("Склады.Код > 0 -- комментарий /* в нём */");
         QStringList checks, accepts;
         QVariantMap plain, withComment, subSelect;
         QString commentAccepted;

@@ -205,6 +205,14 @@ QString QueryConstructFrame::queryOf(const QString &text, QString *refused) cons
         *refused = QString::fromUtf8("Текст условия не разобран: кавычка строки не закрыта");
         return QString();
     }
+    // The language knows only "--" comments: "/* ... */" is read as a
+    // division and a multiplication, refused as an operator without its
+    // value (or a bracket error) with no word of the comment.
+    if (plain.contains(QLatin1String("/*"))) {
+        *refused = QString::fromUtf8("Текст условия не разобран: «/* */» не комментарий, комментарий пишется после «--» "
+                                     "до конца строки");
+        return QString();
+    }
     const int semicolon = plain.indexOf(QLatin1Char(';'));
     if (semicolon >= 0) {
         *refused = plain.midRef(semicolon + 1).trimmed().isEmpty()
