@@ -1966,7 +1966,8 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
         const QString targetAlias = target->sqlAlias;
         target->sqlAlias = target->table->nameShort;
         QStringList assignments;
-        r = getSetList(assignments, node);
+        QList<QPair<QString, QString>> assignedColumns;
+        r = getSetList(assignments, node, &assignedColumns);
         QString u;
         QString unusedJoins;
         if (r.code == 0) {
@@ -1988,6 +1989,13 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
             r = getAccessCondition(a, unusedJoins, target->sqlAlias, target->table, node, "UPDATE");
             if (r.code == 0 && !a.isEmpty() && a != QLatin1String("TRUE"))
                 u = u.isEmpty() ? a : QLatin1Char('(') + u + QStringLiteral(")\nAND ") + a;
+        }
+        // A stored user's password and salt are the administrator's to set,
+        // by a conflict's update as by an UPDATE statement.
+        if (r.code == 0 && action == QLatin1String("UPDATE") && !privilegMode && !fullAccess) {
+            const QString kept = usersSecretKept(target->table, target->sqlAlias, assignedColumns);
+            if (!kept.isEmpty())
+                u = u.isEmpty() ? kept : QLatin1Char('(') + u + QStringLiteral(")\nAND ") + kept;
         }
         target->sqlAlias = targetAlias;
         if (r.code != 0)

@@ -501,6 +501,73 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // No statement form sets a stored user's "Пароль" or "Соль" for one who
+    // is no administrator, whatever rights he holds on "Пользователи": an
+    // INSERT whose conflict updates the stored row, an UPDATE that takes the
+    // value from another table; each is refused and changes nothing. His
+    // conflict update of another field is taken.
+    void usersSecretsStayOnEveryStatement_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("insert, conflict on the id updates")
+            << "INSERT INTO Пользователи (Код, Наименование, Логин, Пароль, Соль) VALUES (1, 'А', 'admin', 'digest', "
+               "'salt') ON CONFLICT (Код) DO UPDATE SET Пароль = 'digest', Соль = 'salt'"
+            << false;
+        QTest::newRow("insert, conflict updates the salt alone")
+            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (1, 'А', 'admin') ON CONFLICT (Код) DO "
+               "UPDATE SET Соль = 'salt'"
+            << false;
+        QTest::newRow("update from another table")
+            << "UPDATE Пользователи u SET Пароль = g.Наименование, Соль = g.Наименование FROM Номенклатура g WHERE "
+               "u.Код = 1 AND g.Код = 1"
+            << false;
+        QTest::newRow("insert, conflict updates the name only")
+            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (1, 'Главный', 'admin') ON CONFLICT (Код) "
+               "DO UPDATE SET Наименование = 'Главный'"
+            << true;
+    }
+
+    void usersSecretsStayOnEveryStatement()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        const QString adminRow = value(QStringLiteral(
+            "SELECT 'name = ' || quote_literal(name) || ', password_hash = ' || quote_nullable(password_hash) || "
+            "', salt = ' || quote_nullable(salt) FROM s_content.dict_users WHERE id = 1"));
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = 'stored-salt' "
+                                 "WHERE id = 1; UPDATE s_content.dict_users SET password_hash = 'other-digest', salt = "
+                                 "'other-salt' WHERE id = 2; "
+                                 "INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) "
+                                 "SELECT 2, a.id, 'dict_users', true FROM s_service.access_actions a "
+                                 "WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'VIEW', 'ADD', 'EDIT')"),
+                             &error),
+                 qPrintable(error));
+        const auto revoke = qScopeGuard([this, adminRow] {
+            logIn(adminId, QStringLiteral("admin"));
+            m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
+                                       "'dict_users'"));
+            m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET %1 WHERE id = 1").arg(adminRow));
+        });
+        const QString secrets = QStringLiteral(
+            "SELECT string_agg(id || ':' || coalesce(password_hash, '') || ':' || coalesce(salt, ''), ',' ORDER BY id) "
+            "FROM s_content.dict_users");
+        const QString before = value(secrets);
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult result = run(text);
+        logIn(adminId, QStringLiteral("admin"));
+        QCOMPARE(value(secrets), before);
+        if (taken) {
+            QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+            QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 1")), QStringLiteral("Главный"));
+        } else {
+            QVERIFY2(!result.result, qPrintable(text));
+            QVERIFY2(result.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(result.errorDetailStr));
+        }
+    }
+
     // The user log shows the storekeeper his own rows: the others' name
     // records he may not read (the administrator's opening of an order of
     // the other organisation).
