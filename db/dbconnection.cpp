@@ -734,6 +734,10 @@ int DBConnection::keptClosedDrivers()
 
 void DBConnection::retireDb()
 {
+    // Closed here, on the driver's own thread (its socket notifier is
+    // this thread's), whatever thread lets go of it later.
+    if (m_db.isOpen())
+        m_db.close();
     const QSqlDriver *driver = m_db.isValid() ? m_db.driver() : nullptr;
     {
         QMutexLocker locker(&m_dbMutex);

@@ -1955,16 +1955,21 @@ void DBUtilsTest::statementsRacingTheCloseOfTheirNameEndWithTheClosedError()
 void DBUtilsTest::everyKindOfOperationRacingTheCloseOfItsName_data()
 {
     // The kind of work a second thread does on the name again and again
-    // while this one closes it and opens it again.
+    // while this one closes it and opens it again (replace: opens it again
+    // in its place, without a close).
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("replace");
     for (const char *kind : {"exec and read", "prepare, exec and read", "without prepare and read", "transaction",
                              "rows", "held query read after its run"})
-        QTest::newRow(kind) << QString::fromLatin1(kind);
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+    QTest::newRow("held query read after its run, opened in its place")
+        << QStringLiteral("held query read after its run") << true;
 }
 
 void DBUtilsTest::everyKindOfOperationRacingTheCloseOfItsName()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, replace);
     const QString name = QStringLiteral("racedkinds");
     QVERIFY(zvdbtest::openConnection(m_db.name(), name));
     struct Running
@@ -2032,9 +2037,11 @@ void DBUtilsTest::everyKindOfOperationRacingTheCloseOfItsName()
     worker->start();
     QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > 4, 30000);
     for (int round = 0; round < 40; ++round) {
-        dbUtils->closeDB(name);
         int before = running->runs.load();
-        QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > before + 2, 30000);
+        if (!replace) {
+            dbUtils->closeDB(name);
+            QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > before + 2, 30000);
+        }
         QVERIFY(zvdbtest::openConnection(m_db.name(), name));
         before = running->runs.load();
         QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > before + 2, 30000);
