@@ -106,6 +106,7 @@ private slots:
         QTest::newRow("1000000") << 1000000.0 << QStringLiteral("1000000 (один миллион) рублей, 00 копеек ");
         // Rounded to kopecks first: no ruble lost, no "100 копеек".
         QTest::newRow("1.999") << 1.999 << QStringLiteral("2 (два) рубля, 00 копеек ");
+        // Spelled right: "милиона" would misspell the amount on a payment document.
         QTest::newRow("2000000") << 2000000.0 << QStringLiteral("2000000 (два миллиона) рублей, 00 копеек ");
         QTest::newRow("1021000") << 1021000.0
                                  << QStringLiteral("1021000 (один миллион двадцать одна тысяча) рублей, 00 копеек ");
@@ -113,6 +114,27 @@ private slots:
         QTest::newRow("1.01") << 1.01 << QStringLiteral("1 (один) рубль, 01 копейка ");
         QTest::newRow("3.04") << 3.04 << QStringLiteral("3 (три) рубля, 04 копейки ");
         QTest::newRow("115.11") << 115.11 << QStringLiteral("115 (сто пятнадцать) рублей, 11 копеек ");
+        // The largest amounts: the kopecks are the fraction's own (an amount
+        // times 100 is no longer exact there: a whole sum got "04 копейки").
+        const QString nines = QStringLiteral("девятьсот девяносто девять ");
+        QTest::newRow("999999999999999")
+            << 999999999999999.0
+            << QStringLiteral("999999999999999 (%1триллионов %1миллиардов %1миллионов %1тысяч %2) рублей, 00 копеек ")
+                   .arg(nines, nines.trimmed());
+        QTest::newRow("999999999999999.5")
+            << 999999999999999.5
+            << QStringLiteral("999999999999999 (%1триллионов %1миллиардов %1миллионов %1тысяч %2) рублей, 50 копеек ")
+                   .arg(nines, nines.trimmed());
+        QTest::newRow("123456789012345.67")
+            << 123456789012345.67
+            << QStringLiteral("123456789012345 (сто двадцать три триллиона четыреста пятьдесят шесть миллиардов семьсот "
+                              "восемьдесят девять миллионов двенадцать тысяч триста сорок пять) рублей, 67 копеек ");
+        QTest::newRow("1001001001.01") << 1001001001.01
+                                       << QStringLiteral("1001001001 (один миллиард один миллион одна тысяча один) рубль, "
+                                                         "01 копейка ");
+        QTest::newRow("22011000.999") << 22011000.999
+                                      << QStringLiteral("22011001 (двадцать два миллиона одиннадцать тысяч один) рубль, "
+                                                        "00 копеек ");
         QTest::newRow("1e15") << 1e15 << QStringLiteral("Очень много денег");
         QTest::newRow("-0.01") << -0.01 << QStringLiteral("Отрицательная сумма!");
     }

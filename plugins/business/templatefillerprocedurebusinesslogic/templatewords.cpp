@@ -40,10 +40,18 @@ QString moneyInWords(double amount)
     if (amount < 0)
         return QStringLiteral("Отрицательная сумма!");
     // Whole kopecks first: a third decimal rounds the second one, and a
-    // sum of 99.5 kopecks and more carries into the rubles.
-    const qint64 total = std::llround(amount * 100.0);
-    const qint64 rubles = total / 100;
-    qint64 rest = rubles * 1000 + total % 100;
+    // sum of 99.5 kopecks and more carries into the rubles. The kopecks are
+    // taken from the fraction alone (exact below 1e15): the amount times 100
+    // is not exact past 2^53 / 100, and a whole sum of 999999999999999
+    // rubles got "04 копейки".
+    const double whole = std::floor(amount);
+    qint64 rubles = qint64(whole);
+    qint64 kopecks = std::llround((amount - whole) * 100.0);
+    if (kopecks >= 100) {
+        ++rubles;
+        kopecks -= 100;
+    }
+    qint64 rest = rubles * 1000 + kopecks;
     QString result;
     for (int group = 0; group < 6; ++group) {
         const QString lower = result;
