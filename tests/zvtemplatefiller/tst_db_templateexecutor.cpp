@@ -331,6 +331,45 @@ private slots:
         QVERIFY(seen);
     }
 
+    // The wait dialog serves events during a run, a second confirmation of
+    // the dialog among them: it is ignored, not run inside the first run
+    // (which then went on over the nested run's instances and ran every
+    // child again under each of them).
+    void aConfirmationDuringARunIsIgnored()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto instances = [](const TemplateFillerProcedureBusinessLogic &procedure) {
+            QStringList out;
+            for (const QVariant &instance : procedure.currentRequests())
+                out << instance.toMap().value(QStringLiteral("alias")).toString() + QLatin1Char('/')
+                           + instance.toMap().value(QStringLiteral("headRequestValue")).toString();
+            return out;
+        };
+        TemplateFillerProcedureBusinessLogic alone(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                   ObjectHelper::ObjectInfo());
+        alone.executeOperation(QStringLiteral("GET"), properties(2, dir.filePath(QStringLiteral("один"))));
+        QVERIFY(!alone.lastFileName().isEmpty());
+        const QStringList once = instances(alone);
+        QVERIFY(once.size() > 1);
+
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        int confirmations = 0;
+        const QMetaObject::Connection served = connect(
+            systemUtils, &SystemUtils::refreshWaitDialogInGui, &procedure, [&](qlonglong, bool *, bool) {
+                if (confirmations++ == 0)
+                    QMetaObject::invokeMethod(&procedure, "createTemplate", Qt::DirectConnection, Q_ARG(int, 1),
+                                              Q_ARG(QVariant, QVariant()));
+            });
+        procedure.executeOperation(QStringLiteral("GET"), properties(2, dir.filePath(QStringLiteral("два"))));
+        disconnect(served);
+        QVERIFY(confirmations > 0);
+        QCOMPARE(procedure.lastFileName(), dir.filePath(QStringLiteral("два.xlsx")));
+        QCOMPARE(instances(procedure), once);
+        QCOMPARE(firstCell(procedure.lastFileName()), firstCell(alone.lastFileName()));
+    }
+
     void anUnknownTemplateTypeWritesNothingFilled()
     {
         QTemporaryDir dir;
