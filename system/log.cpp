@@ -171,9 +171,17 @@ int Log::logLevelFromLogLevels(const QString &names)
     int level = 0;
     const QStringList parts = names.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
-        bool ok = false;
-        const int v = e.keyToValue(part.trimmed().toLatin1().constData(), &ok);
-        level |= ok ? v : -1;
+        // Only the keys themselves count: the meta-object's own lookup also
+        // takes "Log::Messages", which is no level name.
+        const QString name = part.trimmed();
+        int v = -1;
+        for (int i = 0; i < e.keyCount(); ++i) {
+            if (name == QLatin1String(e.key(i))) {
+                v = e.value(i);
+                break;
+            }
+        }
+        level |= v;
     }
     return level;
 }

@@ -311,6 +311,7 @@ private slots:
         QTest::newRow("unknown name gives all bits") << "Messages | Nonsense" << -1;
         QTest::newRow("blank-only part is a bad name") << "Messages | | " << -1;
         QTest::newRow("case matters") << "messages" << -1;
+        QTest::newRow("class-qualified name is no key") << "Messages | Log::ErrorMessages" << -1;
     }
 
     void levelNamesConvertBothWays()
