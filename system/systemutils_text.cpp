@@ -31,6 +31,14 @@ const QHash<QChar, QString> &transliterationTable()
     return table;
 }
 
+// A letter or a decimal digit. Qt's isLetterOrNumber also takes numbers
+// that are no digits ("²", "½", "Ⅻ"), which have no place in a name made
+// of letters and digits.
+bool isLetterOrDigit(QChar c)
+{
+    return c.isLetter() || c.isDigit();
+}
+
 QJsonDocument parseJson(const QString &json)
 {
     return QJsonDocument::fromJson(json.toUtf8());
@@ -89,7 +97,7 @@ QString SystemUtils::removeAllSpaces(QString source, bool lettersAndDigitsOnly, 
     for (const QChar c : qAsConst(source)) {
         if (c.isSpace())
             continue;
-        if (lettersAndDigitsOnly && !c.isLetterOrNumber() && c != QLatin1Char('_'))
+        if (lettersAndDigitsOnly && !isLetterOrDigit(c) && c != QLatin1Char('_'))
             continue;
         if (englishLettersAndDigitsOnly && c.isLetter() && c.unicode() > 0xff)
             continue;
@@ -108,7 +116,7 @@ QString SystemUtils::replaceAllSpacesWithUnderlines(QString source, bool letters
     for (const QChar c : qAsConst(source)) {
         if (c.isSpace())
             result += QLatin1Char('_');
-        else if (!lettersAndDigitsOnly || c.isLetterOrNumber())
+        else if (!lettersAndDigitsOnly || isLetterOrDigit(c))
             result += c;
     }
     return result;
@@ -140,7 +148,7 @@ QString SystemUtils::toCamel(QString source, bool removeFirstDigits)
     for (const QChar c : qAsConst(source)) {
         if (removeFirstDigits && result.isEmpty() && c.isDigit())
             continue;
-        if (c.isLetterOrNumber()) {
+        if (isLetterOrDigit(c)) {
             result += newWord ? c.toUpper() : c.toLower();
             newWord = false;
         } else {

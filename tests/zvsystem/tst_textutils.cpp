@@ -84,6 +84,19 @@ private slots:
         QCOMPARE(m_utils.rTrimmed("  a b \n"), QStringLiteral("  a b"));
     }
 
+    void numbersThatAreNoDigitsAreDropped()
+    {
+        // "²", "½" and "Ⅻ" are numbers but no decimal digits: a name of
+        // letters and digits made from a caption holds none of them.
+        const QString caption = QString::fromUtf8("Площадь, м² ½ Ⅻ");
+        QCOMPARE(m_utils.toCamel(caption), QString::fromUtf8("ПлощадьМ"));
+        QCOMPARE(m_utils.toCamel(QString::fromUtf8("x²y")), QStringLiteral("XY"));
+        QCOMPARE(m_utils.removeAllSpaces(caption, true), QString::fromUtf8("Площадьм"));
+        QCOMPARE(m_utils.replaceAllSpacesWithUnderlines(caption), QString::fromUtf8("Площадь_м__"));
+        // Without the letters-and-digits filter such signs stay.
+        QCOMPARE(m_utils.removeAllSpaces(caption), QString::fromUtf8("Площадь,м²½Ⅻ"));
+    }
+
     void shortText_data()
     {
         QTest::addColumn<QString>("text");
