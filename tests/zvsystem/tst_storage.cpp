@@ -134,6 +134,8 @@ private slots:
             << QStringList{"r/a/package.info=HALCYON", "r/a/s/package.info=HALCYON"} << "r/a/bin" << "r/a";
         QTest::newRow("nearer level before farther")
             << QStringList{"r/package.info=HALCYON", "r/a/s/t/package.info=HALCYON"} << "r/a/bin" << "r/a/s/t";
+        QTest::newRow("hidden trees are not walked")
+            << QStringList{"r/a/.trash/package.info=HALCYON", "r/x/package.info=HALCYON"} << "r/a/bin" << "r/x";
     }
 
     void platformStorageIsFoundFromTheProgramDirectory()
