@@ -766,14 +766,16 @@ namespace {
 // The condition that an UPDATE leaves a user's "Пароль" and "Соль" of
 // "Пользователи" as stored (a form writes every field, the unchanged digest
 // too), failing the statement otherwise: whoever set them would log in as
-// that user, the administrator too. Empty when it sets neither.
+// that user, the administrator too. "Код" alike: a user's role lines hang
+// on his id, so a row moved to another id left its roles to whoever was
+// added under the old one. Empty when it sets none of them.
 QString usersSecretKept(const DBTableInner *table, const QString &row,
                         const QList<QPair<QString, QString>> &columns)
 {
     if (!table || table->alias != QStringLiteral("Пользователи"))
         return QString();
     QStringList kept;
-    for (const char *alias : {"Пароль", "Соль"})
+    for (const char *alias : {"Пароль", "Соль", "Код"})
         if (const DBFieldInner *field = table->findField(QString::fromUtf8(alias)))
             for (const auto &column : columns)
                 if (column.first == field->nameShort)

@@ -501,36 +501,50 @@ private slots:
                  QStringLiteral("1"));
     }
 
-    // No statement form sets a stored user's "Пароль" or "Соль" for one who
-    // is no administrator, whatever rights he holds on "Пользователи": an
-    // INSERT whose conflict updates the stored row, an UPDATE that takes the
-    // value from another table; each is refused and changes nothing. His
-    // conflict update of another field is taken.
+    // No statement form sets a stored user's "Пароль", "Соль" or "Код" for
+    // one who is no administrator, whatever rights he holds on
+    // "Пользователи": an INSERT whose conflict updates the stored row, an
+    // UPDATE that takes the value from another table, the guarded writer.
+    // A user's id is what his role lines hang on: the administrator's row
+    // moved to another id left his super role to whoever was added under
+    // his old one, with a password of his choosing. Each is refused and
+    // changes nothing; a change of another field is taken.
     void usersSecretsStayOnEveryStatement_data()
     {
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("text"); // empty: the guarded writer with "fields"
+        QTest::addColumn<QVariantMap>("fields");
         QTest::addColumn<bool>("taken");
         QTest::newRow("insert, conflict on the id updates")
             << "INSERT INTO Пользователи (Код, Наименование, Логин, Пароль, Соль) VALUES (1, 'А', 'admin', 'digest', "
                "'salt') ON CONFLICT (Код) DO UPDATE SET Пароль = 'digest', Соль = 'salt'"
-            << false;
+            << QVariantMap() << false;
         QTest::newRow("insert, conflict updates the salt alone")
             << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (1, 'А', 'admin') ON CONFLICT (Код) DO "
                "UPDATE SET Соль = 'salt'"
-            << false;
+            << QVariantMap() << false;
         QTest::newRow("update from another table")
             << "UPDATE Пользователи u SET Пароль = g.Наименование, Соль = g.Наименование FROM Номенклатура g WHERE "
                "u.Код = 1 AND g.Код = 1"
-            << false;
+            << QVariantMap() << false;
+        QTest::newRow("update of the id") << "UPDATE Пользователи SET Код = 999 WHERE Код = 1" << QVariantMap() << false;
+        QTest::newRow("insert, conflict updates the id")
+            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (1, 'А', 'admin') ON CONFLICT (Код) DO "
+               "UPDATE SET Код = 999"
+            << QVariantMap() << false;
+        QTest::newRow("guarded writer, the id") << QString() << QVariantMap{{"Код", 999}} << false;
+        QTest::newRow("guarded writer, the salt") << QString() << QVariantMap{{"Соль", "salt"}} << false;
         QTest::newRow("insert, conflict updates the name only")
             << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (1, 'Главный', 'admin') ON CONFLICT (Код) "
                "DO UPDATE SET Наименование = 'Главный'"
-            << true;
+            << QVariantMap() << true;
+        QTest::newRow("guarded writer, the name with the stored id")
+            << QString() << QVariantMap{{"Наименование", "Главный"}, {"Код", 1}, {"Пароль", "stored-digest"}} << true;
     }
 
     void usersSecretsStayOnEveryStatement()
     {
         QFETCH(QString, text);
+        QFETCH(QVariantMap, fields);
         QFETCH(bool, taken);
         const QString adminRow = value(QStringLiteral(
             "SELECT 'name = ' || quote_literal(name) || ', password_hash = ' || quote_nullable(password_hash) || "
@@ -548,7 +562,7 @@ private slots:
         const auto revoke = qScopeGuard([this, adminRow] {
             logIn(adminId, QStringLiteral("admin"));
             m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
-                                       "'dict_users'"));
+                                       "'dict_users'; UPDATE s_content.dict_users SET id = 1 WHERE id = 999"));
             m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET %1 WHERE id = 1").arg(adminRow));
         });
         const QString secrets = QStringLiteral(
@@ -556,15 +570,27 @@ private slots:
             "FROM s_content.dict_users");
         const QString before = value(secrets);
         logIn(storekeeperId, QStringLiteral("storekeeper"));
-        const QueryResult result = run(text);
+        bool written = false;
+        QString refusal;
+        if (text.isEmpty()) {
+            const ObjectOperationResult result =
+                objectDataHelper->updateObject(purposeOf(users), 1, fieldsWith(users, fields), false);
+            written = result.result == QLatin1String("SUCCESS");
+            refusal = result.errorMessage;
+        } else {
+            const QueryResult result = run(text);
+            written = result.result;
+            refusal = result.errorDetailStr;
+        }
         logIn(adminId, QStringLiteral("admin"));
         QCOMPARE(value(secrets), before);
         if (taken) {
-            QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+            QVERIFY2(written, qPrintable(refusal));
             QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 1")), QStringLiteral("Главный"));
         } else {
-            QVERIFY2(!result.result, qPrintable(text));
-            QVERIFY2(result.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(result.errorDetailStr));
+            QVERIFY2(!written, qPrintable(text));
+            if (!text.isEmpty())
+                QVERIFY2(refusal.contains(QStringLiteral("НЕТ прав")), qPrintable(refusal));
         }
     }
 

@@ -22,6 +22,7 @@
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
+#include "queryexecutor.h"
 #include "systemutils.h"
 #include "testdatabase.h"
 #include "translator.h"
@@ -683,6 +684,149 @@ private slots:
                             .arg(linesOf, ownerTable, column, number)),
                  lines);
         objectGuiHelper->deleteObject(form);
+    }
+
+    // "Копировать" of the administrator by a user who may do everything with
+    // "Пользователи" but holds no super role gives no one the super role:
+    // the copy's save with the role line its form shows is refused whole
+    // (no user, no line, no administrator flag); without the line the copy
+    // is stored with no role and no password, and that user gives it no
+    // password afterwards, by a meta query or by the record's writer.
+    void aLimitedUsersCopyOfTheAdministratorIsNoAdministrator_data()
+    {
+        QTest::addColumn<bool>("buffered");
+        QTest::newRow("lines stored row by row") << false;
+        QTest::newRow("lines in the form's buffer") << true;
+    }
+
+    void aLimitedUsersCopyOfTheAdministratorIsNoAdministrator()
+    {
+        QFETCH(bool, buffered);
+        const QString adminRow = stored(QStringLiteral(
+            "SELECT 'password_hash = ' || quote_nullable(password_hash) || ', salt = ' || quote_nullable(salt) FROM "
+            "s_content.dict_users WHERE id = 1"));
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = 'stored-salt' "
+                                 "WHERE id = 1; INSERT INTO s_service.access_objects (id_role, id_action, nameentity, "
+                                 "access) SELECT 2, a.id, 'dict_users', true FROM s_service.access_actions a WHERE "
+                                 "a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'VIEW', 'ADD', 'EDIT')"),
+                             &error),
+                 qPrintable(error));
+        const auto cleanUp = qScopeGuard([this, adminRow] {
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+            m_db.runSql(QStringLiteral(
+                "DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = 'dict_users'; "
+                "DELETE FROM s_service.access_roles_user_rel WHERE id_user IN (SELECT id FROM s_content.dict_users "
+                "WHERE login = 'admin-copy'); DELETE FROM s_content.dict_users WHERE login = 'admin-copy'"));
+            m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET %1 WHERE id = 1").arg(adminRow));
+        });
+        const ObjectHelper::ObjectInfo owner = tableInfo(QStringLiteral("Пользователи"));
+        const ObjectHelper::ObjectInfo partTable =
+            tableInfo(QStringLiteral("РолиПользователя"), "part_table", "part_tables");
+        QVERIFY(!owner.isEmpty() && !partTable.isEmpty());
+        const QString admins = QStringLiteral(
+            "SELECT string_agg(u.id::text, ',' ORDER BY u.id) FROM s_content.dict_users u WHERE u.is_admin OR EXISTS "
+            "(SELECT 1 FROM s_service.access_roles_user_rel r WHERE r.id_user = u.id AND r.id_role = 1)");
+        const QString adminsBefore = stored(admins);
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+
+        QList<ObjectDataUnit *> before;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
+            before << unit.data();
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 1), owner, QStringLiteral("COPY"), ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        ObjectHelper::ObjectInfo copy;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
+            if (unit && !before.contains(unit.data()) && unit->uniqueObjectInfo.objectPurpose == QLatin1String("copy")
+                && unit->objectInfo.objectPurpose == QLatin1String("dict_item"))
+                copy = unit->objectInfo;
+        }
+        QVERIFY(!copy.objectPurpose.isEmpty());
+        ObjectWidget *form = zvformtest::buildForm(
+            QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаКопии\">"
+                           "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+                           "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+                           "<dataSource class=\"baseDataSource\" name=\"Строки\">%1</dataSource>"
+                           "<controller class=\"baseController\" name=\"Контроллер\">"
+                           "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property>"
+                           "</controller></widget>")
+                .arg(buffered ? QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>")
+                              : QString()));
+        QVERIFY(form);
+        const auto dropForm = qScopeGuard([form] { objectGuiHelper->deleteObject(form); });
+        auto *record = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        auto *rows = objectOf<BaseDataSource>(form, QStringLiteral("Строки"));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(record && rows && controller);
+        form->addProperty(ObjectPropertyPointer(
+            new ObjectInfoProperty(QStringLiteral("uniqueObjectInfo"), ObjectHelper::ObjectInfo(QStringLiteral("copy")))));
+        record->setObjectInfo(copy);
+        record->setParentObjectInfo(owner);
+        rows->setObjectInfo(partTable);
+        rows->setParentObjectInfo(copy);
+        form->refreshWidget();
+        rows->setLinkParams(objectHelper->getLinkField(owner, partTable).toMap(), 0, QStringLiteral("СсылкаНаПользователи"));
+        for (const auto &value : {qMakePair(QStringLiteral("Наименование"), QStringLiteral("Копия администратора")),
+                                  qMakePair(QStringLiteral("Логин"), QStringLiteral("admin-copy"))}) {
+            FieldInfo field = record->getObjectDataUnit()->getObjectFieldInfo(value.first, 0);
+            field.currentValue = value.second;
+            field.currentView = value.second;
+            field.valid = true;
+            record->updateField(field);
+        }
+        const QMetaObject::Connection newOwner = connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
+            [](ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties) {
+                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
+                if (!objectInfo.isEmpty() && source && source->heldDataSource)
+                    source->heldDataSource->setNewObjectInfo(objectInfo);
+            },
+            Qt::DirectConnection);
+        const auto disconnectNewOwner = qScopeGuard([newOwner] { disconnect(newOwner); });
+        messages->errors.clear();
+        controller->forceSave();
+        const QString saved = messages->errors.join(QStringLiteral("|"));
+        QCOMPARE(stored(admins), adminsBefore);
+        // The role line refuses the whole save: nothing of the copy is stored.
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.dict_users WHERE login = 'admin-copy'")),
+                 QStringLiteral("0"));
+        QCOMPARE(saved, QStringLiteral("У Вас нет прав на выполнение данной операции!"));
+        QCOMPARE(rows->getRowCount(), 1);
+        // Without the line the copy is stored, with no role and no password.
+        bool deleted = false;
+        rows->del(rows->getItemId(0), &deleted);
+        QVERIFY(deleted);
+        messages->errors.clear();
+        controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QStringLiteral("|"))));
+        QCOMPARE(stored(admins), adminsBefore);
+        const QString copyId = stored(QStringLiteral("SELECT id FROM s_content.dict_users WHERE login = 'admin-copy'"));
+        QVERIFY(!copyId.isEmpty());
+        const QString noSecret = QStringLiteral("SELECT count(*) FROM s_content.dict_users WHERE id = %1 AND "
+                                                "coalesce(password_hash, '') = '' AND coalesce(salt, '') = ''")
+                                     .arg(copyId);
+        QCOMPARE(stored(noSecret), QStringLiteral("1"));
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_service.access_roles_user_rel WHERE id_user = %1").arg(copyId)),
+                 QStringLiteral("0"));
+        // No password of his for the stored copy, by a meta query or by the
+        // record's writer.
+        const QueryExecutor::QueryResult set = queryExecutor->execQuery(
+            QStringLiteral("UPDATE Пользователи SET Пароль = 'digest', Соль = 'salt' WHERE Код = %1").arg(copyId),
+            QueryExecutor::QueryParams(1, 1), false, QueryBindValueList(), QueryBindValueList(), false, false,
+            DBUtils::defaultConnectionName);
+        QVERIFY(!set.result);
+        FieldInfo password = record->getObjectDataUnit()->getObjectFieldInfo(QStringLiteral("Пароль"), 0);
+        password.currentValue = QStringLiteral("digest");
+        password.currentView = QStringLiteral("digest");
+        QCOMPARE(objectDataHelper->updateObject(record->getObjectDataUnit()->getDataPurpose(), copyId.toULongLong(),
+                                                {password}, false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(stored(noSecret), QStringLiteral("1"));
     }
 
     // Favourites: the first call writes one row for the current user and
