@@ -370,6 +370,25 @@ private slots:
         QCOMPARE(firstCell(procedure.lastFileName()), firstCell(alone.lastFileName()));
     }
 
+    // A type's abbreviation is entered by hand in the types' dictionary: a
+    // blank around it or small letters still name the workbook filler (they
+    // refused the template as a type of no filler).
+    void aTypeTypedByHandStillFindsItsFiller()
+    {
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_template_types (id, name, abbreviation) "
+                                            "VALUES (97, 'Книга', ' xls ')"),
+                             &m_error),
+                 qPrintable(m_error));
+        const auto drop = qScopeGuard([this] { m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_template_types WHERE id = 97")); });
+        QTemporaryDir dir;
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        procedure.executeOperation(QStringLiteral("GET"), properties(2, dir.filePath(QStringLiteral("d.xlsx")), 97));
+        QCOMPARE(procedure.lastFileName(), dir.filePath(QStringLiteral("d.xlsx")));
+        QVERIFY2(firstCell(procedure.lastFileName()).endsWith(QStringLiteral(": Склад №2")),
+                 qPrintable(firstCell(procedure.lastFileName())));
+    }
+
     void anUnknownTemplateTypeWritesNothingFilled()
     {
         QTemporaryDir dir;
