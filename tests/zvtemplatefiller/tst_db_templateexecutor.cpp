@@ -222,6 +222,39 @@ private slots:
         m_db.query(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 9401"));
     }
 
+    // A child whose text is the parent's value alone, under a parent row
+    // whose value is empty, has nothing to run: an empty instance, and the
+    // document is made (the empty value went in as a bound name, a query of
+    // nothing but ":name" that failed the run).
+    void aChildOfAnEmptyParentValueIsAnEmptyInstance()
+    {
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES "
+                                  "(9402, '', 1, 1, false)"));
+        const auto drop = qScopeGuard([this] { m_db.query(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 9402")); });
+        QVariantList requests = requestsOf(6701);
+        requests.append(QVariantMap{{"alias", "безымянный"}, {"is_head", true}, {"alias_head", ""}, {"alias_key_head", ""},
+                                    {"text", "SELECT т.Наименование AS Имя FROM Номенклатура т WHERE т.Код = 9402"}});
+        requests.append(QVariantMap{{"alias", "по значению"}, {"is_head", false}, {"alias_head", "безымянный"},
+                                    {"alias_key_head", "Имя"}, {"text", "#ЗначениеОсновногоЗапроса#"}});
+        QTemporaryDir dir;
+        ObjectPropertyList props = properties(2, dir.filePath(QStringLiteral("e.xlsx")));
+        for (ObjectPropertyPointer &p : props)
+            if (p->toFieldInfo().fieldName == QLatin1String("requestsList"))
+                p = value("requestsList", requests);
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        procedure.executeOperation(QStringLiteral("GET"), props);
+        QCOMPARE(procedure.lastFileName(), dir.filePath(QStringLiteral("e.xlsx")));
+        QVariantMap child;
+        for (const QVariant &instance : procedure.currentRequests())
+            if (instance.toMap().value("alias").toString() == QStringLiteral("по значению"))
+                child = instance.toMap();
+        QCOMPARE(child.value("rowCount").toInt(), 0);
+        QCOMPARE(child.value("colCount").toInt(), 0);
+        QCOMPARE(child.value("headRequestValue").toString(), QString());
+        QVERIFY(child.value("queryResult").toList().isEmpty());
+    }
+
     // A child instance holds the view of each record it names, an empty
     // name as well: the document shows an empty cell, never the record's
     // internal id.

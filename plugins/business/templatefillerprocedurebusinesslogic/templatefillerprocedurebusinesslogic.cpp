@@ -758,6 +758,10 @@ QVariantList TemplateFillerProcedureBusinessLogic::execSubrequest(QVariantMap &r
             found = true;
             const QString keyValue = row.value(key).toString();
             QString text = child.value(QStringLiteral("text")).toString();
+            // Nothing to run when the text is empty with the parent's value
+            // in it (a text of that value alone, the value empty): judged
+            // before the value is put in as a bound name.
+            const bool nothingToRun = QString(text).replace(parentValueMarker, keyValue).trimmed().isEmpty();
             QueryBindValueList binds = constBindValues;
             // The parent's value goes into the child's text as a number, or
             // as a bound value: a text never changes what the query says.
@@ -772,7 +776,7 @@ QVariantList TemplateFillerProcedureBusinessLogic::execSubrequest(QVariantMap &r
             instance.insert(QStringLiteral("uuid"), systemUtils ? systemUtils->generateUuid() : QString());
             instance.insert(QStringLiteral("parentUuid"), requestParentMap.value(QStringLiteral("uuid")));
             instance.insert(QStringLiteral("headRequestValue"), keyValue);
-            if (text.trimmed().isEmpty()) {
+            if (nothingToRun) {
                 instance.insert(QStringLiteral("rowCount"), 0);
                 instance.insert(QStringLiteral("colCount"), 0);
                 instance.insert(QStringLiteral("queryResult"), QVariantList());
