@@ -67,8 +67,16 @@ QString rowStampForWrite(const RecordRoute &route, quint64 recordId, bool unitRe
     auto *item = qobject_cast<DictItemBusinessLogic *>(route.recordLogic);
     if (!item)
         return QString();
-    if (unitReadBefore && !item->rowStamp.isEmpty())
+    if (unitReadBefore && !item->rowStamp.isEmpty()) {
+        // A line of the form's own written in a transaction still open
+        // then: the row is the form's under whichever stamp it has now.
+        if (!item->rowStampPending.isEmpty()) {
+            const QString now = item->currentRowStamp(recordId);
+            if (item->knowsRowStamp(now))
+                return now;
+        }
         return item->rowStamp;
+    }
     return item->currentRowStamp(recordId);
 }
 

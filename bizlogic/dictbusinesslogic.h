@@ -104,6 +104,22 @@ public:
     bool lockLost = false;
     // The stored row's stamp as the form last read or wrote it.
     QString rowStamp;
+    // The stamp a line of the form's own left on the row inside a
+    // transaction of the line's caller, not yet ended when the line was
+    // written: committed, the row has this one; rolled back, it has
+    // rowStamp again. Either is the row as the form knows it.
+    QString rowStampPending;
+    // Whether the stored row with this stamp is the one the form knows.
+    bool knowsRowStamp(const QString &stamp) const
+    {
+        return !stamp.isEmpty() && (stamp == rowStamp || stamp == rowStampPending);
+    }
+    // The form knows the row with this stamp only (read or written by it).
+    void takeRowStamp(const QString &stamp)
+    {
+        rowStamp = stamp;
+        rowStampPending.clear();
+    }
     // The stamps of the record's part-table rows as its "GET" read them
     // (or its last save wrote them), by "schema.table:id": a save that
     // would change or delete a row written since by another client stores

@@ -602,7 +602,7 @@ void DictItemBusinessLogic::holdOwnerForm()
     const QString stamp = owner->storedRowStamp(owner->recordUnit(ObjectInfo()), ownerId, true, &queryFailed);
     // Changed since the form read it: the form is stale whatever this
     // write does.
-    if (queryFailed || stamp != owner->rowStamp)
+    if (queryFailed || !owner->knowsRowStamp(stamp))
         return;
     heldOwnerForm = owner;
     heldOwnerStamp = stamp;
@@ -623,13 +623,13 @@ bool DictItemBusinessLogic::commitHoldingOwnerForm(bool began)
     if (!began || !dbUtils) {
         // Inside the caller's transaction (a table deleting several lines
         // all or nothing): the owner row stays locked until the caller ends
-        // it, so the stamp read now is the one its commit leaves. Should
-        // the caller roll back, the form asks once whether to read the
-        // record again: a question too many, nothing overwritten.
-        if (dbUtils && heldOwnerForm && heldOwnerForm->isLocked() && heldOwnerForm->rowStamp == heldOwnerStamp) {
+        // it, so the stamp read now is the one its commit leaves, and the
+        // one the form read is the row again should the caller roll back.
+        // The form knows the row under either.
+        if (dbUtils && heldOwnerForm && heldOwnerForm->isLocked() && heldOwnerForm->knowsRowStamp(heldOwnerStamp)) {
             const QString after = ownerFormStampRead();
-            if (!after.isEmpty())
-                heldOwnerForm->rowStamp = after;
+            if (!after.isEmpty() && after != heldOwnerForm->rowStamp)
+                heldOwnerForm->rowStampPending = after;
         }
         heldOwnerForm = nullptr;
         heldOwnerStamp.clear();
@@ -640,8 +640,8 @@ bool DictItemBusinessLogic::commitHoldingOwnerForm(bool began)
     // The owner form still holding the row as it read it before this write
     // takes the row as this write left it.
     if (committed && heldOwnerForm && heldOwnerForm->isLocked() && !after.isEmpty()
-        && heldOwnerForm->rowStamp == heldOwnerStamp)
-        heldOwnerForm->rowStamp = after;
+        && heldOwnerForm->knowsRowStamp(heldOwnerStamp))
+        heldOwnerForm->takeRowStamp(after);
     heldOwnerForm = nullptr;
     heldOwnerStamp.clear();
     return committed;
@@ -747,7 +747,7 @@ void DictItemBusinessLogic::executeGet(const QString &operation, const ObjectPro
     readIdentity(unit);
     // The stored row as the form reads it now: a save from this form is
     // refused when the row was written since (see "PUT").
-    rowStamp = storedRowStamp(unit, objectInfo.objectId, false, nullptr);
+    takeRowStamp(storedRowStamp(unit, objectInfo.objectId, false, nullptr));
     // And its part-table rows: a save is refused when one it would change
     // or delete was written since.
     readPartRowStamps(objectInfo.objectId);
@@ -977,6 +977,7 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     // the INSERT, the row is as the INSERT left it, and both came back with
     // its id; otherwise they are read here in one statement.
     QString storedUuid;
+    rowStampPending.clear();
     if (!ObjectDataHelper::insertedRowStamp(dataPurpose, newId, rowStamp, storedUuid))
         rowStamp = storedRowStamp(unit, newId, false, nullptr, &storedUuid);
     if (!commitHoldingOwnerForm(began))
@@ -1110,13 +1111,14 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
             const QString current = storedRowStamp(unit, id, true, &queryFailed);
             if (queryFailed)
                 return operationFail(operation, failResult(), properties);
-            if (current != rowStamp) {
+            if (!knowsRowStamp(current)) {
                 ObjectOperationResult changed = failResult();
                 changed.properties.insert(QStringLiteral("versionChanged"), true);
                 ZV_LOG(Log::ObjectsData) << "DictItemBusinessLogic::Row changed" << id << rowStamp << current;
-                rowStamp = current;
+                takeRowStamp(current);
                 return operationFail(operation, changed, properties);
             }
+            takeRowStamp(current);
         }
     }
 
@@ -1177,7 +1179,7 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
         unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     // The row as this form wrote it (inside the write's transaction), and
     // its part-table rows.
-    rowStamp = storedRowStamp(unit, id, false, nullptr);
+    takeRowStamp(storedRowStamp(unit, id, false, nullptr));
     if (partRowStampsRead)
         readPartRowStamps(id);
     if (!finishWrite(began, operation, properties))

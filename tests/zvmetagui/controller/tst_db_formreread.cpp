@@ -16,6 +16,7 @@
 #include "basebusinesslogic.h"
 #include "businesslogichelper.h"
 #include "containers/basebuttons.h"
+#include "dbutils.h"
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
@@ -262,6 +263,9 @@ private slots:
         QTest::addColumn<QString>("otherChange");
         QTest::newRow("only the form's line") << QString();
         QTest::newRow("the form's line deleted again") << QStringLiteral("deleted");
+        QTest::newRow("the delete rolled back by its caller") << QStringLiteral("deleted rolledBack");
+        QTest::newRow("another client after the deleted line") << QStringLiteral("deleted after");
+        QTest::newRow("another client after the rolled back delete") << QStringLiteral("deleted rolledBack after");
         QTest::newRow("another client before the line") << QStringLiteral("before");
         QTest::newRow("another client after the line") << QStringLiteral("after");
     }
@@ -319,7 +323,10 @@ private slots:
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join(QLatin1Char('\n'))));
         if (otherChange == QLatin1String("after"))
             QVERIFY(db.runSql(renamed));
-        const bool deleted = otherChange == QLatin1String("deleted");
+        const bool deleted = otherChange.startsWith(QLatin1String("deleted"));
+        // The delete inside a transaction of a caller that then takes it
+        // back: the line and the flag stay as the form read them.
+        const bool rolledBack = otherChange.contains(QLatin1String("rolledBack"));
         if (deleted) {
             // "Удалить" on that line, "Да": the database takes the flag back,
             // again under the form by its own line.
@@ -338,29 +345,38 @@ private slots:
             table->setRowIsCurrent(row);
             QCOMPARE(QString::number(table->getCurrentRowId()), lineId);
             messages.answer = 1;
+            if (rolledBack)
+                QVERIFY(dbUtils->startTransaction());
             part->getAction(QStringLiteral("actionDelete"))->trigger();
+            if (rolledBack)
+                QVERIFY(dbUtils->rollbackTransaction());
             QCOMPARE(messages.questions.size(), 1);
             messages.questions.clear();
             messages.answer = 0;
             QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_service.access_roles_user_rel WHERE id_user = 2 "
                                           "AND id_role = %1").arg(superRole)),
-                     QStringLiteral("0"));
+                     rolledBack ? QStringLiteral("1") : QStringLiteral("0"));
             QCOMPARE(value(QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE id = 2")),
-                     QStringLiteral("f"));
+                     rolledBack ? QStringLiteral("t") : QStringLiteral("f"));
             QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join(QLatin1Char('\n'))));
+            if (otherChange.endsWith(QLatin1String("after")))
+                QVERIFY(db.runSql(renamed));
         }
+        const bool current = otherChange.isEmpty() || otherChange == QLatin1String("deleted")
+                             || otherChange == QLatin1String("deleted rolledBack");
+        const bool flagSet = !deleted || rolledBack;
 
         setField(user, "Наименование", QStringLiteral("Кладовщик Иванов"));
         controller->forceSave();
         const QString stored = value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 2"));
-        if (otherChange.isEmpty() || deleted) {
+        if (current) {
             QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join(QLatin1Char('\n'))));
             QCOMPARE(stored, QStringLiteral("Кладовщик Иванов"));
             QVERIFY(!user->getDataChanged());
             // The flag the roles make stays as the database set it, and the
             // form shows it so: its editor holds the stored value.
             QCOMPARE(value(QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE id = 2")),
-                     deleted ? QStringLiteral("f") : QStringLiteral("t"));
+                     flagSet ? QStringLiteral("t") : QStringLiteral("f"));
             FieldEdit *flag = nullptr;
             for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form))
                 for (const FieldEditPointer &pointer : frame->getFieldEdits())
@@ -368,9 +384,9 @@ private slots:
                         if (edit->getFieldMetaAlias() == QStringLiteral("Администратор"))
                             flag = edit;
             QVERIFY(flag);
-            QCOMPARE(flag->getValue().toBool(), !deleted);
+            QCOMPARE(flag->getValue().toBool(), flagSet);
             QCOMPARE(user->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Администратор"), 0).toBool(),
-                     !deleted);
+                     flagSet);
         } else {
             QCOMPARE(messages.questions.size(), 1);
             QVERIFY(messages.questions.first().startsWith(QStringLiteral("Данные формы устарели!")));
