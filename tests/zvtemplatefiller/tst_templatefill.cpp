@@ -382,6 +382,51 @@ private slots:
         QVERIFY2(document == expected, qPrintable(document.join(QLatin1Char('\n'))));
     }
 
+    // A document whose blocks take more fills than the filler makes is
+    // refused with its reason, not written cut short (the rows past the
+    // last fill were dropped without a word and the document told filled);
+    // one that takes them all, the two other blocks of the sample
+    // included, is filled.
+    void aDocumentPastItsBlockFillsIsRefused_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("all the fills") << templatefill::MaxDocxBlockFills - 2 << true;
+        QTest::newRow("one fill more") << templatefill::MaxDocxBlockFills - 1 << false;
+    }
+    void aDocumentPastItsBlockFillsIsRefused()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, filled);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("длинный.docx"));
+        QCOMPARE(runPython({script("makedocx.py"), path}), QStringList());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QVariantList items;
+        for (int i = 0; i < rows; ++i)
+            items << row({{"Текст", i}});
+        QVariantList requests{QVariantMap{{"alias", "пункты"}, {"is_head", true}, {"uuid", "пункты"}, {"queryResult", items}}};
+        templatefill::FillContext context;
+        context.requestsList = &requests;
+        QString failure;
+        QCOMPARE(templatefill::fillDocx(path, QVariantMap(), context, &failure), filled);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        if (!filled) {
+            QVERIFY2(failure.contains(QString::number(templatefill::MaxDocxBlockFills)), qPrintable(failure));
+            QCOMPARE(after, before);
+            return;
+        }
+        const QStringList document = runPython({script("readdocx.py"), path});
+        QCOMPARE(document.filter(QRegularExpression(QStringLiteral("^p \\S+\\) \\d+$"))).size(), rows);
+        QVERIFY(!document.join(QLatin1Char('\n')).contains(QStringLiteral("#{пункты")));
+    }
+
     // The parts of a parameter's type text round-trip whatever they hold,
     // and texts written before the escape read as they did.
     void typeTextPartsRoundTrip_data()

@@ -472,7 +472,8 @@ bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContex
     GapText text(docx.document);
     docx.document.clear();
     int floor = 0;
-    for (int cycle = 0; cycle < 100000; ++cycle) {
+    bool blocksDone = false;
+    for (int cycle = 0; cycle <= MaxDocxBlockFills; ++cycle) {
         if (context.progress)
             context.progress(-1);
         QString id;
@@ -490,7 +491,11 @@ bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContex
                 break;
             }
         }
-        if (id.isEmpty())
+        if (id.isEmpty()) {
+            blocksDone = true;
+            break;
+        }
+        if (cycle == MaxDocxBlockFills)
             break;
         const QString comment = docx.comments.value(id);
         const bool rowBlock = comment.startsWith(blockStart + QLatin1Char('#'));
@@ -567,6 +572,13 @@ bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContex
         values.insert(QStringLiteral("&"), rowLetters(current));
         text.replace(blockFrom, blockTo - blockFrom, fillParagraphs(block, values, QVariantMap(), true) + copy);
         docx.removeComment(id);
+    }
+    if (!blocksDone) {
+        // Written as it stands, the document would lack the rows past the
+        // last fill and say nothing of them.
+        if (failure)
+            *failure = QStringLiteral("блоки документа требуют больше %1 заполнений").arg(MaxDocxBlockFills);
+        return false;
     }
     docx.document = text.text();
     docx.dropRemoved();

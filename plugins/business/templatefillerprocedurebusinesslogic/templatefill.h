@@ -76,7 +76,9 @@ bool fillXlsx(const QString &fileName, const QVariantList &resultsList, FillCont
 // and check-box form fields named after a replaceMap key ("." written as
 // "_") over the whole document; placeholders of the requests that are left
 // are emptied. Block comments are removed. False with the reason in
-// failure when the document cannot be read or written.
+// failure when the document cannot be read or written, or when its blocks
+// take more than MaxDocxBlockFills fills (one per row put into a block).
+constexpr int MaxDocxBlockFills = 100000;
 bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContext &context, QString *failure);
 
 } // namespace templatefill
