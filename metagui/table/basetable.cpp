@@ -400,6 +400,11 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             if (delegate)
                 delegate->commitChanges(false);
             inDirectEditing = false;
+            // The headers and the scroll bar the open row had turned off.
+            tableView->verticalScrollBar()->setEnabled(true);
+            tableView->horizontalHeader()->setEnabled(true);
+            if (QTableView *frozen = tableView->frozenView())
+                frozen->horizontalHeader()->setEnabled(true);
             emit featureChanged(QStringLiteral("actionDirectEdit"), false);
             emit itemDirectEditFinished();
         }

@@ -661,8 +661,16 @@ private slots:
     // Without in-place editing both views draw through one link delegate:
     // a link cell is a link and a click opens its address; the field
     // delegate takes both views while rows are edited in place.
+    void linkCellsOpenOnAClick_data()
+    {
+        // The link column in the main view, or among the frozen columns.
+        QTest::addColumn<bool>("linkFrozen");
+        QTest::newRow("main view") << false;
+        QTest::newRow("frozen view") << true;
+    }
     void linkCellsOpenOnAClick()
     {
+        QFETCH(bool, linkFrozen);
         BaseDataSource *ds = nullptr;
         const TableHandle opened = openDictionary(QStringLiteral("ПодключенияКСерверам"), &ds);
         QVERIFY(opened);
@@ -672,29 +680,32 @@ private slots:
         view->resize(800, 200);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view));
-        table.tableFeaturesChanged(QStringList(), 1);
+        const int site = columnOf(model, QStringLiteral("Сайт"));
+        QVERIFY(site >= 1);
+        const int frozenCount = linkFrozen ? site + 1 : 1;
+        table.tableFeaturesChanged(QStringList(), frozenCount);
         QVERIFY(view->frozenView());
+        QTableView *siteView = view->viewOfColumn(site);
+        QCOMPARE(siteView == view->frozenView(), linkFrozen);
         HierarchicalDelegate *links = table.linkDelegate();
         QVERIFY(links);
         QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(links));
         QCOMPARE(view->frozenView()->itemDelegate(), static_cast<QAbstractItemDelegate *>(links));
 
-        const int site = columnOf(model, QStringLiteral("Сайт"));
-        QVERIFY(site >= 1);
         const QModelIndex cell = model->index(0, site);
         QVERIFY(HierarchicalDelegate::isLinkCell(cell));
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
-        view->scrollTo(cell);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
+        siteView->scrollTo(cell);
+        QTest::mouseClick(siteView->viewport(), Qt::LeftButton, Qt::NoModifier, siteView->visualRect(cell).center());
         QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org"))});
-        zvformtest::savePng(view, QStringLiteral("basetable-link-cell"));
+        zvformtest::savePng(view, linkFrozen ? QStringLiteral("basetable-link-cell-frozen") : QStringLiteral("basetable-link-cell"));
 
-        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 1);
+        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, frozenCount);
         QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
         QCOMPARE(view->frozenView()->itemDelegate(), static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
-        table.tableFeaturesChanged(QStringList(), 1);
+        table.tableFeaturesChanged(QStringList(), frozenCount);
         QCOMPARE(table.linkDelegate(), links);
         QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(links));
         QCOMPARE(view->frozenView()->itemDelegate(), static_cast<QAbstractItemDelegate *>(links));

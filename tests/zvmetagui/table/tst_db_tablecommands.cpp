@@ -830,6 +830,92 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // However an open line ends (saved, Escape, dropped, the lines read
+    // again under it), both headers and the scroll bar take the mouse again.
+    void headersBackWhenALineEnds_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"save", "escape", "drop", "reload"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+    void headersBackWhenALineEnds()
+    {
+        QFETCH(QString, how);
+        const OrderTableForm opened = openOrderTable(
+            9, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        table->setFrozenColumnCount(2);
+        opened.form->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(opened.form->getWidget()));
+        QVERIFY(table->view()->frozenView());
+        QHeaderView *main = table->view()->horizontalHeader();
+        QHeaderView *frozen = table->view()->frozenView()->horizontalHeader();
+        table->editRow(0);
+        QVERIFY(table->isInDirectEditing());
+        QVERIFY(!main->isEnabled() && !frozen->isEnabled());
+        if (how == QLatin1String("save"))
+            QVERIFY(table->commitAllRows(true, true, true));
+        else if (how == QLatin1String("escape"))
+            QCOMPARE(table->processKeyPress(Qt::Key_Escape, 0), 3);
+        else if (how == QLatin1String("drop"))
+            table->commitAllRows(false, false, false);
+        else
+            opened.lines->refresh();
+        QVERIFY(!table->isInDirectEditing());
+        QVERIFY(main->isEnabled());
+        QVERIFY(table->view()->frozenView());
+        QVERIFY(table->view()->frozenView()->horizontalHeader()->isEnabled());
+        QVERIFY(table->view()->verticalScrollBar()->isEnabled());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // A new line dropped before it was ever committed takes back the change
+    // it gave the form only when it was the form's only change: a change of
+    // the order made before the line or while it was open stays, and so
+    // does a change made before a second line dropped.
+    void droppedNewLineKeepsOtherChanges_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("changed");
+        // a: a new line, d: it is dropped (Escape), c: the order changes.
+        QTest::newRow("line only") << "ad" << false;
+        QTest::newRow("two lines dropped") << "adad" << false;
+        QTest::newRow("change before") << "cad" << true;
+        QTest::newRow("change while open") << "acd" << true;
+        QTest::newRow("change between two lines") << "adcad" << true;
+    }
+    void droppedNewLineKeepsOtherChanges()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, changed);
+        const OrderTableForm opened = openOrderTable(
+            9, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+        QVERIFY(opened.table && opened.order);
+        BaseTable *table = opened.table;
+        opened.form->getWidget()->show();
+        // The form's flag, which its close question reads.
+        BaseDataSource *form = opened.lines->topDataSource();
+        QVERIFY(form);
+        QVERIFY(!form->getDataChanged());
+        const int rows = table->model()->rowCount();
+        for (const QChar step : steps) {
+            if (step == QLatin1Char('a')) {
+                table->onAdd();
+                QVERIFY(table->isInDirectEditing());
+                QVERIFY(form->getDataChanged());
+            } else if (step == QLatin1Char('d')) {
+                QCOMPARE(table->processKeyPress(Qt::Key_Escape, 0), 3);
+                QVERIFY(!table->isInDirectEditing());
+                QCOMPARE(table->model()->rowCount(), rows);
+            } else {
+                form->setDataChanged(true);
+            }
+        }
+        QCOMPARE(form->getDataChanged(), changed);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // A form closed, or saved and closed, with a line left unfinished (a new
     // line without its goods) asks what to do with it: back to the line
     // (the form stays, the line open, nothing written) or drop it (the form
