@@ -1,6 +1,7 @@
 #include "objecthelperscripthelpermodule.h"
 
 #include "objecthelper.h"
+#include "optionvalues.h"
 
 #include <QScriptEngine>
 
@@ -37,6 +38,10 @@ ObjectHelperScriptHelperModule::ObjectHelperScriptHelperModule(QObject *parent) 
 
 void ObjectHelperScriptHelperModule::setOption(QString optionName, QScriptValue optionValue)
 {
+    // A value the option cannot take (a port beyond 65535) is not put in
+    // force for the session, as objectDataHelper's setOption does not.
+    if (zvoptionvalues::refused(optionName, optionValue.toVariant(), "ObjectHelperScriptHelperModule::setOption"))
+        return;
     objectHelper->setOptionValue(optionName, optionValue.toVariant());
 }
 

@@ -240,7 +240,10 @@ void ObjectGuiHelperScriptHelperModule::changeOption(QString optionName)
         return;
     QVariant value = objectHelper->getOptionValue(optionName, QVariant()).toString();
     guiHelper->showInputDialog(&value, text("Редактирование опции"), text("Значение опции:"), value);
-    if (!value.toString().isEmpty())
+    // A typed value the option cannot take (-1 for a period) is not put in
+    // force: the box says why.
+    if (!value.toString().isEmpty()
+        && !zvoptionvalues::refused(optionName, value, "ObjectGuiHelperScriptHelperModule::changeOption"))
         objectHelper->setOptionValue(optionName, value);
 }
 

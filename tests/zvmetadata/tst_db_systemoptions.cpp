@@ -413,7 +413,8 @@ void DbSystemOptionsTest::valuesAnOptionCannotTakeAreRefused_data()
 // A value the option cannot take (a port outside 1-65535, a check period
 // that is no positive whole number) is neither put in force nor stored by a
 // script's saveOption, nor put in force for the session by setOption of a
-// script at the trusted level (the lowest that reaches a system option),
+// script at the trusted level (the lowest that reaches a system option), of
+// "objectDataHelper" or of the module "objectHelper" alike,
 // and each box names the option; the system row takes no such value either.
 void DbSystemOptionsTest::valuesAnOptionCannotTakeAreRefused()
 {
@@ -435,12 +436,14 @@ void DbSystemOptionsTest::valuesAnOptionCannotTakeAreRefused()
     {
         int level;
         const char *call;
-    } calls[] = {{ScriptHelper::trustedLevel, "setOption"}, {ScriptHelper::fullLevel, "saveOption"}};
+    } calls[] = {{ScriptHelper::trustedLevel, "objectDataHelper.setOption"},
+                 {ScriptHelper::fullLevel, "objectDataHelper.saveOption"},
+                 {ScriptHelper::trustedLevel, "scriptHelper.getModule('objectHelper').setOption"}};
     for (const auto &call : calls) {
         QScriptEngine *script = engineAt(call.level);
         script->globalObject().setProperty(QStringLiteral("value"), value);
         const QScriptValue read = script->evaluate(
-            QStringLiteral("objectDataHelper.%1('%2', isNaN(Number(value)) ? value : Number(value)); "
+            QStringLiteral("%1('%2', isNaN(Number(value)) ? value : Number(value)); "
                            "objectDataHelper.getOption('%2')")
                 .arg(QString::fromLatin1(call.call), name));
         QVERIFY2(!script->hasUncaughtException(), qPrintable(read.toString()));
@@ -454,14 +457,14 @@ void DbSystemOptionsTest::valuesAnOptionCannotTakeAreRefused()
     const QStringList rowsAfter = storedRows();
     resetRows();
     if (taken) {
-        QCOMPARE(inForce, QStringList({value, value}));
+        QCOMPARE(inForce, QStringList({value, value, value}));
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
         QVERIFY(rowsAfter.value(0).contains(QStringLiteral("\"%1\": \"%2\"").arg(name, value)));
         return;
     }
-    QCOMPARE(inForce, QStringList({before.toString(), before.toString()}));
+    QCOMPARE(inForce, QStringList({before.toString(), before.toString(), before.toString()}));
     QCOMPARE(rowsAfter, rowsBefore);
-    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.size(), 3);
     for (const QString &box : qAsConst(boxes))
         QVERIFY2(box.startsWith(QStringLiteral("Значение параметра не сохранено|Параметр «%1»:").arg(caption))
                      && box.endsWith(QStringLiteral("введено «%1».").arg(value)),

@@ -444,6 +444,22 @@ private slots:
         QVERIFY2(boxes.first().startsWith(QStringLiteral("Значение параметра не сохранено|Параметр «"))
                      && boxes.first().contains(QStringLiteral("введено «0»")),
                  qPrintable(boxes.first()));
+        // Nor does a value typed into changeOption that the option cannot
+        // take come into force: the box names it as well.
+        boxes.clear();
+        const QMetaObject::Connection typedShown =
+            connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+                    [&boxes](QString text, QString informative) { boxes.append(text + QLatin1Char('|') + informative); });
+        answer(QStringLiteral("-1"), true);
+        zvtest::whenModal<QDialog>(
+            &answering, [](QDialog *dialog) { return !qobject_cast<QInputDialog *>(dialog); },
+            [](QDialog *dialog) { dialog->reject(); });
+        run(QStringLiteral("gui.changeOption(name);"));
+        disconnect(typedShown);
+        QCOMPARE(label, QStringLiteral("Редактирование опции|Значение опции:|50000"));
+        QCOMPARE(run(QStringLiteral("gui.getOption(name)")).toInt32(), 50000);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QStringLiteral("введено «-1»")), qPrintable(boxes.first()));
         objectHelper->setOptionValue(option, before);
     }
 
