@@ -59,6 +59,9 @@ private slots:
         QTest::newRow("months: eleven to nineteen years") << QVariant(12 * 12) << "0 mm" << "12 лет";
         QTest::newRow("months: without spaces") << QVariant(22) << "0mm" << "1год 10месяцев";
         QTest::newRow("months: zero") << QVariant(0) << "0 mm" << "0";
+        // A count below zero takes the word of its size: "-1 месяц", not "-1 месяцев".
+        QTest::newRow("months: negative count declined by its size") << QVariant(-14) << "0 mm" << "-1 год -2 месяца";
+        QTest::newRow("months: negative one") << QVariant(-1) << "0 mm" << "-1 месяц";
     }
 
     void format()
