@@ -429,6 +429,8 @@ private slots:
         QTest::newRow("one found") << QStringList{"2"} << "2" << QStringList{"Чай чёрный"};
         QTest::newRow("found and not") << QStringList{"2", none} << " 2 , 0" << QStringList{"Чай чёрный"};
         QTest::newRow("none found") << QStringList{none} << "0" << QStringList();
+        QTest::newRow("not found, then found") << QStringList{none, "2"} << " 0 , 2" << QStringList{"Чай чёрный"};
+        QTest::newRow("nothing chosen") << QStringList() << "0" << QStringList();
     }
     void listParameterIds()
     {

@@ -264,6 +264,9 @@ QVariantMap ReportPrint::prepareWorkTextForListParam(QString defaultValue, QStri
                 views += QStringLiteral(", ") + quoted(display);
             }
         }
+        // Nothing chosen: "IN ()" would fail the query as well.
+        if (ids.isEmpty())
+            ids = QStringLiteral("0");
     }
     return QVariantMap{{QStringLiteral("resId"), ids}, {QStringLiteral("resUUID"), uuids},
                        {QStringLiteral("resDisplayValue"), views}};
