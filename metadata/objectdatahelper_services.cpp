@@ -587,7 +587,10 @@ ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, bool i
         quint64 id = 0;
         return insertObject(unit->getDataPurpose(), id, fields, false);
     }
-    if (!values.isEmpty())
+    // A user's row left without a value stays, empty: he changes his own
+    // row, and the right to delete it is not his (a value he gave back the
+    // system value leaves it empty).
+    if (!values.isEmpty() || userId != 0)
         return updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
     return deleteObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, false);
 }

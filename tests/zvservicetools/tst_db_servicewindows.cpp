@@ -371,6 +371,55 @@ private slots:
         }
     }
 
+    // A user who gives an option back the system value in force in his own
+    // dialog follows the system value again: his row drops the option, so a
+    // system value set afterwards reaches him (it stayed frozen at the value
+    // he typed back, with no way to follow the system again).
+    void aUserWhoTypesTheSystemValueBackFollowsItAgain()
+    {
+        const QString signature = QStringLiteral("ПодписьВОтчетах");
+        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values")));
+        const auto backToAdmin = qScopeGuard([] {
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+            objectDataHelper->loadOptions();
+            objectDataHelper->loadOptionsValuesAndSetOptions();
+        });
+        const auto startAs = [](quint64 user) {
+            zvbizlogictest::setUser(user);
+            objectDataHelper->loadOptions();
+            objectDataHelper->loadOptionsValuesAndSetOptions();
+        };
+        const QString hisRow = QStringLiteral("SELECT coalesce(string_agg(serialized_values, '|'), '') FROM "
+                                              "s_content.reg_environment_values WHERE user_id = %1 AND NOT is_style")
+                                   .arg(zvbizlogictest::storekeeperId);
+        startAs(zvbizlogictest::storekeeperId);
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        QVERIFY(editors().contains(signature));
+        const QString system = editors().value(signature)->getValue().toString();
+        editors().value(signature)->setValue(QStringLiteral("Своя подпись"));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        closeDialogs();
+        QVERIFY2(one(hisRow).contains(QStringLiteral("Своя подпись")), qPrintable(one(hisRow)));
+        // The next start, the system value typed back.
+        startAs(zvbizlogictest::storekeeperId);
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        QCOMPARE(editors().value(signature)->getValue().toString(), QStringLiteral("Своя подпись"));
+        editors().value(signature)->setValue(system);
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        closeDialogs();
+        const QVariantMap row = QJsonDocument::fromJson(one(hisRow).toUtf8()).object().toVariantMap();
+        QVERIFY2(!row.contains(signature), qPrintable(one(hisRow)));
+        QCOMPARE(objectHelper->getOptionValue(signature, QVariant()).toString(), system);
+        // The administrator's system signature reaches him at his next start.
+        startAs(zvbizlogictest::adminId);
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        editors().value(signature)->setValue(QStringLiteral("Подпись организации"));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        closeDialogs();
+        startAs(zvbizlogictest::storekeeperId);
+        QCOMPARE(objectHelper->getOptionValue(signature, QVariant()).toString(), QStringLiteral("Подпись организации"));
+    }
+
     // A port outside 1-65535 is refused with the option's name, and nothing
     // of the dialog is stored; a port inside is.
     void aPortOutsideItsRangeIsRefused_data()

@@ -207,14 +207,32 @@ void OptionSetupProcedureBusinessLogic::save()
     // default, or for a user the system value in force) stays unwritten,
     // so that an untouched option keeps following the system value.
     const QVariantMap shown = dialog != dialogs.constEnd() ? dialog->shown : QVariantMap();
+    // A user who gives an option back the system value follows the system
+    // value again: the option leaves his row (kept there, it stayed at that
+    // value whatever the administrator set later, and the dialog had no
+    // other way back). The system row over the metabase's defaults.
+    QVariantMap system;
+    bool systemRead = false;
+    if (ownValues) {
+        system = optionDefaults();
+        const QVariantMap stored = objectDataHelper->loadOptionsValues(0, false, &systemRead);
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+            system.insert(it.key(), it.value());
+    }
     QVariantMap changed;
+    QStringList followed;
     bool style = false;
     for (FieldEdit *edit : edits) {
         const QString key = edit->getFieldInfo().fieldMetaAlias;
         const QVariant value = edit->getValue();
         if (shown.contains(key) && shown.value(key) == value)
             continue;
-        values.insert(key, value);
+        if (systemRead && system.contains(key) && system.value(key).toString() == value.toString()) {
+            values.remove(key);
+            followed.append(key);
+        } else {
+            values.insert(key, value);
+        }
         changed.insert(key, value);
         if (objectHelper->isStyleOption(key))
             style = true;
@@ -239,6 +257,8 @@ void OptionSetupProcedureBusinessLogic::save()
     for (auto it = taken.constBegin(); it != taken.constEnd(); ++it)
         if (ownValues || !own.contains(it.key()))
             objectHelper->setOptionValue(it.key(), it.value());
+    for (const QString &key : qAsConst(followed))
+        objectHelper->setOptionValue(key, system.value(key));
     if (dialog != dialogs.constEnd()) {
         // What is stored now is what the dialog shows.
         for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
@@ -248,6 +268,8 @@ void OptionSetupProcedureBusinessLogic::save()
     if (styleHelper) {
         if (taken.contains(theme) && (ownValues || !own.contains(theme)))
             styleHelper->reloadAppTheme(taken.value(theme).toString());
+        else if (followed.contains(theme))
+            styleHelper->reloadAppTheme(system.value(theme).toString());
         if (style)
             styleHelper->reloadAllStyleSheetsWithImagesTakenFromStyleOptions();
     }
