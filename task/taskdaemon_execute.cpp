@@ -39,9 +39,13 @@ void TaskDaemon::executeTasks()
         return;
     Busy busy(this);
     ZV_LOG(Log::AppMessages) << "executeTasks:begin";
-    // Without the statuses a task could neither be taken nor finished.
-    if (statusNewId == 0 || statusRunningId == 0 || statusDoneId == 0 || statusErrorId == 0) {
-        ZV_LOG(Log::ErrorMessages) << "executeTasks: the task statuses are not known";
+    // A task is taken by moving it from the new status to the running one:
+    // without either no task can be taken, and none runs. The outcome
+    // records the done or the error status, 0 (none) where the model lacks
+    // it, as the tasks procedure records it.
+    if (statusNewId == 0 || statusRunningId == 0) {
+        ZV_LOG(Log::ErrorMessages) << "executeTasks: the task status model has no status"
+                                   << (statusNewId == 0 ? QStringLiteral("Новая") : QStringLiteral("Выполняется"));
         return;
     }
     QDateTime now = currentDateTime();

@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -62,6 +63,8 @@ private slots:
     void executionMessages();
     void theEndTimeIsTakenAfterTheScripts();
     void aTaskTakenMeanwhileIsNotRunAgain();
+    void statusesMissingFromTheModel_data();
+    void statusesMissingFromTheModel();
     void aSettingRunsAsItsAuthor();
     void dateStyleDoesNotMoveDates();
     void destroyStopsEverything();
@@ -504,6 +507,52 @@ void TestTaskDaemon::aTaskTakenMeanwhileIsNotRunAgain()
                         .arg(second)),
              (QStringList{QStringLiteral("%1|4502|-").arg(second),
                           QStringLiteral("%1|4503|Задача выполнена успешно").arg(firstTask)}));
+}
+
+// The outcome is recorded whatever end status the model lacks: a missing
+// done or error status records none (0), with the comment as ever, as the
+// tasks procedure records it. Without the running status no task can be
+// taken (the claim moves it from the new status to that one): nothing runs
+// and the row stays new. The daemon reads the statuses when it starts.
+void TestTaskDaemon::statusesMissingFromTheModel_data()
+{
+    QTest::addColumn<QString>("renamed");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("no done status, a task that succeeds") << "4503" << "" << "0|Задача выполнена успешно";
+    QTest::newRow("no done status, a task that fails")
+        << "4503" << "throw 1;" << "4504|Ошибка выполнения основного скрипта задачи";
+    QTest::newRow("no error status, a task that fails")
+        << "4504" << "throw 1;" << "0|Ошибка выполнения основного скрипта задачи";
+    QTest::newRow("no error status, a task that succeeds") << "4504" << "" << "4503|Задача выполнена успешно";
+    QTest::newRow("no running status") << "4502" << "" << "4501|-";
+}
+
+void TestTaskDaemon::statusesMissingFromTheModel()
+{
+    QFETCH(QString, renamed);
+    QFETCH(QString, script);
+    QFETCH(QString, row);
+    const auto restore = qScopeGuard([this] {
+        db.runSql(QStringLiteral("UPDATE s_content.dict_statuses SET name = CASE id WHEN 4501 THEN 'Новая' WHEN 4502 "
+                                 "THEN 'Выполняется' WHEN 4503 THEN 'Выполнена' ELSE 'Ошибка' END, code = CASE id WHEN "
+                                 "4501 THEN 'Н' WHEN 4502 THEN 'В' WHEN 4503 THEN 'З' ELSE 'О' END WHERE id BETWEEN "
+                                 "4501 AND 4504"));
+    });
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_statuses SET name = 'Другая', code = 'Д' WHERE id = %1")
+                          .arg(renamed)));
+    delete daemon;
+    daemon = new TaskDaemon(controller);
+    daemon->setClock([] { return fixedNow; });
+    daemon->init();
+    const quint64 setting = addSetting(QStringLiteral("Р"), QStringLiteral("script_task"),
+                                       QStringLiteral("$s$%1$s$").arg(script));
+    const quint64 id = addTask(setting, fixedNow.addSecs(-60));
+    call("executeTasks");
+    QCOMPARE(one(QStringLiteral("SELECT coalesce(status, 0) || '|' || coalesce(execution_comment, '-') FROM "
+                                "s_content.dict_tasks WHERE id = %1")
+                     .arg(id)),
+             row);
 }
 
 void TestTaskDaemon::dateStyleDoesNotMoveDates()
