@@ -27,8 +27,10 @@ ObjectBaseCreator *makeBaseTreeViewCreator()
     return new BaseTreeViewCreator();
 }
 
+// Among the first creators: the start-up's project dialog shows its
+// projects in a tree before the other creators are loaded.
 const bool registered = [] {
-    ObjectBaseCreator::registerInternalCreatorFactory(false, 65, &makeBaseTreeViewCreator);
+    ObjectBaseCreator::registerInternalCreatorFactory(true, 21, &makeBaseTreeViewCreator);
     return true;
 }();
 

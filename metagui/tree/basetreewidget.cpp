@@ -29,8 +29,10 @@ ObjectBaseCreator *makeBaseTreeWidgetCreator()
     return new BaseTreeWidgetCreator();
 }
 
+// Among the first creators: the start-up's project dialog shows its
+// projects in a tree before the other creators are loaded.
 const bool registered = [] {
-    ObjectBaseCreator::registerInternalCreatorFactory(false, 66, &makeBaseTreeWidgetCreator);
+    ObjectBaseCreator::registerInternalCreatorFactory(true, 20, &makeBaseTreeWidgetCreator);
     return true;
 }();
 

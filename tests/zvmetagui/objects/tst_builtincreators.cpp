@@ -1,7 +1,8 @@
 // The built-in creators of the two groups, as the registry holds them after
 // both loads: class, creator base, description, icon, group and the two
-// switches of every row, and the first group's precedence over a later
-// creator of its class.
+// switches of every row, the first group's precedence over a later creator
+// of its class, and the first group whole after its own load (the start-up
+// builds the project dialog, with its tree, before the second load).
 #include "objectsenv.h"
 
 #include "formtestutil.h"
@@ -126,12 +127,28 @@ private slots:
     void rowsOfTheTwoGroups_data();
     void rowsOfTheTwoGroups();
     void theFirstGroupKeepsItsClasses();
+    void theFirstLoadGivesTheFirstGroup();
+
+private:
+    QStringList missingAfterTheFirstLoad;
+    QStringList presentAfterTheFirstLoad;
 };
 
 // The start-up of the GUI helper, without the test creators of the other
 // object tests (they would take "baseDataSource" and "baseController").
 void TestBuiltInCreators::initTestCase()
 {
+    // What the first load alone registers, as the program has it when it
+    // shows the project dialog.
+    ObjectBaseCreator::loadImportantInternalObjectCreators();
+    for (const Row &row : firstGroup) {
+        if (!ObjectBaseCreator::getObjectCreator(QLatin1String(row.objectClass)))
+            missingAfterTheFirstLoad << QLatin1String(row.objectClass);
+    }
+    for (const Row &row : secondGroup) {
+        if (ObjectBaseCreator::getObjectCreator(QLatin1String(row.objectClass)))
+            presentAfterTheFirstLoad << QLatin1String(row.objectClass);
+    }
     QVERIFY(zvformtest::initGuiFormGlobals(0x00ff0000, true));
 }
 
@@ -189,6 +206,15 @@ void TestBuiltInCreators::theFirstGroupKeepsItsClasses()
     QVERIFY(before);
     ObjectWidgetCreator::addObjectWidgetCreator(new TestWidgetCreator<TestLabel>(QStringLiteral("baseLabel")));
     QCOMPARE(ObjectBaseCreator::getObjectCreator(QStringLiteral("baseLabel")).data(), before.data());
+}
+
+// The first load registers the whole first group and nothing of the
+// second: the project dialog's tree ("baseTreeView") is there when the
+// start-up shows the dialog, before the second load.
+void TestBuiltInCreators::theFirstLoadGivesTheFirstGroup()
+{
+    QCOMPARE(missingAfterTheFirstLoad, QStringList());
+    QCOMPARE(presentAfterTheFirstLoad, QStringList());
 }
 
 QTEST_MAIN(TestBuiltInCreators)
