@@ -233,6 +233,26 @@ void UsersHelper::setLoginServerTls(bool useTls, const QList<QSslCertificate> &c
     loginServerCa = caCertificates;
 }
 
+// One wait in the login client: the client is not deleted under it (a
+// login checked and the client closed from an event handled meanwhile);
+// the close asked meanwhile is done when the outermost wait is over.
+struct LoginClientWait
+{
+    LoginClientWait(UsersHelper *helper, const QString &address) : helper(helper), address(address)
+    {
+        ++helper->loginClientWaits;
+    }
+    ~LoginClientWait()
+    {
+        if (--helper->loginClientWaits == 0 && helper->loginClientCloseAsked) {
+            helper->loginClientCloseAsked = false;
+            helper->close(address);
+        }
+    }
+    UsersHelper *helper;
+    const QString address;
+};
+
 bool UsersHelper::ensureLoginClient(const QString &loginServerAddr)
 {
     if (loginClient)
@@ -279,6 +299,7 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
             working.clear();
             return working;
         }
+        const LoginClientWait wait(this, loginServerAddr);
         if (loginClient->waitConnection())
             working = loginClient->checkUser(working, modeAuthorization);
         else
@@ -460,6 +481,7 @@ void UsersHelper::getUsers(const QString &loginServerAddr, QStringList &users, Q
     if (!loginServerAddr.isEmpty()) {
         if (!ensureLoginClient(loginServerAddr))
             return;
+        const LoginClientWait wait(this, loginServerAddr);
         if (loginClient->waitConnection()) {
             users = loginClient->getUsers();
             // The server sends the logins only where its project shows them:
@@ -494,6 +516,10 @@ void UsersHelper::close(const QString &loginServerAddr)
     ZV_LOG(Log::Messages) << "UsersHelper::Close, loginServerAddr" << loginServerAddr;
     if (loginServerAddr.isEmpty() || !loginClient)
         return;
+    if (loginClientWaits > 0) {
+        loginClientCloseAsked = true;
+        return;
+    }
     loginClient->destroy();
     delete loginClient;
     loginClient = nullptr;

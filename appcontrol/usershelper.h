@@ -94,6 +94,12 @@ private:
     void boundFailureCounts();
 
     LoginClient *loginClient = nullptr;
+    // The login client is waited in (an answer of the login server) that
+    // many times over: a close asked meanwhile, from an event handled in
+    // such a wait, is done when the outermost wait is over.
+    int loginClientWaits = 0;
+    bool loginClientCloseAsked = false;
+    friend struct LoginClientWait;
     bool loginServerTlsSet = false;
     bool loginServerTls = false;
     QList<QSslCertificate> loginServerCa;

@@ -28,6 +28,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -151,6 +152,7 @@ private slots:
     void anAnswerForAnotherLoginIsNotTaken();
     void portsThatAreNoPortsAreNotCut_data();
     void portsThatAreNoPortsAreNotCut();
+    void aCloseWhileTheServerIsAskedWaitsForTheAsking();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvloginsrv")};
@@ -618,6 +620,48 @@ void TestLoginServer::clientTlsFromTheProjectSettings()
     usersHelper->close(address);
     globalProjectSettings.setLoginServerTls(false);
     globalProjectSettings.setLoginServerCaFile(QString());
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
+}
+
+// The login window checks a login (and closes the login client, as it does
+// after every check) while the start-up still waits for the login server's
+// list of users through the same client: a server that takes the
+// connection and never answers keeps that wait going. The client is closed
+// when the waiting is over, not under it (the list's wait went on in the
+// deleted client and read its error: a segmentation fault).
+void TestLoginServer::aCloseWhileTheServerIsAskedWaitsForTheAsking()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held << socket;
+    });
+    const quint16 ownPort = silent.serverPort();
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), ownPort);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(ownPort);
+    bool checked = false;
+    bool stillThereAfterTheCheck = false;
+    QTimer::singleShot(200, &silent, [&] {
+        UserInfo typed;
+        typed.appName = QStringLiteral("admin");
+        typed.password = demoPassword;
+        checked = usersHelper->checkUser(typed, QStringLiteral("app"), address, QString(), true).id == 0;
+        usersHelper->close(address);
+        stillThereAfterTheCheck = usersHelper->hasLoginClient();
+    });
+    QStringList users;
+    QVariantMap params;
+    usersHelper->getUsers(address, users, params);
+    QVERIFY(checked);
+    QVERIFY(stillThereAfterTheCheck);
+    QVERIFY(users.isEmpty());
+    QCOMPARE(usersHelper->getLastErrorMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("Ошибка соединения с сервером аутентификации"));
+    // Closed once the list's wait was over.
+    QVERIFY(!usersHelper->hasLoginClient());
+    qDeleteAll(held);
     objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
 }
 
