@@ -653,7 +653,10 @@ QList<FieldInfo> FieldInfo::getSortFieldInfos(const QList<FieldInfo> &fields, co
             const QString direction = field.properties.value(QStringLiteral("dsd")).toString();
             copy.properties.insert(QStringLiteral("so"), direction.isEmpty() ? ascending : direction);
             byPosition[position] = copy;
-        } else if (field.fieldMetaAlias == defaultSortFieldMetaAlias) {
+        } else if (field.fieldMetaAlias == defaultSortFieldMetaAlias
+                   && !field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("sortByCode"))) {
+            // A view field marked "sortByCode" leaves the list in the
+            // order its records were made (by the code alone).
             fallback = field;
         }
     }

@@ -589,7 +589,7 @@ void BaseTable::hideColumnsHiddenByTheirFields()
     }
 }
 
-void BaseTable::applyHelperSorts()
+void BaseTable::applyHelperSorts(bool forNextRead)
 {
     if (!fieldsHelper || !tableModel)
         return;
@@ -615,7 +615,10 @@ void BaseTable::applyHelperSorts()
     const int serial = tableModel->columnOfAlias(QStringLiteral("ПорядковыйНомер"));
     if (sorted.isEmpty() && useSerialNumberColumn && serial >= 0)
         sorted.append(qMakePair(QStringLiteral("ПорядковыйНомер"), Qt::AscendingOrder));
-    tableModel->setSortKeys(sorted, true);
+    if (forNextRead)
+        tableModel->setSortKeysForNextRead(sorted);
+    else
+        tableModel->setSortKeys(sorted, true);
     const auto shown = tableModel->sortColumns();
     if (!shown.isEmpty() && tableView)
         tableView->horizontalHeader()->setSortIndicator(shown.first().first, shown.first().second);
@@ -640,9 +643,12 @@ void BaseTable::refreshTable()
     if (!tableModel || !tableModel->dataSource())
         return;
     if (fieldsHelper) {
-        // What a setup procedure saved for the user is read again.
+        // What a setup procedure saved for the user is read again; with
+        // none, the default sorts stay in force.
         fieldsHelper->setFilters(QVariantList());
         fieldsHelper->setSorts(QVariantList(), true);
+        if (fieldsHelper->getSorts().isEmpty())
+            setDefaultSorts();
     }
     reloadWithHelperSettings();
     refreshTreeIfShown();
@@ -753,12 +759,12 @@ void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenC
         fieldsHelper->setNoFilter(noFilter);
         fieldsHelper->setShowColumnNumbers(has("shownumbers"));
     }
-    // The serial-number column is frozen besides the table's own, and the
-    // rows go by it.
-    const int serial = tableModel ? tableModel->columnOfAlias(QStringLiteral("ПорядковыйНомер")) : -1;
+    // The serial-number column is frozen besides the table's own.
     setFrozenColumnCount(tableFrozenColumnCount + (useSerialNumberColumn ? 1 : 0));
-    if (useSerialNumberColumn && serial >= 0 && tableModel)
-        tableModel->setSortColumns({qMakePair(serial, Qt::AscendingOrder)}, true);
+    // A list the user never sorted goes by its data unit's default sort
+    // fields (a numbered one by its serial number).
+    setDefaultSorts();
+    applyHelperSorts(true);
     const bool wasDirect = directEdit || rowsWithoutForm;
     setDirectEdit(direct);
     // Rows edited in place from now: the link columns get the room of
@@ -828,6 +834,7 @@ void BaseTable::setTreeHiddenMode(bool _treeHiddenMode)
     treeHiddenMode = _treeHiddenMode;
     if (treeHiddenMode && fieldsHelper)
         fieldsHelper->reloadSettings();
+    setDefaultSorts();
     refreshTable();
 }
 

@@ -690,7 +690,7 @@ private:
     void setDirectEdit(bool on);
     void makeFieldsHelper();
     bool propertyFlag(const char *name, bool fallback) const;
-    void applyHelperSorts();
+    void applyHelperSorts(bool forNextRead = false);
     void saveSorts();
     void openSetupProcedure(const QString &alias);
     void watchEditors(int row);

@@ -1095,6 +1095,16 @@ void BaseTableModel::setSortKeys(const QList<QPair<QString, Qt::SortOrder>> &key
         sendSelection(); // read by the refresh that follows the binding
 }
 
+void BaseTableModel::setSortKeysForNextRead(const QList<QPair<QString, Qt::SortOrder>> &keys)
+{
+    if (!awaitingFirstRefresh) {
+        setSortKeys(keys, true);
+        return;
+    }
+    setSortKeys(keys, false);
+    sendSelection();
+}
+
 void BaseTableModel::setSetupCondition(const QString &condition, bool apply)
 {
     setupFilter = condition.trimmed();

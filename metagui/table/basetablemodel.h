@@ -98,6 +98,9 @@ public:
     // among them.
     QList<QPair<QString, Qt::SortOrder>> sortKeys() const { return sorting; }
     void setSortKeys(const QList<QPair<QString, Qt::SortOrder>> &keys, bool apply);
+    // The same, read by the source's first refresh while that is still to
+    // come (the keys go with the selection; no read of their own).
+    void setSortKeysForNextRead(const QList<QPair<QString, Qt::SortOrder>> &keys);
     // The ORDER BY pieces the table gives its data source.
     QStringList sortOrders() const;
 

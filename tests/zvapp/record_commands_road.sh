@@ -246,9 +246,12 @@ copy)
   count0="$(sql "SELECT count(*) FROM s_content.dict_organizations")"
   menu "Справочники" "Организации" || fail "admin: no menu element Справочники → Организации"
   ui wait-window "$orgs" -t 30 >/dev/null || fail "admin: the organisations did not open"
-  [ "$(ui cell -w "$orgs" 0 0 ТаблицаСправочника -t 30)" = "ООО «Ромашка»" ] || fail "admin: row 0 is not ООО «Ромашка»"
+  # The list goes by its default sort, the name: АО «Василёк» (code 2)
+  # above ООО «Ромашка» (code 1).
+  [ "$(ui cell -w "$orgs" 0 0 ТаблицаСправочника -t 30)" = "АО «Василёк»" ] || fail "admin: row 0 is not АО «Василёк»"
+  [ "$(ui cell -w "$orgs" 1 0 ТаблицаСправочника -t 30)" = "ООО «Ромашка»" ] || fail "admin: row 1 is not ООО «Ромашка»"
   # "Копировать": the copy saved with an INN of its own (the INN is unique).
-  ui select-row -w "$orgs" 0 ТаблицаСправочника || fail "admin: no first row"
+  ui click-cell -w "$orgs" 1 0 ТаблицаСправочника || fail "admin: no second row"
   ui press -w "$orgs" Копировать || fail "admin: no command Копировать on the organisations"
   ui wait-window "$copyForm" -t 30 >/dev/null || fail "admin: Копировать opened no new record: $(windows)"
   name="$(ui text -w "$copyForm" baseFieldFrame_Наименование -t 10)"
@@ -264,7 +267,7 @@ copy)
     || fail "admin: the copied record changed"
   ui wait-gone "$copyForm" -t 20 || fail "admin: the copy's form stayed open"
   # Ctrl+D on the list: a copy of the current record too, left unsaved.
-  ui click-cell -w "$orgs" 1 0 ТаблицаСправочника || fail "admin: no second row"
+  ui click-cell -w "$orgs" 0 0 ТаблицаСправочника || fail "admin: no first row"
   xdotool key ctrl+d
   ui wait-window "$copyForm" -t 30 >/dev/null || fail "admin: Ctrl+D opened no new record: $(windows)"
   case "$(ui text -w "$copyForm" baseFieldFrame_Наименование -t 10)" in "АО «Василёк»"*) ;;

@@ -117,6 +117,9 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2092, 2, 1010, 11, 1, 'Продукт', 'product', 'Продукт', false, false, false, false, '', 2, ''),
     (2093, 2, 1010, 3, 1, 'Роль', 'role_id', 'Роль', false, false, false, false, '', 3, '');
 
+-- The lines of an order keep the order they were entered in: their view
+-- field (the goods) gives no default sort.
+UPDATE s_meta.t_table_field SET properties = 'sortByCode' WHERE id = 2063;
 -- A register row is unique per store and goods.
 UPDATE s_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGroups:stockkey_useUniqueFieldGroupsInDb'
  WHERE id IN (2071, 2072);
@@ -412,7 +415,9 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
 UPDATE s_meta.t_table SET link_field_id = 2964 WHERE id = 1092;
 -- A delivery line names goods, not a group of them: the line's link takes
 -- records only (a group is opened in its selection form, never chosen).
-UPDATE s_meta.t_table_field SET properties = 'forbiddenGroupChoice' WHERE id = 2965;
+-- The lines of a delivery keep the order they were entered in (their view
+-- field gives no default sort: "sortByCode").
+UPDATE s_meta.t_table_field SET properties = 'forbiddenGroupChoice_sortByCode' WHERE id = 2965;
 UPDATE s_meta.t_table SET link_field_id = 2965 WHERE id = 1093;
 -- ---- end of the exchange checks' metadata -------------------------------------
 

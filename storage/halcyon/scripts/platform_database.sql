@@ -1424,6 +1424,9 @@ INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, a
     (1, 1, 21, 2, 'ВремяДействия', 'action_time', 'Время действия', false, false, false, 5),
     (1, 1, 11, 2, 'Пользователь', 'user_name', 'Пользователь базы данных', false, false, false, 6),
     (1, 1, 22, 2, 'ИзмененныеДанные', 'changed_data', 'Измененные данные', false, false, false, 7);
+-- The history is read in the order it was written: its view field gives
+-- no default sort.
+UPDATE s_meta.t_table_field SET properties = 'sortByCode' WHERE table_id = 1 AND alias = 'Псевдоним';
 
 -- ---------------------------------------------------------------------------
 -- Platform dictionaries and registers that the object data helper and its

@@ -421,15 +421,19 @@ private slots:
 
         // The mode off: the plain delegate, Enter opens nothing; on again:
         // the field editors are back and the edit is saved.
+        // (The features read the rows again by the list's name order: the
+        // renamed record is found by its id.)
         table.tableFeaturesChanged(QStringList(), 0);
-        QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
+        const QModelIndex renamed = model->index(idsOfModel(model).indexOf(21), nameCol);
+        QVERIFY(renamed.isValid());
+        QVERIFY(!(model->flags(renamed) & Qt::ItemIsEditable));
         QVERIFY(view->itemDelegate() != static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
-        view->setCurrentIndex(cell);
+        view->setCurrentIndex(renamed);
         QTest::keyClick(view, Qt::Key_Return);
         QVERIFY(!table.isInDirectEditing());
         table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
         QCOMPARE(view->itemDelegate(), static_cast<QAbstractItemDelegate *>(table.fieldDelegate()));
-        editName(row, QStringLiteral("Снова правка"), Qt::Key_Return);
+        editName(idsOfModel(model).indexOf(21), QStringLiteral("Снова правка"), Qt::Key_Return);
         QCOMPARE(saved.count(), 2);
         QCOMPARE(storedName(21), QStringLiteral("Снова правка"));
 
@@ -515,6 +519,8 @@ private slots:
             for (const auto &kept : qAsConst(keptNecessary))
                 dataHelper->fieldsCache[kept.first].necessaryField = kept.second;
         });
+        // In place from here (the features read the rows again).
+        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
         ObjectDataUnit *unit = ds->getObjectDataUnit();
         QVERIFY(unit);
         for (const QString &alias : {QStringLiteral("Дата"), QStringLiteral("Организация")}) {
@@ -528,7 +534,6 @@ private slots:
             dataHelper->fieldsCache[key].necessaryField = false;
         }
         model->reset();
-        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
         const int row = idsOfModel(model).indexOf(1);
         const int column = columnOf(model, field);
         const int dateColumn = columnOf(model, QStringLiteral("Дата"));
@@ -658,6 +663,48 @@ private slots:
         QCOMPARE(idsOfModel(model), before);
     }
 
+    // A list the user never sorted goes by its data unit's default sort
+    // (the view field) once the features arrive, and stays so through a
+    // refresh; a sort of the user's own is left as it is.
+    void defaultSortsWhenTheUserHasNone_data()
+    {
+        QTest::addColumn<QVariantList>("saved");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("no sort of the user's") << QVariantList() << "name, id" << "Наименование";
+        QTest::newRow("the user's own") << QVariantList{QVariantMap{{"fieldMetaAlias", "ИНН"}, {"sortOrder", "DESC NULLS LAST"}}}
+                                        << "inn DESC, id DESC" << "ИНН";
+    }
+
+    void defaultSortsWhenTheUserHasNone()
+    {
+        QFETCH(QVariantList, saved);
+        QFETCH(QString, order);
+        QFETCH(QString, mark);
+        BaseDataSource *ds = nullptr;
+        {
+            const TableHandle opened = openOrganizations(&ds);
+            QVERIFY(opened && opened->getFieldsHelper());
+            opened->getFieldsHelper()->saveSorts(saved);
+        }
+        const TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened && opened->getFieldsHelper());
+        auto reset = qScopeGuard([&opened] { opened->getFieldsHelper()->saveSorts(QVariantList()); });
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        table.tableFeaturesChanged(QStringList(), 0);
+        const QList<DBSerial> expected =
+            idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY %1").arg(order));
+        QCOMPARE(idsOfModel(model), expected);
+        const int markColumn = columnOf(model, mark);
+        QCOMPARE(table.view()->horizontalHeader()->sortIndicatorSection(), markColumn);
+        table.refreshTable();
+        QCOMPARE(idsOfModel(model), expected);
+        // Nothing of it is stored for the user: his settings are as before.
+        QCOMPARE(storedSetting(table.getFieldsHelper()->getSetting(), 3).value(QStringLiteral("sortSettings")).toList().size(),
+                 saved.size());
+    }
+
     // Without in-place editing both views draw through one link delegate:
     // a link cell is a link and a click opens its address; the field
     // delegate takes both views while rows are edited in place.
@@ -781,8 +828,11 @@ private slots:
             QCOMPARE(model->headerData(nameColumn, Qt::Horizontal).toString(),
                      QStringLiteral("%1. Наименование").arg(nameColumn + 1));
         if (features.contains(QStringLiteral("nosort"))) {
+            // The list keeps its default sort; a click changes nothing.
+            const auto sorted = model->sortColumns();
             emit view->horizontalHeader()->sectionClicked(nameColumn);
-            QVERIFY(model->sortColumns().isEmpty());
+            emit view->horizontalHeader()->sectionClicked(nameColumn);
+            QCOMPARE(model->sortColumns(), sorted);
         }
 
         // One row at a time, several with multi-selection, one again in

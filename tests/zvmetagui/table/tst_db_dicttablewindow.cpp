@@ -210,6 +210,12 @@ private slots:
         QVERIFY2(db.runSql(QStringLiteral("DELETE FROM s_content.dict_print_form_mapping WHERE dict_alias = 'Склады'"),
                            &error),
                  qPrintable(error));
+        // The stores and organisations here are listed in the order they
+        // were made (their names give no default sort).
+        QVERIFY2(db.runSql(QStringLiteral("UPDATE s_content_meta.t_table_field SET properties = 'sortByCode' "
+                                          "WHERE id IN (2011, 2031)"),
+                           &error),
+                 qPrintable(error));
         // The project gives help and the link search forms of their own (rows
         // of the templates dictionary): their procedures show those forms
         // (the plug-ins' own windows show web pages, which this test does not
