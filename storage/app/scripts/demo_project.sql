@@ -709,6 +709,8 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
                                   delete_action) VALUES
     (6811, 2, 6800, 11, 1, 'Наименование', 'name', 'Этап', true, false, false, false, '', 1, ''),
     (6812, 2, 6800, 11, 1, 'Значение', 'value', 'Значение параметра', false, false, false, false, '', 2, '');
+-- The journal is read in the order it was written ("sortByCode").
+UPDATE s_meta.t_table_field SET properties = 'sortByCode' WHERE id = 6811;
 INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
                                           caption, menu_caption, view_order) VALUES
     (2, 4011, NULL, 4506, NULL, NULL, 'Задачи', 'Задачи', 6800),
