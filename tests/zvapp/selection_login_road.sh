@@ -168,36 +168,37 @@ select)
   chooseIndex="$(ui dump -w "$order" 2>/dev/null | grep "push button 'Выбрать' \[" | grep -c showing)"
   chooseIndex=$((chooseIndex - 1))
   [ "$(orderOrg)" = 1 ] || fail "the demo order is not of organization 1"
-  # "Выбрать" on the second row.
+  # The list goes by the name: АО «Василёк» (2) in row 0, ООО «Ромашка»
+  # (1) in row 1. "Выбрать" on the row of 2.
   openChoice
   shot "selection-select-list"
-  ui click-cell -w "$orgs" 1 0 || fail "no second organization in the list"
+  ui click-cell -w "$orgs" 0 0 || fail "no second organization in the list"
   ui press -w "$orgs" Выбрать || fail "Выбрать is not pressable"
   ui wait-gone "$orgs" -t 10 || fail "Выбрать did not close the selection list"
   saveOrder 2
   shot "selection-select-chosen"
   # Enter on the first row.
   openChoice
-  ui click-cell -w "$orgs" 0 0 || fail "no first organization in the list"
+  ui click-cell -w "$orgs" 1 0 || fail "no first organization in the list"
   xdotool key Return
   ui wait-gone "$orgs" -t 10 || fail "Enter did not close the selection list"
   [ -z "$(ui windows 2>/dev/null | grep '^Организации: ')" ] || fail "Enter opened the organization's form"
   saveOrder 1
   # A double click on the second row.
   openChoice
-  ui click-cell -w "$orgs" 1 0 --double || fail "no second organization to double-click"
+  ui click-cell -w "$orgs" 0 0 --double || fail "no second organization to double-click"
   ui wait-gone "$orgs" -t 10 || fail "a double click did not close the selection list"
   [ -z "$(ui windows 2>/dev/null | grep '^Организации: ')" ] || fail "a double click opened the organization's form"
   saveOrder 2
   # Escape: no choice.
   openChoice
-  ui click-cell -w "$orgs" 0 0 || fail "no first organization in the list"
+  ui click-cell -w "$orgs" 1 0 || fail "no first organization in the list"
   xdotool key Escape
   ui wait-gone "$orgs" -t 10 || fail "Escape did not close the selection list"
   saveOrder 2
   # Back to the first, for the storekeeper (he sees its orders only).
   openChoice
-  ui click-cell -w "$orgs" 0 0 --double || fail "no first organization to double-click"
+  ui click-cell -w "$orgs" 1 0 --double || fail "no first organization to double-click"
   ui wait-gone "$orgs" -t 10 || fail "a double click did not close the selection list"
   saveOrder 1
   stopProgram
@@ -217,7 +218,7 @@ select)
   xdotool key Escape
   ui wait-gone "$orgs" -t 10 || fail "Escape did not close the storekeeper's selection list"
   openChoice
-  ui click-cell -w "$orgs" 0 0 || fail "no organization in the storekeeper's list"
+  ui click-cell -w "$orgs" 1 0 || fail "no organization in the storekeeper's list"
   xdotool key Return
   ui wait-gone "$orgs" -t 10 || fail "Enter did not close the storekeeper's selection list"
   saveOrder 1
