@@ -237,6 +237,11 @@ for ((i = 0; i < waitPolls; i++)); do
 done
 [ "$(ui row-count -w "$F" -i -1 ТаблицаСправочника -t 5 2>/dev/null || echo 0)" -gt 0 ] \
   || fail "the organisations' tab shows no rows"
+# Nothing picked in it: the record its list shows first (the current one,
+# in the list's order) goes into the package.
+org="$(ui cells -w "$F" -i -1 ТаблицаСправочника | head -n 1 | cut -f1)"
+[ "$(sql "SELECT count(*) FROM s_content.dict_organizations WHERE name = '$org'")" = 1 ] \
+  || fail "the organisations' tab does not start with an organisation: $(ui cells -w "$F" -i -1 ТаблицаСправочника | tr '\t\n' ' ;')"
 shot "exchange-import-fast-orgs"
 ui press -w "$F" "..." || fail "no file button in the fast export window"
 fileDialog "^Выберите путь к файлу$" "$tmp/out/fast.zip"
@@ -256,7 +261,6 @@ goodsFile="$(unzip -p "$fast" exfiles/exfile_1.xml)"
 echo "$goodsFile" | grep -q "<Наименование>Соль<" || fail "the picked goods are not in the package"
 echo "$goodsFile" | grep -q "Сахар" && fail "goods that were not picked are in the package"
 orgsFile="$(unzip -p "$fast" exfiles/exfile_2.xml)"
-org="$(sql "SELECT name FROM s_content.dict_organizations ORDER BY id LIMIT 1")"
 echo "$orgsFile" | grep -qF "$org" || fail "the organizations are not in the package"
 
 alive || fail "the program ended"

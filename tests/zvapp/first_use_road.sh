@@ -271,7 +271,8 @@ smaller() {
   waitUntil 30 rowShown "$orgs" "ООО «Ромашка»" || fail "ООО «Ромашка» is not listed"
   [ "$(sql "SELECT name FROM s_content.dict_organizations WHERE id = $id")" = "ООО «Ромашка»" ] \
     || fail "the orders refer to another organisation than ООО «Ромашка»"
-  ui select-row -w "$orgs" 0 ТаблицаСправочника || fail "no first row"
+  ui select-row -w "$orgs" "$(rowsOf "$orgs" | cut -f1 | grep -nxF "ООО «Ромашка»" | cut -d: -f1 | head -n 1 | awk '{ print $1 - 1 }')" \
+    ТаблицаСправочника || fail "no row of ООО «Ромашка»"
   boxes="$(boxCount)"
   ui press -w "$orgs" Удалить || fail "no command Удалить on the organisations"
   ui wait-window "^Внимание$" -t 20 >/dev/null || fail "no question before the delete: $(windows)"

@@ -29,7 +29,10 @@ ui cells -w "^Измеряемые изделия$" ТаблицаСправоч
   || fail "the list does not show the record Стол обеденный"
 shot "measured-objects-list"
 
-# The first record opened for editing.
+# The record "Стол обеденный" opened for editing, its row found by its name.
+row="$(ui cells -w "^Измеряемые изделия$" ТаблицаСправочника | awk '/^Стол обеденный/ { print NR - 1; exit }')"
+[ -n "$row" ] || fail "no row of Стол обеденный"
+ui click-cell -w "^Измеряемые изделия$" "$row" 0 ТаблицаСправочника || fail "no cell of Стол обеденный"
 ui press -w "^Измеряемые изделия$" Изменить || fail "no command Изменить on the list"
 form="^Измеряемые изделия: Стол обеденный\*?$"
 ui wait-window "$form" -t 30 >/dev/null || fail "the record did not open: $(windows)"

@@ -28,20 +28,30 @@ reportState() {  # report id
 road_web_pages
 L="^Редактор отчетов$"
 E="^Исполнитель отчетов$"
-# Opens the report of that list row (0 the first) in its record form; the
-# page has shown the record once its name field holds the report's name.
+# Opens the report whose name starts with $1 (its list row found by the
+# name, whatever the list's order; a save below adds " (v2)") in its record
+# form; the page has shown the record once its name field holds the
+# report's name.
 # A list still open from before is used as it is (a second one of the same
 # title would leave the keys' window in doubt).
-openReport() {  # row, window name pattern
+openReport() {  # report name (also the form's window name pattern)
   if ! ui wait-window "$L" -p 0 >/dev/null 2>&1; then
     ui menu-items -w "$mainTitle" Сервис | grep -qx "Редактор отчетов" \
       || fail "no \"Сервис → Редактор отчетов\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
     menu "Сервис" "Редактор отчетов" || fail "no menu element Сервис → Редактор отчетов"
     ui wait-window "$L" -t 20 >/dev/null || fail "the reports list did not open: $(windows)"
   fi
-  ui click-cell -w "$L" "$1" 0 ТаблицаСправочника || fail "no row $1 in the reports list"
+  local row="" k
+  for ((k = 0; k < waitPolls; k++)); do
+    row="$(ui cells -w "$L" ТаблицаСправочника -t 10 \
+           | awk -F'\t' -v name="$1" '{ for (c = 1; c <= NF; c++) if (index($c, name) == 1) { print NR - 1; exit } }')"
+    [ -n "$row" ] && break
+    sleep 0.25
+  done
+  [ -n "$row" ] || fail "the reports list has no \"$1\": $(ui cells -w "$L" ТаблицаСправочника | tr '\t\n' ' ;')"
+  ui click-cell -w "$L" "$row" 0 ТаблицаСправочника || fail "no row of \"$1\" in the reports list"
   ui press -w "$L" Изменить || fail "no command Изменить on the reports list"
-  form="$2"
+  form="$1"
   ui wait-window "$form" -t 30 >/dev/null || fail "the report's form did not open: $(windows)"
   waitPage ReportsItem "document.getElementById('name_full').value != ''" "the designer page shows no report"
 }
@@ -61,7 +71,7 @@ grep -q "libreportdesignerwebengine.so" "$tmp/app.log" || fail "the designer plu
 grep -q "libquerymasterwebengine.so" "$tmp/app.log" || fail "the query constructor plug-in was not loaded"
 
 # ---- the stock report in the designer ------------------------------------------------
-openReport 0 "Остатки товаров"
+openReport "Остатки товаров"
 shot "report-designer-stock"
 noErrorBoxesSince 0 "error boxes at the opening"
 # The usage row names its user (kept as his id), the type is the record's.
@@ -149,7 +159,7 @@ closeForm() {
 closeForm
 
 # ---- the constructor: SQL's "<>" named, a field put in with its separator, a refused text ----
-openReport 0 "Остатки товаров"
+openReport "Остатки товаров"
 pageClick ReportsItem "#constructRequest" "$form"
 ui wait-window "$Q" -t 20 >/dev/null || fail "the query constructor did not open: $(windows)"
 waitPage queryMaster "document.getElementById('query').value != ''" "the constructor shows no request"
@@ -239,7 +249,7 @@ noErrorBoxesSince 0 "error boxes at the accept"
 closeForm
 
 # ---- a parameter: its type chosen among the types, its default record from the dictionary ----
-openReport 0 "Остатки товаров"
+openReport "Остатки товаров"
 orgType="$(sql "SELECT ty.uuid FROM s_content_meta.t_type ty JOIN s_content_meta.t_table t ON t.id = ty.table_id WHERE t.alias = 'Организации' ORDER BY ty.id LIMIT 1")"
 [ -n "$orgType" ] || fail "no type of the organizations in psql"
 pageClick ReportsItem "#addParam" "$form"
@@ -310,7 +320,7 @@ sql "CREATE FUNCTION public.zv_refuse_param() RETURNS trigger LANGUAGE plpgsql A
      CREATE TRIGGER zv_refuse_param BEFORE INSERT ON s_content.part_report_query_params
        FOR EACH ROW EXECUTE FUNCTION public.zv_refuse_param()" >/dev/null
 before="$(reportState 4)"
-openReport 3 "Поиск организации"
+openReport "Поиск организации"
 shot "report-designer-search"
 typeName " (fail)"
 boxes0="$(boxCount)"

@@ -257,6 +257,7 @@ ui wait-window "$F" -t 20 >/dev/null || fail "no Form 1 list: $(windows)"
 [ "$(ui row-count -w "$F" ТаблицаСправочника -t 30)" = 3 ] || fail "the Form 1 list does not show three records"
 shot "service-exports-forma1"
 # All three records chosen, then the list's command "Передача в КОВАР".
+shownRows="$(ui cells -w "$F" ТаблицаСправочника)"
 ui click-cell -w "$F" 0 0 ТаблицаСправочника || fail "no first row in the Form 1 list"
 xdotool key ctrl+a
 boxes0="$(boxCount)"
@@ -269,8 +270,11 @@ echo "$report" | grep -q "Передача в КОВАР завершена" || 
 closeBoxes 3
 names="$(/usr/bin/python3 "$src/tests/zvserviceexports/registryfixture.py" dump "$tmp/FORMA1.DBF" \
          | /usr/bin/python3 -c 'import json,sys; print("|".join(sorted(r["NCA"] + "#" + str(r["ROWID"]) for r in json.load(sys.stdin))))')"
-expected="$(sql "SELECT string_agg(result_name || '#' || rn, '|' ORDER BY result_name || '#' || rn)
-                   FROM (SELECT result_name, row_number() OVER (ORDER BY id) AS rn FROM s_content.dict_forma1) r")"
+# The records are numbered in the order the list shows them (the user's
+# order, by name unless he sorted it otherwise).
+expected="$(sql "SELECT result_name FROM s_content.dict_forma1" | while IFS= read -r name; do
+              awk -F'\t' -v n="$name" '{ for (c = 1; c <= NF; c++) if ($c == n) { print n "#" NR; exit } }' <<<"$shownRows"
+            done | LC_ALL=C sort | paste -sd'|')"
 [ "$names" = "$expected" ] || fail "FORMA1.DBF holds $names, expected $expected"
 [ "$(/usr/bin/python3 "$src/tests/zvserviceexports/registryfixture.py" dump "$tmp/Authors.DBF" \
      | /usr/bin/python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')" = 4 ] || fail "Authors.DBF: not four authors"

@@ -2543,6 +2543,10 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (62372, 1, 118, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 7, '');
 UPDATE s_meta.t_table SET link_field_id = 62340 WHERE id = 62302;
 UPDATE s_meta.t_table SET link_field_id = 62360 WHERE id = 62303;
+-- The fields and the standard fields of a classifier keep the order they
+-- were entered in: the dictionary the builder makes takes its fields in the
+-- order the form shows them (their view fields give no default sort).
+UPDATE s_meta.t_table_field SET properties = 'sortByCode' WHERE id IN (62341, 62361);
 -- Free classification: a classifier that allows it ("ПроизвольнаяКлассификация")
 -- gets a part table "Классификация" made after the template part table
 -- "Классификация154" of the positions (the rows of every classifier share
