@@ -55,6 +55,19 @@ bool pastRange(const QValidator *validator, const QString &text)
     return validator->validate(copy, pos) == QValidator::Intermediate;
 }
 
+// Whether the sign of a typed number is one the range (low, high) has no
+// number of: a minus where the range starts at 0 or above, none where it
+// ends below 0. Such a number stays refused, whatever its length. The
+// validator's own comparison reads the bounds.
+template <class Validator>
+bool signOutsideRange(const Validator &validator, const QString &input)
+{
+    const QPair<QString, QString> range = validator.getRange();
+    const bool negative = input.startsWith(QLatin1Char('-'));
+    return negative ? Validator::compareStringNumbers(range.first, QStringLiteral("0")) >= 0
+                    : Validator::compareStringNumbers(range.second, QStringLiteral("0")) < 0;
+}
+
 // The validators of the number editors: the format's own, bounded by the
 // column. A number with more integer digits than the column has is past
 // its range, not a text of another kind: it is Intermediate, so that it is
@@ -74,12 +87,7 @@ public:
             return state;
         // Only the length or a fraction refuses a number whose sign the
         // range allows.
-        const QPair<QString, QString> range = getRange();
-        const bool negative = input.startsWith(QLatin1Char('-'));
-        if (negative ? compareStringNumbers(range.first, QStringLiteral("0")) >= 0
-                     : compareStringNumbers(range.second, QStringLiteral("0")) < 0)
-            return state;
-        return Intermediate;
+        return signOutsideRange<IntValidator>(*this, input) ? state : Intermediate;
     }
 
     void fixup(QString &input) const override
@@ -106,12 +114,7 @@ public:
         text.replace(QLatin1Char(','), QLatin1Char('.'));
         if (text.section(QLatin1Char('.'), 1, 1).length() > getPartsMaxLength().second)
             return state;
-        const QPair<QString, QString> range = getRange();
-        const bool negative = input.startsWith(QLatin1Char('-'));
-        if (negative ? compareStringNumbers(range.first, QStringLiteral("0")) >= 0
-                     : compareStringNumbers(range.second, QStringLiteral("0")) < 0)
-            return state;
-        return Intermediate;
+        return signOutsideRange<FloatValidator>(*this, input) ? state : Intermediate;
     }
 
     void fixup(QString &input) const override
