@@ -233,6 +233,14 @@ FieldInfo FieldEdit::getField() const
     return fieldInfo;
 }
 
+void FieldEdit::refuseKeepingHeld(FieldInfo &field) const
+{
+    const FieldInfo held = FieldEdit::getField();
+    field.currentValue = held.currentValue;
+    field.currentView = held.currentView;
+    field.setValid(false);
+}
+
 // Without a changes checker (editors made by scripts) the checking switch
 // reads off and the checker calls are skipped.
 void FieldEdit::setCheckingEnabled(bool enabled)

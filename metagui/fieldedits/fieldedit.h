@@ -159,6 +159,9 @@ protected:
     // The check-box rule of the "enable" and "disable" link functions.
     void applyEnableLink();
     void connectByName(QObject *sender, const QString &signal, QObject *receiver, const QString &member);
+    // A field whose typed text is no value: invalid, necessary or not, with
+    // the value and view held before, so nothing of the text is stored.
+    void refuseKeepingHeld(FieldInfo &field) const;
 
     bool inFocus = false;
     FieldInfo fieldInfo;

@@ -515,10 +515,7 @@ FieldInfo FieldNumberEditBase::getField() const
     // or not, and its value stays the one held before, so nothing of it is
     // stored (cut to what the range takes, it was stored without a word).
     if (!pastRangeText().isEmpty()) {
-        const FieldInfo held = FieldEdit::getField();
-        field.currentValue = held.currentValue;
-        field.currentView = held.currentView;
-        field.setValid(false);
+        refuseKeepingHeld(field);
     }
     return field;
 }

@@ -117,10 +117,7 @@ FieldInfo FieldDateTimeEdit::getField() const
     // necessary or not, and its value stays the one held before, so a save
     // of a field that may stay empty loses nothing.
     if (hasUnreadableText()) {
-        const FieldInfo held = FieldEdit::getField();
-        field.currentValue = held.currentValue;
-        field.currentView = held.currentView;
-        field.setValid(false);
+        refuseKeepingHeld(field);
     }
     return field;
 }
