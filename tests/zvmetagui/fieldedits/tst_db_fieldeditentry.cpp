@@ -50,6 +50,32 @@ private:
         return info;
     }
 
+    // A number editor of the field holding the stored 7, in the field with
+    // its text selected; null if the field makes no number editor.
+    FieldNumberEditBase *numberEditOverSeven(const QString &editType, const QString &typeAlias)
+    {
+        auto *edit = dynamic_cast<FieldNumberEditBase *>(make(numberField(editType, typeAlias)));
+        if (!edit)
+            return nullptr;
+        zvfieldeditstest::showValue(edit, 7);
+        AdvancedLineEdit *line = edit->getLineEdit();
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        return edit;
+    }
+
+    // The text given over the selection: pasted whole, or typed key by key.
+    static void giveText(AdvancedLineEdit *line, const QString &text, bool pasted)
+    {
+        if (pasted) {
+            QApplication::clipboard()->setText(text);
+            line->paste();
+        } else {
+            zvfieldeditstest::typeText(line, text);
+        }
+    }
+
     // A field of a demo table as its data unit describes it.
     static FieldInfo demoField(const QString &table, const char *purpose, const QString &field)
     {
@@ -122,13 +148,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         QFETCH(QString, limit);
-        auto *edit = dynamic_cast<FieldNumberEditBase *>(make(numberField(editType, typeAlias)));
+        FieldNumberEditBase *edit = numberEditOverSeven(editType, typeAlias);
         QVERIFY(edit);
-        zvfieldeditstest::showValue(edit, 7);
         AdvancedLineEdit *line = edit->getLineEdit();
-        line->setFocus();
-        edit->setFocusIn(Qt::TabFocusReason);
-        line->selectAll();
         zvfieldeditstest::typeText(line, typed);
         leave(edit, line);
         QCOMPARE(edit->getValue().toString(), stored);
@@ -185,19 +207,10 @@ private slots:
         QFETCH(QString, given);
         QFETCH(bool, pasted);
         QFETCH(QString, limits);
-        auto *edit = dynamic_cast<FieldNumberEditBase *>(make(numberField(editType, typeAlias)));
+        FieldNumberEditBase *edit = numberEditOverSeven(editType, typeAlias);
         QVERIFY(edit);
-        zvfieldeditstest::showValue(edit, 7);
         AdvancedLineEdit *line = edit->getLineEdit();
-        line->setFocus();
-        edit->setFocusIn(Qt::TabFocusReason);
-        line->selectAll();
-        if (pasted) {
-            QApplication::clipboard()->setText(given);
-            line->paste();
-        } else {
-            zvfieldeditstest::typeText(line, given);
-        }
+        giveText(line, given, pasted);
         QCOMPARE(line->text(), given);
         leave(edit, line);
         QCOMPARE(line->text(), given);
@@ -256,19 +269,10 @@ private slots:
         QFETCH(QString, typeAlias);
         QFETCH(QString, given);
         QFETCH(bool, pasted);
-        auto *edit = dynamic_cast<FieldNumberEditBase *>(make(numberField(editType, typeAlias)));
+        FieldNumberEditBase *edit = numberEditOverSeven(editType, typeAlias);
         QVERIFY(edit);
-        zvfieldeditstest::showValue(edit, 7);
         AdvancedLineEdit *line = edit->getLineEdit();
-        line->setFocus();
-        edit->setFocusIn(Qt::TabFocusReason);
-        line->selectAll();
-        if (pasted) {
-            QApplication::clipboard()->setText(given);
-            line->paste();
-        } else {
-            zvfieldeditstest::typeText(line, given);
-        }
+        giveText(line, given, pasted);
         leave(edit, line);
         QCOMPARE(edit->getValue().toString(), QStringLiteral("7"));
         QVERIFY(edit->isFieldValid());
