@@ -154,6 +154,23 @@ private:
         return form;
     }
 
+    // As the program's GUI controller does, the form is given the stored
+    // record after the insert (the part tables then follow their new
+    // owner), until the guard returned goes.
+    auto followNewOwner()
+    {
+        const QMetaObject::Connection newOwner = connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
+            [](ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties) {
+                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
+                if (!objectInfo.isEmpty() && source && source->heldDataSource)
+                    source->heldDataSource->setNewObjectInfo(objectInfo);
+            },
+            Qt::DirectConnection);
+        return qScopeGuard([newOwner] { disconnect(newOwner); });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -634,18 +651,7 @@ private slots:
         numberField.currentView = number;
         record->updateField(numberField);
 
-        // The program's GUI controller gives the form the stored record
-        // after the insert (the part tables then follow their new owner).
-        const QMetaObject::Connection newOwner = connect(
-            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
-            [](ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties) {
-                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
-                if (!objectInfo.isEmpty() && source && source->heldDataSource)
-                    source->heldDataSource->setNewObjectInfo(objectInfo);
-            },
-            Qt::DirectConnection);
-        const auto disconnectNewOwner = qScopeGuard([newOwner] { disconnect(newOwner); });
+        const auto newOwner = followNewOwner();
         messages->errors.clear();
         controller->forceSave();
         QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
@@ -777,16 +783,7 @@ private slots:
             field.valid = true;
             record->updateField(field);
         }
-        const QMetaObject::Connection newOwner = connect(
-            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
-            [](ObjectHelper::ObjectInfo objectInfo, ObjectPropertyList properties) {
-                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
-                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
-                if (!objectInfo.isEmpty() && source && source->heldDataSource)
-                    source->heldDataSource->setNewObjectInfo(objectInfo);
-            },
-            Qt::DirectConnection);
-        const auto disconnectNewOwner = qScopeGuard([newOwner] { disconnect(newOwner); });
+        const auto newOwner = followNewOwner();
         messages->errors.clear();
         controller->forceSave();
         const QString saved = messages->errors.join(QStringLiteral("|"));
