@@ -38,6 +38,26 @@ QString utf8(const char *text)
 {
     return QString::fromUtf8(text);
 }
+
+// A thread of a test ended within 30 s, joined and deleted; false (and
+// left as it is) if it runs on.
+bool joined(QThread *thread)
+{
+    if (!QTest::qWaitFor([thread] { return thread->isFinished(); }, 30000))
+        return false;
+    thread->wait();
+    delete thread;
+    return true;
+}
+
+// A query made on the name now runs and reads its answer.
+void freshQueryAnswers(QSqlQuery &fresh, const QString &name)
+{
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT 7"), fresh, false, name));
+    QVERIFY(fresh.next());
+    QCOMPARE(fresh.value(0).toInt(), 7);
+    dbUtils->clearQuery(fresh, name);
+}
 }
 
 class DBUtilsTest : public QObject
@@ -1805,9 +1825,7 @@ void DBUtilsTest::operationsForAClosedConnectionEndWithAnError()
     QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT pg_advisory_unlock(4712)"), nullptr, true, holder));
     // Each comes back: the late one with the error that tells why.
     for (QThread *thread : {statement, closer, late}) {
-        QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 30000);
-        thread->wait();
-        delete thread;
+        QVERIFY(joined(thread));
     }
     QVERIFY(!answered);
     QVERIFY2(results.value(QStringLiteral("errorStr")).toString().startsWith(closedText),
@@ -1849,9 +1867,7 @@ void DBUtilsTest::operationsForAClosedConnectionEndWithAnError()
     }
     asking->stop = true;
     for (QThread *thread : askers) {
-        QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 30000);
-        thread->wait();
-        delete thread;
+        QVERIFY(joined(thread));
     }
     dbUtils->closeDB(name);
     QCOMPARE(questions, 0);
@@ -1926,9 +1942,7 @@ void DBUtilsTest::statementsRacingTheCloseOfTheirNameEndWithTheClosedError()
         }
     }
     running->stop = true;
-    QTRY_VERIFY_WITH_TIMEOUT(statements->isFinished(), 30000);
-    statements->wait();
-    delete statements;
+    QVERIFY(joined(statements));
     QVERIFY(running->failed.load() > 0);
     if (heldQuery)
         QCOMPARE(running->closedAnswers.load(), running->failed.load());
@@ -1937,10 +1951,9 @@ void DBUtilsTest::statementsRacingTheCloseOfTheirNameEndWithTheClosedError()
     // before the close.
     QVERIFY(zvdbtest::openConnection(m_db.name(), name));
     QSqlQuery fresh(dbUtils->getDb(name));
-    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT 7"), fresh, false, name));
-    QVERIFY(fresh.next());
-    QCOMPARE(fresh.value(0).toInt(), 7);
-    dbUtils->clearQuery(fresh, name);
+    freshQueryAnswers(fresh, name);
+    if (QTest::currentTestFailed())
+        return;
     dbUtils->closeDB(name);
     QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 7"), fresh, false, name));
     QVERIFY2(fresh.lastError().text().startsWith(closedText), qPrintable(fresh.lastError().text()));
@@ -2047,18 +2060,15 @@ void DBUtilsTest::everyKindOfOperationRacingTheCloseOfItsName()
         QTRY_VERIFY_WITH_TIMEOUT(running->runs.load() > before + 2, 30000);
     }
     running->stop = true;
-    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
-    worker->wait();
-    delete worker;
+    QVERIFY(joined(worker));
     QCOMPARE(running->wrong.load(), 0);
     // The closed connections are kept only while a query refers to them.
     QCOMPARE(DBConnection::keptClosedDrivers(), 0);
     // The name still serves a query made on it.
     QSqlQuery fresh(dbUtils->getDb(name));
-    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT 7"), fresh, false, name));
-    QVERIFY(fresh.next());
-    QCOMPARE(fresh.value(0).toInt(), 7);
-    dbUtils->clearQuery(fresh, name);
+    freshQueryAnswers(fresh, name);
+    if (QTest::currentTestFailed())
+        return;
     dbUtils->closeDB(name);
 }
 
