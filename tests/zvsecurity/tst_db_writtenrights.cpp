@@ -61,6 +61,24 @@ private:
 
     QString value(const QString &sql) { return m_db.query(sql).value(0); }
 
+    // The administrator's name, password and salt as stored, as the SET
+    // list that puts them back.
+    QString storedAdminRow()
+    {
+        return value(QStringLiteral(
+            "SELECT 'name = ' || quote_literal(name) || ', password_hash = ' || quote_nullable(password_hash) || "
+            "', salt = ' || quote_nullable(salt) FROM s_content.dict_users WHERE id = 1"));
+    }
+
+    // The statement that lets the storekeepers' role read, add and change
+    // users (but not delete them).
+    static QString storekeepersWriteUsers()
+    {
+        return QStringLiteral("INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) "
+                              "SELECT 2, a.id, 'dict_users', true FROM s_service.access_actions a "
+                              "WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'VIEW', 'ADD', 'EDIT')");
+    }
+
     // The storekeeper's commit rights on the orders become exactly those
     // listed (his DELETE right, with his organisation's filter, stays).
     void grantCommitRights(const QString &rights)
@@ -427,15 +445,11 @@ private slots:
     void rolesAreGivenByAnAdministratorAlone()
     {
         // The administrator's row as stored, given a password.
-        const QString adminRow = value(QStringLiteral(
-            "SELECT 'name = ' || quote_literal(name) || ', password_hash = ' || quote_nullable(password_hash) || "
-            "', salt = ' || quote_nullable(salt) FROM s_content.dict_users WHERE id = 1"));
+        const QString adminRow = storedAdminRow();
         QVERIFY(m_db.runSql(QStringLiteral(
             "UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = 'stored-salt' WHERE id = 1")));
         QString error;
-        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) "
-                                            "SELECT 2, a.id, 'dict_users', true FROM s_service.access_actions a "
-                                            "WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'VIEW', 'ADD', 'EDIT')"),
+        QVERIFY2(m_db.runSql(storekeepersWriteUsers(),
                              &error),
                  qPrintable(error));
         const auto revoke = qScopeGuard([this, adminRow] {
@@ -546,17 +560,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QVariantMap, fields);
         QFETCH(bool, taken);
-        const QString adminRow = value(QStringLiteral(
-            "SELECT 'name = ' || quote_literal(name) || ', password_hash = ' || quote_nullable(password_hash) || "
-            "', salt = ' || quote_nullable(salt) FROM s_content.dict_users WHERE id = 1"));
+        const QString adminRow = storedAdminRow();
         QString error;
         QVERIFY2(m_db.runSql(QStringLiteral(
                                  "UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = 'stored-salt' "
                                  "WHERE id = 1; UPDATE s_content.dict_users SET password_hash = 'other-digest', salt = "
-                                 "'other-salt' WHERE id = 2; "
-                                 "INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) "
-                                 "SELECT 2, a.id, 'dict_users', true FROM s_service.access_actions a "
-                                 "WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'VIEW', 'ADD', 'EDIT')"),
+                                 "'other-salt' WHERE id = 2; ")
+                                 + storekeepersWriteUsers(),
                              &error),
                  qPrintable(error));
         const auto revoke = qScopeGuard([this, adminRow] {
