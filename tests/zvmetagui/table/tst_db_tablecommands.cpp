@@ -165,6 +165,19 @@ QString textProperty(const char *name, const QString &value)
     return QStringLiteral("<property name=\"%1\"><string>%2</string></property>").arg(QLatin1String(name), value);
 }
 
+// The lines of order 9 buffered and edited in place, in a table whose
+// first two columns are frozen, the form shown.
+OrderTableForm openFrozenLines()
+{
+    const OrderTableForm opened = openOrderTable(
+        9, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+    if (opened.table) {
+        opened.table->setFrozenColumnCount(2);
+        opened.form->getWidget()->show();
+    }
+    return opened;
+}
+
 } // namespace
 
 class TestDbTableCommands : public QObject
@@ -791,12 +804,9 @@ private slots:
     // headers take it again once the line is closed.
     void headersRestWhileALineIsOpen()
     {
-        const OrderTableForm opened = openOrderTable(
-            9, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+        const OrderTableForm opened = openFrozenLines();
         QVERIFY(opened.table);
         BaseTable *table = opened.table;
-        table->setFrozenColumnCount(2);
-        opened.form->getWidget()->show();
         QVERIFY(QTest::qWaitForWindowExposed(opened.form->getWidget()));
         QTableView *frozenView = table->view()->frozenView();
         QVERIFY(frozenView);
@@ -844,12 +854,9 @@ private slots:
     void headersBackWhenALineEnds()
     {
         QFETCH(QString, how);
-        const OrderTableForm opened = openOrderTable(
-            9, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+        const OrderTableForm opened = openFrozenLines();
         QVERIFY(opened.table);
         BaseTable *table = opened.table;
-        table->setFrozenColumnCount(2);
-        opened.form->getWidget()->show();
         QVERIFY(QTest::qWaitForWindowExposed(opened.form->getWidget()));
         QVERIFY(table->view()->frozenView());
         QHeaderView *main = table->view()->horizontalHeader();
