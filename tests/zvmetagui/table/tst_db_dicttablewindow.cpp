@@ -176,6 +176,23 @@ private:
         return nullptr;
     }
 
+    // The cells the CSV exports are tried on: a delivery's complex link to
+    // an organisation and to goods, and the missing price of the goods
+    // group "Продукты", each with the text the export writes for it.
+    static void addCsvCellRows(const QString &linkToOrganisation, const QString &linkToGoods, const QString &nullPrice)
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("complex link") << QStringLiteral("Поставки") << QStringLiteral("П-0001")
+                                      << QStringLiteral("Контрагент") << linkToOrganisation;
+        QTest::newRow("complex link to goods") << QStringLiteral("Поставки") << QStringLiteral("П-0002")
+                                               << QStringLiteral("Контрагент") << linkToGoods;
+        QTest::newRow("null price") << QStringLiteral("Номенклатура") << QStringLiteral("Продукты")
+                                    << QStringLiteral("Цена") << nullPrice;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1330,16 +1347,7 @@ private slots:
     // "Продукты").
     void csvHoldsWhatTheListShows_data()
     {
-        QTest::addColumn<QString>("dictionary");
-        QTest::addColumn<QString>("row");
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<QString>("cell");
-        QTest::newRow("complex link") << QStringLiteral("Поставки") << QStringLiteral("П-0001")
-                                      << QStringLiteral("Контрагент") << QStringLiteral("ООО «Ромашка»");
-        QTest::newRow("null price") << QStringLiteral("Номенклатура") << QStringLiteral("Продукты")
-                                    << QStringLiteral("Цена") << QString();
-        QTest::newRow("complex link to goods") << QStringLiteral("Поставки") << QStringLiteral("П-0002")
-                                               << QStringLiteral("Контрагент") << QStringLiteral("Чай чёрный");
+        addCsvCellRows(QStringLiteral("ООО «Ромашка»"), QStringLiteral("Чай чёрный"), QString());
     }
 
     void csvHoldsWhatTheListShows()
@@ -1401,16 +1409,7 @@ private slots:
     // id), a missing price "0".
     void dataUnitCsvHoldsTheFieldsDisplayTexts_data()
     {
-        QTest::addColumn<QString>("dictionary");
-        QTest::addColumn<QString>("row");
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<QString>("cell");
-        QTest::newRow("complex link") << QStringLiteral("Поставки") << QStringLiteral("П-0001")
-                                      << QStringLiteral("Контрагент") << QStringLiteral("1");
-        QTest::newRow("complex link to goods") << QStringLiteral("Поставки") << QStringLiteral("П-0002")
-                                               << QStringLiteral("Контрагент") << QStringLiteral("2");
-        QTest::newRow("null price") << QStringLiteral("Номенклатура") << QStringLiteral("Продукты")
-                                    << QStringLiteral("Цена") << QStringLiteral("0");
+        addCsvCellRows(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0"));
     }
 
     void dataUnitCsvHoldsTheFieldsDisplayTexts()
