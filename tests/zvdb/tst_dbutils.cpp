@@ -169,7 +169,9 @@ void DBUtilsTest::initTestCase()
                              "CREATE TABLE t_parent(id int PRIMARY KEY);"
                              "CREATE TABLE t_child(id int, parent int REFERENCES t_parent(id));"
                              "INSERT INTO t_parent VALUES (1); INSERT INTO t_child VALUES (1, 1);"
-                             "CREATE TABLE t_deferred(code text UNIQUE DEFERRABLE INITIALLY DEFERRED);"),
+                             "CREATE TABLE t_deferred(code text UNIQUE DEFERRABLE INITIALLY DEFERRED);"
+                             "CREATE FUNCTION f_refuse() RETURNS int AS $$ BEGIN "
+                             "RAISE EXCEPTION 'Store closed until %', 'Monday'; END $$ LANGUAGE plpgsql;"),
                          &error),
              qPrintable(error));
     zvdbtest::setProjectDatabase(m_db.name());
@@ -1272,6 +1274,10 @@ void DBUtilsTest::constraintViolationTexts_data()
         << utf8("Неверное значение для ссылки (внешнего ключа) при выполнении добавления или изменения записи");
     QTest::newRow("deleting a referenced record: the table's text")
         << QString() << "DELETE FROM t_parent" << QVariantMap() << "table:23503";
+    // The table's general advice would hide the reason the database's own
+    // rule gave the user for refusing the statement.
+    QTest::newRow("a refusal the database raises: its own words")
+        << QString() << "SELECT f_refuse()" << QVariantMap() << "Store closed until Monday";
 }
 
 void DBUtilsTest::constraintViolationTexts()
