@@ -168,6 +168,34 @@ private:
         return false;
     }
 
+    // The error boxes shown (text and informative text), until the guard
+    // returned goes.
+    auto recordErrors(QStringList &errors)
+    {
+        const QMetaObject::Connection shownErrors = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&errors](QString text, QString informative, QString, QString, int, int) { errors << text + '|' + informative; },
+            Qt::DirectConnection);
+        return qScopeGuard([shownErrors] { disconnect(shownErrors); });
+    }
+
+    // The options stored for all users deleted and the options read again:
+    // each has its standing value.
+    bool sharedOptionsForgotten()
+    {
+        if (!db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values WHERE user_id IS NULL")))
+            return false;
+        objectDataHelper->loadOptions();
+        objectDataHelper->loadOptionsValuesAndSetOptions();
+        return true;
+    }
+
+    // The options stored for all users, as they are serialized.
+    QString storedSharedOptions()
+    {
+        return one(QStringLiteral("SELECT coalesce(string_agg(serialized_values, '|'), '') FROM "
+                                  "s_content.reg_environment_values WHERE user_id IS NULL"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -458,14 +486,9 @@ private slots:
         QFETCH(int, port);
         QFETCH(bool, taken);
         const QString days = QStringLiteral("ДнейХраненияЖурналаЗадачи");
-        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values WHERE user_id IS NULL")));
-        objectDataHelper->loadOptions();
-        objectDataHelper->loadOptionsValuesAndSetOptions();
+        QVERIFY(sharedOptionsForgotten());
         QStringList errors;
-        QMetaObject::Connection shownErrors = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
-            [&errors](QString text, QString informative, QString, QString, int, int) { errors << text + '|' + informative; },
-            Qt::DirectConnection);
-        const auto disconnectErrors = qScopeGuard([&] { disconnect(shownErrors); });
+        const auto recording = recordErrors(errors);
         run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
         QMap<QString, FieldEdit *> shown = editors();
         QVERIFY(shown.contains(option) && shown.contains(days));
@@ -479,8 +502,7 @@ private slots:
         shown.value(option)->setValue(port);
         shown.value(days)->setValue(12);
         QVERIFY(press(QStringLiteral("Сохранить")));
-        const QString stored = one(QStringLiteral("SELECT coalesce(string_agg(serialized_values, '|'), '') FROM "
-                                                  "s_content.reg_environment_values WHERE user_id IS NULL"));
+        const QString stored = storedSharedOptions();
         if (taken) {
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
             QVERIFY2(stored.contains(QStringLiteral("\"%1\":%2").arg(option).arg(port)), qPrintable(stored));
@@ -528,23 +550,17 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(int, value);
         QFETCH(bool, taken);
-        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values WHERE user_id IS NULL")));
-        objectDataHelper->loadOptions();
-        objectDataHelper->loadOptionsValuesAndSetOptions();
+        QVERIFY(sharedOptionsForgotten());
         const QVariant standing = objectHelper->getOptionValue(option, QVariant());
         QStringList errors;
-        QMetaObject::Connection shownErrors = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
-            [&errors](QString text, QString informative, QString, QString, int, int) { errors << text + '|' + informative; },
-            Qt::DirectConnection);
-        const auto disconnectErrors = qScopeGuard([&] { disconnect(shownErrors); });
+        const auto recording = recordErrors(errors);
         run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
         QMap<QString, FieldEdit *> shown = editors();
         QVERIFY(shown.contains(option));
         QVERIFY(shown.value(option)->getValue().toInt() != value);
         shown.value(option)->setValue(value);
         QVERIFY(press(QStringLiteral("Сохранить")));
-        const QString stored = one(QStringLiteral("SELECT coalesce(string_agg(serialized_values, '|'), '') FROM "
-                                                  "s_content.reg_environment_values WHERE user_id IS NULL"));
+        const QString stored = storedSharedOptions();
         if (taken) {
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
             QVERIFY2(stored.contains(QStringLiteral("\"%1\":%2").arg(option).arg(value)), qPrintable(stored));
