@@ -135,7 +135,15 @@ bool LoginServer::init()
         netServer->setListenAddress(QStringLiteral("127.0.0.1"));
     connect(netServer, &NetServer::ProcessCommandFromNetServer, this, &LoginServer::processCommandFromNetServer,
             Qt::QueuedConnection);
-    netServer->Init();
+    // A port another program holds (or one this process may not open):
+    // no server, told as such, so that its host does not run on deaf.
+    if (!netServer->Init()) {
+        lastError = QStringLiteral("Сервер авторизации не запущен: не удалось открыть порт %1").arg(port);
+        ZV_LOG(Log::ErrorMessages) << "LoginServer::Not started, port not opened:" << port;
+        delete netServer;
+        netServer = nullptr;
+        return false;
+    }
     return true;
 }
 

@@ -149,6 +149,8 @@ private slots:
     void tlsFromTheProjectSettings_data();
     void tlsFromTheProjectSettings();
     void clientTlsFromTheProjectSettings();
+    void aTakenPortIsNoStart_data();
+    void aTakenPortIsNoStart();
     void anAnswerForAnotherLoginIsNotTaken();
     void portsThatAreNoPortsAreNotCut_data();
     void portsThatAreNoPortsAreNotCut();
@@ -571,6 +573,52 @@ void TestLoginServer::tlsFromTheProjectSettings()
         QVERIFY2(server.getLastError().startsWith(QStringLiteral("Сервер авторизации не запущен")),
                  qPrintable(server.getLastError()));
         QVERIFY2(server.getLastError().contains(reason), qPrintable(server.getLastError()));
+    }
+}
+
+void TestLoginServer::aTakenPortIsNoStart_data()
+{
+    QTest::addColumn<bool>("byLoginServer");
+    QTest::newRow("another program's listener") << false;
+    QTest::newRow("the running login server") << true;
+}
+
+// A port another listener holds: init gives false, names the port, keeps
+// no network server; the one that holds the port still answers.
+void TestLoginServer::aTakenPortIsNoStart()
+{
+    QFETCH(bool, byLoginServer);
+    QTcpServer other;
+    quint16 taken = port;
+    if (!byLoginServer) {
+        taken = zvtest::freePort();
+        QVERIFY2(other.listen(QHostAddress(QStringLiteral("127.0.0.1")), taken), qPrintable(other.errorString()));
+    }
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), taken);
+    const auto restore =
+        qScopeGuard([this] { objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port); });
+    LoginServer second;
+    QVERIFY2(!second.init(), "a login server started on a port it does not hold");
+    QVERIFY(!second.getNetServer());
+    QVERIFY2(second.getLastError().startsWith(QStringLiteral("Сервер авторизации не запущен"))
+                 && second.getLastError().contains(QString::number(taken)),
+             qPrintable(second.getLastError()));
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), taken);
+    QVERIFY(probe.waitForConnected(3000));
+    if (byLoginServer) {
+        RawPeer peer(QStringLiteral("127.0.0.19"), QStringLiteral("TakenPortLister"), port);
+        QVERIFY(peer.connected);
+        QTest::qWait(200);
+        peer.write(Command(QStringLiteral("TakenPortLister"), QStringLiteral("LoginServer"), QStringLiteral("0"),
+                           QStringLiteral("MSG"), QStringLiteral("GetUsers")));
+        QElapsedTimer timer;
+        timer.start();
+        while (peer.userLists.isEmpty() && timer.elapsed() < waitMs) {
+            peer.results();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QVERIFY2(!peer.userLists.isEmpty(), "the login server that holds the port no longer answers");
     }
 }
 

@@ -1,6 +1,7 @@
 // The login server's host program on a demo database: started with TLS
 // files that cannot serve it, it ends with 1, names the file and the reason
-// on standard error and never listens; started with a usable certificate
+// on standard error and never listens; started on a port another program
+// holds, it ends with 1 naming the port; started with a usable certificate
 // and key, it answers a login client over TLS (the logins, an accepted
 // password) and ends with 0 on SIGTERM.
 #include "freeport.h"
@@ -11,6 +12,7 @@
 
 #include <QProcess>
 #include <QSslCertificate>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,6 +40,7 @@ private slots:
     void initTestCase();
     void unusableTlsFilesStopTheStart_data();
     void unusableTlsFilesStopTheStart();
+    void aTakenPortStopsTheStart();
     void answersOverTls();
     void longLineDropsThePeer();
 
@@ -103,6 +106,28 @@ void TestLoginServerHost::unusableTlsFilesStopTheStart()
     QVERIFY2(err.contains(QStringLiteral("Сервер авторизации не запущен")) && err.contains(reason),
              qPrintable(err));
     QVERIFY(!listening(port));
+}
+
+// The port is held by another listener: the host does not run on without
+// listening, it ends with 1 and says which port it could not open.
+void TestLoginServerHost::aTakenPortStopsTheStart()
+{
+    QTcpServer other;
+    QVERIFY2(other.listen(QHostAddress(QStringLiteral("127.0.0.1")), port), qPrintable(other.errorString()));
+    QProcess host;
+    host.start(QStringLiteral(ZV_LOGINSERVER_HOST), arguments({}));
+    QVERIFY(host.waitForStarted());
+    const bool ended = host.waitForFinished(90000);
+    if (!ended) {
+        host.kill();
+        host.waitForFinished();
+    }
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    QVERIFY2(ended, "the host runs on a port it does not hold");
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 1);
+    QVERIFY2(err.contains(QStringLiteral("Сервер авторизации не запущен")) && err.contains(QString::number(port)),
+             qPrintable(err));
 }
 
 void TestLoginServerHost::answersOverTls()
