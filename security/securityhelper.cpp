@@ -1124,6 +1124,36 @@ bool SecurityHelper::changesUsersSecret(const QString &dataPurpose, quint64 obje
     return false;
 }
 
+bool SecurityHelper::isAdministratorsUser(const QString &dataPurpose, quint64 objectId)
+{
+    followCurrentUser();
+    if (superUser)
+        return false;
+    QString alias;
+    QString entity;
+    objectNames(dataUnitObject(dataPurpose), alias, entity);
+    if (alias != QStringLiteral("Пользователи"))
+        return false;
+    // The row's id is the id its roles are given under.
+    const QueryResult held = runNative(
+        QStringLiteral("NATIVE SELECT 1 FROM s_service.access_roles_user_rel AS access_roles_user_rel INNER JOIN "
+                       "s_service.access_role AS access_role ON access_role.id = access_roles_user_rel.id_role WHERE "
+                       "access_role.super_role AND access_roles_user_rel.id_user = %1")
+            .arg(objectId),
+        1);
+    // A row that cannot be asked about is refused: the translator's check
+    // of the same write would refuse it too.
+    return !held.result || !held.isEmpty();
+}
+
+ObjectOperationResult SecurityHelper::administratorsUserRefusal()
+{
+    return ObjectOperationResult(QStringLiteral("FAIL"),
+                                 QStringLiteral("Пользователя с ролью администратора изменяет и удаляет только "
+                                                "администратор!"),
+                                 QString(), 3, 0);
+}
+
 ObjectOperationResult SecurityHelper::refusal(const QString &dataPurpose, const QList<quint64> &rowIds, bool forDelete)
 {
     // Asked only once the write is refused: a write that passes costs no
@@ -1380,6 +1410,12 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";
             return securityHelper ? securityHelper->refusal(dataPurpose, {objectId}, false) : accessDeniedResult();
         }
+        // An administrator's user is changed by an administrator alone:
+        // another login or period of activity locked him out.
+        if (securityHelper->isAdministratorsUser(dataPurpose, objectId)) {
+            ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL, an administrator's user";
+            return administratorsUserRefusal();
+        }
         // A user's password is set by an administrator alone: whoever set
         // it would log in as that user, the administrator too.
         if (securityHelper->changesUsersSecret(dataPurpose, objectId, fieldInfos)) {
@@ -1415,6 +1451,10 @@ ObjectOperationResult SecurityHelper::deleteObject(const QString &dataPurpose, q
         if (!allowed) {
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObject: FAIL";
             return securityHelper->refusal(dataPurpose, {objectId}, true);
+        }
+        if (securityHelper->isAdministratorsUser(dataPurpose, objectId)) {
+            ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObject: FAIL, an administrator's user";
+            return administratorsUserRefusal();
         }
         QString refused = securityHelper->commitRefusal(object, objectId, nullptr, true);
         if (refused.isEmpty())
@@ -1452,6 +1492,11 @@ ObjectOperationResult SecurityHelper::deleteObjects(const QString &dataPurpose, 
             if (!allowed) {
                 ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObjects: FAIL";
                 return securityHelper ? securityHelper->refusal(dataPurpose, {id}, true) : accessDeniedResult();
+            }
+            // One of them an administrator's user: none is deleted.
+            if (securityHelper->isAdministratorsUser(dataPurpose, id)) {
+                ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObjects: FAIL, an administrator's user";
+                return administratorsUserRefusal();
             }
             QString refused = securityHelper->commitRefusal(object, id, nullptr, true);
             if (refused.isEmpty())

@@ -189,6 +189,11 @@ private:
     // Whether the update changes a user's "Пароль" or "Соль" of
     // "Пользователи" from what is stored: the administrator's alone.
     bool changesUsersSecret(const QString &dataPurpose, quint64 objectId, const QList<FieldInfo> &fieldInfos);
+    // Whether the row of "Пользователи" is a user who holds a super role,
+    // for a current user who holds none: such a user is changed and deleted
+    // by an administrator alone.
+    bool isAdministratorsUser(const QString &dataPurpose, quint64 objectId);
+    static ObjectOperationResult administratorsUserRefusal();
     // A refused update or delete: the refusal of rights, or, for a row that
     // is no longer stored, the answer that it was deleted.
     ObjectOperationResult refusal(const QString &dataPurpose, const QList<quint64> &rowIds, bool forDelete);

@@ -430,6 +430,10 @@ ErrorCode TranslatorCore::getWhereText(const QueryExpression &expression, const 
 
 // ---- DELETE ---------------------------------------------------------------
 
+namespace {
+QString superUsersRowKept(const DBTableInner *table, const QString &row);
+} // namespace
+
 ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privilegMode)
 {
     if (node->sources.size() != 1)
@@ -487,6 +491,12 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
             optionValuesStoredCondition(node->sources.first().table, node->sources.first().sqlName, privilegMode);
         if (!stored.isEmpty())
             w = w.isEmpty() ? stored : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + stored;
+        // An administrator's user is deleted by an administrator alone.
+        if (!fullAccess) {
+            const QString kept = superUsersRowKept(node->sources.first().table, node->sources.first().sqlName);
+            if (!kept.isEmpty())
+                w = w.isEmpty() ? kept : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + kept;
+        }
     }
     // The classifier condition of the one source came with getTextFrom.
     QString sql = QStringLiteral("DELETE FROM ") + from;
@@ -786,6 +796,24 @@ QString usersSecretKept(const DBTableInner *table, const QString &row,
     return QStringLiteral("CASE WHEN ") + kept.join(QStringLiteral(" AND "))
            + QStringLiteral(" THEN TRUE ELSE s_content_meta.f_refuse_access(")
            + quoted(table->alias + QStringLiteral(" (Пароль)")) + QStringLiteral(") END");
+}
+
+// The condition that a statement leaves the rows of "Пользователи" of the
+// users who hold a super role as stored, failing it otherwise: whoever
+// changed such a user's login or period of activity, or deleted him, locked
+// an administrator out. Asked of the stored row (an UPDATE's, a conflict's
+// existing one, a DELETE's) by a user who holds no super role.
+QString superUsersRowKept(const DBTableInner *table, const QString &row)
+{
+    if (!table || table->alias != QStringLiteral("Пользователи"))
+        return QString();
+    const DBFieldInner *id = table->findField(QStringLiteral("Код"));
+    const QString column = id && !id->nameShort.isEmpty() ? id->nameShort : QStringLiteral("id");
+    return QStringLiteral("CASE WHEN NOT EXISTS (SELECT 1 FROM s_service.access_roles_user_rel AS zv_user_role INNER "
+                          "JOIN s_service.access_role AS zv_role ON zv_role.id = zv_user_role.id_role WHERE "
+                          "zv_role.super_role AND zv_user_role.id_user = %1.%2) THEN TRUE ELSE "
+                          "s_content_meta.f_refuse_access(%3) END")
+        .arg(row, column, quoted(table->alias + QStringLiteral(" (администратор)")));
 }
 
 } // namespace
@@ -1993,11 +2021,13 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
                 u = u.isEmpty() ? a : QLatin1Char('(') + u + QStringLiteral(")\nAND ") + a;
         }
         // A stored user's password and salt are the administrator's to set,
-        // by a conflict's update as by an UPDATE statement.
+        // and an administrator's user his to change, by a conflict's update
+        // as by an UPDATE statement.
         if (r.code == 0 && action == QLatin1String("UPDATE") && !privilegMode && !fullAccess) {
-            const QString kept = usersSecretKept(target->table, target->sqlAlias, assignedColumns);
-            if (!kept.isEmpty())
-                u = u.isEmpty() ? kept : QLatin1Char('(') + u + QStringLiteral(")\nAND ") + kept;
+            for (const QString &kept : {usersSecretKept(target->table, target->sqlAlias, assignedColumns),
+                                        superUsersRowKept(target->table, target->sqlAlias)})
+                if (!kept.isEmpty())
+                    u = u.isEmpty() ? kept : QLatin1Char('(') + u + QStringLiteral(")\nAND ") + kept;
         }
         target->sqlAlias = targetAlias;
         if (r.code != 0)
@@ -2196,9 +2226,12 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
         addAccess(targetAccess);
         // The row of no user of the option values is the administrator's.
         addAccess(optionValuesStoredCondition(targetEntry.table, targetEntry.sqlName, privilegMode));
-        // A user's password and salt are the administrator's to set.
-        if (!fullAccess)
+        // A user's password and salt are the administrator's to set, and
+        // an administrator's user his to change.
+        if (!fullAccess) {
             addAccess(usersSecretKept(targetEntry.table, targetEntry.sqlName, assignedColumns));
+            addAccess(superUsersRowKept(targetEntry.table, targetEntry.sqlName));
+        }
         // The first FROM source is only read.
         QString a;
         QString accessJoins;

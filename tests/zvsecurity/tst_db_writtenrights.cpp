@@ -61,13 +61,14 @@ private:
 
     QString value(const QString &sql) { return m_db.query(sql).value(0); }
 
-    // The administrator's name, password and salt as stored, as the SET
-    // list that puts them back.
-    QString storedAdminRow()
+    // A user's name, password and salt as stored, as the SET list that
+    // puts them back.
+    QString storedUserRow(quint64 id)
     {
         return value(QStringLiteral(
-            "SELECT 'name = ' || quote_literal(name) || ', password_hash = ' || quote_nullable(password_hash) || "
-            "', salt = ' || quote_nullable(salt) FROM s_content.dict_users WHERE id = 1"));
+                         "SELECT 'name = ' || quote_literal(name) || ', password_hash = ' || quote_nullable(password_hash) "
+                         "|| ', salt = ' || quote_nullable(salt) FROM s_content.dict_users WHERE id = %1")
+                         .arg(id));
     }
 
     // The statement that lets the storekeepers' role read, add and change
@@ -439,25 +440,30 @@ private slots:
     // A user's roles and passwords are given by an administrator alone:
     // with every right on "Пользователи" (the role lines are judged by the
     // user record that owns them), the storekeeper gave himself the super
-    // role by a meta query of either part or a guarded writer, and set the
-    // administrator's password and salt; the administrator still gives
-    // both, and the storekeeper's other changes of a user pass.
+    // role by a meta query of either part or a guarded writer, and set a
+    // user's password and salt (the administrator's, or an ordinary user's,
+    // 6400, to log in as him); the administrator still gives both, and the
+    // storekeeper's other changes of an ordinary user pass.
     void rolesAreGivenByAnAdministratorAlone()
     {
-        // The administrator's row as stored, given a password.
-        const QString adminRow = storedAdminRow();
-        QVERIFY(m_db.runSql(QStringLiteral(
-            "UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = 'stored-salt' WHERE id = 1")));
+        // The administrator's and the ordinary user's rows as stored, each
+        // given a password.
+        const QString storedRows = value(QStringLiteral(
+            "SELECT string_agg('UPDATE s_content.dict_users SET name = ' || quote_literal(name) || ', password_hash = ' "
+            "|| quote_nullable(password_hash) || ', salt = ' || quote_nullable(salt) || ' WHERE id = ' || id, '; ') "
+            "FROM s_content.dict_users WHERE id IN (1, 6400)"));
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = "
+                                           "'stored-salt' WHERE id IN (1, 6400)")));
         QString error;
         QVERIFY2(m_db.runSql(storekeepersWriteUsers(),
                              &error),
                  qPrintable(error));
-        const auto revoke = qScopeGuard([this, adminRow] {
+        const auto revoke = qScopeGuard([this, storedRows] {
             logIn(adminId, QStringLiteral("admin"));
             m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
                                        "'dict_users'; DELETE FROM s_service.access_roles_user_rel WHERE id_user = 2 "
                                        "AND id_role = 1"));
-            m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET %1 WHERE id = 1").arg(adminRow));
+            m_db.runSql(storedRows);
         });
         logIn(storekeeperId, QStringLiteral("storekeeper"));
         const QString roles = QStringLiteral(
@@ -487,24 +493,27 @@ private slots:
             "',' ORDER BY id) FROM s_content.dict_users");
         const QString secretsBefore = value(secrets);
         for (const QString &text : {QStringLiteral("UPDATE Пользователи SET Пароль = 'digest', Соль = 'salt' WHERE Код = 1"),
+                                    QStringLiteral("UPDATE Пользователи SET Пароль = 'digest', Соль = 'salt' WHERE Код = 6400"),
                                     QStringLiteral("UPDATE Пользователи SET Соль = 'salt' WHERE Код > 0")}) {
             const QueryResult result = run(text);
             QVERIFY2(!result.result, qPrintable(text));
             QVERIFY2(result.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(result.errorDetailStr));
         }
         const QString storedDigest = QStringLiteral("stored-digest");
-        QCOMPARE(objectDataHelper->updateObject(purposeOf(users), 1, fieldsWith(users, {{"Пароль", "digest"}}), false).result,
-                 QStringLiteral("FAIL"));
+        for (const quint64 user : {adminId, quint64(6400)})
+            QCOMPARE(objectDataHelper->updateObject(purposeOf(users), user, fieldsWith(users, {{"Пароль", "digest"}}), false)
+                         .result,
+                     QStringLiteral("FAIL"));
         QCOMPARE(value(secrets), secretsBefore);
-        // His change of another field passes, the stored digest written as it is.
+        // His change of another field of an ordinary user passes, the stored
+        // digest written as it is.
         QCOMPARE(objectDataHelper
-                     ->updateObject(purposeOf(users), 1,
-                                    fieldsWith(users, {{"Наименование", "Администратор системы"}, {"Пароль", storedDigest}}),
-                                    false)
+                     ->updateObject(purposeOf(users), 6400,
+                                    fieldsWith(users, {{"Наименование", "Иванов П. П."}, {"Пароль", storedDigest}}), false)
                      .result,
                  QStringLiteral("SUCCESS"));
-        QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 1")),
-                 QStringLiteral("Администратор системы"));
+        QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 6400")),
+                 QStringLiteral("Иванов П. П."));
 
         logIn(adminId, QStringLiteral("admin"));
         const QueryResult reset = run(QStringLiteral("UPDATE Пользователи SET Соль = Соль WHERE Код = 2"));
@@ -519,40 +528,41 @@ private slots:
     // one who is no administrator, whatever rights he holds on
     // "Пользователи": an INSERT whose conflict updates the stored row, an
     // UPDATE that takes the value from another table, the guarded writer.
-    // A user's id is what his role lines hang on: the administrator's row
-    // moved to another id left his super role to whoever was added under
-    // his old one, with a password of his choosing. Each is refused and
-    // changes nothing; a change of another field is taken.
+    // A user's id is what his role lines hang on: a row moved to another id
+    // left its roles to whoever was added under the old one, with a
+    // password of his choosing. The user written is an ordinary one (6400):
+    // an administrator's row he may not change at all (below). Each is
+    // refused and changes nothing; a change of another field is taken.
     void usersSecretsStayOnEveryStatement_data()
     {
         QTest::addColumn<QString>("text"); // empty: the guarded writer with "fields"
         QTest::addColumn<QVariantMap>("fields");
         QTest::addColumn<bool>("taken");
         QTest::newRow("insert, conflict on the id updates")
-            << "INSERT INTO Пользователи (Код, Наименование, Логин, Пароль, Соль) VALUES (1, 'А', 'admin', 'digest', "
+            << "INSERT INTO Пользователи (Код, Наименование, Логин, Пароль, Соль) VALUES (6400, 'А', 'ivanov', 'digest', "
                "'salt') ON CONFLICT (Код) DO UPDATE SET Пароль = 'digest', Соль = 'salt'"
             << QVariantMap() << false;
         QTest::newRow("insert, conflict updates the salt alone")
-            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (1, 'А', 'admin') ON CONFLICT (Код) DO "
+            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (6400, 'А', 'ivanov') ON CONFLICT (Код) DO "
                "UPDATE SET Соль = 'salt'"
             << QVariantMap() << false;
         QTest::newRow("update from another table")
             << "UPDATE Пользователи u SET Пароль = g.Наименование, Соль = g.Наименование FROM Номенклатура g WHERE "
-               "u.Код = 1 AND g.Код = 1"
+               "u.Код = 6400 AND g.Код = 1"
             << QVariantMap() << false;
-        QTest::newRow("update of the id") << "UPDATE Пользователи SET Код = 999 WHERE Код = 1" << QVariantMap() << false;
+        QTest::newRow("update of the id") << "UPDATE Пользователи SET Код = 999 WHERE Код = 6400" << QVariantMap() << false;
         QTest::newRow("insert, conflict updates the id")
-            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (1, 'А', 'admin') ON CONFLICT (Код) DO "
+            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (6400, 'А', 'ivanov') ON CONFLICT (Код) DO "
                "UPDATE SET Код = 999"
             << QVariantMap() << false;
         QTest::newRow("guarded writer, the id") << QString() << QVariantMap{{"Код", 999}} << false;
         QTest::newRow("guarded writer, the salt") << QString() << QVariantMap{{"Соль", "salt"}} << false;
         QTest::newRow("insert, conflict updates the name only")
-            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (1, 'Главный', 'admin') ON CONFLICT (Код) "
+            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (6400, 'Главный', 'ivanov') ON CONFLICT (Код) "
                "DO UPDATE SET Наименование = 'Главный'"
             << QVariantMap() << true;
         QTest::newRow("guarded writer, the name with the stored id")
-            << QString() << QVariantMap{{"Наименование", "Главный"}, {"Код", 1}, {"Пароль", "stored-digest"}} << true;
+            << QString() << QVariantMap{{"Наименование", "Главный"}, {"Код", 6400}, {"Пароль", "stored-digest"}} << true;
     }
 
     void usersSecretsStayOnEveryStatement()
@@ -560,20 +570,20 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QVariantMap, fields);
         QFETCH(bool, taken);
-        const QString adminRow = storedAdminRow();
+        const QString userRow = storedUserRow(6400);
         QString error;
         QVERIFY2(m_db.runSql(QStringLiteral(
                                  "UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = 'stored-salt' "
-                                 "WHERE id = 1; UPDATE s_content.dict_users SET password_hash = 'other-digest', salt = "
+                                 "WHERE id = 6400; UPDATE s_content.dict_users SET password_hash = 'other-digest', salt = "
                                  "'other-salt' WHERE id = 2; ")
                                  + storekeepersWriteUsers(),
                              &error),
                  qPrintable(error));
-        const auto revoke = qScopeGuard([this, adminRow] {
+        const auto revoke = qScopeGuard([this, userRow] {
             logIn(adminId, QStringLiteral("admin"));
             m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
-                                       "'dict_users'; UPDATE s_content.dict_users SET id = 1 WHERE id = 999"));
-            m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET %1 WHERE id = 1").arg(adminRow));
+                                       "'dict_users'; UPDATE s_content.dict_users SET id = 6400 WHERE id = 999"));
+            m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET %1 WHERE id = 6400").arg(userRow));
         });
         const QString secrets = QStringLiteral(
             "SELECT string_agg(id || ':' || coalesce(password_hash, '') || ':' || coalesce(salt, ''), ',' ORDER BY id) "
@@ -584,7 +594,7 @@ private slots:
         QString refusal;
         if (text.isEmpty()) {
             const ObjectOperationResult result =
-                objectDataHelper->updateObject(purposeOf(users), 1, fieldsWith(users, fields), false);
+                objectDataHelper->updateObject(purposeOf(users), 6400, fieldsWith(users, fields), false);
             written = result.result == QLatin1String("SUCCESS");
             refusal = result.errorMessage;
         } else {
@@ -596,11 +606,151 @@ private slots:
         QCOMPARE(value(secrets), before);
         if (taken) {
             QVERIFY2(written, qPrintable(refusal));
-            QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 1")), QStringLiteral("Главный"));
+            QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 6400")), QStringLiteral("Главный"));
         } else {
             QVERIFY2(!written, qPrintable(text));
             if (!text.isEmpty())
                 QVERIFY2(refusal.contains(QStringLiteral("НЕТ прав")), qPrintable(refusal));
+        }
+    }
+
+    // A user who holds the super role is changed by an administrator alone:
+    // one who is none, with every right on "Пользователи", locked an
+    // administrator out by changing his "Логин" or "АктивенПо" or by
+    // deleting his record, by a meta query or the guarded writer. The role
+    // counts, not the first id: a second administrator is kept alike. Such
+    // a write is refused whole with its reason and changes no user; the
+    // same writes of an ordinary user ("spare", 6501) are taken.
+    void anAdministratorIsChangedByAnAdministratorAlone_data()
+    {
+        QTest::addColumn<QString>("metaQuery"); // empty: the guarded writer
+        QTest::addColumn<QString>("operation"); // of the guarded writer: update, delete, delete all
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<QVariantMap>("fields");
+        QTest::addColumn<QString>("spare"); // the ordinary user's login after it, "" once deleted
+        QTest::addColumn<bool>("taken");
+        const QVariantMap login{{"Логин", "locked"}};
+        QTest::newRow("meta: the administrator's login")
+            << "UPDATE Пользователи SET Логин = 'locked' WHERE Код = 1" << QString() << QString() << QVariantMap()
+            << "spare" << false;
+        QTest::newRow("meta: a second administrator's period")
+            << "UPDATE Пользователи SET АктивенПо = '2000-01-01' WHERE Код = 6502" << QString() << QString()
+            << QVariantMap() << "spare" << false;
+        QTest::newRow("meta: every user's name, an administrator among them")
+            << "UPDATE Пользователи SET Наименование = 'Все' WHERE Код > 0" << QString() << QString() << QVariantMap()
+            << "spare" << false;
+        QTest::newRow("meta: delete the administrator")
+            << "DELETE FROM Пользователи WHERE Код = 1" << QString() << QString() << QVariantMap() << "spare" << false;
+        QTest::newRow("meta: delete an ordinary user and a second administrator")
+            << "DELETE FROM Пользователи WHERE Код IN (6501, 6502)" << QString() << QString() << QVariantMap()
+            << "spare" << false;
+        QTest::newRow("meta: insert, conflict updates the administrator's login")
+            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (1, 'А', 'locked') ON CONFLICT (Код) DO "
+               "UPDATE SET Логин = 'locked'"
+            << QString() << QString() << QVariantMap() << "spare" << false;
+        QTest::newRow("guarded: the administrator's login")
+            << QString() << "update" << "1" << login << "spare" << false;
+        QTest::newRow("guarded: a second administrator's period")
+            << QString() << "update" << "6502" << QVariantMap{{"АктивенПо", QDate(2000, 1, 1)}} << "spare" << false;
+        QTest::newRow("guarded: delete the administrator") << QString() << "delete" << "1" << QVariantMap() << "spare"
+                                                           << false;
+        QTest::newRow("guarded: delete an ordinary user and the administrator")
+            << QString() << "delete all" << "6501,1" << QVariantMap() << "spare" << false;
+
+        QTest::newRow("meta: an ordinary user's login")
+            << "UPDATE Пользователи SET Логин = 'spare2' WHERE Код = 6501" << QString() << QString() << QVariantMap()
+            << "spare2" << true;
+        QTest::newRow("meta: insert, conflict updates an ordinary user's login")
+            << "INSERT INTO Пользователи (Код, Наименование, Логин) VALUES (6501, 'З', 'spare') ON CONFLICT (Код) DO "
+               "UPDATE SET Логин = 'spare2'"
+            << QString() << QString() << QVariantMap() << "spare2" << true;
+        QTest::newRow("meta: delete an ordinary user")
+            << "DELETE FROM Пользователи WHERE Код = 6501" << QString() << QString() << QVariantMap() << "" << true;
+        QTest::newRow("guarded: an ordinary user's login")
+            << QString() << "update" << "6501" << QVariantMap{{"Логин", "spare2"}} << "spare2" << true;
+        QTest::newRow("guarded: delete an ordinary user") << QString() << "delete" << "6501" << QVariantMap() << ""
+                                                          << true;
+        QTest::newRow("guarded: delete all, an ordinary user") << QString() << "delete all" << "6501" << QVariantMap()
+                                                               << "" << true;
+    }
+
+    void anAdministratorIsChangedByAnAdministratorAlone()
+    {
+        QFETCH(QString, metaQuery);
+        QFETCH(QString, operation);
+        QFETCH(QString, ids);
+        QFETCH(QVariantMap, fields);
+        QFETCH(QString, spare);
+        QFETCH(bool, taken);
+        // The stored users and role lines, put back whatever the case did.
+        const QString restore = value(QStringLiteral(
+            "SELECT string_agg(format('INSERT INTO s_content.dict_users (id, uuid, name, login, active_from, "
+            "active_till, password_hash, salt) VALUES (%s, %L, %L, %L, %L, %L, %L, %L) ON CONFLICT (id) DO UPDATE SET "
+            "name = EXCLUDED.name, login = EXCLUDED.login, active_from = EXCLUDED.active_from, active_till = "
+            "EXCLUDED.active_till, password_hash = EXCLUDED.password_hash, salt = EXCLUDED.salt', id, uuid, name, "
+            "login, active_from, active_till, password_hash, salt), '; ') || '; INSERT INTO "
+            "s_service.access_roles_user_rel "
+            "(id_user, id_role) VALUES ' || (SELECT string_agg(format('(%s, %s)', id_user, id_role), ', ') FROM "
+            "s_service.access_roles_user_rel) || ' ON CONFLICT DO NOTHING' FROM s_content.dict_users"));
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content.dict_users (id, name, login) VALUES (6501, 'Запасной', 'spare'), "
+                                 "(6502, 'Второй администратор', 'second-admin'); "
+                                 "INSERT INTO s_service.access_roles_user_rel (id_user, id_role) VALUES (6502, 1); "
+                                 "INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) "
+                                 "SELECT 2, a.id, 'dict_users', true FROM s_service.access_actions a WHERE "
+                                 "a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'VIEW', 'ADD', 'EDIT')"),
+                             &error),
+                 qPrintable(error));
+        const auto revoke = qScopeGuard([this, restore] {
+            logIn(adminId, QStringLiteral("admin"));
+            m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
+                                       "'dict_users'; DELETE FROM s_content.dict_users WHERE id IN (6501, 6502); ")
+                        + restore);
+        });
+        // Every user but the ordinary one, his rights' user and role lines.
+        const QString others = QStringLiteral(
+            "SELECT (SELECT string_agg(u::text, ',' ORDER BY u.id) FROM s_content.dict_users u WHERE u.id <> 6501) || "
+            "'|' || (SELECT string_agg(a::text, ',' ORDER BY a.id) FROM s_service.access_users a WHERE a.id <> 6501) "
+            "|| '|' || (SELECT string_agg(id_user || ':' || id_role, ',' ORDER BY id) FROM "
+            "s_service.access_roles_user_rel)");
+        const QString before = value(others);
+        QVERIFY2(value(QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE id = 6502")) == "t",
+                 qPrintable(before));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        bool written = false;
+        QString refusal;
+        if (metaQuery.isEmpty()) {
+            QList<quint64> rows;
+            for (const QString &id : ids.split(QLatin1Char(',')))
+                rows << id.toULongLong();
+            ObjectOperationResult result;
+            if (operation == QLatin1String("update"))
+                result = objectDataHelper->updateObject(purposeOf(users), rows.first(), fieldsWith(users, fields), false);
+            else if (operation == QLatin1String("delete"))
+                result = objectDataHelper->deleteObject(purposeOf(users), rows.first(), false);
+            else
+                result = objectDataHelper->deleteObjects(purposeOf(users), rows, false);
+            written = result.result == QLatin1String("SUCCESS");
+            refusal = result.errorMessage;
+        } else {
+            const QueryResult result = run(metaQuery);
+            written = result.result;
+            refusal = result.errorDetailStr;
+        }
+        logIn(adminId, QStringLiteral("admin"));
+        QCOMPARE(value(others), before);
+        QCOMPARE(value(QStringLiteral("SELECT login FROM s_content.dict_users WHERE id = 6501")), spare);
+        if (taken) {
+            QVERIFY2(written, qPrintable(refusal));
+        } else {
+            QVERIFY(!written);
+            if (metaQuery.isEmpty())
+                QCOMPARE(refusal, QStringLiteral("Пользователя с ролью администратора изменяет и удаляет только "
+                                                 "администратор!"));
+            else
+                QVERIFY2(refusal.contains(QStringLiteral("НЕТ прав для работы с объектом Пользователи (администратор)")),
+                         qPrintable(refusal));
         }
     }
 
