@@ -57,13 +57,8 @@ int child(const QString &mode, const QString &path)
         answer = QStringLiteral("%1 records").arg(records);
     } else {
         zvtest::TestDatabase db(QStringLiteral("zvbenchheld"));
-        if (!benchdemodb::openDemo(db, out))
+        if (!openDemoWithProtocol(db, out))
             return 1;
-        QString error;
-        if (!db.runSql(QString::fromUtf8(protocolSql), &error)) {
-            out << "protocol: " << error << "\n";
-            return 1;
-        }
         CsvDataImporter importer;
         importer.setSeparator(QStringLiteral(";"));
         importer.setTextSeparator(QStringLiteral("\""));

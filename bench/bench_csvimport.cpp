@@ -418,13 +418,9 @@ int main(int argc, char **argv)
     if (argc > 3)
         wholeUpTo = QString::fromLatin1(argv[3]).toLongLong();
     zvtest::TestDatabase db(QStringLiteral("zvbenchcsvimp"));
-    if (!benchdemodb::openDemo(db, out))
+    if (!openDemoWithProtocol(db, out))
         return 1;
     QString error;
-    if (!db.runSql(QString::fromUtf8(protocolSql), &error)) {
-        out << "protocol: " << error << "\n";
-        return 1;
-    }
     if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
         out << "bare connection failed: " << error << "\n";
         return 1;

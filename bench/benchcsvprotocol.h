@@ -1,5 +1,10 @@
 #pragma once
 
+#include "benchdemodb.h"
+
+#include <QString>
+#include <QTextStream>
+
 // The exchange protocol the CSV benches import by: protocol 20 imports
 // goods searched by name, the parent a link into the same dictionary found
 // by name (created when missing).
@@ -15,5 +20,19 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (201, 'Наименование', 201, 1, 1, true, false), (202, 'ИдентификаторРодительскойЗаписи', 201, 2, 2, false, false),
     (203, 'Цена', 201, 3, 3, false, false);
 )sql";
+
+// The demo database with the protocol above; false (and a line on out) when
+// either cannot be made.
+bool openDemoWithProtocol(zvtest::TestDatabase &db, QTextStream &out)
+{
+    if (!benchdemodb::openDemo(db, out))
+        return false;
+    QString error;
+    if (!db.runSql(QString::fromUtf8(protocolSql), &error)) {
+        out << "protocol: " << error << "\n";
+        return false;
+    }
+    return true;
+}
 
 } // namespace
