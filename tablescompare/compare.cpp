@@ -120,11 +120,6 @@ int orderByValues(int *rows, int n, const QVector<QString> &values, QVector<int>
     return classes;
 }
 
-void logStep(const char *text)
-{
-    ZV_LOG(Log::Messages) << text;
-}
-
 class Progress
 {
 public:
@@ -235,7 +230,7 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     countNone = countAdded = countDelited = countModified = 0;
     if (systemUtils)
         systemUtils->changeWaitDialogText(QStringLiteral("Группировка данных"));
-    logStep("TablesCompare : Группировка данных");
+    ZV_LOG(Log::Messages) << "TablesCompare : Группировка данных";
 
     Progress progress;
     const int leftCount = left->rows.size();
@@ -301,7 +296,7 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
         systemUtils->changeWaitDialogText(QStringLiteral("Сравнение данных"));
         systemUtils->refreshWaitDialog(progress.counter, true);
     }
-    logStep("TablesCompare : Сравнение данных");
+    ZV_LOG(Log::Messages) << "TablesCompare : Сравнение данных";
 
     // 10. Matching, key by key. Within a group each side's rows are put in
     // the order of their compared-values strings as first met (rows of one
@@ -410,7 +405,7 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
 
     // 11. Empty rows opposite every one-sided row.
     if (addEmptyRows) {
-        logStep("TablesCompare : Добавление пустых");
+        ZV_LOG(Log::Messages) << "TablesCompare : Добавление пустых";
         const QVector<QString> emptyRight(right->fields.size());
         right->rows.reserve(rightCount + countDelited);
         left->rows.reserve(leftCount + countAdded);
@@ -451,7 +446,7 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     // source, then the empty rows standing for rows only in the target.
     if (systemUtils)
         systemUtils->changeWaitDialogText(QStringLiteral("Сортировка данных"));
-    logStep("TablesCompare : Сортировка данных исходной модели");
+    ZV_LOG(Log::Messages) << "TablesCompare : Сортировка данных исходной модели";
     int counters[4] = {0, countNone, countNone + countModified, countNone + countModified + countDelited};
     // Display position -> data row, both sides (-1: no row there).
     QVector<int> leftOrder(left->rows.size(), -1);
@@ -480,7 +475,7 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
 
     // 14. The right display order: each left position's partner at the same
     // position, then (without empty rows) the rows only in the target.
-    logStep("TablesCompare : Переиндексация и сортировка целевой модели");
+    ZV_LOG(Log::Messages) << "TablesCompare : Переиндексация и сортировка целевой модели";
     QVector<int> rightOrder(right->rows.size(), -1);
     auto placeRight = [&rightOrder](int position, int row) {
         while (position >= rightOrder.size())
@@ -548,5 +543,5 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     left->endRebuild();
     if (systemUtils)
         systemUtils->hideWaitDialog(QString(), true);
-    logStep("TablesCompare : Сравнение заверешно");
+    ZV_LOG(Log::Messages) << "TablesCompare : Сравнение заверешно";
 }

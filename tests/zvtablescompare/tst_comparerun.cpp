@@ -7,6 +7,9 @@
 #include "compareenv.h"
 #include "modeltablecompare.h"
 
+#include "log.h"
+#include "platformtestenv.h"
+
 #include <QColor>
 #include <QFont>
 #include <QJsonArray>
@@ -382,6 +385,38 @@ private slots:
         model.clearData();
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.fields.size(), 2);
+    }
+
+    // The progress lines of a run, in the shared form: with the debug bit
+    // their suffix names the run itself.
+    void progressLinesNameTheRun()
+    {
+        ModelTableCompare left;
+        ModelTableCompare right;
+        setFields(&left);
+        setFields(&right);
+        left.rows = rowsOf({"1,a", "2,b"});
+        right.rows = rowsOf({"1,a", "3,c"});
+        const int formerLevel = logLevel;
+        logLevel = formerLevel | 0x10000000 | 0x40000;
+        zvtest::takeLogLines();
+        Compare compare;
+        compare.run(&left, &right, true);
+        const QStringList lines = zvtest::takeLogLines();
+        logLevel = formerLevel;
+        QStringList steps;
+        for (const QString &line : lines) {
+            const int at = line.indexOf(QStringLiteral("TablesCompare : "));
+            if (at < 0)
+                continue;
+            QVERIFY2(line.contains(QStringLiteral("[Messages] (Compare::run: ")), qPrintable(line));
+            steps.append(line.mid(at + 16));
+        }
+        QCOMPARE(steps, (QStringList{QStringLiteral("Группировка данных"), QStringLiteral("Сравнение данных"),
+                                     QStringLiteral("Добавление пустых"),
+                                     QStringLiteral("Сортировка данных исходной модели"),
+                                     QStringLiteral("Переиндексация и сортировка целевой модели"),
+                                     QStringLiteral("Сравнение заверешно")}));
     }
 
     void countTexts_data()
