@@ -365,8 +365,10 @@ InformationStructureV2::FieldPointer InformationStructureV2::getEntityField(cons
         return FieldPointer();
     QString parentUuid;
     if (!parentAlias.isEmpty() && fieldClass == Attribute) {
+        // The entity's own group: another entity may have a part table of
+        // the same alias, read before this one.
         for (const FieldPointer &field : qAsConst(fieldList)) {
-            if (field && field->alias == parentAlias && field->isGroup) {
+            if (field && field->entityUuid == entity->uuid && field->alias == parentAlias && field->isGroup) {
                 parentUuid = field->uuid;
                 break;
             }

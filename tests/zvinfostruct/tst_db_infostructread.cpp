@@ -6,6 +6,7 @@
 #include "exchangeprotocol.h"
 #include "exchangeprotocolv2.h"
 #include "informationstructurehelper.h"
+#include "informationstructurev2.h"
 #include "unsiclassifierhelper.h"
 
 #include "objectdatatestenv.h"
@@ -28,6 +29,7 @@ private slots:
     void wholeAndInteractiveReadsAgree();
     void fieldTypesMatchTheMetabase();
     void lookupsByAlias();
+    void partTablesOfOneAliasInTwoEntities();
     void conversionRulesAndSearchFields();
     void protocolRecord();
     void fileNames_data();
@@ -167,6 +169,56 @@ void TestInfoStructRead::lookupsByAlias()
     QVERIFY(other.getEntityes().isEmpty());
     other.setInformationStructureId(2);
     QCOMPARE(other.getEntityAliases(), (QSet<QString>{QStringLiteral("Товар"), QStringLiteral("Контрагент")}));
+}
+
+// Two entities of one structure each with a part table "СтрокиЗаказа": a
+// field of either is found under its own entity's group, whichever group
+// was read first.
+void TestInfoStructRead::partTablesOfOneAliasInTwoEntities()
+{
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "INSERT INTO s_content.dict_is_entities (id, uuid, structure_id, name, alias, comment, "
+                           "deletion_mark) VALUES (9020, 'c3e0f37e-0003-4c1a-9a37-000000009020', 1, 'Накладные', "
+                           "'Накладные', '', false);"
+                           "INSERT INTO s_content.dict_is_entity_fields (id, uuid, entity_id, parent_id, is_group, "
+                           "field_class_id, name, alias, comment, linked_field_id, format, structure_id) VALUES "
+                           "(9040, 'c3e0f37e-0003-4c1a-9a37-000000009040', 9020, NULL, true, 2, 'Строки', "
+                           "'СтрокиЗаказа', '', NULL, '', 1), (9041, 'c3e0f37e-0003-4c1a-9a37-000000009041', 9020, "
+                           "9040, false, 1, 'Количество', 'Количество', '', NULL, '', 1)"),
+                       &error),
+             qPrintable(error));
+    struct Cleanup
+    {
+        zvtest::TestDatabase &db;
+        ~Cleanup() { db.runSql(QStringLiteral("DELETE FROM s_content.dict_is_entities WHERE id = 9020")); }
+    } cleanup{db};
+
+    // Read whole, the orders' group comes first; on demand, the other one.
+    Helper whole(1);
+    Helper::FieldPointer field = whole.getEntityField(QStringLiteral("Накладные"), QStringLiteral("Количество"),
+                                                      Helper::Attribute, QStringLiteral("СтрокиЗаказа"));
+    QVERIFY(field);
+    QCOMPARE(field->id, quint64(9041));
+    Helper lazy;
+    lazy.setInteractiveReadMode();
+    lazy.setInformationStructureId(1);
+    QVERIFY(lazy.getEntity(9020));
+    QVERIFY(lazy.getEntity(4));
+    field = lazy.getEntityField(QStringLiteral("Заказы"), QStringLiteral("Количество"), Helper::Attribute,
+                                QStringLiteral("СтрокиЗаказа"));
+    QVERIFY(field);
+    QCOMPARE(field->id, quint64(13));
+
+    InformationStructureV2 structure(QStringLiteral("c3e0f37e-0001-4c1a-9a37-000000000001"));
+    QVERIFY2(!structure.getHasError(), qPrintable(structure.getLastErrorText()));
+    for (const auto &c : {qMakePair(QStringLiteral("Заказы"), QStringLiteral("c3e0f37e-0003-4c1a-9a37-000000000013")),
+                          qMakePair(QStringLiteral("Накладные"), QStringLiteral("c3e0f37e-0003-4c1a-9a37-000000009041"))}) {
+        const InformationStructureV2::FieldPointer found = structure.getEntityField(
+            c.first, QStringLiteral("Количество"), InformationStructureV2::Attribute, QStringLiteral("СтрокиЗаказа"));
+        QVERIFY2(found, qPrintable(c.first));
+        QCOMPARE(found->uuid, c.second);
+    }
 }
 
 void TestInfoStructRead::conversionRulesAndSearchFields()
