@@ -2,7 +2,9 @@
 // the demo): the executor's own values are offered, "Сформировать" fills
 // the template with what was entered and writes it back into the
 // executor's parameter records, so that the next run offers it; without
-// the write-back asked for, the records stay as they were.
+// the write-back asked for, the records stay as they were. A user's saved
+// values come back for the calling dictionary they were saved under, an
+// alias with a quote included.
 
 #include "templatefillerprocedurebusinesslogic.h"
 
@@ -21,6 +23,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -220,6 +223,62 @@ private slots:
                                         return title ? title->getValue().toString() : QStringLiteral("no parameter fields");
                                     });
         QCOMPARE(offered, QStringLiteral("C:\\папка\\файл"));
+    }
+
+    // The user's values are saved from the dialog for the record, the
+    // calling dictionary and the user, and offered by the next run. The
+    // three are bound values in the lookup of the saved row: a calling
+    // dictionary's alias holding a quote finds its own row again. Pasted
+    // into the statement, such an alias broke the query, so every run added
+    // one more row and the values entered were never offered again.
+    void savedValuesUnderAnAliasWithAQuote()
+    {
+        const QString count = QStringLiteral("SELECT count(*) FROM s_content.dict_template_user_values WHERE record_id = 6801 "
+                                             "AND dict_alias = 'Склады ''Север'''");
+        const auto cleanup = qScopeGuard(
+            [this] { db.query(QStringLiteral("DELETE FROM s_content.dict_template_user_values WHERE record_id = 6801")); });
+        const ObjectPropertyList properties{value(QStringLiteral("executorId"), QVariant::fromValue<quint64>(6801)),
+                                            value(QStringLiteral("objectTableAlias"), QStringLiteral("Склады 'Север'")),
+                                            value(QStringLiteral("useUserCustomSettings"), true),
+                                            value(QStringLiteral("replaceNewParamsInExecutor"), false)};
+        const auto enter = [&](const QString &title) {
+            TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                           ObjectHelper::ObjectInfo());
+            QString written;
+            const QString offered = run(procedure, properties, [&]() {
+                FieldEdit *edit = editOf(procedure, QStringLiteral("Заголовок"));
+                if (!edit)
+                    return QStringLiteral("no parameter fields");
+                const QString before = edit->getValue().toString();
+                edit->setValue(title);
+                confirm(procedure);
+                written = procedure.lastFileName();
+                return before;
+            });
+            return QStringList{offered, written.isEmpty() ? QStringLiteral("nothing filled") : firstCell(written)};
+        };
+        // The executor's own title until the user has values of his own.
+        const QString own = templatefill::typeTextParts(
+                                db.query(QStringLiteral("SELECT param_type FROM s_content.dict_template_executor_params "
+                                                        "WHERE executor_id = 6801 AND param_alias = 'Заголовок'"))
+                                    .value(0))
+                                .value(1);
+        QCOMPARE(enter(QStringLiteral("Ревизия")), (QStringList{own, QStringLiteral("Ревизия: Склад №2")}));
+        QCOMPARE(db.query(count).value(0), QStringLiteral("1"));
+        QCOMPARE(enter(QStringLiteral("Сверка")), (QStringList{QStringLiteral("Ревизия"), QStringLiteral("Сверка: Склад №2")}));
+        QCOMPARE(db.query(count).value(0), QStringLiteral("1"));
+        // Another calling dictionary has values of its own.
+        const auto other = [&]() {
+            ObjectPropertyList list = properties;
+            list[1] = value(QStringLiteral("objectTableAlias"), QStringLiteral("Склады"));
+            TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                           ObjectHelper::ObjectInfo());
+            return run(procedure, list, [&]() {
+                FieldEdit *edit = editOf(procedure, QStringLiteral("Заголовок"));
+                return edit ? edit->getValue().toString() : QStringLiteral("no parameter fields");
+            });
+        };
+        QCOMPARE(other(), own);
     }
 
     // Asked not to, or stopped by a missing required value, the run leaves
