@@ -466,6 +466,11 @@ bool NetEngine::sendCommand(Command &cmd)
     ZV_LOG(commandLevel(cmd.CmdType())) << "NetEngine::Send Command" << cmd.Cmd();
     if (!cmd.GetArgsPointersRecursive(QString(), Argument::File).isEmpty() && !sendFiles(cmd))
         return false;
+    return deliverCommand(cmd);
+}
+
+bool NetEngine::deliverCommand(const Command &cmd)
+{
     if (mode == 0 && netClient)
         return netClient->SendCommand(cmd) > 0;
     if (mode == 1 && netServer)
@@ -479,11 +484,18 @@ bool NetEngine::sendCommandAndWaitCommand(const Command &cmd, Command &expected,
         return false;
     ZV_LOG(commandLevel(cmd.CmdType())) << "NetEngine::Send Command" << cmd.Cmd() << "and wait command"
                                         << expected.Cmd();
+    // The files go over before the wait is armed: their transfer waits for
+    // each confirmation itself, and the first of them would otherwise end
+    // this wait as if it were the answer. A transfer that fails sends
+    // nothing, so no answer can come.
+    Command copy(cmd);
+    if (!copy.GetArgsPointersRecursive(QString(), Argument::File).isEmpty() && !sendFiles(copy))
+        return false;
     waitingForCommand = true;
     waitTimedOut = false;
     expectedCommand = expected;
-    Command copy(cmd);
-    sendCommand(copy);
+    ZV_LOG(commandLevel(copy.CmdType())) << "NetEngine::Send Command" << copy.Cmd();
+    deliverCommand(copy);
     const QDateTime start = QDateTime::currentDateTime();
     // A short timer keeps the wait responsive when no other event comes.
     QTimer tick;

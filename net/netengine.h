@@ -111,6 +111,8 @@ private slots:
 private:
     void processReceived(const Command &recvCmd);
     bool sendFiles(Command &cmd);
+    // Hands the command to the client or server as it is, files already sent.
+    bool deliverCommand(const Command &cmd);
     void answerSendFile(const Command &cmd);
     void answerSendFileBlock(const Command &cmd);
     QString transferPeer(const Command &cmd);

@@ -60,6 +60,7 @@ private slots:
     void transferRequestsOutsideTheDirectoryFail_data();
     void transferRequestsOutsideTheDirectoryFail();
     void departedClientTakesItsFiles();
+    void aWaitOutlastsTheTransferOfItsFiles();
     void aClientKeepsOnlyWhatItsOwnerMovedAway();
 
 private:
@@ -470,6 +471,44 @@ void NetEngineTest::departedClientTakesItsFiles()
     QTRY_COMPARE_WITH_TIMEOUT(serverDisconnected.names, QStringList{QStringLiteral("A")}, waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(copy), waitMs);
     QVERIFY(!QDir(NetEngine::transferDirectory(QStringLiteral("A"))).exists());
+}
+
+// A command with files sent with a wait: the transfer's own confirmations
+// do not end the wait; the answer to the command itself does, and a
+// transfer that fails sends nothing and ends it false with the expectation
+// as it was.
+void NetEngineTest::aWaitOutlastsTheTransferOfItsFiles()
+{
+    NetEngine *a = makeClient(QStringLiteral("A"));
+    connect(server, &NetEngine::processCommand, this, [this](const Command &cmd) {
+        if (cmd.Cmd() == QLatin1String("Store"))
+            server->sendCommand(Command(QStringLiteral("Hub"), cmd.Sender(), cmd.Index(), QStringLiteral("MSG"),
+                                        QStringLiteral("Stored")));
+    });
+    const QString file = work.filePath(QStringLiteral("to-store"));
+    QVERIFY(writeFile(file, "content to store"));
+    Command store(QStringLiteral("A"), QStringLiteral("Hub"), QStringLiteral("w1"), QStringLiteral("MSG"),
+                  QStringLiteral("Store"));
+    store.AddFileArgument(QStringLiteral("F"), file);
+    Command answer(QStringLiteral("Hub"), QStringLiteral("A"), QStringLiteral("w1"), QStringLiteral("MSG"),
+                   QStringLiteral("Stored"));
+    QVERIFY(a->sendCommandAndWaitCommand(store, answer, 10));
+    QCOMPARE(answer.Cmd(), QStringLiteral("Stored"));
+    QCOMPARE(answer.Index(), QStringLiteral("w1"));
+    QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("Store")), 1, waitMs);
+    QCOMPARE(readFile(serverCommands.last(QStringLiteral("Store")).GetArgument(QStringLiteral("F")).toString()),
+             QByteArray("content to store"));
+    QVERIFY(!QFile::exists(file));
+
+    Command lost(QStringLiteral("A"), QStringLiteral("Hub"), QStringLiteral("w2"), QStringLiteral("MSG"),
+                 QStringLiteral("Store"));
+    lost.AddFileArgument(QStringLiteral("F"), work.filePath(QStringLiteral("not-there")));
+    Command unanswered(QStringLiteral("Hub"), QStringLiteral("A"), QStringLiteral("w2"), QStringLiteral("MSG"),
+                       QStringLiteral("Stored"));
+    QVERIFY(!a->sendCommandAndWaitCommand(lost, unanswered, 0));
+    QCOMPARE(unanswered.Cmd(), QStringLiteral("Stored"));
+    QTest::qWait(200);
+    QCOMPARE(serverCommands.countOf(QStringLiteral("Store")), 1);
 }
 
 // A client engine, too, removes what its server sent it when it ends:
