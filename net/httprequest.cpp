@@ -189,8 +189,11 @@ QVariantMap HttpRequest::execute()
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     // A GET carries no body, so it announces none: a length without the
-    // bytes would leave the server waiting for them.
-    if (contentLength >= 0 && !useGet)
+    // bytes would leave the server waiting for them. Parameters sent as form
+    // text carry the length of that text, which the network stack gives: a
+    // length kept from emptied content, or set by hand, announced fewer
+    // bytes than were sent, and the server read no parameters.
+    if (contentLength >= 0 && !useGet && !contentData.isEmpty())
         request.setHeader(QNetworkRequest::ContentLengthHeader, contentLength);
     for (auto it = rawHeaders.cbegin(); it != rawHeaders.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());

@@ -61,6 +61,8 @@ private slots:
     void parametersGoWhereTheMethodSays_data();
     void parametersGoWhereTheMethodSays();
     void headersAndContent();
+    void aFormBodyCarriesItsOwnLength_data();
+    void aFormBodyCarriesItsOwnLength();
     void answersBecomeMaps_data();
     void answersBecomeMaps();
     void answerOfTooManyValuesIsRefused();
@@ -177,6 +179,37 @@ void HttpRequestTest::headersAndContent()
     QCOMPARE(r.headers.value("x-two"), QStringLiteral("два").toUtf8());
     // No values of parameters or bodies reach the log, only names and sizes.
     QVERIFY(logLines(QStringLiteral("HttpRequest::Exec request")) == 1);
+}
+
+// The parameters sent as form text go with the length of that text: a
+// length left from emptied content, or set by hand, announced fewer bytes
+// than were sent, and the server read the request without its parameters.
+void HttpRequestTest::aFormBodyCarriesItsOwnLength_data()
+{
+    QTest::addColumn<int>("setBy");
+    QTest::newRow("content emptied") << 0;
+    QTest::newRow("empty content data") << 1;
+    QTest::newRow("length set by hand") << 2;
+}
+
+void HttpRequestTest::aFormBodyCarriesItsOwnLength()
+{
+    QFETCH(int, setBy);
+    HttpRequest request(stub.url(QStringLiteral("/f")));
+    if (setBy == 0)
+        request.setContentString(QString());
+    else if (setBy == 1)
+        request.setContentData(QByteArray());
+    else
+        request.setContentLength(3);
+    request.addParam(QStringLiteral("a"), 1);
+    request.addParam(QStringLiteral("b"), QStringLiteral("x y"));
+    request.setTimeout(10000);
+    request.execute();
+    QCOMPARE(stub.requests.size(), 1);
+    const HttpStubRequest &r = stub.requests.at(0);
+    QCOMPARE(r.body, QByteArray("a=1&b=x y"));
+    QCOMPARE(r.headers.value("content-length"), QByteArray("9"));
 }
 
 void HttpRequestTest::answersBecomeMaps_data()
