@@ -24,6 +24,7 @@
 #include <QMainWindow>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -349,6 +350,11 @@ void GuiHelper::runMessageBox()
 {
     messageBox->setWindowModality(Qt::ApplicationModal);
     messageBox->setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    // New window flags hand the focus, and with it the default look and
+    // the Return key, to the first button: the default button takes them
+    // back.
+    if (QPushButton *button = messageBox->defaultButton())
+        messageBox->setDefaultButton(button);
     messageBox->exec();
     if (autoCloseTimer)
         autoCloseTimer->stop();
@@ -415,12 +421,36 @@ void GuiHelper::showQuestionMessage(QString text, int *result, QString informati
             addDetailButtons(detailedText);
         if (autoCloseTime > 0 && messageBox->defaultButton())
             startAutoClose(autoCloseTime);
+        // The answer is also taken when it is given: a message raised while
+        // this box is open replaces (deletes) it before this call returns,
+        // and the box can then no longer be asked which button was clicked.
+        bool clickedYes = false;
+        int position = -1;
+        bool answered = false;
+        const auto take = [&](QAbstractButton *button) {
+            answered = true;
+            clickedYes = yes && button == yes;
+            position = buttons.indexOf(button);
+        };
+        QPointer<QMessageBox> box = messageBox;
+        const QMetaObject::Connection clicked =
+            connect(messageBox, &QMessageBox::buttonClicked, messageBox, [take](QAbstractButton *button) { take(button); });
+        // The title bar's close button clicks no button; it answers as the
+        // escape button.
+        const QMetaObject::Connection closed = connect(messageBox, &QDialog::rejected, messageBox, [&, take]() {
+            if (!answered && box)
+                take(box->escapeButton());
+        });
         runMessageBox();
+        if (box) {
+            disconnect(clicked);
+            disconnect(closed);
+            take(box->clickedButton());
+        }
         if (result) {
             if (buttonTexts.isEmpty()) {
-                *result = (yes && messageBox->clickedButton() == yes) ? 1 : 0;
+                *result = clickedYes ? 1 : 0;
             } else {
-                int position = buttons.indexOf(messageBox->clickedButton());
                 if (!detailedText.isEmpty() && oldButtonIndex)
                     position -= 1;
                 *result = position;

@@ -37,6 +37,10 @@ private slots:
     void customButtonsWithoutDefaultNeverCountDown();
     void templateListenerTakesTheMessageInstead();
     void errorRaisedDuringAQuestionWaitsForIt();
+    void interruptedQuestionAnswersTheClickedButton_data();
+    void interruptedQuestionAnswersTheClickedButton();
+    void returnKeyPressesTheTaggedDefault_data();
+    void returnKeyPressesTheTaggedDefault();
     void htmlMessageAnswersWhetherExecuted();
     void inputDialogAnswersTextOrEmpty();
     void obsoleteSelectionWarnsAndKeepsTheId();
@@ -332,6 +336,101 @@ void TestGuiHelperMessages::errorRaisedDuringAQuestionWaitsForIt()
     QCOMPARE(answer, 0);
     QCOMPARE(order, (QStringList{QStringLiteral("первая"), QStringLiteral("closing question"),
                                  QStringLiteral("вторая"), QStringLiteral("error done")}));
+}
+
+// A message raised while a question is open replaces the question's box
+// once the user has answered it; the answer is still the button the user
+// clicked on the question, not one read from the box shown after it.
+void TestGuiHelperMessages::interruptedQuestionAnswersTheClickedButton_data()
+{
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+
+    const QStringList custom{QStringLiteral("А"), QStringLiteral("Б#default"), QStringLiteral("В#escape")};
+    QTest::newRow("yes") << QStringList() << QStringLiteral("Да") << 1;
+    QTest::newRow("no") << QStringList() << QStringLiteral("Нет") << 0;
+    QTest::newRow("close button") << QStringList() << QStringLiteral("close") << 0;
+    QTest::newRow("custom, first") << custom << QStringLiteral("А") << 0;
+    QTest::newRow("custom, second") << custom << QStringLiteral("Б") << 1;
+    QTest::newRow("custom, close button") << custom << QStringLiteral("close") << 2;
+}
+
+void TestGuiHelperMessages::interruptedQuestionAnswersTheClickedButton()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+
+    bool errorShown = false;
+    bool errorDone = false;
+    whenModal([&](QWidget *question) {
+        QTimer::singleShot(0, [&] {
+            systemUtils->showErrorMessage(QStringLiteral("вторая"));
+            errorDone = true;
+        });
+        QTimer::singleShot(50, question, [&, question] {
+            whenModal(
+                [&](QWidget *error) {
+                    errorShown = qobject_cast<QMessageBox *>(error)->text() == QStringLiteral("вторая");
+                    findButton(error, QStringLiteral("ОК"))->click();
+                },
+                question);
+            if (how == QLatin1String("close"))
+                question->close();
+            else
+                findButton(question, how)->click();
+        });
+    });
+    const int given = systemUtils->showQuestionMessage(QStringLiteral("первая"), QString(), QString(), QString(),
+                                                       buttons, 0, 4);
+    QTRY_VERIFY(errorDone);
+    QVERIFY(errorShown);
+    QCOMPARE(given, answer);
+}
+
+// Return presses the button tagged "default", wherever it stands in the
+// list: it is the box's default button and has the keyboard focus.
+void TestGuiHelperMessages::returnKeyPressesTheTaggedDefault_data()
+{
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("default second") << QStringList{QStringLiteral("Показать файл"), QStringLiteral("Открыть файл#default"),
+                                                   QStringLiteral("Продолжить#escape")}
+                                    << 1;
+    QTest::newRow("escape first, default second")
+        << QStringList{QStringLiteral("ОК#escape"), QStringLiteral("Всё равно продолжить#default")} << 1;
+    QTest::newRow("the last default wins")
+        << QStringList{QStringLiteral("А#default"), QStringLiteral("Б#default"), QStringLiteral("В")} << 1;
+    QTest::newRow("default first") << QStringList{QStringLiteral("А#default"), QStringLiteral("Б")} << 0;
+}
+
+void TestGuiHelperMessages::returnKeyPressesTheTaggedDefault()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(int, answer);
+
+    QString focused;
+    QString highlighted;
+    whenModal([&](QWidget *w) {
+        // The first box of the process gets its focus once its window is
+        // active.
+        const bool hasFocus = QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000);
+        Q_UNUSED(hasFocus)
+        QWidget *focus = QApplication::focusWidget();
+        if (auto *button = qobject_cast<QPushButton *>(focus))
+            focused = button->text();
+        for (QAbstractButton *b : qobject_cast<QMessageBox *>(w)->buttons())
+            if (qobject_cast<QPushButton *>(b)->isDefault())
+                highlighted = b->text();
+        QTest::keyClick(focus ? focus : w, Qt::Key_Return);
+    });
+    QCOMPARE(systemUtils->showQuestionMessage(QStringLiteral("Выберите"), QString(), QString(), QString(), buttons, 0, 4),
+             answer);
+    const QString tagged = buttons.at(answer).section(QLatin1Char('#'), 0, 0);
+    QCOMPARE(focused, tagged);
+    QCOMPARE(highlighted, tagged);
 }
 
 void TestGuiHelperMessages::htmlMessageAnswersWhetherExecuted()
