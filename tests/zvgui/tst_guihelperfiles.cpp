@@ -26,6 +26,8 @@ private slots:
     void chosenFileComesBack();
     void cancelledChooserAnswersEmpty();
     void severalFiles();
+    void saveDialogBelongsToItsWindowAndAddsTheExtension_data();
+    void saveDialogBelongsToItsWindowAndAddsTheExtension();
     void viewFileOpensUrlsAndFiles();
     void viewFileQuestion_data();
     void viewFileQuestion();
@@ -120,6 +122,43 @@ void TestGuiHelperFiles::severalFiles()
     QStringList chosen = systemUtils->getFileNames(QString(), dir.path(), QString());
     chosen.sort();
     QCOMPARE(chosen, (QStringList{dir.filePath(QStringLiteral("a.txt")), dir.filePath(QStringLiteral("b.txt"))}));
+}
+
+// Kept against the bare parentless chooser (docs/zvgui.md, "How the system
+// utilities reach the GUI"): the save dialog is the child of the window
+// that asked, and a name typed without an extension gets the chosen
+// filter's.
+void TestGuiHelperFiles::saveDialogBelongsToItsWindowAndAddsTheExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("no extension") << QStringLiteral("report") << QStringLiteral("report.xlsx");
+    QTest::newRow("own extension kept") << QStringLiteral("report.xlsx") << QStringLiteral("report.xlsx");
+    QTest::newRow("another extension kept") << QStringLiteral("report.csv") << QStringLiteral("report.csv");
+}
+
+void TestGuiHelperFiles::saveDialogBelongsToItsWindowAndAddsTheExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Список"));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *parent = nullptr;
+    whenModal([&](QWidget *w) {
+        auto *chooser = qobject_cast<QFileDialog *>(w);
+        QVERIFY(chooser);
+        parent = chooser->parentWidget();
+        zvtest::answerFileDialog(chooser, dir.filePath(typed));
+    });
+    const QString chosen = systemUtils->getFileName(QStringLiteral("Сохранить"), dir.path(),
+                                                    QStringLiteral("Лист Excel (*.xlsx);;Все файлы (*.*)"), false);
+    QCOMPARE(parent, &window);
+    QCOMPARE(chosen, dir.filePath(saved));
 }
 
 void TestGuiHelperFiles::viewFileOpensUrlsAndFiles()
