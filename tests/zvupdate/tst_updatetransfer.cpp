@@ -54,6 +54,7 @@ private slots:
     void refusedSequences();
     void refusalAndSecondBlock();
     void serverCannotRunAheadOfTheClient();
+    void stalledDownloadEndsTheCheck();
     void trustedLinks_data();
     void trustedLinks();
     void offerDecision_data();
@@ -306,6 +307,60 @@ void UpdateTransferTest::serverCannotRunAheadOfTheClient()
     delete finished.at(0);
     // The check's connection stays open until the client goes.
     delete client;
+    const QString unclosed = closeServer(server);
+    QVERIFY2(unclosed.isEmpty(), qPrintable(unclosed));
+}
+
+// A server that stops sending in the middle of a download, its connection
+// still open: the client waits for each next block no longer than for an
+// answer, so the check (and a program start that waits for it) ends.
+void UpdateTransferTest::stalledDownloadEndsTheCheck()
+{
+    const quint16 port = freePort();
+    auto *server = new NetEngine(1);
+    QSignalSpy started(server, &NetEngine::started);
+    server->init({{ru("ИмяСервера"), QStringLiteral("srv")},
+                 {ru("ПортСервера"), port},
+                 {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 20000);
+    const QString path = work.filePath(QStringLiteral("stalled.bin"));
+    QVERIFY(writeRandomFile(path, 2 * MiB + 5));
+    NetEngineFileTransmitter sender(new UpdateInfo{QStringLiteral("prod"), QStringLiteral("comp"),
+                                                   QStringLiteral("Linux"), QStringLiteral("x86_64"),
+                                                   QStringLiteral("9.0.0.0"), path, QString()});
+    int blocksSent = 0;
+    connect(server, &NetEngine::processCommand, this, [&](const Command &c) {
+        if (c.Cmd() == QLatin1String("cGetListUpdates")) {
+            Command answer(QStringLiteral("srv"), c.Sender(), QString(), QString(), c.Cmd());
+            answer.AddArgument(QStringLiteral("aResultCode"), QStringLiteral("aResultSuccess"));
+            answer.AddArgument(QStringLiteral("aVersion"), QStringLiteral("9.0.0.0"));
+            answer.AddArgument(QStringLiteral("aThrowDown"), QStringLiteral("false"));
+            answer.AddArgument(QStringLiteral("aFileDigest"), QString::fromLatin1(sha256(path)));
+            server->sendCommand(answer);
+        } else if (c.Cmd() == QLatin1String("cGetUpdate")
+                   && sender.beginSend(server, QStringLiteral("srv"), c.Sender())
+                          == NetEngineFileTransmitter::SendStart::Ready) {
+            // The first of three blocks, then nothing.
+            if (server->sendCommand(sender.nextBlock()))
+                ++blocksSent;
+        }
+    });
+    const QStringList dirsBefore = QDir(QDir::tempPath()).entryList({QStringLiteral("zvupdate-*")}, QDir::Dirs);
+    auto *client = new UpdateClientBase(QStringLiteral("srv"), QStringLiteral("127.0.0.1"), port, false);
+    client->setWaitTimeout(2);
+    QList<UpdateInfo *> finished;
+    connect(client, &UpdateClientBase::questionMessage, client, &UpdateClientBase::sendLoadUpdateCommand);
+    connect(client, &UpdateClientBase::updateFinished, this, [&](UpdateInfo *info) { finished.append(info); });
+    client->checkForUpdates(QStringLiteral("prod"), QStringLiteral("comp"), QStringLiteral("Linux"),
+                           QStringLiteral("x86_64"), QStringLiteral("5.0"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QCOMPARE(blocksSent, 1);
+    QVERIFY(!finished.at(0));
+    QVERIFY(client->hasError());
+    QCOMPARE(client->getErrorText(), QStringLiteral("Нет ответа от сервера"));
+    // The part received goes with the client.
+    delete client;
+    QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("zvupdate-*")}, QDir::Dirs), dirsBefore);
     const QString unclosed = closeServer(server);
     QVERIFY2(unclosed.isEmpty(), qPrintable(unclosed));
 }
