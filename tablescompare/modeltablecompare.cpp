@@ -76,14 +76,18 @@ void ModelTableCompare::refilter(bool notify)
             info.viewRow = -1;
         }
     }
+    // The count changes between the begin and the end of its signal: a view
+    // asked in between still sees the rows it is told about.
     const int newCount = rows.size() - hidden;
-    visibleRowCount = newCount;
-    if (!notify) {
+    if (!notify || newCount == oldCount) {
+        visibleRowCount = newCount;
     } else if (newCount < oldCount) {
         beginRemoveRows(QModelIndex(), newCount, oldCount - 1);
+        visibleRowCount = newCount;
         endRemoveRows();
-    } else if (newCount > oldCount) {
+    } else {
         beginInsertRows(QModelIndex(), oldCount, newCount - 1);
+        visibleRowCount = newCount;
         endInsertRows();
     }
     realRowCount = visibleRowCount - shownEmpty;

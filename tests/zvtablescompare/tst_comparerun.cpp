@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -417,6 +418,35 @@ private slots:
                                      QStringLiteral("Сортировка данных исходной модели"),
                                      QStringLiteral("Переиндексация и сортировка целевой модели"),
                                      QStringLiteral("Сравнение заверешно")}));
+    }
+
+    // A compared model as Qt's model tester sees it: a flat table of its
+    // view rows and view columns (a hidden field and a short row among
+    // them), filtered and then cleared while the tester watches.
+    void modelKeepsQtsContract()
+    {
+        ModelTableCompare left;
+        ModelTableCompare right;
+        setFields(&left, 0, {QStringLiteral("Примечание")});
+        setFields(&right, 0, {QStringLiteral("Примечание")});
+        left.fields[2].visibled = false;
+        right.fields[2].visibled = false;
+        left.rows = rowsOf({"1,a,n", "2,b,n", "3,c,n", "4"});
+        right.rows = rowsOf({"1,a,n", "2,x,n"});
+        Compare compare;
+        compare.run(&left, &right, false);
+        QAbstractItemModelTester tester(&left, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(left.columnCount(), 2);
+        QVERIFY(!left.index(0, 2).isValid());
+        QCOMPARE(left.rowCount(left.index(0, 0)), 0);
+        left.filter = 1 | 2;
+        left.applayFilter();
+        QCOMPARE(left.rowCount(), 2);
+        QSignalSpy removed(&left, &QAbstractItemModel::rowsAboutToBeRemoved);
+        left.clearData();
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.at(0).at(2).toInt(), 1);
+        QCOMPARE(left.rowCount(), 0);
     }
 
     void countTexts_data()
