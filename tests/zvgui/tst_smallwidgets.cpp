@@ -174,7 +174,9 @@ void TestSmallWidgets::screenshotSelection()
     QCOMPARE(copied.size(), QSize(130, 70));
     QCOMPARE(copied.pixelColor(5, 5), QColor(Qt::darkCyan));
 
-    // A press and release without a move copies nothing.
+    // A press and release without a move copies nothing (kept against the
+    // old end point, docs/zvgui.md: a click copied a region never chosen
+    // over the clipboard's content).
     QApplication::clipboard()->setText(QStringLiteral("before"));
     overlay->show();
     QTest::mousePress(overlay, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
