@@ -77,6 +77,11 @@ ModuleDiagramComponentSettingsWidget::ModuleDiagramComponentSettingsWidget(QWidg
 
 ModuleDiagramComponentSettingsWidget::~ModuleDiagramComponentSettingsWidget()
 {
+    // An editor still open hands its value over when the closing window
+    // takes its focus, after this destructor: the panel, its interface gone
+    // by then, takes nothing more from the delegates.
+    for (ComboBoxDelegate *delegate : findChildren<ComboBoxDelegate *>(QString(), Qt::FindDirectChildrenOnly))
+        delegate->disconnect(this);
     delete ui;
 }
 

@@ -1,11 +1,15 @@
 #include "diagramgraph.h"
 #include "modulediagram.h"
+#include "modulediagramcomponentsettings.h"
+#include "systemutils.h"
 #include "windowtest.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -77,6 +81,8 @@ private slots:
     void rebuildDeletesEveryShape();
     void clickSelectsAndDoubleClickActivates();
     void widgetDefaults();
+    void closedWithAnEditorOpenInTheSettings_data();
+    void closedWithAnEditorOpenInTheSettings();
 };
 
 void TestModuleDiagram::settingsLookup()
@@ -533,6 +539,46 @@ void TestModuleDiagram::widgetDefaults()
     connect(&widget, &ModuleDiagramWidget::elementSelected, &widget, [&](const QUuid &, const QVariantMap &) { ++forwarded; });
     emit widget.view()->diagram()->elementSelected(QUuid(), QVariantMap());
     QCOMPARE(forwarded, 1);
+}
+
+// The settings panel closed as a window of its own while a colour or layout
+// editor of a branch is open: the editor hands its value over as it goes,
+// and the panel, already half gone (its interface freed), asked whether to
+// apply the value to the whole branch.
+void TestModuleDiagram::closedWithAnEditorOpenInTheSettings_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("colour") << 1;
+    QTest::newRow("layout") << 2;
+}
+
+void TestModuleDiagram::closedWithAnEditorOpenInTheSettings()
+{
+    QFETCH(int, column);
+    SystemUtils utils;
+    QStringList questions;
+    connect(&utils, &SystemUtils::showQuestionMessageInGui, this,
+            [&questions](QString text, int *result) {
+                questions << text;
+                *result = 1;
+            },
+            Qt::DirectConnection);
+    auto *panel = new ModuleDiagramComponentSettingsWidget;
+    panel->fillData(QSharedPointer<ModuleFilter>());
+    new QTreeWidgetItem(panel->root(), QStringList{QStringLiteral("kind")});
+    panel->show();
+    panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QTreeWidget *tree = panel->tree();
+    const QModelIndex index = tree->model()->index(0, column);
+    tree->setCurrentIndex(index);
+    tree->edit(index);
+    QTRY_VERIFY(tree->findChild<QComboBox *>());
+    QComboBox *editor = tree->findChild<QComboBox *>();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    delete panel;
+    QCOMPARE(questions, QStringList());
 }
 
 QTEST_MAIN(TestModuleDiagram)
