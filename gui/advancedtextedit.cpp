@@ -359,9 +359,16 @@ void AdvancedTextEdit::insertFromMimeData(const QMimeData *source)
     if (source->hasUrls()) {
         for (const QUrl &url : source->urls()) {
             const QString path = url.toLocalFile();
-            if (isReadableImageFile(path))
-                dropImage(QImage(path), QStringLiteral("PNG"));
-            else
+            if (isReadableImageFile(path)) {
+                // Within the pictures' bound: one past it is not decoded
+                // and goes in not at all.
+                BoundedImage::Status status = BoundedImage::Status::Read;
+                const QImage image = BoundedImage::readFile(path, &status);
+                if (status == BoundedImage::Status::TooLarge)
+                    ZV_LOG(Log::Messages) << "AdvancedTextEdit::Dropped picture past the bound" << path;
+                else
+                    dropImage(image, QStringLiteral("PNG"));
+            } else
                 dropTextFile(url);
         }
         return;
@@ -440,9 +447,15 @@ void AdvancedTextEdit::dropHtml(QString html)
         const QString path = QUrl(html.mid(open + 1, close - open - 1)).toLocalFile();
         int next = end;
         if (!path.isEmpty() && QFileInfo(path).isFile() && isReadableImageFile(path)) {
-            const QString embedded = embeddedImageHtml(QImage(path));
-            html.replace(tag, end - tag + 1, embedded);
-            next = tag + embedded.size();
+            // A picture past the bound keeps its tag, which the document
+            // then shows within the bound (as a blank).
+            BoundedImage::Status status = BoundedImage::Status::Read;
+            const QImage image = BoundedImage::readFile(path, &status);
+            if (status != BoundedImage::Status::TooLarge) {
+                const QString embedded = embeddedImageHtml(image);
+                html.replace(tag, end - tag + 1, embedded);
+                next = tag + embedded.size();
+            }
         }
         position = next;
     }

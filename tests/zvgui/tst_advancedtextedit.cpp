@@ -2,6 +2,7 @@
 #include "changeschecker.h"
 #include "hunspellutils.h"
 #include "modalanswer.h"
+#include "pngfixture.h"
 #include "projectsettings.h"
 #include "stylehelper.h"
 #include "systemutils.h"
@@ -58,6 +59,8 @@ private slots:
     void htmlImageBecomesEmbedded();
     void droppedFiles_data();
     void droppedFiles();
+    void droppedPicturePastTheBoundIsNotDecoded_data();
+    void droppedPicturePastTheBoundIsNotDecoded();
 
 private:
     static QStringList underlinedWords(const AdvancedTextEdit &edit);
@@ -393,6 +396,47 @@ void TestAdvancedTextEdit::droppedFiles()
     } else {
         QCOMPARE(edit.toPlainText(), QString::fromUtf8(content));
     }
+}
+
+// A picture file dropped or named by pasted HTML is read within the
+// pictures' bound: one that says it is larger is never decoded (a
+// 7,000 x 7,000 picture in colour costs 196 MB decoded, and its PNG text
+// would go into the field), while a small one still goes in embedded.
+void TestAdvancedTextEdit::droppedPicturePastTheBoundIsNotDecoded_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("asHtml");
+    QTest::addColumn<bool>("embedded");
+
+    QTest::newRow("dropped file, small") << 20 << false << true;
+    QTest::newRow("dropped file, past the bound") << 7000 << false << false;
+    QTest::newRow("pasted html, small") << 20 << true << true;
+    QTest::newRow("pasted html, past the bound") << 7000 << true << false;
+}
+
+void TestAdvancedTextEdit::droppedPicturePastTheBoundIsNotDecoded()
+{
+    QFETCH(int, side);
+    QFETCH(bool, asHtml);
+    QFETCH(bool, embedded);
+
+    const QString path = files.path() + QStringLiteral("/square %1.png").arg(side);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(pngfixture::blackPng(side, side));
+    file.close();
+
+    DropTarget edit;
+    QMimeData data;
+    if (asHtml)
+        data.setHtml(QStringLiteral("<p>до</p><img src=\"%1\"><p>после</p>").arg(QUrl::fromLocalFile(path).toString()));
+    else
+        data.setUrls({QUrl::fromLocalFile(path)});
+    edit.insertFromMimeData(&data);
+    const QString html = edit.toHtml();
+    QCOMPARE(html.contains(QStringLiteral("data:image/png;base64,")), embedded);
+    if (asHtml)
+        QVERIFY(edit.toPlainText().contains(QStringLiteral("после")));
 }
 
 QTEST_MAIN(TestAdvancedTextEdit)
