@@ -119,6 +119,8 @@ private slots:
         const QString protocol = added.first();
         m_protocol = protocol;
 
+        // The abbreviation is cut to its column's 20 characters: the whole
+        // list had the protocol's insert refused.
         QCOMPARE(sql(QStringLiteral("SELECT name || '|' || abbreviation || '|' || db_structure_id || '|' || "
                                     "external_structure_id || '|' || file_name_template || '|' || add_rules_to_file FROM "
                                     "s_content.dict_exchange_protocols WHERE id = %1")
