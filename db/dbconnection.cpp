@@ -814,8 +814,13 @@ bool DBConnection::openDB(DBOperation *operation)
         QMutexLocker dbLocker(&m_dbMutex);
         m_db = added;
     }
-    // A new driver has no subscriptions and no notification link.
+    // A new driver has no subscriptions and no notification link. The link
+    // to the old one goes too: that driver lives on while a query of its
+    // session is held somewhere, and a link still standing kept the first
+    // subscription on the new driver from making one of its own.
     m_subscriptions.clear();
+    QObject::disconnect(m_notificationConnection);
+    m_notificationConnection = QMetaObject::Connection();
     if (!m_db.isValid()) {
         ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Error register database";
         operation->finish(false);

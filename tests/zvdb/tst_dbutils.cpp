@@ -118,11 +118,13 @@ private slots:
     void notificationArrivesAsMap();
     void twoChannelsOnOneConnectionEachArriveOnce();
     void subscribingOnClosedConnectionFails();
+    void channelsOfAConnectionOpenedAgainArrive();
     void columnNamesAreReadWhileNotificationsArrive();
     void answersReadByColumnsAloneAskNoTableNames();
 
     void endedBackendReconnectsOnNextQueryAndKeepsItsChannels();
     void aReconnectionThatCannotSucceedEndsWithAnError();
+    void reconnectionIsOverWhenItsSignalIsHandled();
     void callsFromAnotherThreadGiveTheSameResults();
     void connectionsRunInParallel();
     void operationsForAClosedConnectionEndWithAnError();
@@ -1525,6 +1527,27 @@ void DBUtilsTest::subscribingOnClosedConnectionFails()
     dbUtils->closeDB(name);
 }
 
+// A connection opened again under its name has a new driver: a channel
+// subscribed on it then arrives, also while a query of the first session is
+// still held somewhere (which keeps the old driver alive).
+void DBUtilsTest::channelsOfAConnectionOpenedAgainArrive()
+{
+    const QString name = QStringLiteral("openedtwice");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_before"), name));
+    QSqlQuery held = queryOn(name);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT 1"), held, true, name));
+
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_after"), name));
+    QSignalSpy spy(dbUtils, &DBUtils::notification);
+    m_db.runSql(QStringLiteral("SELECT pg_notify('zvtest_after', 'x')"));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 30000);
+    QCOMPARE(spy.first().at(0).toString(), QStringLiteral("zvtest_after"));
+    held = QSqlQuery();
+    dbUtils->closeDB(name);
+}
+
 void DBUtilsTest::answersReadByColumnsAloneAskNoTableNames()
 {
     // The driver asks the server for the name of each table it meets in an
@@ -1702,6 +1725,31 @@ void DBUtilsTest::aReconnectionThatCannotSucceedEndsWithAnError()
     QVERIFY(!dbUtils->isReconnecting(name));
     // The other connections are untouched.
     QCOMPARE(valueOf(QStringLiteral("SELECT 2")).toInt(), 2);
+    dbUtils->closeDB(name);
+}
+
+// The receivers of the reconnection signal find the reconnection over: the
+// controller's check of the active users, run by the signal, skips its work
+// while one is under way, so with the flag still set it never ran after a
+// reconnection.
+void DBUtilsTest::reconnectionIsOverWhenItsSignalIsHandled()
+{
+    const QString name = QStringLiteral("signalled");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    const QString pid = valueOf(QStringLiteral("SELECT pg_backend_pid()"), name).toString();
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)),
+             QStringList{QStringLiteral("t")});
+    QTRY_COMPARE_WITH_TIMEOUT(
+        zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)),
+        QStringList{QStringLiteral("0")}, 30000);
+
+    QList<bool> seen;
+    const QMetaObject::Connection link = connect(dbUtils, &DBUtils::reconnectedDB, this,
+                                                 [&]() { seen << dbUtils->isReconnecting(QString()); });
+    QCOMPARE(valueOf(QStringLiteral("SELECT 1"), name).toInt(), 1);
+    disconnect(link);
+    QCOMPARE(seen, QList<bool>{false});
+    QVERIFY(!dbUtils->isReconnecting(name));
     dbUtils->closeDB(name);
 }
 
