@@ -65,6 +65,7 @@ private slots:
     void aFormBodyCarriesItsOwnLength();
     void answersBecomeMaps_data();
     void answersBecomeMaps();
+    void integersOfAnAnswerReadBackExactly();
     void answerOfTooManyValuesIsRefused();
     void valuesAreCountedOutsideTexts_data();
     void valuesAreCountedOutsideTexts();
@@ -237,6 +238,19 @@ void HttpRequestTest::answersBecomeMaps()
     };
     const QVariantMap answer = HttpRequest(stub.url()).execute();
     QCOMPARE(answer, expected);
+}
+
+// Integers of an answer stay 64-bit integers: read as doubles, an id past
+// 2^53 (a record id of the server) came back as its neighbour.
+void HttpRequestTest::integersOfAnAnswerReadBackExactly()
+{
+    stub.handler = [](const HttpStubRequest &) {
+        return json("{\"id\":9007199254740993,\"ids\":[9007199254740995],\"share\":1.5}");
+    };
+    const QVariantMap answer = HttpRequest(stub.url()).execute();
+    QCOMPARE(answer.value(QStringLiteral("id")).toULongLong(), 9007199254740993ULL);
+    QCOMPARE(answer.value(QStringLiteral("ids")).toList().value(0).toULongLong(), 9007199254740995ULL);
+    QCOMPARE(answer.value(QStringLiteral("share")).toDouble(), 1.5);
 }
 
 void HttpRequestTest::answerOfTooManyValuesIsRefused()
