@@ -81,6 +81,7 @@ private slots:
     void roundTrip();
     void productsText();
     void failedSaveKeepsTheEarlierFile();
+    void saveInAFolderThatTakesNoNewFile();
 
 private:
     QTemporaryDir tmp;
@@ -339,6 +340,36 @@ void UpdateSettingsTest::failedSaveKeepsTheEarlierFile()
     QVERIFY(!saved);
     QCOMPARE(readAll(path), before);
     QCOMPARE(QDir(tmp.path()).entryList({QStringLiteral("kept.xml*")}, QDir::Files), QStringList{"kept.xml"});
+}
+
+// A configuration file the server may write in a folder where it may make
+// no file (an administrator's folder): the save writes the file itself.
+// The folder is marked immutable, which stops new entries but not writes
+// to the files already there.
+void UpdateSettingsTest::saveInAFolderThatTakesNoNewFile()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("config.xml"));
+    UpdateServerSettingsSaver saver;
+    UpdateServerSettings s = sample();
+    QVERIFY(saver.saveSettings(path, &s));
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), folder.path()});
+    if (!chattr.waitForFinished(10000) || chattr.exitStatus() != QProcess::NormalExit || chattr.exitCode() != 0)
+        QSKIP("the folder cannot be made immutable here (chattr +i needs root on a file system that has it)");
+    struct Release
+    {
+        QString folder;
+        ~Release() { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder}); }
+    } release{folder.path()};
+    QVERIFY(!QFile(folder.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly));
+
+    s.products.products[0].description = QStringLiteral("после загрузки сборки");
+    QVERIFY(saver.saveSettings(path, &s));
+    UpdateServerSettingsLoader loader(path);
+    QScopedPointer<UpdateServerSettings> back(loader.loadSettings());
+    QVERIFY(back);
+    QCOMPARE(back->products.products.value(0).description, QStringLiteral("после загрузки сборки"));
 }
 
 QTEST_GUILESS_MAIN(UpdateSettingsTest)

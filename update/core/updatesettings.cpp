@@ -2,6 +2,7 @@
 #include "outsidexml.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -277,15 +278,24 @@ bool UpdateServerSettingsSaver::saveSettings(const QString &path, const UpdateSe
     // leaves a truncated file that the next start would take as missing.
     // Unbuffered, so that a short write shows in the count written (a
     // buffered flush loses it).
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
-        return false;
     const QByteArray bytes = doc.toString(1).toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
+        if (file.write(bytes) != bytes.size()) {
+            file.cancelWriting();
+            return false;
+        }
+        return file.commit();
     }
-    return file.commit();
+    // No new file can be made beside it (an administrator's folder holding
+    // a file the service may write): the file itself is written. Any other
+    // failure (no space for even an empty file) leaves the file alone.
+    if (QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        return false;
+    QFile plain(path);
+    if (!plain.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered))
+        return false;
+    return plain.write(bytes) == bytes.size();
 }
 
 QString UpdateServerSettingsSaver::productsToString(const UpdateServerProducts &products)
