@@ -1332,11 +1332,14 @@ void DBUtils::saveCacheValue(QString version, QString key, QVariant value)
     QueryBindValueList bindValues;
     bindValues << QueryBindValue(QStringLiteral("class_version"), version)
                << QueryBindValue(QStringLiteral("table_name"), key);
-    const DBSerial id = findCacheEntryId(bindValues);
+    const bool present = findCacheEntryId(bindValues) != 0;
     bindValues << QueryBindValue(QStringLiteral("serialized_data"), serializeCacheValue(value));
-    if (id != 0) {
-        bindValues << QueryBindValue(QStringLiteral("id"), QVariant::fromValue<DBSerial>(id));
-        execQuery(QStringLiteral("UPDATE s_service.object_cache SET serialized_data = :serialized_data WHERE id = :id"),
+    if (present) {
+        // Every row of the key: two programs that stored it at one moment
+        // each inserted a row (the table has no unique key), and a row left
+        // with its older value would be read back beside the new one.
+        execQuery(QStringLiteral("UPDATE s_service.object_cache SET serialized_data = :serialized_data WHERE "
+                                 "class_version = :class_version AND table_name = :table_name"),
                   bindValues, static_cast<DBSerial *>(nullptr));
     } else {
         execQuery(QStringLiteral("INSERT INTO s_service.object_cache(class_version, table_name, serialized_data) "
@@ -1352,12 +1355,10 @@ void DBUtils::clearCacheValue(QString version, QString key)
     QueryBindValueList bindValues;
     bindValues << QueryBindValue(QStringLiteral("class_version"), version)
                << QueryBindValue(QStringLiteral("table_name"), key);
-    const DBSerial id = findCacheEntryId(bindValues);
-    if (id != 0) {
-        bindValues << QueryBindValue(QStringLiteral("id"), QVariant::fromValue<DBSerial>(id));
-        execQuery(QStringLiteral("DELETE FROM s_service.object_cache WHERE id = :id"), bindValues,
-                  static_cast<DBSerial *>(nullptr));
-    }
+    // Every row of the key, as saveCacheValue writes them all.
+    execQuery(QStringLiteral("DELETE FROM s_service.object_cache WHERE class_version = :class_version AND "
+                             "table_name = :table_name"),
+              bindValues, static_cast<DBSerial *>(nullptr));
     if (systemUtils)
         systemUtils->refreshApplication();
 }

@@ -138,6 +138,7 @@ private slots:
     void callersOfOneSessionAndItsNotificationsTakeTurns();
 
     void cacheValuesRoundTrip();
+    void everyRowOfAKeyTakesTheLaterValue();
     void fileRoundTripIsByteForByte();
     void fileOperationsWithoutDriverCreatorFail();
     void serverDateTimeComesFromTheServer();
@@ -2312,6 +2313,35 @@ void DBUtilsTest::cacheValuesRoundTrip()
     QVERIFY(!rest.first().isValid());
     QCOMPARE(dbUtils->getCacheValues(QStringLiteral("QT.dataunit.1.0")).size(), 1);
     QVERIFY(dbUtils->getCacheValues(QStringLiteral("no version")).isEmpty());
+}
+
+// Two programs that store one key at the same moment both find no row and
+// both insert one. A later store of that key must reach both rows, and
+// clearing it must take both: otherwise the row it missed keeps the older
+// value, and a load, which reads every row, takes whichever comes last.
+void DBUtilsTest::everyRowOfAKeyTakesTheLaterValue()
+{
+    const QString version = QStringLiteral("QT.object.1.0");
+    QVariantMap older;
+    older.insert(QStringLiteral("c"), utf8("Склады"));
+    QVariantMap later;
+    later.insert(QStringLiteral("c"), utf8("Склады и магазины"));
+    dbUtils->saveCacheValue(version, QStringLiteral("seed"), older);
+    for (int program = 0; program < 2; ++program)
+        zvdbtest::psql(m_db, QStringLiteral("INSERT INTO s_service.object_cache (class_version, table_name, "
+                                            "serialized_data) SELECT class_version, 'twice', serialized_data FROM "
+                                            "s_service.object_cache WHERE table_name = 'seed'"));
+    dbUtils->clearCacheValue(version, QStringLiteral("seed"));
+    QCOMPARE(dbUtils->getCacheValues(version).size(), 2);
+
+    dbUtils->saveCacheValue(version, QStringLiteral("twice"), later);
+    const QVariantList values = dbUtils->getCacheValues(version);
+    QCOMPARE(values.size(), 2);
+    for (const QVariant &value : values)
+        QCOMPARE(value.toMap().value(QStringLiteral("c")).toString(), later.value(QStringLiteral("c")).toString());
+
+    dbUtils->clearCacheValue(version, QStringLiteral("twice"));
+    QVERIFY(dbUtils->getCacheValues(version).isEmpty());
 }
 
 void DBUtilsTest::fileRoundTripIsByteForByte()
