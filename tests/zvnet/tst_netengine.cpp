@@ -61,6 +61,7 @@ private slots:
     void transferRequestsOutsideTheDirectoryFail();
     void departedClientTakesItsFiles();
     void aWaitOutlastsTheTransferOfItsFiles();
+    void anUndeliveredCommandIsReportedAfterItsSend();
     void aClientKeepsOnlyWhatItsOwnerMovedAway();
 
 private:
@@ -509,6 +510,31 @@ void NetEngineTest::aWaitOutlastsTheTransferOfItsFiles()
     QCOMPARE(unanswered.Cmd(), QStringLiteral("Stored"));
     QTest::qWait(200);
     QCOMPARE(serverCommands.countOf(QStringLiteral("Store")), 1);
+}
+
+// The server's report of an undelivered command reaches the engine's owner
+// after the send returned, as through the queued connections the protocol's
+// owners make: the engine takes the server's commands in their emission, and
+// a report emitted inside the failed send ran the owner's handler within its
+// own send.
+void NetEngineTest::anUndeliveredCommandIsReportedAfterItsSend()
+{
+    bool sending = false;
+    QList<bool> reportedWhileSending;
+    connect(server, &NetEngine::processCommand, this, [&](const Command &cmd) {
+        if (cmd.Cmd() == QLatin1String("SendError"))
+            reportedWhileSending << sending;
+    });
+    sending = true;
+    QVERIFY(!server->sendCommand(Command(QStringLiteral("Hub"), QStringLiteral("nobody"), QStringLiteral("u1"),
+                                         QStringLiteral("MSG"), QStringLiteral("Lost"))));
+    sending = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!reportedWhileSending.isEmpty(), waitMs);
+    QCOMPARE(reportedWhileSending, QList<bool>{false});
+    const Command report = serverCommands.last(QStringLiteral("SendError"));
+    QCOMPARE(report.Index(), QStringLiteral("u1"));
+    QCOMPARE(report.GetArgument(QStringLiteral("Command")).toString(), QStringLiteral("Lost"));
+    QCOMPARE(report.GetArgument(QStringLiteral("Address")).toString(), QStringLiteral("nobody"));
 }
 
 // A client engine, too, removes what its server sent it when it ends:
