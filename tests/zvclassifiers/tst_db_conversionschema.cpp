@@ -5,7 +5,7 @@
 // field does not; the schema's types follow the protocol's rules. The XML
 // export of the protocol's data parses with xmllint with one element per
 // record. A protocol without structure, an unsaved one and an unknown
-// operation store nothing.
+// operation store nothing. A virtual part's rules stay in its records.
 #include "classifiertestenv.h"
 
 #include "exchangedata.h"
@@ -351,6 +351,47 @@ private slots:
         QString output;
         const QString path = write(m_dir.filePath(QStringLiteral("uuid.xml")), file);
         QVERIFY2(lint(path, schemaPath, &output), qPrintable(output + "\n" + file + "\n" + schema));
+    }
+
+    // The rules of a virtual part's records belong to its records alone,
+    // also where their fields are another entity's own attributes (the
+    // buyer's tax number in a part of the order). Taken as the order's own
+    // fields too, they made the buyer's tax number a required element of
+    // the order itself, a field the order does not have.
+    void aVirtualPartsRulesStayInItsRecords()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content.dict_is_entity_fields (id, uuid, entity_id, parent_id, is_group, "
+                                 "field_class_id, name, alias, comment, linked_field_id, format, structure_id) VALUES "
+                                 "(6990, gen_random_uuid()::text, 4, NULL, true, 3, 'Покупатель', 'Покупатель', '', NULL, '', 1); "
+                                 "INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group, name, "
+                                 "db_field_id, external_field_id, conversion_rule_id, parent_conversion_rule_id, "
+                                 "perform_search, tag_name, link_field_name) VALUES (6990, gen_random_uuid()::text, NULL, "
+                                 "true, 'Покупатель', 6990, 6990, NULL, 6904, false, '', ''), (6991, "
+                                 "gen_random_uuid()::text, 6990, false, 'ИННПокупателя', 6, 6, NULL, 6904, false, '', '')"),
+                             &error),
+                 qPrintable(error));
+        auto restore = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_field_conversion_rules WHERE id IN (6990, 6991); "
+                                       "DELETE FROM s_content.dict_is_entity_fields WHERE id = 6990"));
+            run(6901);
+        });
+        Messages messages;
+        run(6901);
+        QCOMPARE(messages.texts(1), QStringList{u("XSD описание успешно сформировано.")});
+        QDomDocument schema;
+        QVERIFY(schema.setContent(schemaOf(6901), true));
+        const auto elements = [&](const QString &type) {
+            QStringList names;
+            for (QDomElement e = schemaType(schema, type).firstChildElement(QStringLiteral("all")).firstChildElement();
+                 !e.isNull(); e = e.nextSiblingElement())
+                names << e.attribute(QStringLiteral("name"));
+            return names;
+        };
+        QCOMPARE(elements(u("Заказ")),
+                 QStringList({u("Номер"), u("Дата"), u("Организация"), u("СтрокиЗаказа"), u("Покупатель")}));
+        QCOMPARE(elements(u("Покупатель")), QStringList({u("ИННПокупателя"), u("УУИД")}));
     }
 };
 
