@@ -384,6 +384,12 @@ private slots:
         QCOMPARE(aliasesAndOrders(FieldInfo::getSortFieldInfos({FieldInfo("X"), FieldInfo("Имя")}, "Имя")),
                  (QStringList{"Имя ASC NULLS FIRST", "Код ASC"}));
         QCOMPARE(aliasesAndOrders(FieldInfo::getSortFieldInfos({FieldInfo("X")}, "Имя")), (QStringList{"Код ASC"}));
+        // A default sort field marked "sortByCode" gives none: the records
+        // (a document's lines, a journal) stay in the order they were made.
+        FieldInfo byCode("Имя");
+        byCode.properties.insert(QStringLiteral("ps"), QStringLiteral("forbiddenGroupChoice_sortByCode"));
+        QCOMPARE(aliasesAndOrders(FieldInfo::getSortFieldInfos({FieldInfo("X"), byCode}, "Имя")),
+                 (QStringList{"Код ASC"}));
         // The code field is appended even when the list holds one.
         QCOMPARE(aliasesAndOrders(FieldInfo::getSortFieldInfos({withSort("Код", 1)}, QString())),
                  (QStringList{"Код ASC NULLS FIRST", "Код ASC"}));
