@@ -159,7 +159,7 @@ QVariant ModelTableCompare::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (dataRow < 0 || dataRow >= rows.size() || field < 0 || field >= rows.at(dataRow).size())
             return QVariant();
-        return compareCellDisplayText(rows.at(dataRow).at(field));
+        return rows.at(dataRow).at(field);
     case Qt::FontRole: {
         const auto it = rowInfos.constFind(dataRow);
         if (it == rowInfos.constEnd() || it->state != StateModified || it->pairedRow == -1 || !partner)

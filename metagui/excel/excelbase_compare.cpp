@@ -185,7 +185,7 @@ bool ExcelBase::exportTablesCompareToExcel(const QString &fileName, int exportKi
         sheet.writeAttribute(QStringLiteral("s"), style);
         sheet.writeTextElement(QStringLiteral("v"), QString::number(stringIndex++));
         sheet.writeEndElement();
-        excelsheet::writeSharedString(strings, compareCellDisplayText(text));
+        excelsheet::writeSharedString(strings, text);
     };
     auto startRow = [&](int row) { excelsheet::startRow(sheet, row, columnCount); };
     // Both the worksheet and the shared strings count a step per row.

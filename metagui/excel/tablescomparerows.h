@@ -8,8 +8,6 @@
 // QtCore, so the form library can include it without linking the
 // comparison library that builds on it.
 
-#include <QDate>
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -85,31 +83,4 @@ inline bool compareStatePasses(int state, unsigned char filter)
     if (state < StateNone || state > StateDelited)
         return true;
     return (filter & (1u << state)) != 0;
-}
-
-// The text a compared cell shows, in the window and in the workbook: a
-// flag's word ("true", "false") and an ISO date or time stamp as the
-// program writes them ("Да", "Нет", "dd.MM.yyyy", "dd.MM.yyyy hh:mm:ss");
-// any other text as it is. The comparison itself reads the cells' own
-// texts.
-inline QString compareCellDisplayText(const QString &cell)
-{
-    if (cell == QLatin1String("true"))
-        return QString::fromUtf8("Да");
-    if (cell == QLatin1String("false"))
-        return QString::fromUtf8("Нет");
-    if (cell.size() < 10 || cell.at(4) != QLatin1Char('-') || cell.at(7) != QLatin1Char('-'))
-        return cell;
-    if (cell.size() == 10) {
-        const QDate date = QDate::fromString(cell, Qt::ISODate);
-        return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : cell;
-    }
-    if (cell.size() >= 19 && (cell.at(10) == QLatin1Char('T') || cell.at(10) == QLatin1Char(' '))) {
-        QString iso = cell;
-        iso[10] = QLatin1Char('T');
-        const QDateTime stamp = QDateTime::fromString(iso, Qt::ISODateWithMs);
-        if (stamp.isValid())
-            return stamp.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    }
-    return cell;
 }

@@ -196,23 +196,29 @@ private slots:
         QVERIFY(!r.data(r.index(0, 2), Qt::DisplayRole).isValid());
     }
 
-    // The window shows a flag's word and an ISO date in the program's words;
-    // the comparison reads the cells' own texts.
-    void cellsShowInTheProgramsWords()
+    // A cell shows its own text: what the comparison found different must
+    // read different. A flag fed as "true" on one side and "Да" on the
+    // other, or two time stamps a fraction of a second apart, are changed
+    // cells, bold, and their two texts are what the user sees.
+    void cellsShowTheirOwnTexts()
     {
         ModelTableCompare l;
         ModelTableCompare r;
-        setFields(&l, 0, {QStringLiteral("flag"), QStringLiteral("date")});
-        setFields(&r, 0, {QStringLiteral("flag"), QStringLiteral("date")});
-        l.rows = {{"A", "true", "2020-01-01"}};
-        r.rows = {{"A", "false", "2020-01-01T10:00:00"}};
+        setFields(&l, 0, {QStringLiteral("flag"), QStringLiteral("stamp"), QStringLiteral("date")});
+        setFields(&r, 0, {QStringLiteral("flag"), QStringLiteral("stamp"), QStringLiteral("date")});
+        l.rows = {{"A", "true", "2020-01-31 09:05:07.250", "2020-01-01"}};
+        r.rows = {{"A", QString::fromUtf8("Да"), "2020-01-31 09:05:07.500", "2020-01-01"}};
         Compare().run(&l, &r, true);
         QCOMPARE(l.rowInfo(0).state, int(StateModified));
-        QCOMPARE(l.data(l.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Да"));
-        QCOMPARE(r.data(r.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Нет"));
-        QCOMPARE(l.data(l.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("01.01.2020"));
-        QCOMPARE(r.data(r.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("01.01.2020 10:00:00"));
-        QCOMPARE(l.rows.at(0).at(1), QStringLiteral("true"));
+        for (int column = 1; column <= 3; ++column) {
+            const QString left = l.data(l.index(0, column), Qt::DisplayRole).toString();
+            const QString right = r.data(r.index(0, column), Qt::DisplayRole).toString();
+            QCOMPARE(left, l.rows.at(0).at(column));
+            QCOMPARE(right, r.rows.at(0).at(column));
+            const bool bold = l.data(l.index(0, column), Qt::FontRole).value<QFont>().bold();
+            QCOMPARE(bold, column != 3);
+            QCOMPARE(left != right, bold);
+        }
     }
 
     // Rows with fewer cells than their fields (or none) are compared like

@@ -143,28 +143,25 @@ private slots:
                  (QStringList{"50", "0"}));
     }
 
-    // Flags and ISO dates read as the program writes them, in the
-    // workbook as in the compare window; other texts stay as they are.
-    void cellsInTheProgramsWords_data()
+    // The workbook holds each cell's own text, as the comparison read it:
+    // a flag's word, a date or time stamp, a text that looks like one.
+    void cellsKeepTheirOwnTexts_data()
     {
         QTest::addColumn<QString>("cell");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("true") << "true" << "Да";
-        QTest::newRow("false") << "false" << "Нет";
-        QTest::newRow("date") << "2020-01-01" << "01.01.2020";
-        QTest::newRow("time stamp") << "2020-01-31T09:05:07" << "31.01.2020 09:05:07";
-        QTest::newRow("time stamp with a blank and ms") << "2020-01-31 09:05:07.250" << "31.01.2020 09:05:07";
-        QTest::newRow("no such date") << "2020-13-45" << "2020-13-45";
-        QTest::newRow("a code that looks like one") << "2020-01-01-7" << "2020-01-01-7";
-        QTest::newRow("capital True") << "True" << "True";
-        QTest::newRow("text") << "Петров" << "Петров";
+        QTest::newRow("true") << "true";
+        QTest::newRow("false") << "false";
+        QTest::newRow("date") << "2020-01-01";
+        QTest::newRow("time stamp") << "2020-01-31T09:05:07";
+        QTest::newRow("time stamp with a blank and ms") << "2020-01-31 09:05:07.250";
+        QTest::newRow("time stamp with an offset") << "2020-01-31T09:05:07+03:00";
+        QTest::newRow("no such date") << "2020-13-45";
+        QTest::newRow("a code that looks like one") << "2020-01-01-7";
+        QTest::newRow("text") << "Петров";
     }
 
-    void cellsInTheProgramsWords()
+    void cellsKeepTheirOwnTexts()
     {
         QFETCH(QString, cell);
-        QFETCH(QString, shown);
-        QCOMPARE(compareCellDisplayText(cell), shown);
         Compare compare;
         compare.sourceData[0][2] = cell;
         compare.targetData[0][2] = cell;
@@ -172,9 +169,7 @@ private slots:
         QVERIFY(compare.write(path, 1, 1, false));
         const QStringList strings = exceltest::sharedStringsOf(
             exceltest::workbookPart(path, QStringLiteral("xl/sharedStrings.xml")));
-        QVERIFY2(strings.contains(shown), qPrintable(strings.join(QLatin1Char('|'))));
-        if (shown != cell)
-            QVERIFY(!strings.contains(cell));
+        QVERIFY2(strings.contains(cell), qPrintable(strings.join(QLatin1Char('|'))));
     }
 
     // The state styles as a spreadsheet program shows them.
