@@ -55,7 +55,7 @@ bool InformationStructureV2::updateEntityes()
                    {QStringLiteral("Псевдоним"), entity->alias},
                    {QStringLiteral("ПометкаУдаления"), entity->deletionMark},
                    {QStringLiteral("УУИД"), entity->uuid}},
-            true, id);
+            true, id, QStringLiteral("Справочник.СущностиИнформационнойСтруктуры"));
         if (outcome == WriteOutcome::UpdateFailed)
             return exitStatus(
                 false, QStringLiteral("Ошибка обновления записи в справочнике <b>Сущности информационной структуры</b>."));
@@ -106,7 +106,7 @@ bool InformationStructureV2::updateFields()
                                {QStringLiteral("Комментарий"), field->comment},
                                {QStringLiteral("КлассПоля"), linkValue(classId)},
                                {QStringLiteral("УУИД"), field->uuid}},
-                        false, id);
+                        false, id, QStringLiteral("Справочник.ПоляСущностейИс"));
         if (outcome == WriteOutcome::UpdateFailed)
             return exitStatus(false, QStringLiteral("Ошибка обновления записи в справочнике <b>Поля сущностей ИС</b>."));
         if (outcome == WriteOutcome::InsertFailed)

@@ -153,10 +153,11 @@ ObjectDataUnit *contentUnit(const QString &metaAlias)
 
 WriteOutcome writeRecord(ObjectDataUnit *unit, const QStringList &conditions, const QueryBindValueList &bindValues,
                          const QStringList &fieldAliases, const QList<QPair<QString, QVariant>> &values,
-                         bool markFirstChanged, quint64 &id)
+                         bool markFirstChanged, quint64 &id, const QString &uuidTable)
 {
     unit->refresh(conditions, bindValues, QStringList(), QStringList(), fieldAliases, true);
     id = unit->getDataItemsCount() > 0 ? unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong() : 0;
+    const QString storedUuid = id != 0 ? unit->getObjectFieldValue(QStringLiteral("УУИД"), 0).toString() : QString();
     bool first = true;
     for (const auto &value : values) {
         unit->setObjectFieldValue(value.first, value.second, 0, first && markFirstChanged);
@@ -164,10 +165,21 @@ WriteOutcome writeRecord(ObjectDataUnit *unit, const QStringList &conditions, co
     }
     const QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
     const QString purpose = unit->getDataPurpose();
-    if (id != 0)
-        return objectDataHelper->updateObject(purpose, id, fields, false).result == QStringLiteral("SUCCESS")
+    if (id != 0) {
+        if (objectDataHelper->updateObject(purpose, id, fields, false).result != QStringLiteral("SUCCESS"))
+            return WriteOutcome::UpdateFailed;
+        QString uuid;
+        for (const auto &value : values)
+            if (value.first == QStringLiteral("УУИД"))
+                uuid = value.second.toString();
+        if (uuidTable.isEmpty() || uuid.isEmpty() || uuid == storedUuid)
+            return WriteOutcome::Written;
+        return runStatement(QStringLiteral("UPDATE %1 SET УУИД = :uuid WHERE Код = %2").arg(uuidTable).arg(id),
+                            {QueryBindValue(QStringLiteral("uuid"), uuid)})
+                       .result
                    ? WriteOutcome::Written
                    : WriteOutcome::UpdateFailed;
+    }
     return objectDataHelper->insertObjectWithUUID(purpose, id, fields, false).result == QStringLiteral("SUCCESS")
                ? WriteOutcome::Written
                : WriteOutcome::InsertFailed;

@@ -112,8 +112,12 @@ QVariant idValue(quint64 id);
 QVariant linkValue(quint64 id);
 // The content data unit of a meta alias (links of virtual parts followed).
 ObjectDataUnit *contentUnit(const QString &metaAlias);
+// A record matched by something else than its uuid (an alias under its
+// owner) takes the value "УУИД" of 'values' when it had another: the
+// update leaves a record's uuid alone, so it is set on its own through
+// 'uuidTable' ("Справочник." and the dictionary's alias).
 WriteOutcome writeRecord(ObjectDataUnit *unit, const QStringList &conditions, const QueryBindValueList &bindValues,
                          const QStringList &fieldAliases, const QList<QPair<QString, QVariant>> &values,
-                         bool markFirstChanged, quint64 &id);
+                         bool markFirstChanged, quint64 &id, const QString &uuidTable = QString());
 
 } // namespace zvinfostruct

@@ -96,6 +96,7 @@ private slots:
     void changedRulesReplaceTheOldOnes();
     void failureInTheMiddleKeepsTheProtocol();
     void fieldOfAnUnwrittenEntityIsRefused();
+    void recordMatchedByAliasTakesTheWrittenUuid();
 
 private:
     bool open(zvtest::TestDatabase &db);
@@ -347,6 +348,68 @@ void TestInfoStructExchange::fieldOfAnUnwrittenEntityIsRefused()
     // The structure record written before the failure is rolled back too.
     QCOMPARE(snapshot(b), before);
     QVERIFY(InformationStructureV2::objectsHash.value(QStringLiteral("ИнформационныeСтруктуры")).isEmpty());
+}
+
+// An entity is matched by its structure and alias, a field by its entity
+// and alias: a record found that way takes the uuid of what is written, so
+// that the structure read back by uuid is the one written and the parent
+// and linked field of a field are set on it.
+void TestInfoStructExchange::recordMatchedByAliasTakesTheWrittenUuid()
+{
+    QVERIFY(open(b));
+    auto structureOf = [](const QString &entity, const QString &group, const QString &field, const QString &parent) {
+        QSharedPointer<InformationStructureV2> structure(new InformationStructureV2());
+        QDomDocument document;
+        document.setContent(
+            QStringLiteral(
+                "<ИнформационнаяСтруктура><ИнформационныeСтруктуры><УУИД>s-alias</УУИД>"
+                "<Наименование>По псевдонимам</Наименование></ИнформационныeСтруктуры>"
+                "<СущностиИнформационнойСтруктуры><ИнформационнаяСтруктураОбъекта>s-alias"
+                "</ИнформационнаяСтруктураОбъекта><УУИД>%1</УУИД><Наименование>Сущность</Наименование>"
+                "<Псевдоним>Сущность</Псевдоним></СущностиИнформационнойСтруктуры>"
+                "<ПоляСущностейИс><ПризнакГруппы>true</ПризнакГруппы><УУИД>%2</УУИД><Псевдоним>Группа</Псевдоним>"
+                "<СущностьИс>%1</СущностьИс></ПоляСущностейИс>"
+                "<ПоляСущностейИс><УУИД>%3</УУИД><Псевдоним>Поле</Псевдоним><СущностьИс>%1</СущностьИс>"
+                "<ИдентификаторРодительскойЗаписи>%4</ИдентификаторРодительскойЗаписи></ПоляСущностейИс>"
+                "</ИнформационнаяСтруктура>")
+                .arg(entity, group, field, parent));
+        structure->deserialize(document.documentElement());
+        return structure;
+    };
+    auto write = [](const QSharedPointer<InformationStructureV2> &structure) {
+        return structure->updateInformationStructure() && structure->updateEntityes() && structure->updateFields();
+    };
+    const QString records = QStringLiteral(
+        "SELECT e.id || '/' || e.uuid || '|' || f.id || '/' || f.uuid || '/' || COALESCE(p.uuid, '-') "
+        "FROM s_content.dict_is_entity_fields f JOIN s_content.dict_is_entities e ON e.id = f.entity_id "
+        "JOIN s_content.dict_information_structures s ON s.id = e.structure_id "
+        "LEFT JOIN s_content.dict_is_entity_fields p ON p.id = f.parent_id "
+        "WHERE s.uuid = 's-alias' ORDER BY f.id");
+
+    const auto first = structureOf(QStringLiteral("e-old"), QStringLiteral("g-old"), QStringLiteral("f-old"),
+                                   QStringLiteral("g-old"));
+    QVERIFY2(write(first), qPrintable(first->getLastErrorText()));
+    const QStringList before = b.query(records);
+    QCOMPARE(before.size(), 2);
+    QVERIFY(before.at(1).endsWith(QStringLiteral("/f-old/g-old")));
+
+    // Another database's structure of the same aliases, the field now
+    // without a parent.
+    InformationStructureV2::clear();
+    const auto second = structureOf(QStringLiteral("e-new"), QStringLiteral("g-new"), QStringLiteral("f-new"), QString());
+    QVERIFY2(write(second), qPrintable(second->getLastErrorText()));
+    QStringList expected = before;
+    for (QString &line : expected)
+        line.replace(QStringLiteral("e-old"), QStringLiteral("e-new")).replace(QStringLiteral("g-old"), QStringLiteral("g-new"));
+    expected[1].replace(QStringLiteral("f-old/g-new"), QStringLiteral("f-new/-"));
+    QCOMPARE(b.query(records), expected);
+    QCOMPARE(InformationStructureV2::objectsHash.value(QStringLiteral("СущностиИнформационнойСтруктуры"))
+                 .value(QStringLiteral("uuid:e-new"))
+                 .toString(),
+             before.at(0).section(QLatin1Char('/'), 0, 0));
+
+    QVERIFY(b.runSql(QStringLiteral("DELETE FROM s_content.dict_information_structures WHERE uuid = 's-alias'")));
+    InformationStructureV2::clear();
 }
 
 QTEST_MAIN(TestInfoStructExchange)
