@@ -269,6 +269,11 @@ private:
     // Whether the form holds unsaved changes: what its data sources answer,
     // and the form's own flag unless it is embedded in an outer form.
     bool formHasChanges();
+    // Whether the form's data differs from the record as last read or saved
+    // by what its undo list tells: a change beside the list (a part's line,
+    // a paste, a script's change), or the list not at the stored place.
+    // True for a form that keeps no undo list.
+    bool undoLeavesChanges();
     // onShowList and onShowAllItems: the list selection below the root.
     void showListSelection(bool show, bool withRootChildren);
     // The name of the form geometry setting; empty when the form keeps none.
@@ -369,6 +374,12 @@ private:
     QPointer<QMenu> redoMenu;
     QList<DataChange> dataChanges;
     int dataChangesPos = -1;
+    // The place in the change list where the record is as it was last read
+    // or saved (-1: before the first entry), and whether that place is gone
+    // (dropped past the list's limit, or with the entries a new change
+    // dropped after an undo).
+    int storedChangesPos = -1;
+    bool storedChangesLost = false;
     bool useOnlyShowHelpSignal = false;
     bool isDataChanged = false;
     // A change reported after the form was shown (what the user did); a

@@ -399,11 +399,20 @@ void BaseController::dataChanged(bool haveChanges)
     }
     if (haveChanges && readyAndShowing)
         changedSinceShown = true;
+    // Nothing to save: the record is as stored at this place of the
+    // change list (a save, a reread). Said by another party (an editor)
+    // while the record's source holds changes, it is no such place.
+    if (!haveChanges && !(mainDataSource && mainDataSource->getDataChanged())) {
+        storedChangesPos = dataChangesPos;
+        storedChangesLost = false;
+    }
     if (!templateMainDataSource) {
         isDataChanged = haveChanges;
         emit setDataChanged(haveChanges);
     } else if (templateMainDataSource != mainDataSource) {
-        templateMainDataSource->setDataChanged(haveChanges);
+        // A part of the outer form: its changes (or their end) are the
+        // part's own; the outer record's other changes stay.
+        templateMainDataSource->setPartDataChanged(mainDataSource, haveChanges);
     }
     if (readyAndShowing && captionNeedsChangeMark() != captionMarked)
         fillItemCaption();
@@ -419,7 +428,23 @@ bool BaseController::formHasChanges()
     BaseController *top = topController();
     bool flag = false;
     emit top->haveDataChanges(&flag);
-    return top->templateMainDataSource ? flag : (flag || top->isDataChanged);
+    const bool changed = top->templateMainDataSource ? flag : (flag || top->isDataChanged);
+    // A new record can be saved as it is; a stored one whose every change
+    // was undone has nothing to save.
+    if (!changed || !top->mainDataSource || top->mainDataSource->getObjectInfo().objectId == 0)
+        return changed;
+    return top->undoLeavesChanges();
+}
+
+bool BaseController::undoLeavesChanges()
+{
+    BaseController *top = topController();
+    if (top != this)
+        return top->undoLeavesChanges();
+    // Without the list's buttons the form keeps no undo list.
+    if ((!undoButton && !redoButton) || !mainDataSource)
+        return true;
+    return mainDataSource->hasChangesBesideUndo() || storedChangesLost || dataChangesPos != storedChangesPos;
 }
 
 void BaseController::refreshedField(FieldInfo _fieldInfo)
@@ -542,7 +567,7 @@ int BaseController::execAcceptDialog(bool canCancel)
         return 0;
     // A new record counts as changed from the start (it can be saved as it
     // is); nobody typed into it, so closing it loses nothing.
-    if (!changedSinceShown && mainDataSource && mainDataSource->getObjectInfo().objectId == 0)
+    if (mainDataSource && mainDataSource->getObjectInfo().objectId == 0 && (!changedSinceShown || !undoLeavesChanges()))
         return 0;
     QString caption = getItemCaption();
     if (!caption.isEmpty())

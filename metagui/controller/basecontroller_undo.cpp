@@ -70,12 +70,23 @@ void BaseController::dataChanged(QString caption, QVariantMap oldData, QVariantM
     BaseController *top = topController();
     ZV_LOG(Log::ObjectsData) << "BaseController::Data change" << caption << "in" << source->getObjectName()
                              << "old data" << oldData << "new data" << newData;
-    if (top->dataChangesPos < top->dataChanges.size() - 1)
+    if (top->dataChangesPos < top->dataChanges.size() - 1) {
+        // The stored record lay among the entries undone: no undo reaches
+        // it any more.
+        if (top->storedChangesPos > top->dataChangesPos)
+            top->storedChangesLost = true;
         top->dataChanges.erase(top->dataChanges.begin() + top->dataChangesPos + 1, top->dataChanges.end());
-    while (top->dataChanges.size() >= maxDataChanges)
+    }
+    while (top->dataChanges.size() >= maxDataChanges) {
         top->dataChanges.removeFirst();
+        // The state before the dropped entry cannot be brought back.
+        if (--top->storedChangesPos < -1)
+            top->storedChangesLost = true;
+    }
     top->dataChanges.append(DataChange{source, caption, oldData, newData});
     top->dataChangesPos = top->dataChanges.size() - 1;
+    // The source counts the change as one this list can undo.
+    source->undoReportKept();
     top->updateDataChanges();
 }
 
@@ -95,6 +106,10 @@ void BaseController::updateDataChanges()
         if (canRedo)
             fillDataChangesMenu(QStringLiteral("redo"), redoMenu, false);
     }
+    // An undo or a redo may bring the stored record back (or leave it): the
+    // title follows.
+    if (readyAndShowing && captionNeedsChangeMark() != captionMarked)
+        fillItemCaption();
 }
 
 void BaseController::fillDataChangesMenu(QString operation, QMenu *menu, bool showFullMenu)

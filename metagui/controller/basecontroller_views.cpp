@@ -117,6 +117,8 @@ void BaseController::tableFeaturesChanged(QStringList tableFeatures, int tableFr
     featuresMap.insert(QStringLiteral("redo"), false);
     dataChanges.clear();
     dataChangesPos = -1;
+    storedChangesPos = -1;
+    storedChangesLost = false;
     updateDataChanges();
     featuresMap.insert(QStringLiteral("buttonNeedToShow"), true);
     // Favourites: whether the record can be one and whether the user has

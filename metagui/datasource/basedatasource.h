@@ -103,6 +103,21 @@ public:
     // its bare id).
     QString ownerLinkView(const QString &linkAlias, const ObjectDataUnit::DataItem::DataField &owner) const;
 
+    // The form's changes beside its undo list. A change of a field the
+    // form's undo list keeps can be undone, and once all of them are undone
+    // the record is as it was read or saved; everything else (a line of a
+    // part, pasted or imported lines, a script's change, a field changed
+    // without a report) leaves a mark that only a save or a reread clears.
+    // The mark of a part's changes goes when the part's data is as it was
+    // again (a new line dropped before its commit).
+    bool hasChangesBesideUndo() const;
+    // The undo list that received this source's change report keeps it
+    // (called by the list's owner while the report is emitted).
+    void undoReportKept();
+    // A part of the form (the data source of a part table) has changes, or
+    // has none any more.
+    void setPartDataChanged(const BaseDataSource *part, bool haveChanges);
+
 signals:
     void initialized(QString dataPurpose, QVariantMap params);
     void initialized(QString dataPurpose, QVariantMap params, QList<FieldInfo> filterFieldInfos);
@@ -503,6 +518,11 @@ private:
     bool showGroups = false;
     bool alwaysAddGroups = false;
     bool dataChangedFlag = false;
+    // See hasChangesBesideUndo: a change of the source's own beside its
+    // form's undo list, and the parts whose changes count for the form.
+    bool changedBesideUndo = false;
+    bool reportKept = false;
+    QList<const BaseDataSource *> changedParts;
     QHash<DBSerial, ObjectItemPointer> itemPointers;
     DBSerial maxItemId = maxStoredItemId;
     QList<int> visibleRows;

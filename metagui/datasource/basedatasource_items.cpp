@@ -380,7 +380,44 @@ void BaseDataSource::setDataChanged(bool haveChanges)
 {
     BaseDataSource *top = topDataSource();
     top->dataChangedFlag = haveChanges;
+    // Whoever says so has changed something no undo list keeps; without
+    // changes, none is left beside the list either.
+    top->changedBesideUndo = haveChanges;
+    if (!haveChanges)
+        top->changedParts.clear();
     emit top->dataChanged(haveChanges);
+}
+
+bool BaseDataSource::hasChangesBesideUndo() const
+{
+    const BaseDataSource *top = topDataSource();
+    return top->changedBesideUndo || !top->changedParts.isEmpty();
+}
+
+void BaseDataSource::undoReportKept()
+{
+    reportKept = true;
+}
+
+void BaseDataSource::setPartDataChanged(const BaseDataSource *part, bool haveChanges)
+{
+    BaseDataSource *top = topDataSource();
+    if (!part || part == top) {
+        setDataChanged(haveChanges);
+        return;
+    }
+    if (haveChanges) {
+        if (!top->changedParts.contains(part))
+            top->changedParts.append(part);
+        top->dataChangedFlag = true;
+        emit top->dataChanged(true);
+        return;
+    }
+    // The part is as it was: its mark goes, the record's own changes and
+    // those of its other parts stay. The form reads its state again.
+    if (!top->changedParts.removeAll(part))
+        return;
+    emit top->dataChanged(top->dataChangedFlag);
 }
 
 bool BaseDataSource::getDataChanged() const

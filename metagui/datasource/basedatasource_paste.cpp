@@ -363,6 +363,7 @@ void BaseDataSource::paste(DBSerial objectId, int column, QStringList values, QS
     refresh();
     if (stored && useItemsBuffer) {
         dataChangedFlag = true;
+        changedBesideUndo = true;
         emit dataChanged(true);
     }
     ZV_LOG(Log::ObjectsData) << "BaseDataSource::Paste" << total << "lines," << written.size() << "rows,"
@@ -646,6 +647,7 @@ void BaseDataSource::multipleInsert()
     refresh();
     if (stored && useItemsBuffer) {
         dataChangedFlag = true;
+        changedBesideUndo = true;
         emit dataChanged(true);
     }
     discard();

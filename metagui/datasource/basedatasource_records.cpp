@@ -162,6 +162,7 @@ void BaseDataSource::deleteRecords()
         systemUtils->hideWaitDialog(waitId, true);
         showCurrentObjectId(false);
         dataChangedFlag = true;
+        changedBesideUndo = true;
         emit dataChanged(true);
         return;
     }
@@ -221,5 +222,6 @@ void BaseDataSource::clear()
     refresh();
     refreshBasement();
     dataChangedFlag = true;
+    changedBesideUndo = true;
     emit dataChanged(true);
 }

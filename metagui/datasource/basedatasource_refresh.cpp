@@ -315,6 +315,8 @@ void BaseDataSource::refreshDataSource(bool emitSignals, bool isManualRefresh, b
     }
     if (getSimpleObjectPurpose() == QLatin1String("dict_item")) {
         dataChangedFlag = getObjectInfo().objectId == 0;
+        changedBesideUndo = false;
+        changedParts.clear();
         emit dataChanged(dataChangedFlag);
     }
     emit initializeFinished();

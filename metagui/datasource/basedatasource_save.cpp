@@ -490,6 +490,7 @@ void BaseDataSource::saveChildData(ObjectPropertyList _properties)
         child->setNewObjectInfo(info, true);
     }
     dataChangedFlag = true;
+    changedBesideUndo = true;
     emit dataChanged(true);
     refreshChildData(_properties);
 }
@@ -623,6 +624,10 @@ void BaseDataSource::saveCompleted()
 {
     BaseDataSource *top = topDataSource();
     top->dataChangedFlag = false;
+    // The record is stored with its parts' lines: nothing is left beside
+    // the undo list either.
+    top->changedBesideUndo = false;
+    top->changedParts.clear();
     emit top->dataChanged(false);
 }
 
@@ -735,9 +740,15 @@ void BaseDataSource::updateField(FieldInfo fieldInfo)
     }
     if (fieldInfo.properties.value(QStringLiteral("ncd")).toBool() || fieldInfo.comment.isEmpty())
         return;
+    // Reported for the form's undo list; a change the list does not keep
+    // counts beside it.
+    reportKept = false;
     if (!fieldInfo.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("notUseUndoRedo")))
         emit dataChanged(codec("Изменение поля \"%1\"").arg(fieldInfo.comment), old.serializeToMap(),
                          fieldInfo.serializeToMap());
+    if (!reportKept)
+        changedBesideUndo = true;
+    reportKept = false;
     dataChangedFlag = true;
     emit dataChanged(true);
 }

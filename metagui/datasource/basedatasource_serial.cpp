@@ -89,6 +89,7 @@ void BaseDataSource::fillSerialNumbers(bool refreshIfHaveChanges)
         if (changed && refreshIfHaveChanges) {
             refresh();
             dataChangedFlag = true;
+            changedBesideUndo = true;
             emit dataChanged(true);
         }
         return;
@@ -182,6 +183,7 @@ void BaseDataSource::moveRow(DBSerial objectId, bool next)
     setItemPointerState(otherId, Changed, false);
     refresh();
     dataChangedFlag = true;
+    changedBesideUndo = true;
     emit dataChanged(true);
 }
 

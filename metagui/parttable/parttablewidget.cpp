@@ -281,10 +281,12 @@ void PartTableWidget::joinRecordController()
                 recordController.data(),
                 QOverload<QString, QVariantMap, QVariantMap>::of(&BaseController::dataChanged), Qt::UniqueConnection);
     // Lines kept in the form announce their changes; the record's data
-    // source holds the form's "changed" mark that closing and saving read.
+    // source holds the form's "changed" mark that closing and saving read,
+    // the lines' changes marked as the part's (they stay until the record
+    // is saved or read again, or the lines are as they were).
     const auto changed = [this]() {
         if (recordDataSource)
-            recordDataSource->setDataChanged(true);
+            recordDataSource->setPartDataChanged(dataSource.data(), true);
         if (recordController)
             recordController->dataChanged(true);
     };

@@ -4,8 +4,10 @@
 # "Отменить" and "Вернуть" are disabled; a typed name enables "Отменить"
 # (not "Вернуть"), "Отменить" brings the stored name back and enables
 # "Вернуть". The title names the stored record, with no "*" until the name
-# is typed; then it carries the mark of unsaved changes (a new record's,
-# "Новая запись*", "Добавить" shows). Nothing is stored (psql).
+# is typed; then it carries the mark of unsaved changes, lost again once
+# every change is undone, and the form then closes without asking to save
+# (a new record's mark, "Новая запись*", "Добавить" shows). Nothing is
+# stored (psql).
 # Screenshots go to <build>/test-screenshots (record-undo-*).
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -66,7 +68,19 @@ waitUntil 10 statesAre disabled enabled || fail "after Отменить the form
 ui text -w "$form" baseFieldFrame_Наименование -t 5 | grep -qxF "$name" \
   || fail "Отменить did not bring back '$name': $(ui text -w "$form" baseFieldFrame_Наименование -t 5)"
 [ "$(sql "$all")" = "$before" ] || fail "the stores changed: $(sql "$all") (before $before)"
-closeAnswering "$form"
+# Every change undone: the title loses its mark and the form closes by its
+# close button without asking to save.
+titleUnmarked() { ! titleMarked; }
+waitUntil 10 titleUnmarked || fail "the title keeps its '*' with every change undone: $(windows)"
+boxes1="$(boxCount)"
+ui close "$form" -t 10 >/dev/null 2>&1
+if [ "$(boxCount)" != "$boxes1" ]; then
+  asked="$(tail -n +"$((boxes1 + 1))" "$tmp/boxes.log" | tr '\t\n' ' ;')"
+  shot "record-undo-asked"
+  closeAnswering "$form"
+  fail "closing the form with every change undone asks: $asked"
+fi
+windowGone "$form" || fail "the form with every change undone did not close: $(windows)"
 
 # A new record's title carries the mark.
 ui press -w "$stores" Добавить || fail "no command Добавить on the stores"

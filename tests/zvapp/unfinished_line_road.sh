@@ -7,7 +7,8 @@
 # names the missing goods): "Вернуться к строке" keeps the form and the
 # line; "Удалить строку" drops the line and the form closes, asking
 # nothing more (the line was its only change), as it does after a new line
-# dropped with Escape. "Сохранить и
+# dropped with Escape; a number typed before the line stays a change to
+# ask about. "Сохранить и
 # закрыть" asks the same, and "Удалить строку" saves the order without the
 # line and closes. PostgreSQL keeps each record's lines as they were, no
 # line without goods. Before, both buttons answered "Не заполнены
@@ -113,6 +114,35 @@ since="$(boxCount)"
 ui press -w "$form" Закрыть || fail "no button Закрыть on the order after Escape"
 waitClosed "$form" 20 || fail "Закрыть did not close the form after Escape: $(windows)"
 [ "$(boxCount)" = "$since" ] || fail "closing asked after the new line was dropped with Escape: $(boxTextSince "$since")"
+
+# The order again: a number typed before the new line is a change the
+# dropped line leaves; Закрыть asks to save it, "Нет" keeps the stored one.
+ui close "^Заказы покупателей$" -t 15 >/dev/null 2>&1 || true
+openFirst "^Заказы покупателей$" "З-0001" "З-0001" "Заказы"
+waitRows "$orderRows" || fail "the order's lines are not shown: $(rowsShown)"
+ui focus -w "$form" baseFieldFrame_Номер || fail "no field Номер on the order"
+xdotool key End
+xdotool type --delay 80 "Q"
+xdotool key Tab
+titleMarked() { windows | tr '|' '\n' | grep "З-0001Q" | grep -qF "*"; }
+waitUntil 10 titleMarked || fail "the typed number gives the title no '*': $(windows)"
+addLine "$orderRows"
+xdotool key Escape
+waitRows "$orderRows" || fail "Escape did not drop the new line: $(rowsShown) rows"
+titleMarked || fail "the dropped line took the '*' of the typed number: $(windows)"
+since="$(boxCount)"
+ui press -w "$form" Закрыть || fail "no button Закрыть on the order with a typed number"
+boxesSince() { [ "$(boxCount)" -gt "$1" ]; }
+waitUntil 20 boxesSince "$since" || fail "Закрыть asked nothing about the typed number: $(windows)"
+case "$(boxTextSince "$since")" in
+  *"Сохранить изменения"*) ;;
+  *) fail "Закрыть asked something else: $(boxTextSince "$since")" ;;
+esac
+shot "unfinished-order-number-kept"
+# Answered "Нет".
+waitClosed "$form" 20 || fail "Нет did not close the order: $(windows)"
+[ "$(sql "SELECT count(*) FROM s_content.func_orders WHERE number = 'З-0001'")" = 1 ] \
+  || fail "the order's number changed: $(sql "SELECT string_agg(number, ',') FROM s_content.func_orders")"
 
 # The order again: Сохранить и закрыть, the line dropped, the rest saved.
 ui close "^Заказы покупателей$" -t 15 >/dev/null 2>&1 || true

@@ -47,6 +47,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QAction>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -785,6 +786,147 @@ private slots:
         QCOMPARE(messages.questions.size(), 1);
         QVERIFY(!freshPart->getTable()->isInDirectEditing());
         QCOMPARE(freshPart->getTable()->model()->rowCount(), 0);
+    }
+
+    // An open order's form and what the user did in it; afterwards closing
+    // asks "Сохранить изменения в …?" and the title carries "*" exactly
+    // when the form holds something the stored order does not. Steps:
+    // n a new number typed into "Номер", u "Отменить", r "Вернуть",
+    // l a line's quantity edited in place and committed, a a new line
+    // added and e dropped with Escape, x a change no undo list keeps
+    // (a script's), s a save; a number before a step repeats it.
+    void undoneChangesLeaveTheOrderUnchanged_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("a number typed") << "n" << true;
+        QTest::newRow("every change undone") << "nu" << false;
+        QTest::newRow("undone and redone") << "nur" << true;
+        QTest::newRow("two undone") << "nnuu" << false;
+        QTest::newRow("one of two undone") << "nnu" << true;
+        QTest::newRow("a line edited, the number undone") << "lnu" << true;
+        QTest::newRow("the number, a new line dropped") << "nae" << true;
+        QTest::newRow("a new line dropped") << "ae" << false;
+        QTest::newRow("a script's change, the number undone") << "xnu" << true;
+        QTest::newRow("saved, then undone") << "nsu" << true;
+        QTest::newRow("saved, undone, redone") << "nsur" << false;
+        QTest::newRow("saved, undone, another number") << "nsun" << true;
+        QTest::newRow("50 changes undone") << "50n50u" << false;
+        QTest::newRow("51 changes, all the list keeps undone") << "51n50u" << true;
+    }
+
+    void undoneChangesLeaveTheOrderUnchanged()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, changed);
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        const auto unrelay = qScopeGuard(relaySaves());
+        db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+                                 "VALUES (80, 'З-0080', DATE '2026-02-01', 1, false); "
+                                 "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+                                 "VALUES (80, 1, 2, 1, 10.00), (80, 2, 3, 2, 20.00)"));
+        const auto drop = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DELETE FROM s_content.part_order_lines WHERE link = 80; "
+                                     "DELETE FROM s_content.func_orders WHERE id = 80"));
+        });
+        ObjectWidget *form = openRecord(table(QStringLiteral("Заказы"), "function_table"), 80);
+        QVERIFY(form);
+        form->getWidget()->resize(900, 600);
+        form->getWidget()->show();
+        BaseController *controller = recordController(form);
+        QVERIFY(controller);
+        BaseDataSource *order = controller->getMainDataSource();
+        PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+        QVERIFY(order && part && part->getTable());
+        BaseTable *lines = part->getTable();
+        QCOMPARE(lines->model()->rowCount(), 2);
+        QLineEdit *number = nullptr;
+        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
+            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Номер"))
+                    number = qobject_cast<QLineEdit *>(edit->focusWidget());
+            }
+        }
+        QVERIFY(number);
+        const auto lineEdit = [lines](const char *alias) -> FieldEdit * {
+            for (const FieldEditPointer &pointer : lines->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == QString::fromUtf8(alias))
+                    return edit;
+            }
+            return nullptr;
+        };
+        QSignalSpy titles(controller, SIGNAL(showItemCaption(QString)));
+        int typed = 0;
+        int quantity = 5;
+        int repeat = 0;
+        for (const QChar step : steps) {
+            if (step.isDigit()) {
+                repeat = repeat * 10 + step.digitValue();
+                continue;
+            }
+            for (int i = 0; i < qMax(repeat, 1); ++i) {
+                switch (step.toLatin1()) {
+                case 'n': {
+                    // Typed as the user does: the text, then leaving the field.
+                    number->setFocus();
+                    number->selectAll();
+                    number->insert(QStringLiteral("З-0080-%1").arg(++typed));
+                    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                    QApplication::sendEvent(number, &out);
+                    break;
+                }
+                case 'u':
+                    QVERIFY(controller->getFeature(QStringLiteral("undo")));
+                    controller->onUndo();
+                    break;
+                case 'r':
+                    QVERIFY(controller->getFeature(QStringLiteral("redo")));
+                    controller->onRedo();
+                    break;
+                case 'l':
+                    lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+                    lines->editRow(0);
+                    QVERIFY(lines->isInDirectEditing() && lineEdit("Количество"));
+                    lineEdit("Количество")->setValue(++quantity);
+                    QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
+                    break;
+                case 'a':
+                    part->getAction(QStringLiteral("actionAdd"))->trigger();
+                    QVERIFY(lines->isInDirectEditing());
+                    break;
+                case 'e':
+                    QCOMPARE(lines->processKeyPress(Qt::Key_Escape, 0), 3);
+                    QCOMPARE(lines->model()->rowCount(), 2);
+                    break;
+                case 'x':
+                    order->setItemValue(0, QStringLiteral("Номер"), QStringLiteral("З-0080-x"));
+                    order->setDataChanged(true);
+                    break;
+                case 's':
+                    controller->forceSave();
+                    QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+                    break;
+                default:
+                    QFAIL("no such step");
+                }
+            }
+            repeat = 0;
+        }
+        const bool marked = !titles.isEmpty() && titles.last().first().toString().endsWith(QLatin1Char('*'));
+        QVERIFY2(marked == changed, qPrintable(titles.isEmpty() ? QString() : titles.last().first().toString()));
+        // "Отмена" to the question: the form stays as it is.
+        messages.questions.clear();
+        messages.answer = 2;
+        QCOMPARE(controller->execAcceptDialog(true), changed ? 2 : 0);
+        QCOMPARE(messages.questions.size(), changed ? 1 : 0);
+        if (changed)
+            QVERIFY2(messages.questions.first().startsWith(QStringLiteral("Сохранить изменения")),
+                     qPrintable(messages.questions.first()));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
     }
 
     // "Зафиксировать" in an order's form, then an edit and a save in the
