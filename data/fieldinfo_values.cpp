@@ -685,8 +685,10 @@ QVariant FieldInfo::getFloatFromText(const QString &text, const QString &numberF
         }
         return QVariant(number.isEmpty() ? QStringLiteral("0") : number);
     }
+    // Text that is no number comes back as null or, for some texts (two
+    // decimal points, a comma beside a point), as NaN: both read as 0.
     const QString parsed = numeralUnformat(number);
-    return QVariant(parsed == QLatin1String("null") ? QStringLiteral("0") : parsed);
+    return QVariant(parsed == QLatin1String("null") || parsed == QLatin1String("NaN") ? QStringLiteral("0") : parsed);
 }
 
 QVariant FieldInfo::getBoolFromText(const QString &text)

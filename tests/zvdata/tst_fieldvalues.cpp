@@ -587,6 +587,10 @@ private slots:
         QTest::newRow("script") << "1 234,5" << "" << "1234.5";
         QTest::newRow("script: no number") << "abc" << "" << "0";
         QTest::newRow("script: empty") << "" << "" << "0";
+        // Texts the script reads as "NaN" rather than null are no number
+        // either: "NaN" went on as the field's value.
+        QTest::newRow("script: two decimal points") << "1.234.5" << "" << "0";
+        QTest::newRow("script: comma and point") << "1,234.5" << "" << "0";
     }
 
     void numberParsing()
