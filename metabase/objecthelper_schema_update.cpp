@@ -488,11 +488,14 @@ private:
                 const DBSerial id = fieldChange(QStringLiteral("Изменен признак поля для полнотекстового поиска"),
                                                 yesNo(old.forTextSearch), yesNo(field.forTextSearch));
                 if (old.forTextSearch) {
+                    // These run after the table's move: its indexes are in
+                    // the target schema then, under the names they were made
+                    // with.
                     add(QStringLiteral("DROP INDEX IF EXISTS %1.fts_index_%2_%3;")
-                            .arg(oldTable.schema, oldTable.name, old.name),
+                            .arg(table.schema, oldTable.name, old.name),
                         id);
                     add(QStringLiteral("DROP INDEX IF EXISTS %1.trgm_index_%2_%3;")
-                            .arg(oldTable.schema, oldTable.name, old.name),
+                            .arg(table.schema, oldTable.name, old.name),
                         id);
                 }
                 if (field.forTextSearch) {

@@ -553,6 +553,19 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
                               "'%USING hash%'")
             << QStringList{QStringLiteral("CREATE INDEX dict_stores_title_view_idx ON s_content.dict_stores USING hash "
                                           "(title)")};
+        // The full-text indexes of a column that loses the flag go, also
+        // when its table moves to another schema in the same update (they
+        // moved with it).
+        QTest::newRow("full-text flag off in a moved table")
+            << QStringLiteral("UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 2031;")
+            << QString()
+            << QStringLiteral("CREATE SCHEMA s_stock;"
+                              "UPDATE s_meta.t_table SET name_schema = 's_stock' WHERE id = 1004;"
+                              "UPDATE s_meta.t_table_field SET for_text_search = false WHERE id = 2031;")
+            << QStringLiteral("Изменена схема у таблицы \"Склады (dict_stores)\"")
+            << QStringLiteral("SELECT schemaname || '.' || indexname FROM pg_indexes WHERE indexname LIKE "
+                              "'%index_dict_stores_name'")
+            << QStringList();
         QTest::newRow("link to another table")
             << QString() << QString()
             << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 1103 WHERE id = 2074;")
