@@ -3,6 +3,9 @@
 // every list and every generated record form of each kind of table the demo
 // has builds without an error box, the part tables among them as tables of
 // their rows; a record form that cannot be built gives its record lock back;
+// an order whose every change was undone has none to save (its title
+// unmarked, closing it unasked), while a line, a script's change or a change
+// past the undo list's limit stays one;
 // a table marked hierarchical without the hierarchy fields gets a tree that
 // says so and asks for nothing; the demo goods' groups tree lists a chosen
 // group's rows; a new record of a hierarchy starts in the
