@@ -246,13 +246,19 @@ void TestObjectHandlers::virtualSignalHandlersOfAReceiverListTheLatestFirst()
 
 namespace {
 
+// "aGhost" names no object of the form. As caller its call key sorts before
+// those of "close" and "closeToo"; as handler object it is added after
+// "title", so it is listed first among the handlers of "setTitle(QString)".
+// Neither may hide the raisers or the handlers found after it.
 const char closeFormBody[] =
     "<widget class=\"testFrame\" name=\"form\">"
     "<signal name=\"closeButtonClicked()\"/>"
     "<signal name=\"setTitle(QString)\"/>"
+    "<connect call=\"clicked()\" caller=\"aGhost\" handler=\"closeButtonClicked()\" name=\"form\"/>"
     "<connect call=\"clicked()\" caller=\"close\" handler=\"closeButtonClicked()\" name=\"form\"/>"
     "<connect call=\"clicked()\" caller=\"closeToo\" handler=\"closeButtonClicked()\" name=\"form\"/>"
     "<connect call=\"setTitle(QString)\" caller=\"form\" handler=\"setText(QString)\" name=\"title\"/>"
+    "<connect call=\"setTitle(QString)\" caller=\"form\" handler=\"setText(QString)\" name=\"aGhost\"/>"
     "<widget class=\"testLabel\" name=\"title\"/>"
     "<widget class=\"testFrame\" name=\"bar\">"
     "<widget class=\"testButton\" name=\"close\"/><widget class=\"testButton\" name=\"closeToo\"/>"

@@ -11,6 +11,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zvobjectstest;
@@ -61,6 +62,8 @@ private slots:
     void catalogueWithoutAndWithWidget();
     void templatePropertiesApplyOnRefresh_data();
     void templatePropertiesApplyOnRefresh();
+    void styleSheetFileStaysApplied_data();
+    void styleSheetFileStaysApplied();
     void stateChangesSignalAndPassDown();
     void insertedChildWidgetsTakeTheirPlace_data();
     void insertedChildWidgetsTakeTheirPlace();
@@ -187,6 +190,50 @@ void TestObjectWidget::templatePropertiesApplyOnRefresh()
     QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontal);
     QCOMPARE(int(widget->sizePolicy().verticalPolicy()), vertical);
     QCOMPARE(widget->objectName(), widgetName);
+    objectGuiHelper->deleteObject(form);
+}
+
+// The "styleSheet" value names a sheet file: it is read into the widget
+// (looked up as a theme sheet name it would give nothing), a relative path
+// that climbs out of the templates directory is refused, and the sheet
+// stays applied when a later property list no longer has the value.
+void TestObjectWidget::styleSheetFileStaysApplied_data()
+{
+    QTest::addColumn<QString>("valuePattern");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("absolute file") << QStringLiteral("%1/panel.qss") << true;
+    QTest::newRow("climbing out of the templates directory")
+        << QStringLiteral("../../../../../../../../../../..%1/panel.qss") << false;
+}
+
+void TestObjectWidget::styleSheetFileStaysApplied()
+{
+    QFETCH(QString, valuePattern);
+    QFETCH(bool, applied);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sheet = QStringLiteral("QFrame { border: 3px solid #123456; }");
+    QFile file(dir.filePath(QStringLiteral("panel.qss")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(sheet.toUtf8());
+    file.close();
+    ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"testFrame\" name=\"form\">"
+                                                  "<property name=\"styleSheet\"><string>%1</string></property>"
+                                                  "</widget>")
+                                       .arg(valuePattern.arg(dir.path())));
+    QVERIFY(form);
+    QWidget *widget = form->getWidget();
+    form->refreshWidget();
+    QCOMPARE(widget->styleSheet(), applied ? sheet : QString());
+    ObjectPropertyList without;
+    for (const ObjectPropertyPointer &property : form->getAllProperties()) {
+        if (property->name != QLatin1String("styleSheet"))
+            without.append(property);
+    }
+    form->setProperties(without);
+    widget->setStyleSheet(QString());
+    form->refreshWidget();
+    QCOMPARE(widget->styleSheet(), applied ? sheet : QString());
     objectGuiHelper->deleteObject(form);
 }
 
