@@ -61,6 +61,50 @@ Qt::Alignment DateTimeScaleFormatter::alignment() const
     return d->alignment;
 }
 
+// A scale's month standing alone is named in the nominative: the names a
+// Russian date format gives are the genitive ("февраля"), right only beside
+// a day number ("12 февраля"). The names are Cyrillic, no format letters, so
+// they go into the format as they are; quoted text is left alone.
+static QString withStandaloneMonths(const QString &format, const QDate &date)
+{
+    bool quoted = false;
+    bool dayNumber = false;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        int n = 1;
+        while (!quoted && c != QLatin1Char('\'') && i + n < format.size() && format.at(i + n) == c)
+            ++n;
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('d') && n <= 2)
+            dayNumber = true;
+        i += n;
+    }
+    if (dayNumber)
+        return format;
+    QString result;
+    quoted = false;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            result += c;
+            ++i;
+            continue;
+        }
+        int n = 1;
+        while (!quoted && i + n < format.size() && format.at(i + n) == c)
+            ++n;
+        if (!quoted && c == QLatin1Char('M') && (n == 3 || n == 4))
+            result += ganttLocale().standaloneMonthName(date.month(), n == 4 ? QLocale::LongFormat
+                                                                              : QLocale::ShortFormat);
+        else
+            result += format.mid(i, n);
+        i += n;
+    }
+    return result;
+}
+
 QString DateTimeScaleFormatter::format(const QDateTime &datetime) const
 {
     QString result = d->format;
@@ -72,7 +116,8 @@ QString DateTimeScaleFormatter::format(const QDateTime &datetime) const
     const QString longForm = QStringLiteral("%1/%2").arg(week, 2, 10, QLatin1Char('0')).arg(weekYear);
     result.replace(QLatin1String("ww"), longForm);
     result.replace(QLatin1Char('w'), shortForm);
-    return ganttLocale().toString(datetime.toLocalTime(), result);
+    const QDateTime local = datetime.toLocalTime();
+    return ganttLocale().toString(local, withStandaloneMonths(result, local.date()));
 }
 
 QString DateTimeScaleFormatter::text(const QDateTime &datetime) const

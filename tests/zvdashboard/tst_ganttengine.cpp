@@ -123,6 +123,15 @@ void TestGanttEngine::formatterText_data()
     QTest::newRow("week-year back") << "w" << "%1" << QDateTime(QDate(2021, 1, 2), QTime(0, 0)) << "53/2020";
     QTest::newRow("template") << "yyyy" << "[%1]" << feb12 << "[2024]";
     QTest::newRow("hours") << "hh:mm" << "%1" << feb12 << "10:00";
+    // A month standing alone on a scale is named in the nominative; beside a
+    // day number it takes the form of a date ("12 февраля").
+    QTest::newRow("long month alone") << "MMMM" << "%1" << feb12 << QString::fromUtf8("февраль");
+    QTest::newRow("short month alone") << "MMM yyyy" << "%1" << QDateTime(QDate(2024, 5, 3), QTime(0, 0))
+                                       << QString::fromUtf8("май 2024");
+    QTest::newRow("month with its day") << "d MMMM" << "%1" << feb12 << QString::fromUtf8("12 февраля");
+    QTest::newRow("month beside a week day") << "dddd, MMMM" << "%1" << feb12
+                                             << QString::fromUtf8("понедельник, февраль");
+    QTest::newRow("quoted letters") << "'MMMM' MMMM" << "%1" << feb12 << QString::fromUtf8("MMMM февраль");
 }
 
 void TestGanttEngine::formatterText()
