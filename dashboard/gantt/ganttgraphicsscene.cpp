@@ -174,6 +174,10 @@ AbstractRowController *GraphicsScene::rowController() const
 
 void GraphicsScene::setItemDelegate(ItemDelegate *delegate)
 {
+    // The delegate it holds, handed to it again, is kept: deleted, the scene
+    // would go on with a dangling one.
+    if (delegate == d->itemDelegate)
+        return;
     if (d->itemDelegate && d->itemDelegate->parent() == this)
         delete d->itemDelegate;
     d->itemDelegate = delegate;

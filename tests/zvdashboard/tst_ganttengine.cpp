@@ -1,6 +1,7 @@
 #include "datetimescaleformatter.h"
 #include "ganttconstraint.h"
 #include "gantttestmodel.h"
+#include "ganttgraphicsscene.h"
 #include "ganttgrid.h"
 #include "ganttitemdelegate.h"
 #include "ganttproxymodels.h"
@@ -104,6 +105,7 @@ private slots:
     void delegateSpansAndToolTips();
     void delegatePaint_data();
     void delegatePaint();
+    void sceneDelegateSetAgain();
 };
 
 // ---- formatter -------------------------------------------------------------
@@ -878,6 +880,25 @@ void TestGanttEngine::delegatePaint()
     painter.end();
     // Task bars: 12 high, 5 below the item's top; summaries: the upper half.
     QCOMPARE(image.pixelColor(60, 10 + 8), expected);
+}
+
+// The scene deletes the delegate it made when another takes its place; the
+// one it holds, handed to it again, stays.
+void TestGanttEngine::sceneDelegateSetAgain()
+{
+    GraphicsScene scene;
+    QPointer<ItemDelegate> own = scene.itemDelegate();
+    QVERIFY(own);
+    scene.setItemDelegate(own);
+    QVERIFY(own);
+    QCOMPARE(scene.itemDelegate(), own.data());
+
+    ItemDelegate foreign;
+    scene.setItemDelegate(&foreign);
+    QVERIFY(!own);
+    QCOMPARE(scene.itemDelegate(), &foreign);
+    scene.setItemDelegate(&foreign);
+    QCOMPARE(scene.itemDelegate(), &foreign);
 }
 
 QTEST_MAIN(TestGanttEngine)
