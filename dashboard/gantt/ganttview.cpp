@@ -158,12 +158,16 @@ void View::setGraphicsView(GraphicsView *view)
     if (view == d->gfxView)
         return;
     GraphicsView *old = d->gfxView;
-    AbstractGrid *grid = old ? old->grid() : nullptr;
+    // The old chart's grid goes on to the new one unless it dies with the
+    // old chart (the grid its scene made for itself): the new chart then
+    // keeps its own rather than a deleted one.
+    QPointer<AbstractGrid> grid = old ? old->grid() : nullptr;
     d->gfxView = view;
     setupGraphicsView();
     connectScrollBars();
-    view->setGrid(grid);
     delete old;
+    if (grid)
+        view->setGrid(grid);
 }
 
 void View::setRowController(AbstractRowController *controller)

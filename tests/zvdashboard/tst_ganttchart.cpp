@@ -98,6 +98,8 @@ private slots:
     void relayoutAfterTheRowsChange_data();
     void relayoutAfterTheRowsChange();
     void ownGridPlacesBars();
+    void replacedChartKeepsAGrid_data();
+    void replacedChartKeepsAGrid();
     void toolTips();
     void slotsInTheirOrder();
 
@@ -973,6 +975,40 @@ void TestGanttChart::relayoutAfterTheRowsChange()
     QCOMPARE(barOf(kept), keptRect);
     QCOMPARE(barOf(rowIndex(15)), fifteenth);
     QCOMPARE(relaid.size(), scene()->items().size() - constraintItemCount());
+}
+
+void TestGanttChart::replacedChartKeepsAGrid_data()
+{
+    QTest::addColumn<bool>("callersGrid");
+    QTest::newRow("the chart's own grid") << false;
+    QTest::newRow("the caller's grid") << true;
+}
+
+// A chart put in the place of another takes the grid the caller gave; the
+// grid the old chart made for itself goes with it, so the new one keeps its
+// own instead of a deleted one (no bar would show).
+void TestGanttChart::replacedChartKeepsAGrid()
+{
+    QFETCH(bool, callersGrid);
+    View chart;
+    if (callersGrid)
+        chart.setGrid(grid);
+    chart.setModel(model);
+    chart.resize(800, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    auto *replacement = new GraphicsView();
+    chart.setGraphicsView(replacement);
+    chart.setModel(model);
+    QApplication::processEvents();
+    QCOMPARE(chart.graphicsView(), replacement);
+    QVERIFY(chart.grid());
+    if (callersGrid)
+        QCOMPARE(chart.grid(), static_cast<AbstractGrid *>(grid));
+    int shown = 0;
+    for (QGraphicsItem *item : replacement->scene()->items())
+        shown += item->type() == GanttItemType && item->isVisible();
+    QVERIFY2(shown > 10, qPrintable(QString::number(shown)));
 }
 
 void TestGanttChart::toolTips()
