@@ -1314,6 +1314,13 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         objects.clear();
         return kodReturn(code, detail);
     };
+    // The page's objects go with an error recorded further down; the page
+    // ends with that code once the rows stop.
+    auto drop = [&objects](int code) {
+        qDeleteAll(objects);
+        objects.clear();
+        return code;
+    };
 
     // The page's rows go from the statement to the writer one at a time
     // (no result of every row is built). What the rows' fields decide is
@@ -1518,20 +1525,16 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
                     object->properties.append(ObjectExchange::Property(property->name, QString()));
                     const int code = createProperty(typeId, value, property, rules, writer, registry,
                                                     object->properties.last(), rule->source);
-                    if (code != 0) {
-                        qDeleteAll(objects);
-                        return code;
-                    }
+                    if (code != 0)
+                        return drop(code);
                 } else if (!property->ruleSync.isEmpty()) {
                     RuleExchange *linked = getRuleOnName(property->ruleSync, rules, false);
                     if (!linked)
                         return fail(2, QStringLiteral("%1 (field: %2)").arg(property->ruleSync, property->name));
                     const int code = getPropertiesVirtParts(linked, rules, object.data(), property->nameFieldlink, writer,
                                                             registry, binds);
-                    if (code != 0) {
-                        qDeleteAll(objects);
-                        return code;
-                    }
+                    if (code != 0)
+                        return drop(code);
                 }
             }
             if (!rule->scriptBeforeUnload.isEmpty()) {

@@ -216,6 +216,7 @@ private slots:
     void cellsWrittenFromTheAnswersTextEqualTheirValues_data();
     void cellsWrittenFromTheAnswersTextEqualTheirValues();
     void refusedWriteStopsTheExport();
+    void failedPropertyStopsThePageOnce();
     void fileWrittenByItsThreadAsABufferIs();
     void queryHelpers();
     void cancelKeepsTheCallersText();
@@ -911,6 +912,34 @@ void TestExchangeExport::refusedWriteStopsTheExport()
              qPrintable(objectExchangeData->getLastError()));
     // Taken whole, the same export is done.
     QCOMPARE(exportTo(1 << 20), 0);
+}
+
+// A property that cannot be made on a later row of a page (its link names
+// no rule) ends the export with its error; the objects the page had built
+// for the earlier rows are dropped once, and nothing of the page is written.
+void TestExchangeExport::failedPropertyStopsThePageOnce()
+{
+    for (const QString &version : {QStringLiteral("2.0"), QStringLiteral("2.1")}) {
+        Rules *rules = objectExchangeData->getRulesExchangeOnProtocols(10);
+        QVERIFY(rules);
+        rules->versionRules = version;
+        for (ExchangeData::RuleExchange *rule : qAsConst(rules->rules))
+            rule->isRuleUpload = rule->name == QStringLiteral("Номенклатура");
+        ExchangeData::RuleExchange *goods = rules->rules.value(QStringLiteral("Номенклатура"));
+        QVERIFY(goods && goods->properties.contains(QStringLiteral("Родитель")));
+        // The group "Продукты" (no parent) comes first, "Чай чёрный" (its
+        // parent the group) second.
+        goods->properties[QStringLiteral("Родитель")].ruleSync = QStringLiteral("НетТакогоПравила");
+        // A script before the object keeps version 2.1 on the objects' road.
+        goods->scriptBeforeUnload = QStringLiteral("var x = 1;");
+        int code = 0;
+        const QByteArray xml = exportToStream(rules, QVariantMap(), &code);
+        QVERIFY2(code != 0, qPrintable(version));
+        QVERIFY2(objectExchangeData->getAllErrorsExchange().contains(
+                     QStringLiteral("Не найдено правило обмена НетТакогоПравила (field: Родитель)")),
+                 qPrintable(objectExchangeData->getAllErrorsExchange()));
+        QVERIFY2(!xml.contains("Продукты"), xml.constData());
+    }
 }
 
 // A file is written by the export's own thread in blocks, any other device
