@@ -146,6 +146,14 @@ void BaseGuiLogic::executeOperation(const QString &_operation, const ObjectPrope
     const bool openInEditor =
         systemUtils && systemUtils->getGlobalVariable(QStringLiteral("openInEditor")).toBool();
 
+    // Forms deleted elsewhere leave their entries: a dead first entry would
+    // keep every later unique form from being found, each "SHOW" building
+    // one more.
+    for (int i = objectWidgets.size() - 1; i >= 0; --i) {
+        if (objectWidgets.at(i).isNull())
+            objectWidgets.removeAt(i);
+    }
+
     ObjectWidget *candidate = (unique && !openInEditor && !objectWidgets.isEmpty()) ? objectWidgets.first().data()
                                                                                      : nullptr;
     if (candidate

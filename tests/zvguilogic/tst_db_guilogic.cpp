@@ -58,6 +58,7 @@ private slots:
     void cacheChecksAndKinds();
     void showBuildsReusesAndReplaces();
     void closedFormIsDeleted();
+    void uniqueFormDeletedElsewhereIsShownOnce();
     void withoutViewRightNothingIsCached();
     void executorWithoutFormDoesNotWait();
     void scriptModuleFindsTheOpenForm();
@@ -252,6 +253,31 @@ void TestGuiLogic::closedFormIsDeleted()
     QVERIFY(QMetaObject::invokeMethod(controller, "closeCompleted"));
     QTRY_VERIFY(form.isNull());
     QCOMPARE(logic->getObjectWidgets().size(), before - 1);
+    guiLogicHelper->deleteGuiLogics();
+}
+
+// A unique form deleted outside its logic (a script handing it to the GUI
+// helper) leaves a dead entry; the next "SHOW" builds the form again, and
+// the ones after it show that form, not a further copy each time.
+void TestGuiLogic::uniqueFormDeletedElsewhereIsShownOnce()
+{
+    const ObjectPropertyList unique = valueProperty(QStringLiteral("unique"), true);
+    BaseGuiLogic *logic = BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), unique);
+    QVERIFY(logic);
+    QPointer<ObjectWidget> first = logic->getObjectWidgets().first().data();
+    objectGuiHelper->deleteObject(first.data());
+    QVERIFY(first.isNull());
+    BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), unique);
+    QPointer<ObjectWidget> second = guiLogicHelper->findObjectWidget(stores, tables, QStringLiteral("dictTableWindow"));
+    QVERIFY(second);
+    BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), unique);
+    BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), unique);
+    int alive = 0;
+    for (const ObjectWidgetPointer &form : logic->getObjectWidgets())
+        alive += !form.isNull();
+    QCOMPARE(alive, 1);
+    QVERIFY(second);
+    QCOMPARE(guiLogicHelper->findObjectWidget(stores, tables, QStringLiteral("dictTableWindow")), second.data());
     guiLogicHelper->deleteGuiLogics();
 }
 
