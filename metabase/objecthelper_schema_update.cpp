@@ -729,7 +729,9 @@ private:
                 const DBSerial id = change(QStringLiteral("Изменен индекс %1 таблицы %2: \"%3\" на \"%4\"")
                                                .arg(indexHead, tableHead, oldText, newText),
                                            indexEntry(alteration, QStringLiteral("Изменен индекс"), oldText, newText));
-                dropIndex(table.schema, index.name, id);
+                // Drops run before the table moves: the index is still in
+                // the current schema then.
+                dropIndex(oldTable.schema, index.name, id);
                 add(Statements::createIndex(table.schema, table.name, index), id);
                 add(Statements::commentIndex(table.schema, index), id);
             }
@@ -747,7 +749,7 @@ private:
                                        entry(removal, QStringLiteral("Удалён индекс"), entity, table.alias, table.name,
                                              table.objectInfo, old.name, QString(), old.description, old.name,
                                              old.objectInfo));
-            dropIndex(table.schema, old.name, id);
+            dropIndex(oldTable.schema, old.name, id);
         }
     }
 

@@ -566,6 +566,28 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
             << QStringLiteral("SELECT schemaname || '.' || indexname FROM pg_indexes WHERE indexname LIKE "
                               "'%index_dict_stores_name'")
             << QStringList();
+        // Index drops run before the table moves, where the index still is:
+        // a deleted index goes, a changed one is made anew in the new schema.
+        QTest::newRow("index deleted in a moved table")
+            << QString() << QString()
+            << QStringLiteral("CREATE SCHEMA s_orders;"
+                              "UPDATE s_meta.t_table SET name_schema = 's_orders' WHERE id = 1006;"
+                              "DELETE FROM s_meta.t_table_index_field WHERE table_index_id = 2701;"
+                              "DELETE FROM s_meta.t_table_index WHERE id = 2701;")
+            << QStringLiteral("Изменена схема у таблицы \"Заказы (func_orders)\"")
+            << QStringLiteral("SELECT schemaname || '.' || indexname FROM pg_indexes WHERE indexname LIKE "
+                              "'idx_orders_date%'")
+            << QStringList();
+        QTest::newRow("index changed in a moved table")
+            << QString() << QString()
+            << QStringLiteral("CREATE SCHEMA s_orders;"
+                              "UPDATE s_meta.t_table SET name_schema = 's_orders' WHERE id = 1006;"
+                              "INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_id, "
+                              "view_order, sort_direction) VALUES (2, 2701, 2051, 2, '');")
+            << QStringLiteral("Изменена схема у таблицы \"Заказы (func_orders)\"")
+            << QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname LIKE 'idx_orders_date%'")
+            << QStringList{QStringLiteral("CREATE INDEX idx_orders_date_asc ON s_orders.func_orders USING btree "
+                                          "(order_date DESC, number NULLS FIRST)")};
         QTest::newRow("link to another table")
             << QString() << QString()
             << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 1103 WHERE id = 2074;")
