@@ -764,6 +764,16 @@ private:
         return nullptr;
     }
 
+    // The content schema's counterpart of a table (same uuid, touchable).
+    const Table *findCurrentTable(const Table &table) const
+    {
+        for (const Table &current : content.tables) {
+            if (current.uuid == table.uuid && !current.untouchable)
+                return &current;
+        }
+        return nullptr;
+    }
+
     void callChange(const Trigger &trigger, const Table &table, bool added)
     {
         const QString entity = QStringLiteral("Триггер");
@@ -781,7 +791,11 @@ private:
             const DBSerial id = change(QStringLiteral("У таблицы \"%3 (%4)\" удален вызов триггера \"%1 (%2)\"")
                                            .arg(trigger.alias, trigger.name, table.alias, table.name),
                                        log);
-            drop(QStringLiteral("DROP TRIGGER IF EXISTS trg_%3_%1 ON %2.%3;").arg(trigger.name, table.schema, table.name),
+            // Drops run before the tables move or are renamed: the trigger
+            // is found on the table as the content schema names it.
+            const Table *current = findCurrentTable(table);
+            const Table &named = current ? *current : table;
+            drop(QStringLiteral("DROP TRIGGER IF EXISTS trg_%3_%1 ON %2.%3;").arg(trigger.name, named.schema, named.name),
                  id);
         }
     }

@@ -632,6 +632,21 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
             << QStringLiteral("Изменен текст у триггера \"Аудит номенклатуры (goods_audit)\"")
             << QStringLiteral("SELECT tgname FROM pg_trigger WHERE tgname LIKE '%goods_audit' ORDER BY 1")
             << QStringList{QStringLiteral("trg_dict_goods_goods_audit"), QStringLiteral("trg_dict_stores_goods_audit")};
+        // A call removed from a table that moves and is renamed in the same
+        // update is dropped where the trigger is before the move.
+        QTest::newRow("trigger call removed from a moved table")
+            << subscription
+                   + QStringLiteral("INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id) "
+                                    "VALUES (2, 1970, 1004);")
+            << QString()
+            << QStringLiteral("CREATE SCHEMA s_stock;"
+                              "UPDATE s_meta.t_table SET name_schema = 's_stock', name_short = 'dict_warehouses' "
+                              "WHERE id = 1004;"
+                              "DELETE FROM s_meta.t_subscription_table WHERE subscription_id = 1970 AND table_id = 1004;")
+            << QStringLiteral("Изменена схема у таблицы \"Склады (dict_warehouses)\"")
+            << QStringLiteral("SELECT c.relname || ' ' || t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                              "WHERE t.tgname LIKE '%goods_audit' ORDER BY 1")
+            << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit")};
         QTest::newRow("changed stored procedure")
             << QStringLiteral("INSERT INTO s_meta.t_stored_procedure (id, module_id, alias, name_short, name_schema, "
                               "name_full, script_text) VALUES (1980, 2, 'ЦенаСНаценкой', 'f_price_up(numeric)', "
