@@ -548,9 +548,13 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
         sql = rest;
         return ErrorCode();
     }
+    // The SQL is kept per user: the parser writes the user's id for
+    // "#CurrentUserId" in any letter case, which the store's replacement
+    // (exact case) leaves in the text.
+    const QString key = mqtext::number(currentUserId()) + QLatin1Char(' ') + filterText;
     {
         QMutexLocker locker(&filterSqlMutex);
-        const auto kept = filterSql.constFind(filterText);
+        const auto kept = filterSql.constFind(key);
         if (kept != filterSql.cend()) {
             sql = kept.value();
             return ErrorCode();
@@ -576,7 +580,7 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
     QMutexLocker locker(&filterSqlMutex);
     if (filterSql.size() >= 4096)
         filterSql.clear();
-    filterSql.insert(filterText, sql);
+    filterSql.insert(key, sql);
     return ErrorCode();
 }
 

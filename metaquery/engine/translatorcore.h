@@ -351,8 +351,9 @@ private:
                                const QueryInfoPtr &node, bool simple, bool privilegMode);
     ErrorCode ownerOfPart(const DBTableInner *table, const DBTableInner *&owner, QString &linkColumn);
     void buildGrammar();
-    // The SQL of access filter texts, kept until the metadata changes (an
-    // access filter is translated for every statement on its table).
+    // The SQL of access filter texts, by user and text, kept until the
+    // metadata changes (an access filter is translated for every statement
+    // on its table).
     void forgetFilterSql();
     QMutex filterSqlMutex;
     QHash<QString, QString> filterSql;

@@ -1296,6 +1296,19 @@ void TestMetaQuerySql::keptAccessSqlFollowsTheRights()
     core.setCurrentUserId(17);
     QVERIFY(!translate(core, text, true, false, again).failed());
     QCOMPARE(again, sql);
+
+    // A filter may name the user in any letter case ("#CurrentUserID"
+    // reaches the parser as written): the SQL kept for its text is the
+    // first user's, and the next user must not get it.
+    core.clearObjectsAccess();
+    core.setObjectAccess("goods", {AccessFilter("SELECT", QString())});
+    core.setObjectAccess("partners", {AccessFilter("SELECT", QStringLiteral("SELECT c.УУИД FROM Контрагенты c "
+                                                                           "WHERE c.Рейтинг = #CurrentUserID"))});
+    for (const quint64 user : {quint64(17), quint64(18), quint64(17)}) {
+        core.setCurrentUserId(user);
+        QVERIFY(!translate(core, text, true, false, again).failed());
+        QVERIFY2(again.contains(QLatin1String(".rating = ") + QString::number(user)), qPrintable(again));
+    }
 }
 
 void TestMetaQuerySql::typeAliasOfFields_data()
