@@ -429,6 +429,28 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("Brien Ltd")));
     }
 
+    // The panel shows the protocol's parameters of its direction: the
+    // demo's "org" is asked on export only, "client" both ways.
+    void parametersOfTheDirection_data()
+    {
+        QTest::addColumn<bool>("forExport");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("export") << true << QStringList{QStringLiteral("client"), QStringLiteral("org")};
+        QTest::newRow("import") << false << QStringList{QStringLiteral("client")};
+    }
+
+    void parametersOfTheDirection()
+    {
+        QFETCH(bool, forExport);
+        QFETCH(QStringList, names);
+        ParametersViewWidget panel;
+        panel.setExportMode(forExport);
+        panel.setProtocol(1, QVariantMap());
+        QStringList shown = panel.getParameterValues(false).keys();
+        shown.sort();
+        QCOMPARE(shown, names);
+    }
+
     // The panel's values saved and read back into a new panel, every one
     // with its type; a damaged file leaves the values as they were.
     void parameterFileThroughThePanel()

@@ -131,7 +131,7 @@ bool ParametersViewWidget::hasDirectionFields()
     unit->refresh(false);
     bool found = false;
     for (const FieldInfo &field : unit->getObjectFields())
-        if (field.fieldMetaAlias == QLatin1String("ПриВыгрузке"))
+        if (field.fieldMetaAlias == QStringLiteral("ПриВыгрузке"))
             found = true;
     objectDataHelper->deleteObjectDataUnit(unit, false, true);
     return found;
