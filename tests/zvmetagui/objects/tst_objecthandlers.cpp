@@ -51,6 +51,7 @@ private slots:
     void initTestCase();
     void templateConnectRunsInlineScriptOnClick();
     void scriptParametersComeFromTheSignal();
+    void newPropertiesBringTheirScripts();
     void callbackScriptAnswersAndLeavesNoReturnValue();
     void handlerNamesResolveToSlotSignalOrScript_data();
     void handlerNamesResolveToSlotSignalOrScript();
@@ -118,6 +119,32 @@ void TestObjectHandlers::scriptParametersComeFromTheSignal()
     QVERIFY(any);
     QCOMPARE(any->execScript(3, 4).toString(), QStringLiteral("3/4"));
     QCOMPARE(form->getScripts().value(QStringLiteral("onChanged(value,old)"))->execScript(6, 7).toInt(), 42);
+    objectGuiHelper->deleteObject(form);
+}
+
+// Properties set again with another text for a script: the script run by
+// its name is the new one, not the one read before (a cache of the old
+// script list would run the old text).
+void TestObjectHandlers::newPropertiesBringTheirScripts()
+{
+    ObjectWidget *form = buildForm(QStringLiteral(
+        "<widget class=\"testFrame\" name=\"form\">"
+        "<script name=\"probe\">return 1;</script>"
+        "</widget>"));
+    QVERIFY(form);
+    QCOMPARE(form->getScripts().value(QStringLiteral("probe"))->execScript().toInt(), 1);
+    ObjectPropertyList changed;
+    for (const ObjectPropertyPointer &property : form->getAllProperties()) {
+        if (qSharedPointerObjectCast<ObjectTemplateScriptProperty>(property))
+            changed.append(ObjectPropertyPointer(
+                new ObjectTemplateScriptProperty(QStringLiteral("probe"), QString(), QStringLiteral("return 2;"))));
+        else
+            changed.append(property);
+    }
+    form->setProperties(changed);
+    const ObjectScriptPropertyPointer probe = form->getScripts().value(QStringLiteral("probe"));
+    QVERIFY(probe);
+    QCOMPARE(probe->execScript().toInt(), 2);
     objectGuiHelper->deleteObject(form);
 }
 
