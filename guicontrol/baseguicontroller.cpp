@@ -379,13 +379,8 @@ bool BaseGuiController::executeSubscriptionsAfterAppGuiCreated()
 
 bool BaseGuiController::showExitDialog(const QString &text, bool isShowExitDialog)
 {
-    return askBeforeExit(text, isShowExitDialog, 10);
-}
-
-bool BaseGuiController::askBeforeExit(const QString &text, bool isShowExitDialog, int autoCloseTime)
-{
-    if (isShowExitDialog && systemUtils
-        && systemUtils->showQuestionMessage(text, QStringList(), autoCloseTime) == 0)
+    // Unanswered, the question confirms by itself after ten seconds.
+    if (isShowExitDialog && systemUtils && systemUtils->showQuestionMessage(text, QStringList(), 10) == 0)
         return false;
     return guiLogicHelper ? guiLogicHelper->findAndCloseDialogs() : true;
 }
@@ -393,20 +388,12 @@ bool BaseGuiController::askBeforeExit(const QString &text, bool isShowExitDialog
 void BaseGuiController::exit(bool isShowExitDialog, bool restartAfterExit)
 {
     const UserInfo user = getCurrentUser();
-    if (!user.appName.isEmpty()) {
-        const QString project = projectTitle.isEmpty() ? currentProjectSettingsName : projectTitle;
-        // The restart is the change of the user: it is asked as such, and
-        // an unanswered question does not log the user out by itself.
-        const bool asked = restartAfterExit
-                               ? askBeforeExit(codecText("Сменить пользователя программы <b>%1</b>? Программа будет "
-                                                         "запущена заново с окном входа.")
-                                                   .arg(project),
-                                               isShowExitDialog, 0)
-                               : showExitDialog(codecText("Завершить работу с программой <b>%1</b>?").arg(project),
-                                                isShowExitDialog);
-        if (!asked)
-            return;
-    }
+    // The same question with or without the restart that follows.
+    if (!user.appName.isEmpty()
+        && !showExitDialog(codecText("Завершить работу с программой <b>%1</b>?")
+                               .arg(projectTitle.isEmpty() ? currentProjectSettingsName : projectTitle),
+                           isShowExitDialog))
+        return;
     if (restartAfterExit && systemUtils) {
         const QString program = systemUtils->getApplicationPath(true);
         const QString workDir = systemUtils->getApplicationPath(false);
