@@ -442,6 +442,13 @@ ObjectBase *ObjectBaseCreator::createObject(ObjectBaseTemplate *objectTemplate, 
         // A component creator built the object from a template of its own;
         // this template is the one the object keeps from now on.
         ObjectBaseTemplate *former = object->getObjectTemplate();
+        // A compound object took the overrides addressed to it in its
+        // creator: a rename among them was made on the creator's template,
+        // and this one takes it over, or the object would answer to its
+        // name from before.
+        if (former && former != objectTemplate && isCompound(object)
+            && former->getObjectName() != objectTemplate->getObjectName())
+            objectTemplate->setObjectName(former->getObjectName());
         object->setObjectTemplate(objectTemplate);
         if (former && former != objectTemplate)
             ObjectBaseTemplate::deleteTree(former);

@@ -60,6 +60,7 @@ private slots:
     void classComesFromTemplateAndFileSuffix();
     void componentFileBuildsIntoAForm();
     void fastOverloadRenamesAnInnerObject();
+    void fastOverloadRenamesANestedComponent();
     void brokenFileBuildsTheErrorNode();
     void missingFileGivesNoCreator();
     void platformSamplesRead();
@@ -173,6 +174,44 @@ void TestObjectComponents::fastOverloadRenamesAnInnerObject()
     QVERIFY(!tuned->findObjectInChildObjects(QStringLiteral("caption")));
     ObjectBase *body = tuned->findObjectInChildObjects(QStringLiteral("body"));
     QVERIFY(!body->checkVisibleRequirements({}));
+    objectGuiHelper->deleteObject(form);
+}
+
+// A component inside a component: the outer one's fast overload renames
+// the inner one and sets a property of it. The inner component is built by
+// its creator, which gets the overrides and applies them to the object it
+// makes; the name must survive the object taking its place in the outer
+// template, as the property does.
+void TestObjectComponents::fastOverloadRenamesANestedComponent()
+{
+    const char outerComponent[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n"
+        "<component class=\"outerPanel\" name=\"outer\">"
+        "<widget class=\"testFrame\" name=\"box\">"
+        "<widget class=\"filePanel\" name=\"inner\"/>"
+        "<widget class=\"testLabel\" name=\"note\"/>"
+        "</widget>"
+        "</component>\n</gui>";
+    ObjectComponentCreator::loadComponentCreator(appStorage.filePath(QStringLiteral("outerPanel.gui")),
+                                                 QString::fromUtf8(outerComponent), false);
+    ObjectWidget *form = buildForm(QStringLiteral(
+        "<widget class=\"testFrame\" name=\"form\">"
+        "<widget class=\"outerPanel\" name=\"tuned\">"
+        "<property name=\"fastOverload\"><string>{\"objectProperties\":{\"box.inner\":"
+        "{\"objectName\":\"files\",\"requirements\":\"EDIT\"},\"box.note\":{\"objectName\":\"hint\"}}}"
+        "</string></property>"
+        "</widget>"
+        "</widget>"));
+    QVERIFY(form);
+    ObjectBase *box = form->findObjectInChildObjects(QStringLiteral("tuned.box"));
+    QVERIFY(box);
+    QCOMPARE(names(box->getOwnChildObjects()), (QStringList{QStringLiteral("files"), QStringLiteral("hint")}));
+    ObjectBase *files = box->findObjectInChildObjects(QStringLiteral("files"));
+    QVERIFY(files);
+    QCOMPARE(files->getObjectClass(), QStringLiteral("filePanel"));
+    QCOMPARE(files->getObjectProperty(QStringLiteral("requirements")).toString(), QStringLiteral("EDIT"));
+    // Its own inside is the component's, under the new name.
+    QVERIFY(files->findObjectInChildObjects(QStringLiteral("body.caption")));
     objectGuiHelper->deleteObject(form);
 }
 
