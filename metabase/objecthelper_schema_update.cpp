@@ -9,6 +9,8 @@
 #include "projectsettings.h"
 #include "systemutils.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -386,6 +388,7 @@ private:
     void updateColumns(const Table &table, const Table &oldTable)
     {
         const QString entity = QStringLiteral("Поле таблицы");
+        recreatedColumns.clear();
         QList<Field> current = oldTable.fields;
         for (const Field &field : table.fields) {
             auto sameKey = [&field](const Field &other) { return other.uuid == field.uuid; };
@@ -443,6 +446,8 @@ private:
                     dropColumnLevel(QStringLiteral("ALTER TABLE %1.%2 DROP COLUMN %3;")
                                         .arg(oldTable.schema, oldTable.name, old.name),
                                     id);
+                    // Its unique constraints go with the column.
+                    recreatedColumns << old.name << field.name;
                     addColumnStatements(table, field, id, true);
                     continue;
                 }
@@ -570,6 +575,13 @@ private:
         QMap<QString, QStringList> oldGroups = Statements::uniqueGroups(oldTable.fields);
         const QMap<QString, QString> aliases = uniqueAliases(table);
         const QMap<QString, QString> oldAliases = uniqueAliases(oldTable);
+        // A constraint over a column made anew went with the column's drop:
+        // it is dropped first and made again, even where its group stayed.
+        auto holdsRecreated = [this](const QStringList &members) {
+            return std::any_of(members.cbegin(), members.cend(), [this](const QString &member) {
+                return recreatedColumns.contains(member.section(QLatin1Char('#'), 0, 0));
+            });
+        };
         auto aliasesOf = [](const QMap<QString, QString> &map, const QStringList &columns) {
             QStringList result;
             for (const QString &column : columns)
@@ -581,7 +593,7 @@ private:
             if (it.key().isEmpty()) {
                 for (const QString &column : it.value()) {
                     auto old = oldGroups.find(QString());
-                    if (old != oldGroups.end() && old.value().contains(column)) {
+                    if (old != oldGroups.end() && old.value().contains(column) && !recreatedColumns.contains(column)) {
                         old.value().removeOne(column);
                         if (old.value().isEmpty())
                             oldGroups.erase(old);
@@ -593,7 +605,7 @@ private:
                 continue;
             }
             const auto old = oldGroups.constFind(it.key());
-            if (old != oldGroups.constEnd() && old.value() == it.value()) {
+            if (old != oldGroups.constEnd() && old.value() == it.value() && !holdsRecreated(it.value())) {
                 oldGroups.remove(it.key());
                 continue;
             }
@@ -998,6 +1010,8 @@ private:
     QList<Change> &addChanges;
     QList<Change> &commentChanges;
     QList<Change> columnDrops;
+    // The columns of the table at hand that are dropped and added again.
+    QSet<QString> recreatedColumns;
     DBSerial counter = 0;
 };
 

@@ -594,6 +594,15 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
             << QStringLiteral("Изменен тип у поля \"Регистратор (registrar)\"")
             << QStringLiteral("SELECT confrelid::regclass::text FROM pg_constraint WHERE conname = 't_registrar_fkey'")
             << QStringList{QStringLiteral("s_content.dict_goods")};
+        // The column is made anew, and with it the unique constraint of its
+        // group, which its drop took along.
+        QTest::newRow("unique column linked to another table")
+            << QString() << QString()
+            << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 1102 WHERE id = 2071;")
+            << QStringLiteral("Изменен тип у поля \"Склад (store)\"")
+            << QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = "
+                              "'unique_stockkey_reg_stock'")
+            << QStringList{QStringLiteral("UNIQUE (goods, store)")};
         QTest::newRow("dropped column")
             << QString() << QString() << QStringLiteral("DELETE FROM s_meta.t_table_field WHERE id = 2044;")
             << QStringLiteral("Удалено поле \"АдресУзла (host_address)\"")

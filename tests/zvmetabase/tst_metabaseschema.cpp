@@ -962,6 +962,13 @@ private slots:
             << Fields{uniqueColumn(a, "g", true), uniqueColumn(b, "g", true)}
             << QStringList{"ALTER TABLE s_content.dict_old DROP CONSTRAINT unique_a_B_dict_old;"}
             << QStringList{"ALTER TABLE s_content.dict_new ADD CONSTRAINT unique_g_dict_new UNIQUE(a,B);"};
+        // A column linked to another table is dropped and added again; its
+        // constraint goes with the drop and is made again.
+        QTest::newRow("unique column made anew")
+            << Fields{uniqueColumn(linkColumn(QStringLiteral("code"), 7, QStringLiteral("dict_x")))}
+            << Fields{uniqueColumn(linkColumn(QStringLiteral("code"), 8, QStringLiteral("dict_y")))}
+            << QStringList{"ALTER TABLE s_content.dict_old DROP CONSTRAINT unique_code_dict_old;"}
+            << QStringList{"ALTER TABLE s_content.dict_new ADD CONSTRAINT unique_code_dict_new UNIQUE(code);"};
     }
 
     void uniqueConstraintsFollowTheGroups()
