@@ -1256,7 +1256,7 @@ void DictItemBusinessLogic::executeCopy(const QString &operation, const ObjectPr
                 field.currentValue = withCopyValues ? copyValues.section(QLatin1Char('='), 1, 1)
                                                     : QStringLiteral("%1 (копия)").arg(field.currentValue.toString());
         } else if (!statusField.isEmpty() && FieldInfo::isLinkedType(field.fieldType.editType)
-                   && field.fieldType.typeAlias == QLatin1String("СсылкаНаСтатусы")
+                   && field.fieldType.typeAlias == QStringLiteral("СсылкаНаСтатусы")
                    && field.fieldMetaAlias == statusField) {
             continue;
         }

@@ -620,6 +620,56 @@ private slots:
         QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong(), unitInfo->objectInfo.objectId);
         QCOMPARE(unit->getObjectFieldView(QStringLiteral("Номер"), 0), QStringLiteral("З-7"));
     }
+
+    // A copy of a record that follows a status model starts without the
+    // source's status (its form gives it the model's first status when it is
+    // saved); the other fields come along. Runs last: it gives the demo goods
+    // a status field.
+    void copyLeavesTheStatusBehind()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, "
+                                 "field_type_id, alias, name_short, name_full, view_field, view_order) VALUES "
+                                 "(9199, 2, 1003, 151, 1, 'Статус', 'status', 'Статус', false, 9); "
+                                 "ALTER TABLE s_content.dict_goods ADD COLUMN status s_content.t_link; "
+                                 "INSERT INTO s_content.dict_status_models (id, name) VALUES (1, 'Товары'); "
+                                 "INSERT INTO s_content.dict_statuses (id, name, model, code, edit_limited) VALUES "
+                                 "(1, 'Новый', 1, 'N', false), (2, 'Закрыт', 1, 'C', false); "
+                                 "INSERT INTO s_content.dict_status_graph (id, name, model, from_status, to_status, "
+                                 "from_code, confirm) VALUES (1, 'Создание', 1, NULL, 1, '', false), "
+                                 "(2, 'Закрыть', 1, 1, 2, 'N', false); "
+                                 "INSERT INTO s_content.part_status_entities (link, entity_alias, entity_field) "
+                                 "VALUES (1, 'Справочник.Номенклатура', 'Статус'); "
+                                 "UPDATE s_content.dict_goods SET status = 2 WHERE id = 2"),
+                             &error),
+                 qPrintable(error));
+        zvbizlogictest::reloadMetadata();
+        QVERIFY(objectDataHelper->updateStatusModelsCache());
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto asStorekeeper = qScopeGuard([] { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
+        const ObjectInfo goods = zvbizlogictest::dictionary(QStringLiteral("Номенклатура"));
+        QVERIFY(!goods.isEmpty());
+        QList<ObjectDataUnit *> before;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
+            before << unit.data();
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(ObjectInfo(QStringLiteral("dict_item"), 2),
+                                                                       goods, QStringLiteral("COPY"), ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        ObjectDataUnit *copy = nullptr;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
+            if (unit && unit->uniqueObjectInfo.objectPurpose == QLatin1String("copy")
+                && unit->objectInfo.objectPurpose == QLatin1String("dict_item") && unit->parentObjectInfo == goods
+                && !before.contains(unit.data()))
+                copy = unit.data();
+        }
+        QVERIFY(copy);
+        QCOMPARE(copy->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(),
+                 QStringLiteral("Чай чёрный (копия)"));
+        QVERIFY2(copy->getObjectFieldValue(QStringLiteral("Статус"), 0).toULongLong() != 2,
+                 qPrintable(copy->getObjectFieldValue(QStringLiteral("Статус"), 0).toString()));
+    }
 };
 
 QTEST_GUILESS_MAIN(DbFormsTest)
