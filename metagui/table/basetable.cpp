@@ -729,6 +729,7 @@ void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenC
     if (!fieldsHelper || !dataHelper || !dataHelper->getDataUnit(fieldsHelper->getPurpose()))
         return;
     features = tableFeatures;
+    updateSelectedFieldKinds();
     const auto has = [&tableFeatures](const char *name) { return tableFeatures.contains(QLatin1String(name)); };
     embeddedFormEdit = has("embeddedformedit");
     formEditAllowed = !has("formeditrestricted");

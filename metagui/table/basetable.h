@@ -690,6 +690,8 @@ private:
     void setDirectEdit(bool on);
     void makeFieldsHelper();
     bool propertyFlag(const char *name, bool fallback) const;
+    // The field kinds the rows are read with follow the table's flags.
+    void updateSelectedFieldKinds();
     void applyHelperSorts(bool forNextRead = false);
     void saveSorts();
     void openSetupProcedure(const QString &alias);

@@ -73,6 +73,13 @@ ObjectPropertyList BaseTable::getProperties() const
     return list;
 }
 
+void BaseTable::updateSelectedFieldKinds()
+{
+    if (tableModel)
+        tableModel->setSystemFieldsSelected(showGroups || propertyFlag("needSystemFields", false)
+                                            || features.contains(QStringLiteral("useDeleteMarks")));
+}
+
 bool BaseTable::propertyFlag(const char *name, bool fallback) const
 {
     const auto property = widgetProperty(QLatin1String(name));
@@ -107,6 +114,7 @@ void BaseTable::setProperties(const ObjectPropertyList &_properties)
     if (tableModel) {
         tableModel->setConstants(constants);
         tableModel->setGroupsFirst(showGroups);
+        updateSelectedFieldKinds();
     }
 }
 

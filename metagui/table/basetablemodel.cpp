@@ -1177,6 +1177,29 @@ void BaseTableModel::setGroupsFirst(bool first)
     sendSelection();
 }
 
+void BaseTableModel::setSystemFieldsSelected(bool selected)
+{
+    if (systemFieldsSelected == selected)
+        return;
+    systemFieldsSelected = selected;
+    sendSelection();
+}
+
+QStringList BaseTableModel::selectedFieldKinds() const
+{
+    QStringList kinds{QStringLiteral("field"), QStringLiteral("readonlyfield"), QStringLiteral("viewfield")};
+    if (systemFieldsSelected)
+        kinds << QStringLiteral("system");
+    // A hidden column is still read: scripts and the row's save use it.
+    for (const FieldInfo &field : qAsConst(rowFields)) {
+        const QString kind = field.fieldType.fieldKind;
+        if (!kind.isEmpty() && !kinds.contains(kind)
+            && field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden")))
+            kinds << kind;
+    }
+    return kinds;
+}
+
 void BaseTableModel::sendSelection()
 {
     if (!source)
@@ -1214,5 +1237,5 @@ void BaseTableModel::sendSelection()
             orders << QStringLiteral("@tableMetaAlias@.%1 ASC").arg(code);
         orders.prepend(QStringLiteral("@tableMetaAlias@.%1 DESC NULLS LAST").arg(groupMark));
     }
-    source->select(conditions, binds, orders, QStringList(), QLatin1String(senderName));
+    source->select(conditions, binds, orders, selectedFieldKinds(), QLatin1String(senderName));
 }

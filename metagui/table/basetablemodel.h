@@ -118,6 +118,11 @@ public:
     // ordered by the group mark first, then by the sort keys.
     void setGroupsFirst(bool first);
     bool isGroupsFirst() const { return groupsFirst; }
+    // The rows are read with the system fields too ("showGroups",
+    // "useDeleteMarks" or "needSystemFields" of the table); otherwise only
+    // the ordinary kinds and those of hidden columns.
+    void setSystemFieldsSelected(bool selected);
+    QStringList selectedFieldKinds() const;
     // The cells of the table's header: a group of fields spans its fields'
     // columns above their own cells. The header view finds it through the
     // root index (HierarchicalHeaderRoles::HorizontalHeaderModelRole).
@@ -286,6 +291,7 @@ private:
     QList<FieldInfo> fieldGroups;
     bool showColumnNumbers = false;
     bool groupsFirst = false;
+    bool systemFieldsSelected = false;
     bool groupedHeader = false;
     int rows = 0;
     bool isEditable = false;

@@ -1052,34 +1052,76 @@ private slots:
         QCOMPARE(model->index(0, name).data(BaseTableModel::ValueRole).toString(), QStringLiteral("Чай#42#"));
     }
 
-    // The table names no field kinds in its selection (docs/zvmetagui-table.md,
-    // "Field kinds of the selection"): the rows carry the fields of every
-    // kind, a hidden one included (the users' password salt, which a list of
-    // kinds would leave out), whether "showGroups" or "needSystemFields" is
-    // set or not.
-    void selectionNamesNoFieldKinds()
+    // The table reads its rows with the ordinary field kinds, and the
+    // system ones only when "showGroups" or "needSystemFields" asks for them:
+    // a hidden field (the users' password salt) is not in a list's rows.
+    void selectionNamesItsFieldKinds()
     {
-        for (const bool flags : {false, true}) {
+        const QStringList ordinary{QStringLiteral("field"), QStringLiteral("readonlyfield"), QStringLiteral("viewfield")};
+        const struct
+        {
+            const char *name;
+            QString properties;
+            QStringList kinds;
+        } cases[] = {
+            {"no flag", QString(), ordinary},
+            {"showGroups", QStringLiteral("<property name=\"showGroups\"><bool>true</bool></property>"),
+             ordinary + QStringList{QStringLiteral("system")}},
+            {"needSystemFields", QStringLiteral("<property name=\"needSystemFields\"><bool>true</bool></property>"),
+             ordinary + QStringList{QStringLiteral("system")}},
+        };
+        for (const auto &row : cases) {
             BaseDataSource *ds = nullptr;
-            const TableHandle opened = openDictionary(
-                QStringLiteral("Пользователи"), &ds,
-                flags ? QStringLiteral("<property name=\"showGroups\"><bool>true</bool></property>"
-                                       "<property name=\"needSystemFields\"><bool>true</bool></property>")
-                      : QString());
-            QVERIFY(opened);
+            const TableHandle opened = openDictionary(QStringLiteral("Пользователи"), &ds, row.properties);
+            QVERIFY2(opened, row.name);
             opened->refreshTable();
-            QCOMPARE(ds->getAllFieldTypes(), QStringList());
+            QVERIFY2(ds->getAllFieldTypes() == row.kinds, qPrintable(QString::fromLatin1(row.name) + QLatin1Char(':')
+                                                                     + ds->getAllFieldTypes().join(QLatin1Char(','))));
             ObjectDataUnit *unit = ds->getObjectDataUnit();
             QVERIFY(unit && unit->getDataUnit());
-            QSet<QString> kinds;
-            const QStringList loaded = unit->getObjectFieldMetaAliases(true);
-            for (const FieldInfo &field : unit->getDataUnit()->getFields()) {
-                kinds.insert(field.fieldType.fieldKind);
-                QVERIFY2(loaded.contains(field.fieldMetaAlias), qPrintable(field.fieldMetaAlias));
-            }
-            QVERIFY2(kinds.contains(QStringLiteral("hidden")), qPrintable(QStringList(kinds.values()).join(QLatin1Char(','))));
-            QVERIFY(loaded.contains(QStringLiteral("Соль")));
+            QVERIFY2(!unit->getObjectFieldMetaAliases(true).contains(QStringLiteral("Соль")), row.name);
+            QVERIFY2(unit->getObjectFieldMetaAliases(true).contains(QStringLiteral("Наименование")), row.name);
         }
+    }
+
+    // A row saved from a list that did not read the hidden fields keeps
+    // them: the data source fills them from the stored record first.
+    void savedRowKeepsTheFieldsTheListDidNotRead()
+    {
+        QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY(sql.exec(QStringLiteral("SELECT id, name FROM s_content.dict_users ORDER BY id LIMIT 1")) && sql.next());
+        const DBSerial userId = sql.value(0).toULongLong();
+        const QString oldName = sql.value(1).toString();
+        QVERIFY(sql.exec(QStringLiteral("SELECT salt FROM s_content.dict_users WHERE id = %1").arg(userId)) && sql.next());
+        const QVariant oldSalt = sql.value(0);
+        const auto restore = qScopeGuard([userId, oldName, oldSalt] {
+            QSqlQuery back(QSqlDatabase::database(QLatin1String(secondConnection)));
+            back.prepare(QStringLiteral("UPDATE s_content.dict_users SET name = ?, salt = ? WHERE id = ?"));
+            back.addBindValue(oldName);
+            back.addBindValue(oldSalt);
+            back.addBindValue(QVariant::fromValue<qulonglong>(userId));
+            back.exec();
+        });
+        QVERIFY(sql.exec(QStringLiteral("UPDATE s_content.dict_users SET salt = 'kept-salt' WHERE id = %1").arg(userId)));
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Пользователи"), &ds);
+        QVERIFY(opened);
+        opened->refreshTable();
+        QVERIFY(!ds->getObjectDataUnit()->getObjectFieldMetaAliases(true).contains(QStringLiteral("Соль")));
+        ObjectItem item;
+        item.id = userId;
+        item.state = ObjectItemState::Edited;
+        ObjectItem::DataField name;
+        name.setValue(QStringLiteral("Переименован"));
+        name.setView(QStringLiteral("Переименован"));
+        name.setValid(true);
+        item.setDataField(QStringLiteral("Наименование"), name);
+        ds->saveObjectItem(&item);
+        QCOMPARE(item.newId, userId);
+        QVERIFY(sql.exec(QStringLiteral("SELECT name, salt FROM s_content.dict_users WHERE id = %1").arg(userId))
+                && sql.next());
+        QCOMPARE(sql.value(0).toString(), QStringLiteral("Переименован"));
+        QCOMPARE(sql.value(1).toString(), QStringLiteral("kept-salt"));
     }
 
     // A column whose field takes the row's own type ("useFieldEditByCurrentType"
