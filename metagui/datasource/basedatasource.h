@@ -413,6 +413,12 @@ private slots:
     void onDatabaseNotification(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
 
 private:
+    // The field kinds the rows are read with: those the senders name
+    // (every kind when none names any), and the kinds of the fields this
+    // source reads from its own rows: its link field, the field its parent
+    // filters it by, the fields its child sources are linked by, the
+    // hierarchy fields of a source with groups and the deletion mark.
+    QStringList fieldTypesForRows() const;
     // A platform dialog component by its class (move, favourites, multiple
     // insert): its template named objectName with templateProperties, the
     // widget built from it with properties. Null (the template freed) when

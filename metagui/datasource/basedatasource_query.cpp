@@ -7,6 +7,8 @@
 #include "objecthelper.h"
 #include "objectproperty.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -150,6 +152,37 @@ QStringList BaseDataSource::getAllFieldTypes() const
     return result;
 }
 
+QStringList BaseDataSource::fieldTypesForRows() const
+{
+    QStringList types = getAllFieldTypes();
+    ObjectDataUnit *rows = objectDataUnit.data();
+    const DataHelper::DataUnit *description = rows ? rows->getDataUnit() : nullptr;
+    if (types.isEmpty() || !description)
+        return types;
+    // A list names the kinds it shows; what the source itself takes from
+    // its rows must be read whatever kind the field has (the link field of
+    // a part table is a system one).
+    QStringList needed;
+    if (!linkFieldInfo.fieldMetaAlias.isEmpty())
+        needed << linkFieldInfo.fieldMetaAlias;
+    if (!parentLinkTableField.isEmpty())
+        needed << parentLinkTableField;
+    for (const QPointer<BaseDataSource> &child : childDataSources) {
+        if (child && !child->parentTableField.isEmpty())
+            needed << child->parentTableField;
+    }
+    if (showGroups)
+        needed << codecText("ИдентификаторРодительскойЗаписи") << codecText("ПризнакГруппы");
+    if (getTableUseDeleteMarks())
+        needed << codecText("ПометкаУдаления");
+    for (const FieldInfo &field : description->fields) {
+        const QString &kind = field.fieldType.fieldKind;
+        if (!kind.isEmpty() && !types.contains(kind) && needed.contains(field.fieldMetaAlias))
+            types << kind;
+    }
+    return types;
+}
+
 QStringList BaseDataSource::getAllFieldMetaAliases() const
 {
     return QStringList();
@@ -166,9 +199,15 @@ void BaseDataSource::filterByField(QString fieldMetaAlias, QVariant fieldValue)
         return;
     // The field name goes into the query text: it must be a field of the
     // table, never free text.
+    // A field of the table counts whether the rows read it or not (a list
+    // reads the kinds it shows).
     const DataHelper::DataUnit *description = rows->getDataUnit();
-    if (!rows->getObjectFieldMetaAliases(true).contains(fieldMetaAlias)
-        && fieldMetaAlias != description->tableIdMetaAlias && fieldMetaAlias != description->tableUuidMetaAlias) {
+    const bool tableField = std::any_of(description->fields.cbegin(), description->fields.cend(),
+                                        [&fieldMetaAlias](const FieldInfo &field) {
+                                            return field.fieldMetaAlias == fieldMetaAlias;
+                                        });
+    if (!tableField && fieldMetaAlias != description->tableIdMetaAlias
+        && fieldMetaAlias != description->tableUuidMetaAlias) {
         select(QStringList{QStringLiteral("FALSE")}, QList<QueryBindValue>(), QStringList(), QStringList(),
                getObjectName());
         refresh();

@@ -425,7 +425,7 @@ void BaseDataSource::refresh(bool emitSignals)
     if (!useItemsBuffer) {
         if (rows->getPrefilledType() == ObjectDataUnit::PrefilledType(0)) {
             const zvdatasource::UnitRefreshScope refreshing;
-            rows->refresh(getAllWhereConditions(), getAllBindValues(), getAllSortOrders(), getAllFieldTypes(),
+            rows->refresh(getAllWhereConditions(), getAllBindValues(), getAllSortOrders(), fieldTypesForRows(),
                           QStringList(), !noScroll);
         }
         if (emitSignals)

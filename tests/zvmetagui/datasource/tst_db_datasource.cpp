@@ -340,8 +340,20 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // Read with every kind, and as lists read them: with the ordinary kinds
+    // their tables name. The link fields stay theirs to filter by and to
+    // read (the lines' "Ссылка" is a system field).
+    void childFollowsTheParentsCurrentRecord_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::newRow("every kind") << QStringList();
+        QTest::newRow("a list's kinds") << QStringList{QStringLiteral("field"), QStringLiteral("readonlyfield"),
+                                                       QStringLiteral("viewfield")};
+    }
+
     void childFollowsTheParentsCurrentRecord()
     {
+        QFETCH(QStringList, kinds);
         ObjectWidget *form = buildForm(QStringLiteral(
             "<widget class=\"dsForm\" name=\"form\">"
             "<dataSource class=\"baseDataSource\" name=\"organizations\"/>"
@@ -364,6 +376,8 @@ private slots:
         lines->setObjectInfo(tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables"));
         QVERIFY(!lines->getObjectInfo().isEmpty());
         QSignalSpy readOnly(orders, SIGNAL(featureChanged(QString,bool)));
+        for (BaseDataSource *ds : {organizations, orders, lines})
+            ds->select(QStringList(), {}, {}, kinds, QStringLiteral("table"));
         form->refreshObject();
         form->refreshObject();
         organizations->refresh();
@@ -416,6 +430,55 @@ private slots:
         organizations->refresh();
         QCOMPARE(orders->getRowCount(), 0);
         QCOMPARE(readOnly.last().at(1).toBool(), true);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // A source with groups reads its hierarchy fields whatever kind they
+    // have, also when its list names only the ordinary kinds: the group of a
+    // record and the group mark come from the rows.
+    void hierarchyFieldsReadWhateverTheirKind()
+    {
+        ObjectWidget *form = buildForm(
+            catalogueForm(QStringLiteral("<property name=\"tableFeatures\"><string>hierarchical</string></property>")));
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        ds->setObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        form->refreshObject();
+        DataHelper::DataUnit *unit = ds->getObjectDataUnit() ? ds->getObjectDataUnit()->getDataUnit() : nullptr;
+        QVERIFY(unit);
+        const QStringList hierarchy{QStringLiteral("ИдентификаторРодительскойЗаписи"), QStringLiteral("ПризнакГруппы")};
+        QHash<QString, QString> kept;
+        for (FieldInfo &field : unit->fields) {
+            if (hierarchy.contains(field.fieldMetaAlias)) {
+                kept.insert(field.fieldMetaAlias, field.fieldType.fieldKind);
+                field.fieldType.fieldKind = QStringLiteral("system");
+            }
+        }
+        const auto restore = qScopeGuard([unit, kept] {
+            for (FieldInfo &field : unit->fields) {
+                if (kept.contains(field.fieldMetaAlias))
+                    field.fieldType.fieldKind = kept.value(field.fieldMetaAlias);
+            }
+        });
+        QCOMPARE(kept.size(), 2);
+        ds->select(QStringList(), {}, {},
+                   QStringList{QStringLiteral("field"), QStringLiteral("readonlyfield"), QStringLiteral("viewfield")},
+                   QStringLiteral("table"));
+        ds->refresh();
+        ds->scroll(0, 99);
+        QCOMPARE(ds->getRowCount(), 30);
+        const QStringList read = ds->getObjectDataUnit()->getObjectFieldMetaAliases(true);
+        for (const QString &alias : hierarchy)
+            QVERIFY2(read.contains(alias), qPrintable(alias));
+        ds->setCurrentGroupIdByObjectId(13);
+        QCOMPARE(ds->getCurrentGroupId(), 4ULL);
+        int groupRow = -1;
+        for (int row = 0; row < ds->getRowCount(); ++row) {
+            if (ds->getItemId(row) == 4)
+                groupRow = row;
+        }
+        QVERIFY(groupRow >= 0);
+        QVERIFY(ds->getItemValue(groupRow, QStringLiteral("ПризнакГруппы")).toBool());
         objectGuiHelper->deleteObject(form);
     }
 

@@ -1108,6 +1108,12 @@ private slots:
         QVERIFY(opened);
         opened->refreshTable();
         QVERIFY(!ds->getObjectDataUnit()->getObjectFieldMetaAliases(true).contains(QStringLiteral("Соль")));
+        // A field of the table the list did not read still filters it.
+        ds->filterByField(QStringLiteral("Соль"), QStringLiteral("kept-salt"));
+        QCOMPARE(ds->getRowCount(), 1);
+        QCOMPARE(ds->getItemId(0), userId);
+        ds->select(QStringList(), {}, {}, {}, ds->getObjectName());
+        opened->refreshTable();
         ObjectItem item;
         item.id = userId;
         item.state = ObjectItemState::Edited;
