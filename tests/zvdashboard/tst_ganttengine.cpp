@@ -99,6 +99,8 @@ private slots:
     void summaryCacheDroppedPerLevel();
     void debugOutput();
     void headerRows();
+    void headerLanguage_data();
+    void headerLanguage();
     void rowControllers();
     void delegateHitTest_data();
     void delegateHitTest();
@@ -716,6 +718,47 @@ void TestGanttEngine::headerRows()
     grid.setDayWidth(t * 24 + 1);
     sections = headerSections(grid, 100);
     QCOMPARE(sections.last().text, QStringLiteral("понедельник"));
+}
+
+// Every fixed header row speaks Russian, as its own texts ("Квартал",
+// "кв", "ч.") do, whatever locale the process has: under the C locale of a
+// Debian system with no locale set, the default locale's names and Qt's text
+// date put "Mon Feb 12 2024 10ч." or "February/2024" into the same header
+// as "Квартал 1/2024".
+void TestGanttEngine::headerLanguage_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<qreal>("dayWidth");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ten minutes, the hour above") << int(DateTimeGrid::TenMinutesScale) << qreal(1440)
+                                                 << QString::fromUtf8("12.02.2024 10ч.");
+    QTest::newRow("hours, the date above") << int(DateTimeGrid::HourScale) << qreal(240) << QStringLiteral("12.02.2024");
+    QTest::newRow("days by name") << int(DateTimeGrid::DayScale) << qreal(20) << QString::fromUtf8("Пн");
+    QTest::newRow("weeks, the month above") << int(DateTimeGrid::WeekScale) << qreal(5)
+                                            << QString::fromUtf8("февраль/2024");
+    QTest::newRow("months") << int(DateTimeGrid::MonthScale) << qreal(2) << QString::fromUtf8("февр./2024");
+}
+
+void TestGanttEngine::headerLanguage()
+{
+    QFETCH(int, scale);
+    QFETCH(qreal, dayWidth);
+    QFETCH(QString, expected);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    DateTimeGrid grid;
+    grid.setStartDateTime(QDateTime(QDate(2024, 2, 12), QTime(10, 0)));
+    grid.setScale(DateTimeGrid::Scale(scale));
+    grid.setDayWidth(dayWidth);
+    const auto sections = headerSections(grid, 300);
+    QLocale::setDefault(before);
+    QStringList texts;
+    for (const auto &s : sections)
+        texts << s.text;
+    QVERIFY2(texts.contains(expected), qPrintable(texts.join(QStringLiteral(" | "))));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const QString &text : texts)
+        QVERIFY2(!text.contains(latin), qPrintable(text));
 }
 
 void TestGanttEngine::rowControllers()
