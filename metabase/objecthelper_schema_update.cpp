@@ -9,7 +9,7 @@
 #include "projectsettings.h"
 #include "systemutils.h"
 
-#include <QSet>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -447,7 +447,8 @@ private:
                                         .arg(oldTable.schema, oldTable.name, old.name),
                                     id);
                     // Its unique constraints go with the column.
-                    recreatedColumns << old.name << field.name;
+                    recreatedColumns.insert(old.name, id);
+                    recreatedColumns.insert(field.name, id);
                     addColumnStatements(table, field, id, true);
                     continue;
                 }
@@ -717,6 +718,20 @@ private:
                 continue;
             }
 
+            // An index over a column made anew went with the column's drop;
+            // unchanged, it is made again after the new column, as part of
+            // that column's change.
+            DBSerial recreatedBy = 0;
+            for (const auto &field : old.fields) {
+                for (auto it = recreatedColumns.constBegin(); it != recreatedColumns.constEnd() && !recreatedBy; ++it) {
+                    const QRegularExpression word(
+                        QStringLiteral("(?<![\\w$])%1(?![\\w$])").arg(QRegularExpression::escape(it.key())),
+                        QRegularExpression::UseUnicodePropertiesOption);
+                    if (word.match(field.columnName).hasMatch())
+                        recreatedBy = it.value();
+                }
+            }
+
             const bool sameMethod = old.accessMethod == index.accessMethod;
             const bool sameCount = old.fields.size() == index.fields.size();
             // Column by column: an expression may hold a comma, so equal
@@ -746,6 +761,9 @@ private:
                 dropIndex(oldTable.schema, index.name, id);
                 add(Statements::createIndex(table.schema, table.name, index), id);
                 add(Statements::commentIndex(table.schema, index), id);
+            } else if (recreatedBy != 0) {
+                add(Statements::createIndex(table.schema, table.name, index), recreatedBy);
+                add(Statements::commentIndex(table.schema, index), recreatedBy);
             }
             if (old.description != index.description) {
                 const DBSerial id = change(QStringLiteral("Изменен комментарий индекса %1 таблицы %2 с \"%3\" на \"%4\"")
@@ -1010,8 +1028,9 @@ private:
     QList<Change> &addChanges;
     QList<Change> &commentChanges;
     QList<Change> columnDrops;
-    // The columns of the table at hand that are dropped and added again.
-    QSet<QString> recreatedColumns;
+    // The columns of the table at hand that are dropped and added again,
+    // with the number of the change that does it.
+    QMap<QString, DBSerial> recreatedColumns;
     DBSerial counter = 0;
 };
 

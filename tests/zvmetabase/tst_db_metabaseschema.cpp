@@ -603,6 +603,14 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
             << QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = "
                               "'unique_stockkey_reg_stock'")
             << QStringList{QStringLiteral("UNIQUE (goods, store)")};
+        // The index over a column made anew is made again after it.
+        QTest::newRow("indexed column made a link")
+            << QString() << QString()
+            << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 1103 WHERE id = 2052;")
+            << QStringLiteral("Изменен тип у поля \"Дата (order_date)\"")
+            << QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname LIKE 'idx_orders_date%'")
+            << QStringList{QStringLiteral("CREATE INDEX idx_orders_date_asc ON s_content.func_orders USING btree "
+                                          "(order_date DESC)")};
         QTest::newRow("dropped column")
             << QString() << QString() << QStringLiteral("DELETE FROM s_meta.t_table_field WHERE id = 2044;")
             << QStringLiteral("Удалено поле \"АдресУзла (host_address)\"")

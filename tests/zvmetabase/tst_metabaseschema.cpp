@@ -1033,6 +1033,32 @@ private slots:
                  QStringList({"DROP INDEX IF EXISTS s_content.ix_expr_desc;", "DROP INDEX IF EXISTS s_content.ix_expr_asc;"}));
     }
 
+    // A column linked to another table is dropped and added: the indexes
+    // over it (an expression naming it included) went with the drop and are
+    // made again after it, under the column's change; others are left.
+    void indexOverAColumnMadeAnewIsMadeAgain()
+    {
+        OH::MetaBaseTable current = viewTable(QStringLiteral("dict_a"));
+        current.fields << linkColumn(QStringLiteral("ref"), 7, QStringLiteral("dict_x"));
+        current.indexes = {index(QStringLiteral("ix_ref"), {"ref"}), index(QStringLiteral("ix_expr"), {"coalesce(ref, 0)"}),
+                           index(QStringLiteral("ix_other"), {"name", "reference"})};
+        OH::MetaBaseTable target = current;
+        target.fields[1] = linkColumn(QStringLiteral("ref"), 8, QStringLiteral("dict_y"));
+        const Update result = update(schemaOf({}, {target}), schemaOf({}, {current}));
+        QCOMPARE(result.changesList.size(), 1);
+        QStringList indexes;
+        for (const OH::MetaBaseChange &change : result.addChanges) {
+            if (change.text.contains(QLatin1String("INDEX ix_")))
+                indexes.append(QStringLiteral("%1 %2").arg(change.id).arg(change.text));
+        }
+        QCOMPARE(indexes, QStringList({"1 CREATE INDEX ix_ref_asc ON s_content.dict_a USING btree(ref ASC NULLS FIRST);",
+                                       "1 CREATE INDEX ix_expr_asc ON s_content.dict_a USING btree(coalesce(ref, 0) ASC "
+                                       "NULLS FIRST);"}));
+        const QStringList add = texts(result.addChanges);
+        QVERIFY(add.indexOf(QStringLiteral("ALTER TABLE s_content.dict_a ADD COLUMN ref s_content.t_link;"))
+                < add.indexOf(indexes.first().mid(2)));
+    }
+
     void indexOnUnknownColumnIsReported()
     {
         OH::MetaBaseTable current = viewTable(QStringLiteral("dict_a"));
