@@ -182,7 +182,7 @@ void TestDataExchange1Db::anOrderTravelsWithWhatItLinks()
         QString uuid;
         for (QDomElement p = data.firstChildElement(QStringLiteral("property")); !p.isNull();
              p = p.nextSiblingElement(QStringLiteral("property"))) {
-            if (p.attribute(QStringLiteral("name")) == QLatin1String("УУИД"))
+            if (p.attribute(QStringLiteral("name")) == QStringLiteral("УУИД"))
                 uuid = QString::fromUtf8(QByteArray::fromBase64(p.firstChildElement().text().toLatin1()));
         }
         QVERIFY2(!written.contains(uuid), qPrintable(uuid));

@@ -196,7 +196,7 @@ private slots:
         edit->setField(info);
         QString expectedLine = line;
         // The caption of the goods dictionary, whatever the demo calls it.
-        if (edit->isNameMode() && value == QLatin1String("Номенклатура")) {
+        if (edit->isNameMode() && value == QStringLiteral("Номенклатура")) {
             expectedLine = objectHelper->fillObjectCaption(objectHelper->getObjectByAlias(value), false);
             QVERIFY(!expectedLine.isEmpty());
             outView = expectedLine;

@@ -395,9 +395,9 @@ private slots:
             organisations->refresh(false);
         QList<FieldInfo> fields;
         for (FieldInfo field : organisations->getObjectFields(false)) {
-            if (field.fieldMetaAlias == QLatin1String("Наименование"))
+            if (field.fieldMetaAlias == QStringLiteral("Наименование"))
                 field.currentValue = QStringLiteral("ООО «Журнал»");
-            else if (field.fieldMetaAlias == QLatin1String("ИНН"))
+            else if (field.fieldMetaAlias == QStringLiteral("ИНН"))
                 field.currentValue = QStringLiteral("7799000001");
             else
                 continue;

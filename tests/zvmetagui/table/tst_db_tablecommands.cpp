@@ -1680,7 +1680,7 @@ private slots:
             Qt::DirectConnection);
         QCOMPARE(model->index(300, name).data(BaseTableModel::ValueRole).toString(), QStringLiteral("Доставлено"));
         disconnect(delivery);
-        QVERIFY(model->index(301, name).data(BaseTableModel::ValueRole).toString() != QLatin1String("Доставлено"));
+        QVERIFY(model->index(301, name).data(BaseTableModel::ValueRole).toString() != QStringLiteral("Доставлено"));
 
         // One map appended as the last row.
         ObjectDataUnit::DataItem last = unit->getObjectDataItem(0, 1);

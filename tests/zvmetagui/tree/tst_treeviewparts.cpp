@@ -250,7 +250,7 @@ private slots:
         // The group is looked up ignoring case, the name exactly.
         view->removeRowsFromTree({QVariantMap{{QStringLiteral("group"), QStringLiteral("группа")},
                                               {QStringLiteral("name"), QStringLiteral("A")}}});
-        const QModelIndex g = model->index(model->rowCount() - 1, 0).data().toString() == QLatin1String("Группа")
+        const QModelIndex g = model->index(model->rowCount() - 1, 0).data().toString() == QStringLiteral("Группа")
                                   ? model->index(model->rowCount() - 1, 0)
                                   : model->index(0, 0);
         QCOMPARE(texts(model, g), QStringList{QStringLiteral("a")});
