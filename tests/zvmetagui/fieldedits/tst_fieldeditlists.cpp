@@ -195,6 +195,17 @@ private slots:
         QCOMPARE(edit->comboBox()->currentText(), QStringLiteral("Альфа"));
         QCOMPARE(edit->getValue().toString(), QStringLiteral("1"));
         delete edit;
+
+        // A heading that sorts first is passed over: taken, its caption
+        // would be saved as the field's value.
+        edit = make<FieldEditableListEdit>(QStringLiteral("editablelist"),
+                                           {{"vs", QStringList{"2#Бета", "###Азбука", "1#Альфа"}}}, true);
+        QVERIFY(edit);
+        QCOMPARE(edit->comboBox()->itemText(0), QStringLiteral("Азбука"));
+        edit->setField(withValue(edit, QStringLiteral("нет такого")));
+        QCOMPARE(edit->comboBox()->currentText(), QStringLiteral("Альфа"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("1"));
+        delete edit;
     }
 
     void clearingAndTypingMarkTheFieldChanged()
