@@ -401,6 +401,23 @@ private slots:
         delete edit;
     }
 
+    // An id handed in without its view (a new record placed in the group
+    // shown gets the group's id alone) shows the record's view read for it,
+    // not "Нет доступа" to a user who may read the record.
+    void idWithoutItsViewShowsTheRecordsView()
+    {
+        FieldDictTextEdit *edit = makeEditor();
+        QVERIFY(edit);
+        FieldInfo given = m_link;
+        given.currentValue = QVariant::fromValue<quint64>(12);
+        given.currentView = QString();
+        edit->setField(given);
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Сок 100% яблочный"));
+        QCOMPARE(edit->getValue().toULongLong(), 12ULL);
+        QVERIFY(guiHelper->isWidgetVisible(guiHelper->getViewButton(edit->getLineEdit())));
+        delete edit;
+    }
+
     // The limit of a search is the number after the first "#" of "ve"; the
     // records beyond it are counted in a last entry that opens the
     // selection form. The show-list button's search (the shared editor's)
