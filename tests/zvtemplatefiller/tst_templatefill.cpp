@@ -510,7 +510,7 @@ private slots:
         context.requestsList = &requests;
         context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной склад")}};
         context.isAmountColumn = [](const QVariantMap &, const QString &column) {
-            return column == QLatin1String("Сумма");
+            return column == QStringLiteral("Сумма");
         };
         QString failure;
         if (name.endsWith(QLatin1String(".xlsx"))) {
