@@ -173,6 +173,12 @@ bool isLoneStar(const QueryExpression &e)
            && e.elements.first().text == QLatin1String("*");
 }
 
+// Where the display column of an item after a "*" stands is not known (the
+// star is as wide as its tables): ORDER BY names it, "field_<n>_view", or
+// "field_<n>" for an item without companions.
+constexpr int columnAfterStar = -1;
+constexpr int rawColumnAfterStar = -2;
+
 // The column of a sub-query wrapped around a FROM entry under a "SELECT *"
 // that holds the entry's whole row.
 const char ownRowColumn[] = "zv_own";
@@ -1171,6 +1177,18 @@ ErrorCode TranslatorCore::getOrderList(QStringList &list, QString &fromText, con
             if (!ok || n < 1 || n > node->selectList.size())
                 return ErrorCode(38);
             const int column = viewColumns && n <= viewColumns->size() ? viewColumns->at(n - 1) : 3 * n - 1;
+            // After a "*", as wide as its tables, no number points at the
+            // item: its column is named instead (the display column, or the
+            // value of an item without companions).
+            if (column == columnAfterStar || column == rawColumnAfterStar) {
+                // A second star has no name of its own to sort by.
+                const QString &sqlName = node->selectList.at(n - 1).fieldName;
+                if (sqlName.isEmpty() || isLoneStar(node->selectList.at(n - 1)))
+                    return ErrorCode(38);
+                list.append(QLatin1Char(' ') + sqlName
+                            + (column == columnAfterStar ? QStringLiteral("_view") : QString()) + words);
+                continue;
+            }
             list.append(QLatin1Char(' ') + mqtext::number(column) + words);
             continue;
         }
@@ -1791,6 +1809,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
     // Where each item's display column lands, for ORDER BY by position:
     // raw items and "*" have no companions.
     QVector<int> viewColumns;
+    bool afterStar = false;
     for (int i = 0; i < node->selectList.size(); ++i) {
         node->nameSelectItemsThrough(i);
         const QueryExpression &item = node->selectList.at(i);
@@ -1798,7 +1817,8 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         // companions and no SQL name of its own.
         if (isLoneStar(item)) {
             addColumn(starOverSources(*node), QLatin1String(), QString(), QLatin1String());
-            viewColumns.append(columnCount);
+            viewColumns.append(afterStar ? rawColumnAfterStar : columnCount);
+            afterStar = true;
             continue;
         }
         ExpressionSql x;
@@ -1831,7 +1851,10 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
                          + mqtext::number(position + 2);
             groupEntries[numberRefs.at(numberRef).entry] = entry;
         }
-        viewColumns.append(columnCount + (!simpleSQL && !x.isRaw ? 1 : 0));
+        if (afterStar)
+            viewColumns.append(!simpleSQL && !x.isRaw ? columnAfterStar : rawColumnAfterStar);
+        else
+            viewColumns.append(columnCount + (!simpleSQL && !x.isRaw ? 1 : 0));
         if (!simpleSQL && !x.isRaw) {
             if (x.viewText.isEmpty())
                 return ErrorCode(2);

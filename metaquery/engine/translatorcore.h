@@ -278,7 +278,8 @@ public:
                           bool privilegMode);
     // viewColumns: when given, the position of each select item's display
     // column in the written column list (items without companions count as
-    // one column); otherwise every item is taken to have two companions.
+    // one column; after a "*" the column is named, not counted); otherwise
+    // every item is taken to have two companions.
     ErrorCode getOrderList(QStringList &list, QString &fromText, const QueryInfoPtr &node,
                            bool simpleSQL, bool privilegMode, const QVector<int> *viewColumns = nullptr);
     // columns, when given, gets every column the list sets with its value.

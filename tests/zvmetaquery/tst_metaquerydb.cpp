@@ -94,6 +94,11 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("order by position after a raw item")
         << QStringLiteral("SELECT M_RAW(g.Цена), g.Наименование FROM Товары g ORDER BY 2 DESC") << false << false
         << QString() << noCheck << QStringLiteral("0|Tools|Tools|1;0.5|Nail|Nail|1;10|Hammer|Hammer|1");
+    // A star is as wide as its table: an item after it is sorted by its
+    // display column all the same (Hammer 10, Nail 0.5, Tools 0).
+    QTest::newRow("order by position after a star")
+        << QStringLiteral("SELECT *, g.Цена FROM Товары g ORDER BY 2 DESC") << false << false << QString() << noCheck
+        << QStringLiteral("2|%1|Hammer|10|1|1|10|10|2;3|%1|Nail|0.5|2|2|0.5|0.5|2;1|%1|Tools|0|||0|0|2");
     QTest::newRow("second from clause is a cross join")
         << QStringLiteral("SELECT g.Наименование, o.Номер FROM Товары g FROM Заказы o WHERE g.Код = 2 ORDER BY 2")
         << true << false << QString() << noCheck << QStringLiteral("Hammer|A-1;Hammer|B-2");

@@ -944,6 +944,7 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e37orderByLiteral") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY 'a')mq") << false << false << 37 << QStringLiteral("") << quint64(0);
     QTest::newRow("e38orderPositionRangeWithDirection") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY 3 DESC)mq") << false << false << 38 << QStringLiteral("") << quint64(0);
     QTest::newRow("e38orderPositionRange") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY 3)mq") << false << false << 38 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e38orderPositionOfASecondStar") << QStringLiteral(R"mq(SELECT *, * FROM Товары g ORDER BY 2)mq") << false << false << 38 << QStringLiteral("") << quint64(0);
     QTest::newRow("e39emptyConflictTarget") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON CONFLICT () DO NOTHING)mq") << true << false << 39 << QStringLiteral("") << quint64(55);
     QTest::newRow("e40arrayOfField") << QStringLiteral(R"mq(SELECT M_ARRAY(g.Код) FROM Товары g)mq") << true << false << 40 << QStringLiteral("") << quint64(0);
     QTest::newRow("e10formulaInTheMiddle") << QStringLiteral(R"mq(SELECT g.ЦенаСНДС.Икс FROM Товары g)mq") << true << false << 10 << QStringLiteral("Цена * 1.2") << quint64(0);
