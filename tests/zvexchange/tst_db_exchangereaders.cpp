@@ -132,6 +132,14 @@ void TestExchangeReaders::objectElements_data()
     QString byEntity = order;
     byEntity.replace(QStringLiteral("ruleSync=\"Организации\""), QStringLiteral("entity=\"Справочник.Организации\""));
     QTest::newRow("entity names the rule") << file21(organization, byEntity) << false << true << 0;
+    // A "ruleSync" that names a rule of the set keeps it beside "entity":
+    // with a second rule reading the same table, first in name order, the
+    // link would be searched by that rule's fields (the name, not the tax
+    // number) and not be found.
+    QString namedAndEntity = order;
+    namedAndEntity.replace(QStringLiteral("ruleSync=\"Организации\""),
+                           QStringLiteral("ruleSync=\"Организации\" entity=\"Справочник.Организации\""));
+    QTest::newRow("ruleSync beside entity") << file21(organization, namedAndEntity) << false << false << 0;
 }
 
 void TestExchangeReaders::objectElements()
@@ -146,7 +154,15 @@ void TestExchangeReaders::objectElements()
     const int result = import(xml, params, QStringLiteral("2.1"), withoutRuleOfTheLink ? +[](Rules *rules) {
         // The link's rule is known only from the file.
         rules->rules.value(QStringLiteral("Заказы"))->properties[QStringLiteral("Организация")].ruleSync.clear();
-    } : nullptr);
+    } : +[](Rules *rules) {
+        // A second rule of the organizations, found by name.
+        const ExchangeData::RuleExchange *own = rules->rules.value(QStringLiteral("Организации"));
+        auto *byName = new ExchangeData::RuleExchange(QStringLiteral("АдресатыПоИмени"), own->source, own->receiver);
+        byName->properties = own->properties;
+        for (auto it = byName->properties.begin(); it != byName->properties.end(); ++it)
+            it->isSync = it.key() == QStringLiteral("Наименование");
+        rules->rules.insert(byName->name, byName);
+    });
     QVERIFY2(result == code, qPrintable(QStringLiteral("%1: %2").arg(result).arg(objectExchangeData->getAllErrorsExchange())));
     if (code != 0) {
         QVERIFY(objectExchangeData->getLastError().contains(QStringLiteral("Не найдено свойство в правиле обмена")));
