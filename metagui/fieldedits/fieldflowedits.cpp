@@ -68,6 +68,7 @@ FieldEditFlowList::FieldEditFlowList(const FieldInfo &_fieldInfo, ChangesChecker
     flowWidget->setMinimumHeight(200);
     if (changesChecker)
         connect(flowWidget, SIGNAL(changed(bool)), changesChecker, SLOT(setChanged(bool)), Qt::DirectConnection);
+    setReadOnly(!getEditable());
 }
 
 FieldEditFlowList::~FieldEditFlowList()
@@ -89,6 +90,13 @@ void FieldEditFlowList::setField(FieldInfo _fieldInfo)
     if (fieldInfo.currentValue.isNull() || !systemUtils)
         return;
     flowWidget->addChildrenWidgets(systemUtils->stringListFromStr(fieldInfo.currentValue.toString()));
+}
+
+void FieldEditFlowList::setReadOnly(bool _isReadOnly)
+{
+    FieldEdit::setReadOnly(_isReadOnly);
+    if (flowWidget)
+        flowWidget->setEnabled(!readOnly);
 }
 
 FieldInfo FieldEditFlowList::getField() const

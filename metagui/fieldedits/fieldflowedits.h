@@ -49,6 +49,8 @@ public:
     QWidget *widget() const override;
     void setField(FieldInfo _fieldInfo) override;
     FieldInfo getField() const override;
+    // Read-only, the chips and the add button take no input.
+    void setReadOnly(bool _isReadOnly) override;
 
 private:
     QPointer<FlowWidget> flowWidget;

@@ -294,6 +294,43 @@ private slots:
         QCOMPARE(links->getField().currentValue, QVariant(QStringLiteral("42")));
     }
 
+    // A read-only list of texts takes no new, changed, removed or moved
+    // chip: its chips and its "+" are out of reach until it is writable.
+    void readOnlyStringListCannotChange()
+    {
+        QWidget host;
+        new QVBoxLayout(&host);
+        ChangesChecker checker;
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("stringlist"));
+        info.editable = false;
+        auto *flow = qobject_cast<FieldEditFlowList *>(zvfieldeditstest::makeEdit(&host, info, &checker));
+        QVERIFY(flow);
+        zvfieldeditstest::showValue(flow, QStringLiteral("[\"a\",\"b\"]"));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        FlowWidget *chips = flow->getFlowWidget();
+        auto *add = chips->findChild<QPushButton *>(QStringLiteral("addButton"));
+        QVERIFY(add);
+        QVERIFY2(!add->isEnabled(), "a field that may not be edited starts read-only");
+        add->click();
+        FlowWidgetItem *first = chips->chips().first();
+        auto *text = qobject_cast<QLineEdit *>(first->contentWidget());
+        QVERIFY(text);
+        QTest::mouseDClick(text, Qt::LeftButton);
+        QVERIFY(text->isReadOnly());
+        for (QPushButton *close : first->findChildren<QPushButton *>())
+            close->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(flow->getField().currentValue.toString(), QStringLiteral("[\"a\",\"b\"]"));
+
+        flow->setReadOnly(false);
+        QVERIFY(add->isEnabled());
+        QTest::mouseDClick(text, Qt::LeftButton);
+        QVERIFY(!text->isReadOnly());
+        flow->setReadOnly(true);
+        QVERIFY(!add->isEnabled());
+    }
+
     void scriptEditor()
     {
         QWidget *host = zvfieldeditstest::makeHost(QSize(640, 420));
