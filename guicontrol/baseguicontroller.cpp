@@ -379,8 +379,13 @@ bool BaseGuiController::executeSubscriptionsAfterAppGuiCreated()
 
 bool BaseGuiController::showExitDialog(const QString &text, bool isShowExitDialog)
 {
-    // Unanswered, the question confirms by itself after ten seconds.
-    if (isShowExitDialog && systemUtils && systemUtils->showQuestionMessage(text, QStringList(), 10) == 0)
+    return askBeforeExit(text, isShowExitDialog, 10);
+}
+
+bool BaseGuiController::askBeforeExit(const QString &text, bool isShowExitDialog, int autoCloseTime)
+{
+    if (isShowExitDialog && systemUtils
+        && systemUtils->showQuestionMessage(text, QStringList(), autoCloseTime) == 0)
         return false;
     return guiLogicHelper ? guiLogicHelper->findAndCloseDialogs() : true;
 }
@@ -388,12 +393,20 @@ bool BaseGuiController::showExitDialog(const QString &text, bool isShowExitDialo
 void BaseGuiController::exit(bool isShowExitDialog, bool restartAfterExit)
 {
     const UserInfo user = getCurrentUser();
-    // The same question with or without the restart that follows.
-    if (!user.appName.isEmpty()
-        && !showExitDialog(codecText("Завершить работу с программой <b>%1</b>?")
-                               .arg(projectTitle.isEmpty() ? currentProjectSettingsName : projectTitle),
-                           isShowExitDialog))
-        return;
+    if (!user.appName.isEmpty()) {
+        const QString project = projectTitle.isEmpty() ? currentProjectSettingsName : projectTitle;
+        // The restart is the change of the user: it is asked as such, and
+        // an unanswered question does not log the user out by itself.
+        const bool asked = restartAfterExit
+                               ? askBeforeExit(codecText("Сменить пользователя программы <b>%1</b>? Программа будет "
+                                                         "запущена заново с окном входа.")
+                                                   .arg(project),
+                                               isShowExitDialog, 0)
+                               : showExitDialog(codecText("Завершить работу с программой <b>%1</b>?").arg(project),
+                                                isShowExitDialog);
+        if (!asked)
+            return;
+    }
     if (restartAfterExit && systemUtils) {
         const QString program = systemUtils->getApplicationPath(true);
         const QString workDir = systemUtils->getApplicationPath(false);

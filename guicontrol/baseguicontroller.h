@@ -124,6 +124,9 @@ public:
 
     // ---- exit, dialogs ------------------------------------------------------------------------
     bool showExitDialog(const QString &text, bool isShowExitDialog);
+    // The question before the program ends (autoCloseTime: the seconds its
+    // default answer counts down, 0 for none); true when it may end.
+    bool askBeforeExit(const QString &text, bool isShowExitDialog, int autoCloseTime);
     void showSelectThemeDialog();
 
     // ---- the credential store --------------------------------------------------------------

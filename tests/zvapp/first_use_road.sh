@@ -22,8 +22,9 @@
 #              main window; a delete of an organisation the orders refer to
 #              is refused in one box and the record stays (administrator);
 #              the exchange protocols' record form labels one field
-#              "Группа:"; "Сменить пользователя" asks the exit question and
-#              its "Да" brings the login window back.
+#              "Группа:"; "Сменить пользователя" asks about the change of
+#              the user, with no countdown, and its "Да" brings the login
+#              window back.
 # Screenshots go to <build>/test-screenshots (firstuse-*). Runs itself on an
 # X screen of its own.
 set -uo pipefail
@@ -304,19 +305,22 @@ smaller() {
   closeWindow "$P" || fail "the exchange protocols did not close"
   noErrorBox "the exchange protocol's form"
 
-  # "Сменить пользователя": the exit question, as for "Выход", then the
-  # program comes back with the login window.
+  # "Сменить пользователя": the question about the change, no countdown.
   ui press -w "$mainTitle" "Сменить пользователя" || fail "no button Сменить пользователя"
   ui wait-window "^(Внимание|Вопрос)$" -t 20 >/dev/null || fail "no question for the change of the user: $(windows)"
   answer="$(tail -n1 "$tmp/boxes.log" | cut -f3)"
   echo "question: $answer"
   case "$answer" in
-    *"Завершить работу с программой"*) ;;
-    *) fail "the question is not the exit question: $answer" ;;
+    *"Сменить пользователя"*) ;;
+    *) fail "the question is not about changing the user: $answer" ;;
   esac
+  ui find -w "^(Внимание|Вопрос)$" -r "push button" "Да" -t 5 >/dev/null \
+    || fail "the question's Да counts down or is missing: $(ui dump -w "^(Внимание|Вопрос)$" | grep -o "push button '[^']*'")"
+  # Left alone the question waits (a look of its own for what must not
+  # come: the countdown ran out after 10 s and logged the user out).
+  if ui wait-gone "^(Внимание|Вопрос)$" -p 12 >/dev/null 2>&1; then fail "the question went by itself"; fi
   shot "firstuse-smaller-logout"
-  # "Да (10)": the question answers itself when its count runs out.
-  ui press -w "^(Внимание|Вопрос)$" -t 10 "~^Да( \\([0-9]+\\))?$" || true
+  ui press -w "^(Внимание|Вопрос)$" "Да" || fail "no button Да in the question"
   ui wait-window "^Вход в комплекс$" -t 120 >/dev/null || fail "no login window after the change of the user: $(windows)"
   shot "firstuse-smaller-login-again"
 }

@@ -1128,12 +1128,13 @@ void TestGuiControllerDb::exitQuestion()
     QVERIFY2(recorder.questions.first().startsWith(QStringLiteral("Завершить работу")), qPrintable(recorder.questions.first()));
     // Unanswered, the question confirms by itself after ten seconds.
     QCOMPARE(recorder.questionAutoClose.first(), 10);
-    // "Сменить пользователя" (the exit with a restart) asks the same
-    // question, with the same count-down, and "Нет" keeps the program.
+    // "Сменить пользователя" (the exit with a restart) asks about changing
+    // the user, and waits for the answer: no countdown logs him out.
     QCOMPARE(run(true, true), 5);
     QCOMPARE(recorder.questions.size(), 2);
-    QCOMPARE(recorder.questions.last(), recorder.questions.first());
-    QCOMPARE(recorder.questionAutoClose.last(), 10);
+    QVERIFY2(recorder.questions.last().startsWith(QStringLiteral("Сменить пользователя")), qPrintable(recorder.questions.last()));
+    QVERIFY(recorder.questions.last().contains(QStringLiteral("<b>")));
+    QCOMPARE(recorder.questionAutoClose.last(), 0);
     // Before any user is logged in nothing is asked and the loop ends with
     // 0. (Once the application was told to exit, no nested loop runs again
     // in this process: this is the last case of the test.)
