@@ -1129,7 +1129,8 @@ void TestGuiControllerDb::exitQuestion()
     // Unanswered, the question confirms by itself after ten seconds.
     QCOMPARE(recorder.questionAutoClose.first(), 10);
     // "Сменить пользователя" (the exit with a restart) asks about changing
-    // the user, and waits for the answer: no countdown logs him out.
+    // the user, and waits for the answer: no countdown logs him out (kept
+    // apart from the exit question on purpose, docs/zvguicontrol.md).
     QCOMPARE(run(true, true), 5);
     QCOMPARE(recorder.questions.size(), 2);
     QVERIFY2(recorder.questions.last().startsWith(QStringLiteral("Сменить пользователя")), qPrintable(recorder.questions.last()));
