@@ -169,7 +169,9 @@ void FieldTextEdit::setField(FieldInfo _fieldInfo)
     const bool activeReadOnly = spellCheckMode ? textEdit->isReadOnly() : lineEdit->isReadOnly();
     QString text = activeReadOnly ? fieldInfo.currentView : fieldInfo.currentValue.toString();
     if (spellCheckMode) {
-        textEdit->setText(text);
+        // As plain text: a value that looks like markup ("<b>…</b>") would
+        // show its tags as formatting and be read back without them.
+        textEdit->setPlainText(text);
         return;
     }
     if (const QValidator *validator = lineEdit->validator())

@@ -338,6 +338,12 @@ private slots:
             info.currentValue = QStringLiteral("Текст с ашибкой");
             edit->setField(info);
             QCOMPARE(edit->getValue().toString(), QStringLiteral("Текст с ашибкой"));
+            // A text that looks like markup is a text: shown as typed and
+            // read back whole, tags included.
+            info.currentValue = QStringLiteral("<b>Акция</b> до 5 числа");
+            edit->setField(info);
+            QCOMPARE(textEdit->toPlainText(), QStringLiteral("<b>Акция</b> до 5 числа"));
+            QCOMPARE(edit->getValue().toString(), QStringLiteral("<b>Акция</b> до 5 числа"));
         } else if (auto *line = qobject_cast<AdvancedLineEdit *>(edit->widget())) {
             QVERIFY2(line->validator(), "without spell checking the format gives a validator");
         }
