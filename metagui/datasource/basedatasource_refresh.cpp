@@ -240,8 +240,10 @@ void BaseDataSource::refreshDataSource(bool emitSignals, bool isManualRefresh, b
                 qSharedPointerObjectCast<ObjectQVariantProperty>(rootProperty(QStringLiteral("additionalBindValues"))))
             bindValues.insert(QStringLiteral("additional"), QueryBindValue::bindValuesFromList(p->value.toList()));
     }
-    params.insert(QStringLiteral("metaQueryStr"), objectDataUnit->getMetaQueryStr(true));
-    params.insert(QStringLiteral("countMetaQueryStr"), objectDataUnit->getCountMetaQueryStr(true, false));
+    // The bare texts: the unit's own order and conditions stay out, the
+    // receiver adds its own.
+    params.insert(QStringLiteral("metaQueryStr"), objectDataUnit->getMetaQueryStr(false));
+    params.insert(QStringLiteral("countMetaQueryStr"), objectDataUnit->getCountMetaQueryStr(false, false));
     if (!linkFieldInfo.isEmpty())
         params.insert(QStringLiteral("linkFieldMetaAlias"), linkFieldInfo.fieldMetaAlias);
     for (const QString &feature : tableFeatures) {

@@ -248,6 +248,34 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // The queries handed to the views are the unit's bare texts: neither
+    // the unit's own order nor the conditions of a load come with them,
+    // the receiver adds its own.
+    void initialisationGivesTheQueriesWithoutTheLastConditions()
+    {
+        ObjectWidget *form = openCatalogue();
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        ds->select(QStringList{QStringLiteral("КаталогТоваров.Цена > :minimum")},
+                   {QueryBindValue(QStringLiteral("minimum"), 100)},
+                   QStringList{QStringLiteral("КаталогТоваров.Цена DESC")}, {}, QStringLiteral("a"));
+        ds->refresh();
+        QCOMPARE(ds->getItemId(0), DBSerial(idsBySql(QStringLiteral(
+                                                  "SELECT id FROM s_content.dict_catalogue WHERE price > 100 "
+                                                  "ORDER BY price DESC, id LIMIT 1")).value(0)));
+        QSignalSpy initialized(ds, SIGNAL(initialized(QString,QVariantMap)));
+        ds->refreshDataSource(false);
+        QCOMPARE(initialized.count(), 1);
+        const QVariantMap params = initialized.first().at(1).toMap();
+        for (const char *key : {"metaQueryStr", "countMetaQueryStr"}) {
+            const QString text = params.value(QLatin1String(key)).toString();
+            QVERIFY2(!text.contains(QStringLiteral(":minimum")) && !text.contains(QStringLiteral("ORDER BY")),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(key), text)));
+        }
+        QVERIFY(params.value(QStringLiteral("metaQueryStr")).toString().contains(QStringLiteral("КаталогТоваров")));
+        objectGuiHelper->deleteObject(form);
+    }
+
     void selectionsOfSendersCombine()
     {
         ObjectWidget *form = openCatalogue();
