@@ -445,6 +445,44 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A new buffered line takes the number after the highest one: after a
+    // line in the middle went, the count of lines plus one is the number of
+    // a line still there.
+    void newLineAfterADeletedOneTakesAFreeNumber()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+                     "(14, 'З-0014', DATE '2026-03-08', 1, false);"
+                     "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+                     "(14, 1, 2, 1, 1.00), (14, 2, 3, 2, 2.00), (14, 3, 2, 3, 3.00)"),
+                 &error),
+                 qPrintable(error));
+        const QStringList ids = m_db.query(QStringLiteral(
+            "SELECT id FROM s_content.part_order_lines WHERE link = 14 ORDER BY serialNumber"));
+        const OrderForm opened = openOrderForm(
+            14, QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"
+                               "<property name=\"useSerialNumberColumn\"><bool>true</bool></property>"));
+        QVERIFY(opened.form && opened.lines);
+        BaseDataSource *lines = opened.lines;
+        QCOMPARE(lines->getRowCount(), 3);
+        bool deleted = false;
+        lines->del(ids.at(1).toULongLong(), &deleted);
+        QVERIFY(deleted);
+        QCOMPARE(lines->getRowCount(), 2);
+        QVariantMap fresh;
+        lines->refreshNewItem(&fresh);
+        ObjectDataUnit::DataItem item;
+        item.setObjectDataUnit(lines->getObjectDataUnit());
+        item.fromMap(fresh, false);
+        QSet<int> taken;
+        for (int row = 0; row < lines->getRowCount(); ++row)
+            taken << lines->getItemValue(row, QStringLiteral("ПорядковыйНомер")).toInt();
+        QCOMPARE(taken, (QSet<int>{1, 3}));
+        QCOMPARE(item.getDataField(QStringLiteral("ПорядковыйНомер")).getValue().toInt(), 4);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // A buffered line saved with a new quantity is published to scripts as
     // JSON whose item maps hold the fields by name, the old value and the
     // new one.
