@@ -286,9 +286,12 @@ void FieldImageEdit::setField(FieldInfo _fieldInfo)
     BoundedImage::Status status = BoundedImage::Status::Empty;
     if (!text.isEmpty())
         pixmap = QPixmap::fromImage(BoundedImage::read(QByteArray::fromBase64(text.toLatin1()), "PNG", &status));
-    // A picture past the bounds is not decoded: the default image shows, and
-    // the value stays as stored until the user gives another picture.
-    refusedValue = status == BoundedImage::Status::TooLarge ? text : QString();
+    // A picture past the bounds is not decoded, and one that is no PNG this
+    // editor reads (a JPEG of another program, damaged bytes) does not
+    // decode: the default image shows, and the value stays as stored until
+    // the user gives another picture.
+    const bool unread = !text.isEmpty() && (status == BoundedImage::Status::TooLarge || pixmap.isNull());
+    refusedValue = unread ? text : QString();
     if (!refusedValue.isEmpty())
         pixmap = defaultImage();
     if (!fullPartner)

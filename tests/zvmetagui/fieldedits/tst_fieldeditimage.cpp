@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <QBuffer>
 #include <QtTest>
 
 // A form root that answers the field editors it is given, as a form
@@ -128,6 +129,33 @@ private slots:
     void pictureTooLargeToShowIsKept()
     {
         const QString stored = QString::fromLatin1(pngfixture::blackPng(16000, 16000).toBase64());
+        FieldImageEdit *edit = make();
+        show(edit, stored);
+        QVERIFY(!edit->isEmpty());
+        QCOMPARE(edit->getPixmap().size(), QSize(64, 64));
+        QCOMPARE(edit->getValue().toString(), stored);
+        edit->button(QStringLiteral("clearImageButton"))->click();
+        QCOMPARE(edit->getValue().toString(), QString());
+        delete edit;
+    }
+
+    // A stored value that is no PNG this editor reads (a JPEG written by
+    // another program, damaged bytes) is kept as stored, as a picture past
+    // the bounds is; before, the next save wrote the empty text over it.
+    void pictureTheEditorCannotReadIsKept_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        sample(20, 10).convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG");
+        QTest::newRow("a JPEG") << QString::fromLatin1(jpeg.toBase64());
+        QTest::newRow("damaged bytes") << QString::fromLatin1(QByteArray("\x89PNG not a picture").toBase64());
+    }
+
+    void pictureTheEditorCannotReadIsKept()
+    {
+        QFETCH(QString, stored);
         FieldImageEdit *edit = make();
         show(edit, stored);
         QVERIFY(!edit->isEmpty());
