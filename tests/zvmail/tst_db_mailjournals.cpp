@@ -282,6 +282,10 @@ void DbMailJournalsTest::journalOperations()
     QVERIFY(mailUtils->putMessageToMailOutbox(message(QStringLiteral("o1"), QVariant())));
     QVERIFY(mailUtils->putMessageToMailOutbox(message(QStringLiteral("o1"), QVariantMap{{ru("Срочно"), true}})));
     QCOMPARE(rows().size(), 2);
+    // Attributes given as a map are stored as their JSON text: handed to
+    // the text column as a map, the put failed and the message was never
+    // journalled.
+    QCOMPARE(rows().at(1), QStringLiteral("o1|data of o1|f|{\"Срочно\":true}"));
     // Without a processing time the deadline is the put time.
     QCOMPARE(db.query(QStringLiteral("SELECT processing_deadline <= now() AND processing_deadline >= processing_start "
                                      "FROM s_content.dict_mail_outbox ORDER BY id LIMIT 1")),
