@@ -371,6 +371,16 @@ void TestCsvStream::streamReaderHeaderAndEmptyLines()
     lines.open(lf, ";", "'", false);
     QCOMPARE(lines.getNextRow(), QStringList{"a"});
     QCOMPARE(lines.getNextRow(), QStringList{"b"});
+
+    // A device of empty lines has no header: no columns, not one without a
+    // name.
+    CsvModelStreamReader blank;
+    auto *blankLines = new QBuffer();
+    blankLines->setData("\r\n\r\n");
+    blankLines->open(QIODevice::ReadOnly);
+    QCOMPARE(blank.open(blankLines, ";", "'", true), 0);
+    QCOMPARE(blank.getColumns(), QStringList());
+    QVERIFY(blank.atEnd());
 }
 
 void TestCsvStream::streamReaderCopiesShareTheDevice()
