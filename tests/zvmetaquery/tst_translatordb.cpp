@@ -92,6 +92,7 @@ private slots:
     void scriptTranslatesThroughObjectTranslator();
     void proxyTakesCacheAndRightsFromTheApplicationServer();
     void loaderSettlesVirtualPartsClassifiersAndSpecialFields();
+    void fieldsKeepTheirOrderWhenAFieldRowIsRewritten();
 
 private:
     QStringList run(const QString &metaQuery, const QVariantMap &params = QVariantMap());
@@ -503,6 +504,33 @@ INSERT INTO s_content.dict_classifiers (id, metaview) VALUES (7, 'Склады')
     const DBFieldInner *unmatched = organizations->findField(QStringLiteral("ПозицияБезЦели"));
     QCOMPARE(unmatched->type.alias, QStringLiteral("СсылкаНаПозицииКлассификаторов"));
     QCOMPARE(unmatched->type.idLinkTable, quint64(0));
+}
+
+// The loader reads the field rows in the order of their ids. Without an
+// order PostgreSQL hands them out as they lie in the table, and a field row
+// that is written again (any UPDATE, even one that changes nothing) lies
+// after the others: the table's first field would then move to the end of
+// its field list at the next load.
+void TranslatorDbTest::fieldsKeepTheirOrderWhenAFieldRowIsRewritten()
+{
+    QString error;
+    const QStringList stored = m_db.query(
+        QStringLiteral("SELECT alias FROM s_content_meta.t_table_field WHERE table_id = 1003 ORDER BY id"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(stored.size() >= 2);
+    QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content_meta.t_table_field SET properties = properties "
+                                        "WHERE table_id = 1003 AND alias = '%1'")
+                             .arg(stored.first()),
+                         &error),
+             qPrintable(error));
+    objectTranslator->init();
+
+    const DBTableInner *goods = Translator::core()->findTable(QStringLiteral("Номенклатура"));
+    QVERIFY(goods);
+    QStringList loaded;
+    for (int i = 4; i < goods->fields.size(); ++i)
+        loaded.append(goods->fields.at(i).alias);
+    QCOMPARE(loaded, stored);
 }
 
 QTEST_GUILESS_MAIN(TranslatorDbTest)
