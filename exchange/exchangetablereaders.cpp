@@ -125,6 +125,9 @@ int ExchangeTableDataModel::setDataView(QAbstractItemView *view)
     auto *table = qobject_cast<QTableView *>(view);
     if (!table)
         return 0;
+    // A view keeps its spans across models: the merged cells of the table
+    // shown before would cover the cells of this one.
+    table->clearSpans();
     for (int r = 0; r < model->rowCount(); ++r) {
         for (int c = 0; c < model->columnCount(); ++c) {
             const QModelIndex index = model->index(r, c);

@@ -539,6 +539,11 @@ void TestExchangeFileModules::tableReaders()
     view.resize(400, 200);
     const QString png = QDir::temp().filePath(QStringLiteral("zvexchange-tablereader.png"));
     QVERIFY(view.grab().save(png));
+    // The same view given a table without merged cells (the preview shows
+    // one file after another in one view) keeps none of the workbook's.
+    QCOMPARE(csvModel->setDataView(&view), 0);
+    QCOMPARE(view.rowSpan(1, 1), 1);
+    QCOMPARE(view.columnSpan(1, 1), 1);
 
     // The sheet is streamed: the current sheet of the workbook, a row limit
     // with a wider row after it (the table keeps the width of the whole
