@@ -724,6 +724,29 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A group chosen on a record's own form (a groups tree or a script
+    // calling groupSelected) restricts nothing: the form keeps its record,
+    // one that lies in a group too.
+    void groupChoiceKeepsTheRecordOfARecordForm()
+    {
+        ObjectWidget *form = openRecord("КаталогТоваров", 14, frame("Наименование", "Наименование:"));
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+        QVERIFY(controller && source);
+        QCOMPARE(stored(QStringLiteral("SELECT parent_id IS NOT NULL FROM s_content.dict_catalogue WHERE id = 14")),
+                 QStringLiteral("t"));
+        QSignalSpy selected(controller, SIGNAL(select(QStringList,QList<QueryBindValue>,QStringList,QStringList,QString)));
+        for (DBSerial group : {DBSerial(0), DBSerial(3)}) {
+            controller->groupSelected(group);
+            source->refresh();
+            QCOMPARE(selected.count(), 0);
+            QCOMPARE(source->getRowCount(), 1);
+            QCOMPARE(source->getItemId(0), DBSerial(14));
+        }
+        objectGuiHelper->deleteObject(form);
+    }
+
     // A record form opened (or read again) holds no change: "Отменить" and
     // "Вернуть" start disabled and follow the changes. The title marks a new
     // record only ("Новая запись*"); an edited stored record keeps its view
