@@ -92,7 +92,7 @@ const KeywordRow keywordRows[] = {
     {u"END", "END_KW", false},
     {u"OR", "OR_KW", false}, {u"ИЛИ", "OR_KW", true},
     {u"AND", "AND_KW", false}, {u"И", "AND_KW", true},
-    {u"NOT", "NOT_KW", false}, {u"НЕ", "NOT_KW", true},
+    {u"NOT", "NOT_KW", false},
     {u"IS", "IS_KW", false}, {u"ЕСТЬ", "IS_KW", true},
     {u"LIKE", "LIKE_KW", false},
     {u"ILIKE", "ILIKE_KW", false},

@@ -99,14 +99,14 @@ FROM
 s_content.goods AS goods0    
 WHERE
  goods0.price > 1 AND ( goods0.supplier_id IS NULL OR goods0.name = 'x' ) AND TRUE != FALSE)sql");
-    QTest::newRow("russianNotInWhere") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ НЕ г.Цена > 1 И НЕ (г.Поставщик ЕСТЬ НЕ NULL ИЛИ г.Наименование = 'x'))mq") << true << false << false
+    QTest::newRow("russianWordsAroundNot") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ NOT г.Цена > 1 И NOT (г.Поставщик ЕСТЬ NOT NULL ИЛИ г.Наименование = 'x'))mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
  goods0.name AS field_0
 FROM
 s_content.goods AS goods0    
 WHERE
  NOT goods0.price > 1 AND NOT ( goods0.supplier_id IS NOT NULL OR goods0.name = 'x' ))sql");
-    QTest::newRow("russianNotBeforePredicates") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ г.Наименование НЕ LIKE 'a%' И г.Код НЕ IN (1, 2))mq") << true << false << false
+    QTest::newRow("russianWordsAroundNotBeforePredicates") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ г.Наименование NOT LIKE 'a%' И г.Код NOT IN (1, 2))mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
  goods0.name AS field_0
 FROM

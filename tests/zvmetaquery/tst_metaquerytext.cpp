@@ -115,6 +115,9 @@ void TestMetaQueryText::tokenizing_data()
     QTest::newRow("dropped characters") << QStringLiteral("a;b a$b") << QStringLiteral("VAR:a@0 VAR:b@2 VAR:ab@5");
     QTest::newRow("tab does not end a word") << QStringLiteral("SELECT\ta") << QStringLiteral("VAR:SELECTa@1");
     QTest::newRow("russian") << QStringLiteral("выбрать Поле") << QStringLiteral("SELECT_KW:ВЫБРАТЬ@0 VAR:Поле@8");
+    // NOT has no Russian word: "не" is a name like any other (a field or an
+    // alias may be called so), and a condition says NOT in English.
+    QTest::newRow("russian not is a name") << QStringLiteral("НЕ не") << QStringLiteral("VAR:НЕ@0 VAR:не@3");
 }
 
 void TestMetaQueryText::tokenizing()

@@ -243,7 +243,7 @@ void TranslatorQueryTest::whereExpressionInReversePolishOrder_data()
                                     << QStringLiteral("f1/1 >/1 1/1 f2/2 =/2 '1'/2 OR NOT");
     QTest::newRow("russian keywords") << QStringLiteral("c.Рейтинг > 1 ИЛИ c.Рейтинг < 0")
                                       << QStringLiteral("f1/0 >/0 1/0 f2/1 </1 0/1 OR");
-    QTest::newRow("russian not of a group") << QStringLiteral("НЕ (c.Рейтинг > 1 ИЛИ c.ИНН = '1') И НЕ c.Рейтинг < 0")
+    QTest::newRow("not among russian words") << QStringLiteral("NOT (c.Рейтинг > 1 ИЛИ c.ИНН = '1') И NOT c.Рейтинг < 0")
                                             << QStringLiteral("f1/1 >/1 1/1 f2/2 =/2 '1'/2 OR NOT f3/4 </4 0/4 NOT AND");
 }
 
