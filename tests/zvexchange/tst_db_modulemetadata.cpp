@@ -127,6 +127,17 @@ void TestModuleMetadataDb::loaderAndFileRoundTrip()
     QCOMPARE(tables.size, 2);
     QCOMPARE(model->entities[QStringLiteral("t_table_field")].size, 4);
     QCOMPARE(model->entities[QStringLiteral("t_module")].size, 1);
+    // Without the references too the module's "t_module" row is its own,
+    // also for a module that names no module (a row of "t_module" belongs
+    // to the module whose id it carries, not to the one its "module_id"
+    // names).
+    QVERIFY(a.runSql(QStringLiteral("UPDATE s_meta.t_module SET module_id = NULL WHERE id = 50")));
+    metadata::MetadataLoader own;
+    const bool ownLoaded = own.loadModel(50, QStringLiteral("7"), false, false);
+    QVERIFY(a.runSql(QStringLiteral("UPDATE s_meta.t_module SET module_id = 50 WHERE id = 50")));
+    QVERIFY(ownLoaded);
+    QCOMPARE(own.getModel()->entities.value(QStringLiteral("t_module")).elements.value(QStringLiteral("id")),
+             QVector<QString>{QStringLiteral("50")});
     // One level of references: the string type of the name field (another
     // module's row) and the table types (a table outside the module tables).
     QVERIFY(model->entities[QStringLiteral("t_type")].findRow(QStringLiteral("id"), QStringLiteral("11")) >= 0);
