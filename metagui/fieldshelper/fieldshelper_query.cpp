@@ -711,8 +711,11 @@ QVariant FieldsHelper::getHeaderSortsData(const QList<FieldInfo> &sorts)
         const FieldInfo &sort = sorts.at(n);
         if (sort.fieldMetaAlias == recordCode)
             continue;
-        QVariantMap entry{{QStringLiteral("ascOrder"),
-                           sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("ASC"))}};
+        // The direction in any case, as the query takes it ("asc" sorts
+        // ascending, so its mark is the ascending one).
+        QVariantMap entry{{QStringLiteral("ascOrder"), sort.properties.value(QStringLiteral("so"))
+                                                           .toString()
+                                                           .startsWith(QLatin1String("ASC"), Qt::CaseInsensitive)}};
         if (numbered)
             entry.insert(QStringLiteral("fieldNumber"), uint(n + 1));
         result.insert(sort.fieldMetaAlias, entry);

@@ -743,7 +743,7 @@ void BaseGroupsTree::setSorts(int column, bool keepOldSortOrder, int modifiers)
     for (int i = 0; i < sorts.size(); ++i) {
         if (sorts.at(i).fieldMetaAlias == clicked.fieldMetaAlias) {
             oldOrder = sorts.at(i).properties.value(QStringLiteral("so")).toString();
-            newOrder = oldOrder.startsWith(QLatin1String("ASC")) ? QStringLiteral("DESC NULLS LAST")
+            newOrder = oldOrder.startsWith(QLatin1String("ASC"), Qt::CaseInsensitive) ? QStringLiteral("DESC NULLS LAST")
                                                                  : QStringLiteral("ASC NULLS FIRST");
             clickedPosition = i;
         }
@@ -753,7 +753,7 @@ void BaseGroupsTree::setSorts(int column, bool keepOldSortOrder, int modifiers)
     groupsFieldsHelper->removeSorts();
     const QString code = codecText("Код");
     if (modifiers & Qt::ControlModifier) {
-        const bool removal = n > 2 && oldOrder.startsWith(QLatin1String("DESC"));
+        const bool removal = n > 2 && oldOrder.startsWith(QLatin1String("DESC"), Qt::CaseInsensitive);
         QString lastOtherDirection;
         int codePosition = -1;
         for (int i = 0; i < sorts.size(); ++i) {
@@ -767,7 +767,7 @@ void BaseGroupsTree::setSorts(int column, bool keepOldSortOrder, int modifiers)
                     codeDirection = lastOtherDirection;
                 sort.properties.insert(QStringLiteral("so"), codeDirection);
             } else {
-                lastOtherDirection = sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("ASC"))
+                lastOtherDirection = sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("ASC"), Qt::CaseInsensitive)
                                          ? QStringLiteral("ASC")
                                          : QStringLiteral("DESC");
             }

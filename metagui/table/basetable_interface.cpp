@@ -232,7 +232,7 @@ void BaseTable::setSorts(int column, bool keepOldSortOrder, QString newSortOrder
     if (field < 0 || (keepOldSortOrder && field == fieldsHelper->getMainSortFieldIndex()))
         return;
     const auto shortOrder = [](const QString &order) {
-        return order.startsWith(QLatin1String("ASC")) ? QStringLiteral("ASC") : QStringLiteral("DESC");
+        return order.startsWith(QLatin1String("ASC"), Qt::CaseInsensitive) ? QStringLiteral("ASC") : QStringLiteral("DESC");
     };
     const QString ascending = QStringLiteral("ASC NULLS FIRST");
     const QString descending = QStringLiteral("DESC NULLS LAST");
@@ -243,7 +243,7 @@ void BaseTable::setSorts(int column, bool keepOldSortOrder, QString newSortOrder
     QString previous;
     QString order;
     if (!newSortOrder.isEmpty()) {
-        order = newSortOrder.startsWith(QLatin1String("ASC")) ? ascending : descending;
+        order = newSortOrder.startsWith(QLatin1String("ASC"), Qt::CaseInsensitive) ? ascending : descending;
     } else if (serialClicked) {
         // The serial numbers of a numbered table always go up.
         order = ascending;
@@ -254,7 +254,7 @@ void BaseTable::setSorts(int column, bool keepOldSortOrder, QString newSortOrder
                 break;
             }
         }
-        order = previous.startsWith(QLatin1String("ASC")) ? descending : ascending;
+        order = previous.startsWith(QLatin1String("ASC"), Qt::CaseInsensitive) ? descending : ascending;
     }
     const QString clickedShort = shortOrder(order);
     clicked.properties.insert(QStringLiteral("so"), order);

@@ -143,7 +143,9 @@ private slots:
             << QList<FieldInfo>{sort("A", asc), sort("B", desc), sort("Код", asc)} << "A:true:1 B:false:2";
         QTest::newRow("two fields") << QList<FieldInfo>{sort("A", asc), sort("B", asc)} << "A:true:- B:true:-";
         QTest::newRow("the code alone") << QList<FieldInfo>{sort("Код", asc)} << "";
-        QTest::newRow("lower case counts as descending") << QList<FieldInfo>{sort("A", "asc")} << "A:false:0";
+        // The query takes the direction in any case; the mark follows it.
+        QTest::newRow("lower case ascending") << QList<FieldInfo>{sort("A", "asc nulls first")} << "A:true:0";
+        QTest::newRow("lower case descending") << QList<FieldInfo>{sort("A", "desc")} << "A:false:0";
     }
 
     void headerSortsData()
