@@ -537,6 +537,10 @@ bool takenByModule(const MetadataEntity &entity, int row, qint64 module, const Q
 {
     if (module <= 0)
         return true;
+    // A "t_module" row belongs to the module whose id it carries (its
+    // "module_id" names another module, or none).
+    if (entity.name == QLatin1String("t_module"))
+        return sameText(entry(entity, QStringLiteral("id"), row), moduleText);
     if (entity.elements.contains(QStringLiteral("module_id")))
         return sameText(entry(entity, QStringLiteral("module_id"), row), moduleText);
     return sameText(entry(entity, QStringLiteral("id"), row), moduleText);
@@ -635,8 +639,9 @@ bool ModuleComparator::updateModel(QSharedPointer<MetadataModel> current, QShare
             const int j = target->findRow(key.foreignElement, value);
             if (j < 0)
                 continue;
-            if (module > 0 && target->elements.contains(QStringLiteral("module_id")) &&
-                !sameText(entry(*target, QStringLiteral("module_id"), j), model.moduleId))
+            const bool owned = target->name == QLatin1String("t_module") ||
+                               target->elements.contains(QStringLiteral("module_id"));
+            if (module > 0 && owned && !sameText(ownerOf(*target, j), model.moduleId))
                 continue;
             const auto ids = newIds.constFind(key.foreignTable);
             if (ids != newIds.constEnd() && j < ids->size() && ids->at(j).isNull() &&

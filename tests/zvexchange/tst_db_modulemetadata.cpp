@@ -97,6 +97,7 @@ private slots:
     void filesOfAnotherLayoutReadByElements_data();
     void filesOfAnotherLayoutReadByElements();
     void comparatorBringsTheModuleIntoB();
+    void theModuleRowIsTheModulesOwn();
     void waitingRowsEndWithRollback();
     void waitDialogOnEveryPath();
 
@@ -402,6 +403,27 @@ void TestModuleMetadataDb::comparatorBringsTheModuleIntoB()
     QCOMPARE(moduleRows(b), moduleRows(a));
     QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_table_field WHERE uuid = '%1'").arg(dropped)),
              QStringList{QStringLiteral("0")});
+}
+
+// The "t_module" row of a module belongs to the module whose id it
+// carries, also when it names no module (or a parent): the comparator
+// takes it for the module as the loader does, so the module's rows do not
+// arrive in a database that lacks the module.
+void TestModuleMetadataDb::theModuleRowIsTheModulesOwn()
+{
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    QVERIFY(a.runSql(QStringLiteral("UPDATE s_meta.t_module SET module_id = NULL WHERE id = 50")));
+    const QSharedPointer<MetadataModel> incoming = load(50);
+    QVERIFY(a.runSql(QStringLiteral("UPDATE s_meta.t_module SET module_id = 50 WHERE id = 50")));
+    QVERIFY(incoming);
+    auto empty = QSharedPointer<MetadataModel>::create();
+    empty->moduleId = QStringLiteral("50");
+    const auto actions = ModuleComparator::compare(empty, incoming, QStringLiteral("uuid"));
+    QVERIFY(actions);
+    QVERIFY2(actionsByUuid(actions).contains(QStringLiteral("t_module:") + uuidOf(a, QStringLiteral("t_module"), 50) +
+                                             QStringLiteral("=1")),
+             qPrintable(actionsByUuid(actions).join(QLatin1Char(' '))));
 }
 
 void TestModuleMetadataDb::waitingRowsEndWithRollback()
