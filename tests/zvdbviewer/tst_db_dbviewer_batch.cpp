@@ -2,7 +2,8 @@
 // script ("--e") and an archive ("--zip"); the script runs in a fresh
 // temporary directory holding the unpacked archive, the directory is gone
 // afterwards, and createGui answers false (the program ends without a
-// window); an archive that does not unpack whole runs no script. The
+// window); an archive that does not unpack whole runs no script; a script
+// answering anything but "SUCCESS" is logged as an error. The
 // command line is the process's own, so this test builds it
 // before the application object and hands QTest only its own arguments.
 #include "guicontroltestenv.h"
@@ -72,7 +73,9 @@ private slots:
         // The program is back in the directory above it.
         QCOMPARE(QDir::currentPath(), QFileInfo(runDir).absolutePath());
         const QStringList log = zvtest::takeLogLines();
-        QVERIFY(log.join(QLatin1Char('\n')).contains(QStringLiteral("DBViewerBaseController::Execute script")));
+        // The outcome's own line (not the "from file" one logged before the run).
+        QVERIFY(log.join(QLatin1Char('\n')).contains(QStringLiteral("DBViewerBaseController::Execute script \"SUCCESS\"")));
+        QVERIFY(!log.join(QLatin1Char('\n')).contains(QStringLiteral("DBViewerBaseController::Execute script error")));
 
         // An archive that does not unpack whole: the script is not run over
         // part of it, its directory is gone all the same, and the program
@@ -103,6 +106,32 @@ private slots:
         QVERIFY(!QDir(brokenDir).exists());
         QVERIFY(brokenLog.join(QLatin1Char('\n')).contains(QStringLiteral("DBViewerBaseController::Can't extract zip file")));
         QVERIFY(!brokenLog.join(QLatin1Char('\n')).contains(QStringLiteral("DBViewerBaseController::Execute script from file")));
+
+        // A script that answers anything but "SUCCESS", an empty answer
+        // included, is logged as an error; the program still ends without a
+        // window.
+        programArguments[4] = wholePath;
+        const struct {
+            const char *name;
+            const char *body;
+            const char *logged;
+        } failing[] = {{"other.js", "\"FAILURE\";\n", "DBViewerBaseController::Execute script error \"FAILURE\""},
+                       {"empty.js", "var nothing;\n", "DBViewerBaseController::Execute script error \"\""}};
+        char *const scriptPath = programArguments[2];
+        const auto restoreScript = qScopeGuard([&] { programArguments[2] = scriptPath; });
+        for (const auto &row : failing) {
+            QFile script(inWork(row.name));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(row.body);
+            script.close();
+            QByteArray path = inWork(row.name).toUtf8();
+            programArguments[2] = path.data();
+            QVERIFY(!controller.createGui());
+            const QString failedLog = zvtest::takeLogLines().join(QLatin1Char('\n'));
+            QVERIFY2(failedLog.contains(QLatin1String(row.logged)), qPrintable(failedLog.right(600)));
+            QVERIFY2(!failedLog.contains(QStringLiteral("DBViewerBaseController::Execute script \"")),
+                     qPrintable(failedLog.right(600)));
+        }
         controller.destroyFinished();
     }
 };
