@@ -419,6 +419,10 @@ private:
     // filters it by, the fields its child sources are linked by, the
     // hierarchy fields of a source with groups and the deletion mark.
     QStringList fieldTypesForRows() const;
+    // The source's lines are as stored (its buffered lines went with the
+    // record's save, or were read again): the changes it held are gone,
+    // and it says so when it held any.
+    void dropBufferedChanges();
     // A platform dialog component by its class (move, favourites, multiple
     // insert): its template named objectName with templateProperties, the
     // widget built from it with properties. Null (the template freed) when

@@ -388,6 +388,17 @@ void BaseDataSource::setDataChanged(bool haveChanges)
     emit top->dataChanged(haveChanges);
 }
 
+void BaseDataSource::dropBufferedChanges()
+{
+    BaseDataSource *top = topDataSource();
+    if (!top->dataChangedFlag && !top->changedBesideUndo && top->changedParts.isEmpty())
+        return;
+    top->dataChangedFlag = false;
+    top->changedBesideUndo = false;
+    top->changedParts.clear();
+    emit top->dataChanged(false);
+}
+
 bool BaseDataSource::hasChangesBesideUndo() const
 {
     const BaseDataSource *top = topDataSource();

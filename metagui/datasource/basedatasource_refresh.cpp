@@ -161,6 +161,9 @@ void BaseDataSource::refreshDataSource(bool emitSignals, bool isManualRefresh, b
     itemPointers.clear();
     maxItemId = maxStoredItemId;
     visibleRows.clear();
+    // The buffered lines are read again as stored: their changes are gone.
+    if (useItemsBuffer)
+        dropBufferedChanges();
 
     if (!bindUnit(objectDataUnit, getUniqueObjectInfo()))
         return;

@@ -700,6 +700,10 @@ void BaseDataSource::updateDataAfterSave(const ObjectPropertyList &_properties)
         rows->recalcDataItemsNumbers();
     }
     topDataSource()->itemPointers.clear();
+    // The lines went with the record's save: a part's mark of its changes
+    // ends with it (else a new line dropped later found the part changed
+    // and left the record's form asking to save what was stored).
+    dropBufferedChanges();
     if (changed) {
         refresh();
         showCurrentObjectId(false);

@@ -8,7 +8,7 @@
 # line; "Удалить строку" drops the line and the form closes, asking
 # nothing more (the line was its only change), as it does after a new line
 # dropped with Escape; a number typed before the line stays a change to
-# ask about. "Сохранить и
+# ask about, a line's change saved before it none. "Сохранить и
 # закрыть" asks the same, and "Удалить строку" saves the order without the
 # line and closes. PostgreSQL keeps each record's lines as they were, no
 # line without goods. Before, both buttons answered "Не заполнены
@@ -155,6 +155,34 @@ shotName="order-save-close"
 answerLine "$since" "Удалить строку"
 waitClosed "$form" 20 || fail "Сохранить и закрыть did not close the form after the line was dropped: $(windows)"
 [ "$(sql "$orderLines")" = "$orderBefore" ] || fail "the saved order's lines changed: $(sql "$orderLines")"
+
+# The order again: a line's quantity changed and saved (stored), then a
+# new line dropped with Escape: nothing is left to save, and Закрыть closes
+# the form at once (the lines' mark of the saved change stayed and asked).
+ui close "^Заказы покупателей$" -t 15 >/dev/null 2>&1 || true
+openFirst "^Заказы покупателей$" "З-0001" "З-0001" "Заказы"
+waitRows "$orderRows" || fail "the order's lines are not shown for the line's change: $(rowsShown)"
+firstQuantity="SELECT quantity FROM s_content.part_order_lines
+                 WHERE link = (SELECT id FROM s_content.func_orders WHERE number = 'З-0001') ORDER BY id LIMIT 1"
+newQuantity=$(($(sql "$firstQuantity") + 7))
+ui click-cell -w "$form" 0 2 "$lines" --double || fail "no quantity cell in the order's first line"
+xdotool key ctrl+a
+xdotool type --delay 60 "$newQuantity"
+orderMarked() { windows | tr '|' '\n' | grep "З-0001" | grep -qF "*"; }
+waitUntil 10 orderMarked || fail "the changed line gives the title no '*': $(windows)"
+ui press -w "$form" Сохранить || fail "no button Сохранить on the order with a changed line"
+waitSql "$firstQuantity" "$newQuantity" 30 >/dev/null || fail "the line's quantity was not stored: $(sql "$firstQuantity")"
+orderUnmarked() { ! orderMarked; }
+waitUntil 10 orderUnmarked || fail "the saved order's title keeps its '*': $(windows)"
+addLine "$orderRows"
+xdotool key Escape
+waitRows "$orderRows" || fail "Escape did not drop the new line after the save: $(rowsShown) rows"
+orderMarked && fail "the new line dropped after a save gives the title a '*': $(windows)"
+since="$(boxCount)"
+ui press -w "$form" Закрыть || fail "no button Закрыть on the saved order"
+waitClosed "$form" 20 || fail "Закрыть did not close the saved order after the dropped line: $(windows)"
+[ "$(boxCount)" = "$since" ] || fail "closing the saved order asked after a new line was dropped: $(boxTextSince "$since")"
+[ "$(sql "$firstQuantity")" = "$newQuantity" ] || fail "the stored quantity changed: $(sql "$firstQuantity")"
 
 # The delivery (lines stored one by one): Закрыть drops the new line.
 openFirst "^Поставки$" "П-0001" "^Поставки: П-0001" "Поставки"

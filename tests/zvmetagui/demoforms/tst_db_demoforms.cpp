@@ -5,7 +5,8 @@
 // their rows; a record form that cannot be built gives its record lock back;
 // an order whose every change was undone has none to save (its title
 // unmarked, closing it unasked), while a line, a script's change or a change
-// past the undo list's limit stays one;
+// past the undo list's limit stays one, and a new line dropped after its
+// lines were saved or read again leaves none;
 // a table marked hierarchical without the hierarchy fields gets a tree that
 // says so and asks for nothing; the demo goods' groups tree lists a chosen
 // group's rows; a new record of a hierarchy starts in the
@@ -797,7 +798,9 @@ private slots:
     // n a new number typed into "Номер", u "Отменить", r "Вернуть",
     // l a line's quantity edited in place and committed, a a new line
     // added and e dropped with Escape, x a change no undo list keeps
-    // (a script's), s a save; a number before a step repeats it.
+    // (a script's), d a date typed into "Дата" key by key, R the form read
+    // again (as "Да" to the stale-record question does), s a save; a number
+    // before a step repeats it.
     void undoneChangesLeaveTheOrderUnchanged_data()
     {
         QTest::addColumn<QString>("steps");
@@ -816,6 +819,12 @@ private slots:
         QTest::newRow("saved, undone, another number") << "nsun" << true;
         QTest::newRow("50 changes undone") << "50n50u" << false;
         QTest::newRow("51 changes, all the list keeps undone") << "51n50u" << true;
+        QTest::newRow("a date typed, undone") << "du" << false;
+        // The lines went with the save or were read again: a new line
+        // dropped afterwards leaves nothing to save.
+        QTest::newRow("a line saved, a new line dropped") << "lsae" << false;
+        QTest::newRow("a line read again, a new line dropped") << "lRae" << false;
+        QTest::newRow("a line saved, a new line dropped, a number") << "lsaen" << true;
     }
 
     void undoneChangesLeaveTheOrderUnchanged()
@@ -846,14 +855,17 @@ private slots:
         BaseTable *lines = part->getTable();
         QCOMPARE(lines->model()->rowCount(), 2);
         QLineEdit *number = nullptr;
+        QLineEdit *date = nullptr;
         for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
             for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
                 auto *edit = qobject_cast<FieldEdit *>(pointer);
                 if (edit && edit->getFieldMetaAlias() == QStringLiteral("Номер"))
                     number = qobject_cast<QLineEdit *>(edit->focusWidget());
+                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Дата"))
+                    date = qobject_cast<QLineEdit *>(edit->focusWidget());
             }
         }
-        QVERIFY(number);
+        QVERIFY(number && date);
         const auto lineEdit = [lines](const char *alias) -> FieldEdit * {
             for (const FieldEditPointer &pointer : lines->getFieldEdits()) {
                 auto *edit = qobject_cast<FieldEdit *>(pointer);
@@ -908,6 +920,20 @@ private slots:
                 case 'x':
                     order->setItemValue(0, QStringLiteral("Номер"), QStringLiteral("З-0080-x"));
                     order->setDataChanged(true);
+                    break;
+                case 'd': {
+                    date->setFocus();
+                    date->selectAll();
+                    QTest::keyClicks(date, QStringLiteral("15.03.2026"));
+                    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                    QApplication::sendEvent(date, &out);
+                    QTRY_VERIFY(order->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Дата"), 0).toDate()
+                                == QDate(2026, 3, 15));
+                    break;
+                }
+                case 'R':
+                    form->refreshWidget();
+                    QCOMPARE(lines->model()->rowCount(), 2);
                     break;
                 case 's':
                     controller->forceSave();
