@@ -6,7 +6,8 @@
 // an order whose every change was undone has none to save (its title
 // unmarked, closing it unasked), while a line, a script's change or a change
 // past the undo list's limit stays one, and a new line dropped after its
-// lines were saved or read again leaves none;
+// lines were saved or read again leaves none; a new order asks to be saved
+// only while something typed into it is left;
 // a table marked hierarchical without the hierarchy fields gets a tree that
 // says so and asks for nothing; the demo goods' groups tree lists a chosen
 // group's rows; a new record of a hierarchy starts in the
@@ -955,6 +956,80 @@ private slots:
         if (changed)
             QVERIFY2(messages.questions.first().startsWith(QStringLiteral("Сохранить изменения")),
                      qPrintable(messages.questions.first()));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+    }
+
+    // A new order counts as changed from the start (it can be saved as it
+    // is), yet closing it asks "Сохранить изменения…?" only while something
+    // the user typed is still in it: a number typed and taken back with
+    // "Отменить" leaves nothing to lose, as a new record nobody typed into;
+    // "Вернуть" brings the question back. Nothing is stored either way.
+    void newOrderWithEveryChangeUndoneClosesUnasked_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("nothing typed") << "" << false;
+        QTest::newRow("a number typed") << "n" << true;
+        QTest::newRow("the number undone") << "nu" << false;
+        QTest::newRow("undone and redone") << "nur" << true;
+    }
+
+    void newOrderWithEveryChangeUndoneClosesUnasked()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, asked);
+        zvbizlogictest::MessageRecorder messages;
+        const QString orders = QStringLiteral("SELECT count(*) FROM s_content.func_orders");
+        const QString before = count(orders);
+        ObjectWidget *form = openRecord(table(QStringLiteral("Заказы"), "function_table"), 0);
+        QVERIFY(form);
+        form->getWidget()->resize(900, 600);
+        form->getWidget()->show();
+        BaseController *controller = recordController(form);
+        QVERIFY(controller && controller->getMainDataSource());
+        QCOMPARE(controller->getMainDataSource()->getObjectInfo().objectId, DBSerial(0));
+        QLineEdit *number = nullptr;
+        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
+            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Номер"))
+                    number = qobject_cast<QLineEdit *>(edit->focusWidget());
+            }
+        }
+        QVERIFY(number);
+        for (const QChar step : steps) {
+            switch (step.toLatin1()) {
+            case 'n': {
+                number->setFocus();
+                number->selectAll();
+                QTest::keyClicks(number, QStringLiteral("Z-0990"));
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(number, &out);
+                QTRY_VERIFY(controller->getFeature(QStringLiteral("undo")));
+                break;
+            }
+            case 'u':
+                while (controller->getFeature(QStringLiteral("undo")))
+                    controller->onUndo();
+                QCOMPARE(number->text(), QString());
+                break;
+            case 'r':
+                while (controller->getFeature(QStringLiteral("redo")))
+                    controller->onRedo();
+                QCOMPARE(number->text(), QStringLiteral("Z-0990"));
+                break;
+            default:
+                QFAIL("no such step");
+            }
+        }
+        // "Отмена" to the question: the form stays.
+        messages.answer = 2;
+        QCOMPARE(controller->execAcceptDialog(true), asked ? 2 : 0);
+        QCOMPARE(messages.questions.size(), asked ? 1 : 0);
+        if (asked)
+            QVERIFY2(messages.questions.first().startsWith(QStringLiteral("Сохранить изменения")),
+                     qPrintable(messages.questions.first()));
+        QCOMPARE(count(orders), before);
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
     }
 
