@@ -177,6 +177,7 @@ waitUntil 10 orderUnmarked || fail "the saved order's title keeps its '*': $(win
 addLine "$orderRows"
 xdotool key Escape
 waitRows "$orderRows" || fail "Escape did not drop the new line after the save: $(rowsShown) rows"
+shot "unfinished-order-saved-line-dropped"
 orderMarked && fail "the new line dropped after a save gives the title a '*': $(windows)"
 since="$(boxCount)"
 ui press -w "$form" Закрыть || fail "no button Закрыть on the saved order"
