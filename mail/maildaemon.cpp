@@ -349,8 +349,11 @@ void MailDaemon::afterMailClientExited()
     mailClients.remove(key);
     deliveryTokens.remove(key);
     disconnect(engine, nullptr, this, nullptr);
+    // Deleted now, inside the delivery of its own exited(): nothing of the
+    // engine runs after that emission, and the events still posted to it go
+    // with it.
     engine->destroy();
-    engine->deleteLater();
+    delete engine;
 }
 
 void MailDaemon::processEvent(const Command &cmd)
