@@ -55,6 +55,14 @@ private slots:
                                                                         ObjectInfo(), created, creator, edited, editor));
             QCOMPARE(created, QStringLiteral("keep"));
         }
+        // That answer is kept, as the one of an object with history is: every
+        // record written asks, and describing the object each time cost a
+        // share of every insert. It goes when the caches are made again.
+        const QString entity = QStringLiteral("Справочник.Организации");
+        QVERIFY(objectDataHelper->changesHistorySettings.contains(entity));
+        QVERIFY(!objectDataHelper->changesHistorySettings.value(entity).isValid());
+        objectDataHelper->prepareCache();
+        QVERIFY(!objectDataHelper->changesHistorySettings.contains(entity));
     }
 
     void objectActionsMatchTheirTypeInAnyCase()
