@@ -486,6 +486,12 @@ private:
     void subscribeToChanges();
     QString fieldAliasOfColumn(int column) const;
     bool validRow(int row) const;
+    // A field of the table the rows do not read (a list reads only the
+    // kinds it shows): its description, and its stored data in the record
+    // of a row. False for a field the rows read, a name that is no field of
+    // the table, and a row whose record is not stored yet.
+    bool unreadField(const QString &fieldMetaAlias, FieldInfo *field) const;
+    bool storedUnreadField(int row, const QString &fieldMetaAlias, ObjectDataUnit::DataItem::DataField *data) const;
 
     ObjectHelper::ObjectInfo prefilledUniqueObjectInfo;
     QPointer<ObjectDataUnit> prefilledObjectDataUnit;

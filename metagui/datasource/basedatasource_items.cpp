@@ -5,6 +5,7 @@
 #include "objects/objects_p.h"
 
 #include "dbutils.h"
+#include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
 
@@ -94,10 +95,60 @@ QString BaseDataSource::fieldAliasOfColumn(int column) const
     return column < aliases.size() ? aliases.at(column) : QString();
 }
 
+bool BaseDataSource::unreadField(const QString &fieldMetaAlias, FieldInfo *field) const
+{
+    ObjectDataUnit *rows = topDataSource()->objectDataUnit.data();
+    const DataHelper::DataUnit *description = rows ? rows->getDataUnit() : nullptr;
+    if (!description || fieldMetaAlias.isEmpty() || fieldMetaAlias == description->tableIdMetaAlias
+        || fieldMetaAlias == description->tableUuidMetaAlias || rows->getDataFieldsIndex().contains(fieldMetaAlias))
+        return false;
+    for (const FieldInfo &described : description->fields) {
+        if (described.fieldMetaAlias == fieldMetaAlias) {
+            if (field)
+                *field = described;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BaseDataSource::storedUnreadField(int row, const QString &fieldMetaAlias,
+                                       ObjectDataUnit::DataItem::DataField *data) const
+{
+    const BaseDataSource *top = topDataSource();
+    if (!validRow(row) || !objectDataHelper || !unreadField(fieldMetaAlias, nullptr))
+        return false;
+    const DBSerial id = top->objectDataUnit->getObjectDataItem(row, 100).getId();
+    if (id == 0 || isTemporaryId(id))
+        return false;
+    // A unit of its own: the unit for queries holds what the save and the
+    // new records read into it.
+    ObjectDataUnit *stored = objectDataHelper->getContentDataUnit(
+        top->objectInfo, top->parentObjectInfo, ObjectHelper::ObjectInfo(QStringLiteral("unreadFieldsDataUnit")));
+    if (!stored)
+        return false;
+    if (!stored->isRefreshed())
+        stored->refresh(false);
+    const DataHelper::DataUnit *unit = stored->getDataUnit();
+    if (!unit)
+        return false;
+    stored->refresh(QStringList{QStringLiteral("%1.%2 = :objectId").arg(unit->tableMetaAlias, unit->tableIdMetaAlias)},
+                    QueryBindValueList{QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<qulonglong>(id))},
+                    QStringList(), QStringList(), QStringList{fieldMetaAlias}, true);
+    // A field the user has no right to read gives nothing, as in the rows.
+    if (stored->getDataItemsCount() < 1 || !stored->getObjectFieldMetaAliases(false).contains(fieldMetaAlias))
+        return false;
+    *data = stored->getObjectDataField(fieldMetaAlias, 0);
+    return true;
+}
+
 QVariant BaseDataSource::getItemValue(int row, QString fieldMetaAlias) const
 {
     if (!validRow(row))
         return QVariant();
+    ObjectDataUnit::DataItem::DataField stored;
+    if (storedUnreadField(row, fieldMetaAlias, &stored))
+        return stored.getValue();
     return topDataSource()->objectDataUnit->getObjectFieldValue(fieldMetaAlias, row);
 }
 
@@ -124,6 +175,9 @@ QVariant BaseDataSource::getItemView(int row, QString fieldMetaAlias) const
 {
     if (!validRow(row))
         return QVariant();
+    ObjectDataUnit::DataItem::DataField stored;
+    if (storedUnreadField(row, fieldMetaAlias, &stored))
+        return stored.getView();
     return topDataSource()->objectDataUnit->getObjectFieldView(fieldMetaAlias, row);
 }
 
@@ -150,6 +204,9 @@ QVariant BaseDataSource::getItemType(int row, QString fieldMetaAlias) const
 {
     if (!validRow(row))
         return QVariant();
+    ObjectDataUnit::DataItem::DataField stored;
+    if (storedUnreadField(row, fieldMetaAlias, &stored))
+        return stored.getType();
     return topDataSource()->objectDataUnit->getObjectFieldType(fieldMetaAlias, row);
 }
 
@@ -228,7 +285,7 @@ QString BaseDataSource::getFieldAliasByColumn(int column) const
 void BaseDataSource::getField(QString fieldMetaAlias, FieldInfo *fieldInfo) const
 {
     ObjectDataUnit *rows = topDataSource()->objectDataUnit.data();
-    if (rows && fieldInfo)
+    if (rows && fieldInfo && !unreadField(fieldMetaAlias, fieldInfo))
         *fieldInfo = rows->getObjectField(fieldMetaAlias);
 }
 
@@ -238,6 +295,17 @@ void BaseDataSource::getFieldWithValue(QString fieldMetaAlias, FieldInfo *fieldI
     if (!rows || !fieldInfo)
         return;
     const int row = objectId == 0 ? 0 : rows->findDataItem(objectId, false);
+    FieldInfo unread;
+    if (unreadField(fieldMetaAlias, &unread)) {
+        ObjectDataUnit::DataItem::DataField stored;
+        if (storedUnreadField(row, fieldMetaAlias, &stored)) {
+            unread.currentValue = stored.getValue();
+            unread.currentView = stored.getView();
+            unread.currentType = stored.getType();
+        }
+        *fieldInfo = unread;
+        return;
+    }
     *fieldInfo = rows->fillFieldInfoValue(rows->getObjectField(fieldMetaAlias), row);
 }
 

@@ -133,8 +133,14 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
     }
     const int row = index.row();
     const bool fresh = isNewRow(row);
+    // The row's marks as the rows hold them: a mark the rows do not read
+    // is not looked up in the stored record at each paint of a cell.
     const auto recordValue = [this, row, fresh](const char *alias) {
-        return fresh ? QVariant() : source->getItemValue(unitRow(row), QString::fromUtf8(alias));
+        ObjectDataUnit *unit = source->getObjectDataUnit();
+        const int stored = unitRow(row);
+        return fresh || !unit || stored < 0 || stored >= unit->getDataItemsCount()
+                   ? QVariant()
+                   : unit->getObjectFieldValue(QString::fromUtf8(alias), stored);
     };
     const QString kind = cellWidgetOf(index.column());
     // The cell's value, read when a role needs it (most do not).

@@ -1130,6 +1130,86 @@ private slots:
         QCOMPARE(sql.value(1).toString(), QStringLiteral("kept-salt"));
     }
 
+    // A field of the table the list does not read is still one of its
+    // fields for a script: a filter by it keeps the rows that hold the
+    // value, and its value in a row is the stored one, not an empty one.
+    void fieldTheListDidNotReadFiltersAndReads()
+    {
+        QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY(sql.exec(QStringLiteral("SELECT id, salt FROM s_content.dict_users ORDER BY id LIMIT 1")) && sql.next());
+        const DBSerial userId = sql.value(0).toULongLong();
+        const QVariant oldSalt = sql.value(1);
+        const auto restore = qScopeGuard([userId, oldSalt] {
+            QSqlQuery back(QSqlDatabase::database(QLatin1String(secondConnection)));
+            back.prepare(QStringLiteral("UPDATE s_content.dict_users SET salt = ? WHERE id = ?"));
+            back.addBindValue(oldSalt);
+            back.addBindValue(QVariant::fromValue<qulonglong>(userId));
+            back.exec();
+        });
+        QVERIFY(sql.exec(QStringLiteral("UPDATE s_content.dict_users SET salt = 'read-salt' WHERE id = %1").arg(userId)));
+        QVERIFY(sql.exec(QStringLiteral("SELECT count(*) FROM s_content.dict_users")) && sql.next());
+        const int users = sql.value(0).toInt();
+        QVERIFY(users > 1);
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Пользователи"), &ds);
+        QVERIFY(opened);
+        opened->refreshTable();
+        QCOMPARE(ds->getRowCount(), users);
+        QVERIFY(!ds->getObjectDataUnit()->getObjectFieldMetaAliases(true).contains(QStringLiteral("Соль")));
+        FieldInfo described;
+        ds->getField(QStringLiteral("Соль"), &described);
+        QCOMPARE(described.fieldMetaAlias, QStringLiteral("Соль"));
+        opened->addFieldFilter(QStringLiteral("Соль"), QStringLiteral("read-salt"), QStringLiteral("="), false, true);
+        QCOMPARE(ds->getRowCount(), 1);
+        QCOMPARE(ds->getItemId(0), userId);
+        QCOMPARE(ds->getItemValue(0, QStringLiteral("Соль")).toString(), QStringLiteral("read-salt"));
+    }
+
+    // A hidden column of a kind the list does not read otherwise (a system
+    // field) has its kind read: it stays a column, hidden, with its values.
+    void hiddenColumnOfAnotherKindIsRead()
+    {
+        BaseDataSource *ds = nullptr;
+        DataHelper::DataUnit *catalogue = nullptr;
+        {
+            const TableHandle first = openDictionary(QStringLiteral("Поставщики"), &ds);
+            QVERIFY(first);
+            catalogue = dataHelper->getDataUnit(ds->getDataPurpose());
+        }
+        QVERIFY(catalogue);
+        FieldInfo *described = nullptr;
+        for (FieldInfo &field : catalogue->fields)
+            if (field.fieldMetaAlias == QStringLiteral("ИНН"))
+                described = &field;
+        QVERIFY(described);
+        const QVariant ownProperties = described->properties.value(QStringLiteral("ps"));
+        const FieldType ownType = described->fieldType;
+        described->properties.insert(QStringLiteral("ps"), ownProperties.toString() + QStringLiteral("_columnHidden"));
+        described->fieldType.fieldKind = QStringLiteral("system");
+        const auto restore = qScopeGuard([described, ownProperties, ownType]() {
+            described->properties.insert(QStringLiteral("ps"), ownProperties);
+            described->fieldType = ownType;
+        });
+        QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY(sql.exec(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE inn <> ''")) && sql.next());
+        QVERIFY(sql.value(0).toInt() > 0);
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        for (int pass = 0; pass < 2; ++pass) {
+            opened->refreshTable();
+            QVERIFY2(ds->getAllFieldTypes().contains(QStringLiteral("system")),
+                     qPrintable(ds->getAllFieldTypes().join(QLatin1Char(','))));
+            BaseTableModel *model = opened->model();
+            const int column = columnOf(model, QStringLiteral("ИНН"));
+            QVERIFY(column >= 0);
+            QVERIFY(opened->view()->isColumnHidden(column));
+            bool anyValue = false;
+            for (int row = 0; row < model->rowCount(); ++row)
+                anyValue = anyValue || !model->index(row, column).data(BaseTableModel::ValueRole).toString().isEmpty();
+            QVERIFY(anyValue);
+        }
+    }
+
     // A column whose field takes the row's own type ("useFieldEditByCurrentType"
     // in its "ps") shows each row by the type it holds: a row of a link type
     // whose value and view are one text ending in "#" shows the record's
