@@ -41,9 +41,10 @@ QToolButton *searchButton(QFrame *parent, const char *name, const QString &text,
     button->setToolTip(toolTip);
     if (styleHelper)
         styleHelper->setObjectIcon(button, QLatin1String(icon));
-    // A theme without the icon: the button shows a short sign of its own
-    // whole (in 24 px its word showed a few letters of its middle); its
-    // name stays the word.
+    // A theme without the icon: the button shows its text whole, widened
+    // to it (in 24 px its word showed a few letters of its middle); the
+    // two that go on from a match show an arrow rather than two words.
+    // The name stays the word.
     button->setAccessibleName(text);
     if (button->icon().isNull()) {
         button->setText(shortText);
@@ -73,7 +74,7 @@ BaseSearchFrame::BaseSearchFrame(const ObjectPropertyList &properties)
     parts.searchTextLineEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     parts.searchTextLineEdit->setToolTip(frameText("Быстрый поиск"));
     parts.searchButton = searchButton(searchFrame, "searchButton", frameText("Поиск"), frameText("Поиск"),
-                                      "menu/search", frameText("Найти"));
+                                      "menu/search", frameText("Поиск"));
     parts.searchLeftTopButton = searchButton(searchFrame, "searchLeftTopButton",
                                              frameText("Поиск вверх", "search->left->Top"),
                                              frameText("Поиск вверх с текущей записи", "search->left->Top"),

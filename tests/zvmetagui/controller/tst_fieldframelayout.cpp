@@ -15,6 +15,7 @@
 
 #include "advancedlineedit.h"
 #include "objectproperty.h"
+#include "stylehelper.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -194,6 +195,25 @@ private slots:
             }
         };
         check("before a search");
+        {
+            // Without the theme's icons the search button keeps its word
+            // "Поиск" (it widens to it), the two that go on from a match
+            // show their arrows, and every one of them keeps its name.
+            StyleHelper *theme = styleHelper;
+            styleHelper = nullptr;
+            BaseSearchFrame bare{ObjectPropertyList()};
+            styleHelper = theme;
+            const SearchFrameParts &bareParts = bare.getParts();
+            QVERIFY(bareParts.searchButton->icon().isNull());
+            QCOMPARE(bareParts.searchButton->text(), QStringLiteral("Поиск"));
+            QVERIFY(bareParts.searchButton->width()
+                    >= bareParts.searchButton->fontMetrics().horizontalAdvance(QStringLiteral("Поиск")));
+            QCOMPARE(bareParts.searchLeftTopButton->text(), QString(QChar(0x25B2)));
+            QCOMPARE(bareParts.searchRightBottomButton->text(), QString(QChar(0x25BC)));
+            QCOMPARE(bareParts.searchButton->accessibleName(), QStringLiteral("Поиск"));
+            QCOMPARE(bareParts.searchLeftTopButton->accessibleName(), QStringLiteral("Поиск вверх"));
+            QCOMPARE(bareParts.searchRightBottomButton->accessibleName(), QStringLiteral("Поиск вниз"));
+        }
         parts.searchTextLineEdit->setText(QStringLiteral("sql"));
         frame.searchButtonClicked();
         QVERIFY(parts.searchLeftTopButton->isVisible() && parts.searchRightBottomButton->isVisible());
