@@ -40,6 +40,26 @@ Command block(qint64 number, qint64 count, qint64 fileSize, const QByteArray &da
     c.AddRawArgument(QStringLiteral("aBlockData"), data);
     return c;
 }
+
+// A server engine named "srv" listening on the loopback at port; null when
+// it did not start within 20 s. Commands it receives go to received when
+// given (connected before it starts).
+NetEngine *startServer(quint16 port, QObject *context = nullptr, QList<Command> *received = nullptr)
+{
+    auto *server = new NetEngine(1);
+    if (received)
+        QObject::connect(server, &NetEngine::processCommand, context,
+                         [received](const Command &c) { received->append(c); });
+    QSignalSpy started(server, &NetEngine::started);
+    server->init({{ru("ИмяСервера"), QStringLiteral("srv")},
+                 {ru("ПортСервера"), port},
+                 {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
+    if (!started.count() && !started.wait(20000)) {
+        delete server;
+        return nullptr;
+    }
+    return server;
+}
 } // namespace
 
 class UpdateTransferTest : public QObject
@@ -87,14 +107,9 @@ void UpdateTransferTest::blocksOnTheWire()
     QFETCH(qint64, size);
     QFETCH(int, blocks);
     const quint16 port = freePort();
-    auto *server = new NetEngine(1);
     QList<Command> received;
-    connect(server, &NetEngine::processCommand, this, [&](const Command &c) { received.append(c); });
-    QSignalSpy started(server, &NetEngine::started);
-    server->init({{ru("ИмяСервера"), QStringLiteral("srv")},
-                 {ru("ПортСервера"), port},
-                 {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
-    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 20000);
+    NetEngine *server = startServer(port, this, &received);
+    QVERIFY(server);
     NetEngine *client = connectClient(QStringLiteral("pub"), QStringLiteral("srv"), port);
     QVERIFY(client);
 
@@ -248,12 +263,8 @@ void UpdateTransferTest::refusalAndSecondBlock()
 void UpdateTransferTest::serverCannotRunAheadOfTheClient()
 {
     const quint16 port = freePort();
-    auto *server = new NetEngine(1);
-    QSignalSpy started(server, &NetEngine::started);
-    server->init({{ru("ИмяСервера"), QStringLiteral("srv")},
-                 {ru("ПортСервера"), port},
-                 {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
-    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 20000);
+    NetEngine *server = startServer(port);
+    QVERIFY(server);
     const QString path = work.filePath(QStringLiteral("pushed.bin"));
     QVERIFY(writeRandomFile(path, MiB + 5));
     auto sendBuild = [&](const QString &to) {
@@ -317,12 +328,8 @@ void UpdateTransferTest::serverCannotRunAheadOfTheClient()
 void UpdateTransferTest::stalledDownloadEndsTheCheck()
 {
     const quint16 port = freePort();
-    auto *server = new NetEngine(1);
-    QSignalSpy started(server, &NetEngine::started);
-    server->init({{ru("ИмяСервера"), QStringLiteral("srv")},
-                 {ru("ПортСервера"), port},
-                 {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
-    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 20000);
+    NetEngine *server = startServer(port);
+    QVERIFY(server);
     const QString path = work.filePath(QStringLiteral("stalled.bin"));
     QVERIFY(writeRandomFile(path, 2 * MiB + 5));
     NetEngineFileTransmitter sender(new UpdateInfo{QStringLiteral("prod"), QStringLiteral("comp"),

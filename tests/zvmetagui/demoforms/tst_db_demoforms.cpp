@@ -68,6 +68,24 @@ typedef ObjectHelper::ObjectInfo ObjectInfo;
 
 using namespace zvdemowindows;
 
+namespace {
+// The record form of id in the table, shown at size (a form that is shown
+// lays out and reports its edits as the program's does); its controller,
+// null when the form did not open. form, when given, gets the form.
+BaseController *shownRecordForm(const ObjectInfo &tableInfo, DBSerial id, const QSize &size,
+                                ObjectWidget **form = nullptr)
+{
+    ObjectWidget *opened = openRecord(tableInfo, id);
+    if (form)
+        *form = opened;
+    if (!opened)
+        return nullptr;
+    opened->getWidget()->resize(size);
+    opened->getWidget()->show();
+    return recordController(opened);
+}
+} // namespace
+
 class TestDbDemoForms : public QObject
 {
     Q_OBJECT
@@ -844,12 +862,9 @@ private slots:
             db.runSql(QStringLiteral("DELETE FROM s_content.part_order_lines WHERE link = 80; "
                                      "DELETE FROM s_content.func_orders WHERE id = 80"));
         });
-        ObjectWidget *form = openRecord(table(QStringLiteral("Заказы"), "function_table"), 80);
-        QVERIFY(form);
-        form->getWidget()->resize(900, 600);
-        form->getWidget()->show();
-        BaseController *controller = recordController(form);
-        QVERIFY(controller);
+        ObjectWidget *form = nullptr;
+        BaseController *controller = shownRecordForm(table(QStringLiteral("Заказы"), "function_table"), 80, QSize(900, 600), &form);
+        QVERIFY(form && controller);
         BaseDataSource *order = controller->getMainDataSource();
         PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
         QVERIFY(order && part && part->getTable());
@@ -981,12 +996,9 @@ private slots:
         zvbizlogictest::MessageRecorder messages;
         const QString orders = QStringLiteral("SELECT count(*) FROM s_content.func_orders");
         const QString before = count(orders);
-        ObjectWidget *form = openRecord(table(QStringLiteral("Заказы"), "function_table"), 0);
-        QVERIFY(form);
-        form->getWidget()->resize(900, 600);
-        form->getWidget()->show();
-        BaseController *controller = recordController(form);
-        QVERIFY(controller && controller->getMainDataSource());
+        ObjectWidget *form = nullptr;
+        BaseController *controller = shownRecordForm(table(QStringLiteral("Заказы"), "function_table"), 0, QSize(900, 600), &form);
+        QVERIFY(form && controller && controller->getMainDataSource());
         QCOMPARE(controller->getMainDataSource()->getObjectInfo().objectId, DBSerial(0));
         QLineEdit *number = nullptr;
         for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
@@ -1264,12 +1276,9 @@ private slots:
         const auto drop = qScopeGuard([this]() {
             db.runSql(QStringLiteral("DELETE FROM s_content.dict_users WHERE login = 'petrov'"));
         });
-        ObjectWidget *form = openRecord(table(QStringLiteral("Пользователи"), "dict_table"), 0);
-        QVERIFY(form);
-        form->getWidget()->resize(900, 700);
-        form->getWidget()->show();
-        BaseController *controller = recordController(form);
-        QVERIFY(controller);
+        ObjectWidget *form = nullptr;
+        BaseController *controller = shownRecordForm(table(QStringLiteral("Пользователи"), "dict_table"), 0, QSize(900, 700), &form);
+        QVERIFY(form && controller);
         BaseDataSource *user = controller->getMainDataSource();
         const auto field = [user](const char *alias, const QVariant &value) {
             FieldInfo info;

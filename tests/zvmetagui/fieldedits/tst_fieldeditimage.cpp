@@ -123,25 +123,11 @@ private slots:
         delete edit;
     }
 
-    // A stored picture past the image bounds is not decoded: the editor
-    // shows the default image, and the value stays as stored until the user
-    // gives another picture.
-    void pictureTooLargeToShowIsKept()
-    {
-        const QString stored = QString::fromLatin1(pngfixture::blackPng(16000, 16000).toBase64());
-        FieldImageEdit *edit = make();
-        show(edit, stored);
-        QVERIFY(!edit->isEmpty());
-        QCOMPARE(edit->getPixmap().size(), QSize(64, 64));
-        QCOMPARE(edit->getValue().toString(), stored);
-        edit->button(QStringLiteral("clearImageButton"))->click();
-        QCOMPARE(edit->getValue().toString(), QString());
-        delete edit;
-    }
-
-    // A stored value that is no PNG this editor reads (a JPEG written by
-    // another program, damaged bytes) is kept as stored, as a picture past
-    // the bounds is; before, the next save wrote the empty text over it.
+    // A stored value this editor does not show is kept as stored: a picture
+    // past the image bounds is not decoded, and one that is no PNG this
+    // editor reads (a JPEG written by another program, damaged bytes) was
+    // written over with the empty text by the next save. The editor shows
+    // the default image until the user gives another picture.
     void pictureTheEditorCannotReadIsKept_data()
     {
         QTest::addColumn<QString>("stored");
@@ -151,6 +137,7 @@ private slots:
         sample(20, 10).convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG");
         QTest::newRow("a JPEG") << QString::fromLatin1(jpeg.toBase64());
         QTest::newRow("damaged bytes") << QString::fromLatin1(QByteArray("\x89PNG not a picture").toBase64());
+        QTest::newRow("past the bounds") << QString::fromLatin1(pngfixture::blackPng(16000, 16000).toBase64());
     }
 
     void pictureTheEditorCannotReadIsKept()
