@@ -164,15 +164,25 @@ bool XsdValidatorWrapper::validateXmlItemDataByXsdItemStructure(const ObjectProp
 {
     QStringList temporaryFiles;
     // Each call writes files of its own ("@" takes the first free number),
-    // so that two validations never overwrite each other's texts.
+    // so that two validations never overwrite each other's texts. The free
+    // name is taken by making the file: two calls at once found the same
+    // number free, and one validated (then removed) the other's text.
     auto pathFor = [&](const QString &textName, const QString &fileName, const QString &temporaryName) {
         bool present = false;
         QString path = propertyText(properties, fileName, &present);
         const QString text = propertyText(properties, textName, &present);
         if (present && systemUtils) {
-            path = systemUtils->generateTmpPath(temporaryName, true);
-            systemUtils->writeTextToFile(path, text, true);
+            path.clear();
+            for (int attempt = 0; attempt < 1000 && path.isEmpty(); ++attempt) {
+                const QString candidate = systemUtils->generateTmpPath(temporaryName, true);
+                QFile reserved(candidate);
+                if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                    path = candidate;
+            }
+            if (path.isEmpty())
+                return path;
             temporaryFiles.append(path);
+            systemUtils->writeTextToFile(path, text, true);
         }
         return path;
     };

@@ -9,6 +9,7 @@
 #include "xsdvalidatorwrapper.h"
 
 #include <QDir>
+#include <QThread>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -314,6 +315,51 @@ private slots:
             properties({{QStringLiteral("xmlFileName"), fileXml}, {QStringLiteral("xsdFileName"), m_schema}}), message));
         QVERIFY(!XsdValidatorWrapper::validateXmlItemDataByXsdItemStructure(
             properties({{QStringLiteral("xsdFileName"), m_schema}}), message));
+        const QDir tmp(systemUtils->getTmpDir(true));
+        QVERIFY2(tmp.entryList(QStringList{QStringLiteral("xmlFile*"), QStringLiteral("xsdFile*")}, QDir::Files).isEmpty(),
+                 qPrintable(tmp.path()));
+    }
+
+    // Validations of texts on two threads at once: each writes and removes
+    // files of its own, so each answers for its own document (two that took
+    // the same free name validated one text twice, or found it removed).
+    void validationsAtOnceKeepTheirOwnTexts()
+    {
+        QString message;
+        QVERIFY(XsdValidatorWrapper::validateXmlFile(
+            file(QStringLiteral("first.xml"), QStringLiteral("<order><number>1</number><quantity>2</quantity></order>")),
+            m_schema, message));
+        const QString schemaText = QString::fromUtf8(orderSchema);
+        struct Outcome
+        {
+            int wrong = 0;
+            QString lastMessage;
+        };
+        const auto run = [schemaText](bool valid, Outcome *outcome) {
+            const QString xml = valid ? QStringLiteral("<order><number>1</number><quantity>2</quantity></order>")
+                                      : QStringLiteral("<order><number>1</number><quantity>x</quantity></order>");
+            for (int i = 0; i < 150; ++i) {
+                QString error;
+                const bool result = XsdValidatorWrapper::validateXmlItemDataByXsdItemStructure(
+                    properties({{QStringLiteral("xml"), xml}, {QStringLiteral("xsd"), schemaText}}), error);
+                if (result != valid) {
+                    ++outcome->wrong;
+                    outcome->lastMessage = error;
+                }
+            }
+        };
+        Outcome validOutcome;
+        Outcome invalidOutcome;
+        QScopedPointer<QThread> first(QThread::create(run, true, &validOutcome));
+        QScopedPointer<QThread> second(QThread::create(run, false, &invalidOutcome));
+        first->start();
+        second->start();
+        QVERIFY(first->wait(120000));
+        QVERIFY(second->wait(120000));
+        QVERIFY2(validOutcome.wrong == 0, qPrintable(QStringLiteral("%1 valid runs failed: %2")
+                                                         .arg(validOutcome.wrong)
+                                                         .arg(validOutcome.lastMessage)));
+        QVERIFY2(invalidOutcome.wrong == 0, qPrintable(QStringLiteral("%1 invalid runs passed").arg(invalidOutcome.wrong)));
         const QDir tmp(systemUtils->getTmpDir(true));
         QVERIFY2(tmp.entryList(QStringList{QStringLiteral("xmlFile*"), QStringLiteral("xsdFile*")}, QDir::Files).isEmpty(),
                  qPrintable(tmp.path()));
