@@ -22,6 +22,7 @@
 #include "systemutils.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -300,6 +301,49 @@ private slots:
         QVERIFY(stored(4) == before);
         QCOMPARE(before.params.size(), 1);
         QCOMPARE(frame.currentReportId(), 4ULL);
+        QVERIFY(!dbUtils->isHaveTransaction());
+    }
+
+    // The box of a failed save names the step: the old request rows the
+    // database refuses to delete are the requests' failure, a refused
+    // parameter row the report's; either way nothing is stored.
+    void failedSaveNamesTheStep_data()
+    {
+        QTest::addColumn<bool>("refuseRequestDelete");
+        QTest::addColumn<QString>("paramName");
+        QTest::addColumn<QString>("message");
+        const QString rights = text("\nВозможно у Вас нет прав на выполнение данной операции!");
+        QTest::newRow("old requests not deleted") << true << QStringLiteral("ok")
+                                                  << text("Ошибка сохранения запросов отчета!") + rights;
+        QTest::newRow("parameter refused") << false << text("сбой") << text("Ошибка сохранения отчета!") + rights;
+    }
+    void failedSaveNamesTheStep()
+    {
+        QFETCH(bool, refuseRequestDelete);
+        QFETCH(QString, paramName);
+        QFETCH(QString, message);
+        if (refuseRequestDelete)
+            m_db.query(QStringLiteral(
+                "CREATE FUNCTION public.zv_refuse_query_delete() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                "RAISE EXCEPTION 'refused delete'; END $f$; "
+                "CREATE TRIGGER zv_refuse_query_delete BEFORE DELETE ON s_content.dict_report_queries "
+                "FOR EACH ROW EXECUTE FUNCTION public.zv_refuse_query_delete()"));
+        const auto dropTrigger = qScopeGuard([this, refuseRequestDelete]() {
+            if (refuseRequestDelete)
+                m_db.query(QStringLiteral("DROP TRIGGER zv_refuse_query_delete ON s_content.dict_report_queries; "
+                                          "DROP FUNCTION public.zv_refuse_query_delete()"));
+        });
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(4);
+        const Stored before = stored(4);
+        QVERIFY(!before.requests.isEmpty());
+        const QString params =
+            json(QVariantMap{{QStringLiteral("0"), QVariantMap{{QStringLiteral("parameter"), paramName}}}});
+        QCOMPARE(frame.SaveReportData(json(QVariantMap()), params, json(record(text("Испорчен"), text("Испорчен"))),
+                                      json(QVariantMap())),
+                 QString());
+        QCOMPARE(systemUtils->getLastErrorMessage().text, message);
+        QVERIFY(stored(4) == before);
         QVERIFY(!dbUtils->isHaveTransaction());
     }
 

@@ -135,7 +135,9 @@ private:
     // Makes, refreshes and shows the dialog "QueryConstructDialog" with
     // the query; null when the dialog could not be made.
     ObjectWidget *openMetaQueryEditor(const QString &queryStringForEdit);
-    QString failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction);
+    // headline: the box's first line; empty, the report's own failure.
+    QString failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction,
+                     const QString &headline = QString());
     // The save of SaveReportData and SaveReportData_: closingSteps refreshes
     // the list the report came from and emits reportSaved after the commit.
     QString saveFromTexts(const QString &requestsData, const QString &paramsData, const QString &reportData,
@@ -146,7 +148,7 @@ private:
     bool viewOnly() const;
     bool writeRecord(const QVariantMap &reportData, QString *error);
     bool replaceRows(const QString &alias, const QVariantMap &rows, const QList<QPair<QString, QString>> &fields,
-                     const QStringList &booleans, QString *error);
+                     const QStringList &booleans, QString *error, bool *deleteFailed = nullptr);
     QVariantMap rowMaps(ObjectDataUnit *unit, const QList<QPair<QString, QString>> &keys, bool decodeRequests);
     void putRecordKeys(QVariantMap &answer, ObjectDataUnit *unit);
 

@@ -355,15 +355,16 @@ QString ReportFrame::saveFromTexts(const QString &requestsData, const QString &p
     return saveReportMaps(requests, params, report, usage, closingSteps);
 }
 
-QString ReportFrame::failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction)
+QString ReportFrame::failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction,
+                              const QString &headline)
 {
     if (ownTransaction && dbUtils && dbUtils->isHaveTransaction(DBUtils::defaultConnectionName))
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
     reportId = idBefore;
     ZV_LOG(Log::ObjectsData) << "ReportFrame::Save failed:" << errorText;
     if (systemUtils)
-        systemUtils->showErrorMessage(text("Ошибка сохранения отчета!\nВозможно у Вас нет прав на выполнение данной "
-                                           "операции!"),
+        systemUtils->showErrorMessage((headline.isEmpty() ? text("Ошибка сохранения отчета!") : headline)
+                                          + text("\nВозможно у Вас нет прав на выполнение данной операции!"),
                                       QString(), errorText, QString(), 0, 3);
     emit reportSaveFailed(errorText);
     return QString();
@@ -411,7 +412,7 @@ bool ReportFrame::writeRecord(const QVariantMap &reportData, QString *error)
 }
 
 bool ReportFrame::replaceRows(const QString &alias, const QVariantMap &rows, const QList<QPair<QString, QString>> &fields,
-                              const QStringList &booleans, QString *error)
+                              const QStringList &booleans, QString *error, bool *deleteFailed)
 {
     ObjectDataUnit *unit = reportUnit(alias);
     // A table the metabase does not have takes no rows.
@@ -424,6 +425,8 @@ bool ReportFrame::replaceRows(const QString &alias, const QVariantMap &rows, con
     const QString purpose = unit->getDataPurpose();
     if (!old.isEmpty() && !succeeded(objectDataHelper->deleteObjects(purpose, old, false))) {
         *error = text("Не удалось удалить строки таблицы \"%1\"").arg(alias);
+        if (deleteFailed)
+            *deleteFailed = true;
         return false;
     }
     const QList<FieldInfo> accessible = unit->getObjectFields(false);
@@ -484,8 +487,10 @@ QString ReportFrame::saveReportMaps(const QVariantMap &requestsData, const QVari
                    QString::fromLatin1(row.value(QStringLiteral("request_text")).toString().toUtf8().toBase64()));
         requests.insert(it.key(), row);
     }
+    // The old requests the database keeps are the requests' failure.
+    bool requestsKept = false;
     bool stored = writeRecord(reportData, &error)
-                  && replaceRows(text("Запросы"), requests, requestKeys(), QStringList(), &error)
+                  && replaceRows(text("Запросы"), requests, requestKeys(), QStringList(), &error, &requestsKept)
                   && replaceRows(text("ПараметрыЗапросов"), paramsData, paramKeys(),
                                  {QStringLiteral("is_necessary"), QStringLiteral("is_list")}, &error);
     if (stored && reportData.value(QStringLiteral("WeHaveRightsFields")).toString() == QLatin1String("1"))
@@ -496,7 +501,7 @@ QString ReportFrame::saveReportMaps(const QVariantMap &requestsData, const QVari
         error = text("Не удалось завершить транзакцию");
     }
     if (!stored)
-        return failSave(error, idBefore, own);
+        return failSave(error, idBefore, own, requestsKept ? text("Ошибка сохранения запросов отчета!") : QString());
     if (!closingSteps) {
         ZV_LOG(Log::ObjectsData) << "ReportFrame::SaveReportData 4: report" << reportId << "saved";
         return QStringLiteral("Ok");
