@@ -138,6 +138,10 @@ int BaseController::processKeyPressByChildObjectWidgets(int key, int modifiers)
 
 bool BaseController::execHotKeys(int key, int modifiers)
 {
+    // A subordinate binds no form of its own: the hot keys are the top's.
+    BaseController *top = topController();
+    if (top != this)
+        return top->execHotKeys(key, modifiers);
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt || !rootWidget)
         return false;
     const QKeySequence pressed(key + modifiers);

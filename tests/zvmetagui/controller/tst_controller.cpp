@@ -366,6 +366,31 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A script that hands a subordinate a hot key reaches the top's form:
+    // the subordinate binds no form of its own, and ran no hot key.
+    void subordinatePassesHotKeysOn()
+    {
+        ObjectWidget *form = zvformtest::buildForm(formOf(QStringLiteral(
+            "<controller class=\"baseController\" name=\"top\"/>"
+            "<controller class=\"baseController\" name=\"sub\">%1</controller>"
+            "<widget class=\"testEdits\" name=\"keys\">%2%3</widget>")
+                .arg(prop(QStringLiteral("mainControllerObjectName"), QStringLiteral("top")),
+                     prop(QStringLiteral("hotKey"), QStringLiteral("Ctrl+K")),
+                     prop(QStringLiteral("hotKeyHandler"), QStringLiteral("hotKeyRun()")))));
+        QVERIFY(form);
+        form->refreshWidget();
+        auto *top = objectOf<BaseController>(form, QStringLiteral("top"));
+        auto *sub = objectOf<BaseController>(form, QStringLiteral("sub"));
+        auto *keys = objectOf<TestEdits>(form, QStringLiteral("keys"));
+        QVERIFY(top && sub && keys);
+        QCOMPARE(sub->getMainController(), top);
+        QVERIFY(top->execHotKeys(Qt::Key_K, Qt::ControlModifier));
+        QCOMPARE(keys->hotKeyRuns, 1);
+        QVERIFY(sub->execHotKeys(Qt::Key_K, Qt::ControlModifier));
+        QCOMPARE(keys->hotKeyRuns, 2);
+        objectGuiHelper->deleteObject(form);
+    }
+
     // The subordinate repeats what its main controller announces of the
     // form, never what the object model says of that one object (its end,
     // its name, its deletion): emitted by "top", "sub" repeats "executed"
