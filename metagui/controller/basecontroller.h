@@ -401,7 +401,6 @@ class ZVMETAGUI_EXPORT BaseControllerCreator : public ObjectControllerCreator
 
 public:
     BaseControllerCreator();
-
-public slots:
+    // Reached by name through the slot of the base creator.
     ObjectBase *construct(const ObjectPropertyList &properties) override;
 };

@@ -250,6 +250,17 @@ private slots:
         QCOMPARE(meta->methodCount() - meta->methodOffset(), listed.size());
         QCOMPARE(meta->propertyCount(), meta->propertyOffset());
         QCOMPARE(meta->enumeratorCount(), meta->enumeratorOffset());
+        // Its creator builds through the slot it inherits and adds none:
+        // a slot of its own shifts the indexes stored connections use.
+        const QMetaObject *creatorMeta = creator->metaObject();
+        QCOMPARE(QByteArray(creatorMeta->className()), QByteArray("BaseControllerCreator"));
+        QCOMPARE(creatorMeta->methodCount(), creatorMeta->methodOffset());
+        QScopedPointer<ObjectBase> built;
+        ObjectBase *result = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(creator.data(), "construct", Q_RETURN_ARG(ObjectBase *, result),
+                                          Q_ARG(ObjectPropertyList, ObjectPropertyList())));
+        built.reset(result);
+        QVERIFY(qobject_cast<BaseController *>(result));
     }
 
     void creatorsAnswer_data()
