@@ -11,19 +11,14 @@ namespace {
 const zvcontainers::CreatorPlace componentLayoutPlace(false, 7,
                                                       &zvcontainers::makeCreator<BaseComponentLayoutCreator>);
 
-// Sets a value property of an object: the one it has, or a new one; the
-// object reads its properties again.
+// Sets a value property of an object as the object reads it: its own (the
+// one without a target or aimed at its name), else a new one; a property
+// aimed at other objects keeps its value. The object then reads its
+// properties again, so that one which already held a name uses the new one.
 void setObjectWidgetProperty(ObjectBase *object, const QString &name, const QVariant &value)
 {
-    for (const ObjectPropertyPointer &property : object->getAllProperties()) {
-        const auto held = qSharedPointerObjectCast<ObjectQVariantProperty>(property);
-        if (held && held->name == name) {
-            held->value = value;
-            object->setProperties(object->getAllProperties());
-            return;
-        }
-    }
-    object->addProperty(ObjectPropertyPointer(new ObjectQVariantProperty(name, value)));
+    object->setObjectProperty(name, value);
+    object->setProperties(object->getAllProperties());
 }
 
 } // namespace

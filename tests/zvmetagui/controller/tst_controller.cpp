@@ -1004,6 +1004,53 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // The names the layout sets are the ones each object reads: one aimed at
+    // another object keeps its value and the object gets its own; its own one
+    // is overwritten.
+    void componentLayoutLinksOverTheNamesTheChildHolds_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("aimed at another object") << QStringLiteral(" target=\"elsewhere\"");
+        QTest::newRow("its own") << QString();
+    }
+
+    void componentLayoutLinksOverTheNamesTheChildHolds()
+    {
+        QFETCH(QString, target);
+        const QString held = QStringLiteral("<property name=\"mainDataSourceObjectName\"%1><string>E</string>"
+                                            "</property>")
+                                 .arg(target);
+        const QString linked = QStringLiteral(
+            "<dataSource class=\"baseDataSource\" name=\"inner\">"
+            "<property name=\"mainDataSource\"><template>outer</template></property>%1</dataSource>"
+            "<controller class=\"baseController\" name=\"innerController\">"
+            "<property name=\"mainController\"><template>top</template></property>%1</controller>")
+                                   .arg(held);
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<dataSource class=\"baseDataSource\" name=\"D\"/>"
+                           "<dataSource class=\"baseDataSource\" name=\"E\"/>"
+                           "<widget class=\"baseComponentLayout\" name=\"layout\">%1"
+                           "<widget class=\"baseSimpleFrame\" name=\"child\">%2</widget></widget>")
+                .arg(prop(QStringLiteral("baseDataSource"), QStringLiteral("D")), linked)));
+        QVERIFY(form);
+        auto *controller =
+            qobject_cast<BaseController *>(form->findObjectInAllChildObjects(QStringLiteral("innerController")));
+        auto *inner = qobject_cast<BaseDataSource *>(form->findObjectInAllChildObjects(QStringLiteral("inner")));
+        QVERIFY(controller && inner);
+        QCOMPARE(inner->getObjectProperty(QStringLiteral("mainDataSourceObjectName")).toString(),
+                 QStringLiteral("D"));
+        QVERIFY(inner->haveMainDataSource());
+        QCOMPARE(controller->getMainDataSource(), form->findObjectInAllChildObjects(QStringLiteral("D")));
+        QVERIFY(!controller->getMainController());
+        if (!target.isEmpty()) {
+            const auto aimed = qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(
+                inner->getAllProperties(), QStringLiteral("mainDataSourceObjectName"), QStringLiteral("elsewhere")));
+            QVERIFY(aimed);
+            QCOMPARE(aimed->value.toString(), QStringLiteral("E"));
+        }
+        objectGuiHelper->deleteObject(form);
+    }
+
     // A form taller than the screen (sized 640x1544, its content higher
     // still) opens no bigger than the screen's room and scrolls; the width
     // that fits is kept.
