@@ -318,9 +318,13 @@ bool ObjectDataHelperScriptHelperModule::isLinkedTypeFieldInfo(QScriptValue fiel
 QScriptValue ObjectDataHelperScriptHelperModule::getLinkObjectTypeAlias(QScriptValue tableMetaAlias)
 {
     const QString alias = tableMetaAlias.toString();
-    if (alias.isEmpty() || !tableMetaAlias.isString() || !objectHelper)
+    if (alias.isEmpty() || !objectHelper)
         return QScriptValue(QString());
     const ObjectInfo table = lookupByAlias(alias, QStringLiteral("dict_table"), QStringLiteral("dict_tables"));
+    // A table that is not there has id 0, which every type without a table
+    // carries too (the first of them answered for any unknown alias).
+    if (table.objectId == 0)
+        return QScriptValue(QString());
     return QScriptValue(objectHelper->getTypeAlias(objectHelper->getTypeIdByTableId(table.objectId)));
 }
 

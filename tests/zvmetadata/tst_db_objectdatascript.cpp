@@ -605,6 +605,10 @@ private slots:
             << "Склады|Склады";
         QTest::newRow("type of a table") << "objectDataHelper.getLinkObjectTypeAlias('Склады')" << "СсылкаНаСклады";
         QTest::newRow("type of no table") << "objectDataHelper.getLinkObjectTypeAlias('')" << "";
+        // An unknown table has id 0, as every type without a table: no type.
+        QTest::newRow("type of an unknown table") << "objectDataHelper.getLinkObjectTypeAlias('НетТакойТаблицы')" << "";
+        QTest::newRow("type of a table named by a text object")
+            << "objectDataHelper.getLinkObjectTypeAlias(new String('Склады'))" << "СсылкаНаСклады";
         QTest::newRow("linked edit type") << "objectDataHelper.isLinkedType('link') + '|' + objectDataHelper.isLinkedType('')"
                                           << "true|false";
         QTest::newRow("field map without map") << "String(objectDataHelper.isLinkedTypeFieldInfo({name: 'x'}))" << "false";
