@@ -831,8 +831,8 @@ def detailed_progress():
 
 
 # ---- tiles of the main window's panel (64 x 64, drawn on 32 units) ---------
-# The panel shows a menu element's own image; without one the theme's tile
-# of its kind ("panel/<purpose>"), or the tile the element's row names.
+# The panel shows a menu element's own image or the tile its row names by
+# one of these names; without either the theme's "default_image".
 
 def g_gear(d, c):
     cx, cy = 16, 16

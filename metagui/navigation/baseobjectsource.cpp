@@ -48,19 +48,17 @@ QString firstNotEmpty(const QString &a, const QString &b)
 
 // An image value re-encoded as PNG. The value is a PNG (base64) or the name
 // of an image of the theme ("panel/service"); without either, the theme's
-// tile of the element's kind ("panel/<purpose>"), and only when the theme
-// has none of those the default image.
+// default image.
 // A value that is a PNG already is given back as its own bytes (checked by
 // decoding it, not encoded again); the theme's tiles repeat from element to
 // element (one per kind), so each value is made once per theme.
-QVariant pngOf(const QVariant &data, const QString &purpose = QString())
+QVariant pngOf(const QVariant &data)
 {
     if (!guiHelper)
         return data;
     const QString text = data.toString();
     static QHash<QString, QVariant> made;
-    const QString key = (systemUtils ? systemUtils->getTheme() : QString()) + QLatin1Char('\n') + purpose
-                        + QLatin1Char('\n') + text;
+    const QString key = (systemUtils ? systemUtils->getTheme() : QString()) + QLatin1Char('\n') + text;
     const auto found = made.constFind(key);
     if (found != made.constEnd())
         return found.value();
@@ -108,8 +106,6 @@ QVariant pngOf(const QVariant &data, const QString &purpose = QString())
     QVariant png;
     if (image.isNull() && !text.isEmpty() && text.size() < 128 && !text.contains(QLatin1String("..")))
         png = named(text);
-    if (png.isNull() && image.isNull() && !purpose.isEmpty())
-        png = named(QStringLiteral("panel/") + purpose);
     if (png.isNull() && image.isNull())
         png = named(QStringLiteral("default_image"));
     return keep(png.isNull() ? guiHelper->saveImageToData(image) : png);
@@ -321,9 +317,8 @@ QVariantMap BaseObjectSource::makeMenuElementRecord(const ObjectHelper::Subsyste
         QVariant image = c.image;
         if (image.toString().isEmpty() && objectHelper)
             image = objectHelper->fillObjectImageData(c.objectInfo, false);
-        const QString purpose = c.objectInfo.objectPurpose;
-        m.insert(QStringLiteral("image"), pngOf(menuImage, purpose));
-        m.insert(QStringLiteral("imageCentral"), pngOf(image, purpose));
+        m.insert(QStringLiteral("image"), pngOf(menuImage));
+        m.insert(QStringLiteral("imageCentral"), pngOf(image));
     }
     m.insert(QStringLiteral("execMethod"),
              objectHelper ? objectHelper->fillObjectAlias(c.objectInfo, ObjectHelper::ObjectInfo()) : QString());

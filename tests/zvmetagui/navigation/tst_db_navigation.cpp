@@ -396,6 +396,46 @@ private slots:
         source->makeDefaultMenu();
     }
 
+    // A section's elements with no image in their rows nor in the metabase
+    // all show the theme's default image; those with one show their own.
+    void elementsWithoutAnImageShowTheDefaultImage()
+    {
+        BaseObjectSource flat;
+        QSignalSpy lists(&flat, &BaseObjectSource::loadChildSystems);
+        const QVariantMap dictionaries{{QStringLiteral("param"), QVariant::fromValue<quint64>(4002)},
+                                       {QStringLiteral("purpose"), QStringLiteral("subsystem")}};
+        flat.currentSystemChanged(dictionaries);
+        QCOMPARE(lists.count(), 1);
+        const QVariantList items = lists.first().first().toList();
+        const QList<ObjectHelper::SubsystemChildObjectInfo> children = flat.getSubsystemChildObjectInfos();
+        QCOMPARE(items.size(), children.size());
+        // Compared as pictures: a theme file that is a PNG is handed on as
+        // its own bytes.
+        const QImage defaultImage = guiHelper->loadImageFromData(QVariant(), QStringLiteral("default_image"));
+        QVERIFY(!defaultImage.isNull());
+        const auto isDefault = [&defaultImage](const QVariant &png) {
+            return guiHelper->loadImageFromData(png, QString()).convertToFormat(QImage::Format_ARGB32)
+                   == defaultImage.convertToFormat(QImage::Format_ARGB32);
+        };
+        int without = 0;
+        int with = 0;
+        for (int i = 0; i < children.size(); ++i) {
+            const ObjectHelper::SubsystemChildObjectInfo &c = children.at(i);
+            const QVariantMap r = items.at(i).toMap();
+            const bool none = c.image.toString().isEmpty()
+                              && objectHelper->fillObjectImageData(c.objectInfo, false).toString().isEmpty();
+            const bool menuNone = c.menuImage.toString().isEmpty()
+                                  && objectHelper->fillObjectImageData(c.objectInfo, true).toString().isEmpty();
+            const QString text = r.value(QStringLiteral("text")).toString();
+            QVERIFY2(isDefault(r.value(QStringLiteral("imageCentral"))) == none, qPrintable(text));
+            QVERIFY2(!menuNone || isDefault(r.value(QStringLiteral("image"))), qPrintable(text));
+            (none ? without : with)++;
+        }
+        // The section has elements of both sorts.
+        QVERIFY(without > 0);
+        QVERIFY(with > 0);
+    }
+
     void hierarchicalListGoesOneLevelDown()
     {
         BaseObjectSource hierarchical;
