@@ -34,8 +34,8 @@ void runTaskScript(TaskObject *task, const QString &script, QVariantMap &globals
                    const QString &syntaxErrorText, const QString &failureText)
 {
     // After an earlier failure (only the after-execution script runs then)
-    // the first failure's text stands; this script's own failure is told
-    // by whether it cleared the flag anew.
+    // the first failure's text stands. The script sees the flag as the
+    // steps before it left it, and the flag it leaves decides the status.
     const bool before = task->resultExecuteSuccessful;
     const QString text = QStringLiteral("function main(){\n%1\n}").arg(script);
     if (!scriptHelper->checkSyntax(text)) {
@@ -44,12 +44,10 @@ void runTaskScript(TaskObject *task, const QString &script, QVariantMap &globals
             task->resultExecuteText = syntaxErrorText;
         return;
     }
-    task->resultExecuteSuccessful = true;
     globals.insert(QStringLiteral("objectTask"), QVariant::fromValue<QObject *>(task));
     scriptHelper->executeScript(QStringLiteral("main"), text, globals, QVariantMap(), options);
     if (!task->resultExecuteSuccessful && before)
         task->resultExecuteText = failureText;
-    task->resultExecuteSuccessful = before && task->resultExecuteSuccessful;
 }
 
 void runTaskScripts(TaskObject *task, const TaskAuthor &author)

@@ -352,6 +352,18 @@ void TestTaskDaemon::execution_data()
     QTest::newRow("a failing after-script after a failing before-script")
         << "throw new Error('no');" << "" << "throw 1;" << "Ошибка"
         << "Ошибка выполнения скрипта \"Перед выполнением\"";
+    // The after-script runs whatever came before, and sees how it went:
+    // the flag stays cleared for it, and what it leaves decides the status.
+    QTest::newRow("the after-script sees the earlier failure")
+        << "throw new Error('no');" << "" << "objectTask.resultExecuteText = 'после: ' + objectTask.resultExecuteSuccessful;"
+        << "Ошибка" << "после: false";
+    QTest::newRow("the after-script sees the success")
+        << "" << "" << "objectTask.resultExecuteText = 'после: ' + objectTask.resultExecuteSuccessful;"
+        << "Выполнена" << "после: true";
+    QTest::newRow("an after-script that makes good an earlier failure")
+        << "" << "objectTask.resultExecuteSuccessful = false;"
+        << "objectTask.resultExecuteSuccessful = true; objectTask.resultExecuteText = 'исправлено';"
+        << "Выполнена" << "исправлено";
 }
 
 void TestTaskDaemon::execution()
