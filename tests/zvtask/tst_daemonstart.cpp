@@ -34,6 +34,7 @@ public:
         ++opened;
         mode = globalProjectSettings.getModeAuthorization();
         host = globalProjectSettings.getDbHostName();
+        driver = globalProjectSettings.getDbDriver();
         return opens;
     }
 
@@ -50,6 +51,7 @@ public:
     int selected = 0;
     QString mode;
     QString host;
+    QString driver;
     bool opens = false;
     bool scriptFiles = true;
     bool scriptsFromFiles = false;
@@ -93,6 +95,7 @@ private slots:
     {
         QTest::addColumn<QVariantMap>("registry");
         QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("driver");
         const QVariantMap base{{QStringLiteral("Database/hostName"), QStringLiteral("db.example")},
                                {QStringLiteral("Database/databaseName"), QStringLiteral("zv")}};
         const auto with = [&base](const QVariantMap &more) {
@@ -102,20 +105,27 @@ private slots:
             return map;
         };
         QTest::newRow("operating-system login: the local server")
-            << with({{QStringLiteral("System/modeAuthorization"), QStringLiteral("os")}}) << QStringLiteral("localhost");
+            << with({{QStringLiteral("System/modeAuthorization"), QStringLiteral("os")}}) << QStringLiteral("localhost")
+            << QStringLiteral("QPSQL");
         QTest::newRow("application users: the host stays")
-            << with({{QStringLiteral("System/modeAuthorization"), QStringLiteral("app")}}) << QStringLiteral("db.example");
+            << with({{QStringLiteral("System/modeAuthorization"), QStringLiteral("app")}}) << QStringLiteral("db.example")
+            << QStringLiteral("QPSQL");
         QTest::newRow("database login") << with({{QStringLiteral("System/modeAuthorization"), QStringLiteral("db")}})
-                                        << QStringLiteral("db.example");
-        QTest::newRow("no mode at all") << base << QStringLiteral("db.example");
+                                        << QStringLiteral("db.example") << QStringLiteral("QPSQL");
+        QTest::newRow("no mode at all") << base << QStringLiteral("db.example") << QStringLiteral("QPSQL");
+        // A daemon has no settings dialog to ask for a driver: settings
+        // that name none mean the platform's database; one they name stays.
+        QTest::newRow("a driver named")
+            << with({{QStringLiteral("Database/driver"), QStringLiteral("QPSQL7")}}) << QStringLiteral("db.example")
+            << QStringLiteral("QPSQL7");
         QTest::newRow("the daemon's own group")
             << with({{QStringLiteral("System/modeAuthorization"), QStringLiteral("db")},
                      {QStringLiteral("TaskDaemonSystem/modeAuthorization"), QStringLiteral("os")}})
-            << QStringLiteral("localhost");
+            << QStringLiteral("localhost") << QStringLiteral("QPSQL");
         QTest::newRow("another program's group")
             << with({{QStringLiteral("System/modeAuthorization"), QStringLiteral("db")},
                      {QStringLiteral("MailDaemonSystem/modeAuthorization"), QStringLiteral("os")}})
-            << QStringLiteral("db.example");
+            << QStringLiteral("db.example") << QStringLiteral("QPSQL");
     }
 
     // Whatever the settings say, the daemon logs in with the database
@@ -124,6 +134,7 @@ private slots:
     {
         QFETCH(QVariantMap, registry);
         QFETCH(QString, host);
+        QFETCH(QString, driver);
         writeRegistry(registry);
         controller->opens = false;
         const int opened = controller->opened;
@@ -132,6 +143,7 @@ private slots:
         QCOMPARE(controller->opened, opened + 1);
         QCOMPARE(controller->mode, QStringLiteral("db"));
         QCOMPARE(controller->host, host);
+        QCOMPARE(controller->driver, driver);
         QCOMPARE(controller->selected, selected);
         QVERIFY(!schedulerRuns());
     }
