@@ -676,6 +676,10 @@ void BaseController::closeCompleted()
 
 QString BaseController::getItemCaption()
 {
+    // A subordinate binds no record of its own: the caption is the form's.
+    BaseController *top = topController();
+    if (top != this)
+        return top->getItemCaption();
     if (!mainDataSource)
         return QString();
     const QString purpose = mainDataSource->getSimpleObjectPurpose();
@@ -719,6 +723,11 @@ QString BaseController::getItemCaption()
 
 void BaseController::fillItemCaption()
 {
+    BaseController *top = topController();
+    if (top != this) {
+        top->fillItemCaption();
+        return;
+    }
     QString caption = getItemCaption();
     if (caption.isEmpty())
         return;

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace zvcontrollertest;
@@ -52,9 +53,11 @@ private:
 
     // The form of organisation 1, opened as its opener does it; the order of
     // the start signals of the controller and the data source is recorded.
-    ObjectWidget *openOrganization(SignalOrder *order)
+    ObjectWidget *openOrganization(SignalOrder *order, const QString &extra = QString())
     {
-        ObjectWidget *form = zvformtest::buildForm(QString::fromUtf8(itemForm));
+        QString text = QString::fromUtf8(itemForm);
+        text.insert(text.lastIndexOf(QLatin1String("</widget>")), extra);
+        ObjectWidget *form = zvformtest::buildForm(text);
         if (!form)
             return nullptr;
         auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
@@ -126,6 +129,30 @@ private slots:
         QTest::addColumn<bool>("edit");
         QTest::newRow("administrator") << quint64(zvbizlogictest::adminId) << true;
         QTest::newRow("storekeeper") << quint64(zvbizlogictest::storekeeperId) << false;
+    }
+
+    // A controller joined to the form's controller (a script's, a part's)
+    // answers the form's caption and has the form's window show it: it
+    // binds no record of its own and answered an empty caption.
+    void subordinateAnswersTheFormsCaption()
+    {
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        ObjectWidget *form = openOrganization(nullptr, QStringLiteral(
+            "<controller class=\"baseController\" name=\"sub\">"
+            "<property name=\"mainControllerObjectName\"><string>КонтроллерЭлемента</string></property></controller>"));
+        QVERIFY(form);
+        auto *top = objectOf<BaseController>(form, QStringLiteral("КонтроллерЭлемента"));
+        auto *sub = objectOf<BaseController>(form, QStringLiteral("sub"));
+        QVERIFY(top && sub);
+        QCOMPARE(sub->getMainController(), top);
+        const QString caption = QStringLiteral("Организации: ООО «Ромашка»");
+        QCOMPARE(top->getItemCaption(), caption);
+        QCOMPARE(sub->getItemCaption(), caption);
+        QSignalSpy shown(top, SIGNAL(showItemCaption(QString)));
+        sub->fillItemCaption();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), caption);
+        objectGuiHelper->deleteObject(form);
     }
 
     void featuresFollowTheUserRights()
