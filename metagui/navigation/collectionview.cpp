@@ -55,12 +55,20 @@ ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value, 
     return ObjectPropertyPointer(property);
 }
 
+// A flow with the style's spacings, no column width limit and no margins.
 FlowLayout *makeFlowLayout()
 {
     auto *layout = new FlowLayout(-1, -1, -1, 0);
-    layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setMaxColumnWidth(270);
+    return layout;
+}
+
+// A flow whose items touch each other.
+FlowLayout *makeTightFlowLayout(int maxColumnWidth)
+{
+    FlowLayout *layout = makeFlowLayout();
+    layout->setSpacing(0);
+    layout->setMaxColumnWidth(maxColumnWidth);
     layout->setHorizontalSpacing(0);
     layout->setVerticalSpacing(0);
     return layout;
@@ -337,7 +345,7 @@ void CollectionView::makeItemsLayout()
         }
     } else if (layout == codecText("Текучий")) {
         if (type == ElementType::Left) {
-            itemsLayout = makeFlowLayout();
+            itemsLayout = makeTightFlowLayout(270);
             contentFrame->setLayout(itemsLayout);
             mainFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         } else if (type == ElementType::Central) {
@@ -364,7 +372,7 @@ void CollectionView::makeItemsLayout()
             droppedScrollArea->setContentsMargins(0, 0, 0, 0);
             droppedScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             droppedScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            auto *flow = makeFlowLayout();
+            auto *flow = makeTightFlowLayout(0);
             flow->setDirections(Qt::Vertical);
             itemsLayout = flow;
             contentFrame->setLayout(itemsLayout);

@@ -107,6 +107,42 @@ private slots:
         QCOMPARE(view->getCloseButtonFrameHeight(), 0);
     }
 
+    // The flowing layouts: the left menu's packs its items without gaps in
+    // columns of at most 270 pixels; the central tiles keep the style's
+    // spacings between them and any width; the drop-down labels flow
+    // downwards without gaps, in columns of any width.
+    void flowingLayoutsOfTheElementTypes_data()
+    {
+        QTest::addColumn<QString>("elementType");
+        QTest::addColumn<bool>("styleSpacing");
+        QTest::addColumn<int>("maxColumnWidth");
+        QTest::addColumn<int>("direction");
+        QTest::newRow("left") << "ЭлементКоллекцииЛевогоМеню" << false << 270 << int(Qt::Horizontal);
+        QTest::newRow("central") << "ЭлементКоллекцииЦентральнойОбласти" << true << 0 << int(Qt::Horizontal);
+        QTest::newRow("drop-down") << "ЭлементВыпадающегоМеню" << false << 0 << int(Qt::Vertical);
+    }
+
+    void flowingLayoutsOfTheElementTypes()
+    {
+        QFETCH(QString, elementType);
+        QFETCH(bool, styleSpacing);
+        QFETCH(int, maxColumnWidth);
+        QFETCH(int, direction);
+        QScopedPointer<CollectionView> view(makeView(elementType, QStringLiteral("Текучий")));
+        auto *flow = qobject_cast<FlowLayout *>(view->getItemsLayout());
+        QVERIFY(flow);
+        QVERIFY(flow->parentWidget());
+        QStyle *style = flow->parentWidget()->style();
+        const int horizontal = styleSpacing ? style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) : 0;
+        const int vertical = styleSpacing ? style->pixelMetric(QStyle::PM_LayoutVerticalSpacing) : 0;
+        QVERIFY(!styleSpacing || horizontal > 0);
+        QCOMPARE(flow->horizontalSpacing(), horizontal);
+        QCOMPARE(flow->verticalSpacing(), vertical);
+        QCOMPARE(flow->maxColumnWidth(), maxColumnWidth);
+        QCOMPARE(flow->contentsMargins(), QMargins());
+        QCOMPARE(int(flow->directions()), direction);
+    }
+
     void dropDownLabelsByLevelAndTheInformationItem()
     {
         QScopedPointer<CollectionView> view(makeView(QStringLiteral("ЭлементВыпадающегоМеню"), QStringLiteral("Текучий")));
