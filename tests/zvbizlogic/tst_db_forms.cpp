@@ -125,6 +125,25 @@ const char expectedXsdForm[] =
     "  baseDataSource baseDataSource_Заявка\n"
     "  baseController baseController_Заявка mainDataSourceObjectName=baseDataSource_Заявка\n";
 
+// Runs "COPY" of record id of table through the business logic: the result
+// it told ("" when no logic ran) and, in made, the data units of purpose
+// "copy" it made (the record's and its part tables').
+QString copyThroughTheLogic(const ObjectHelper::ObjectInfo &table, DBSerial id, QList<ObjectDataUnit *> *made)
+{
+    QList<ObjectDataUnit *> before;
+    for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
+        before << unit.data();
+    BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+        ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), id), table, QStringLiteral("COPY"),
+        ObjectPropertyList());
+    made->clear();
+    for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
+        if (unit && unit->uniqueObjectInfo.objectPurpose == QLatin1String("copy") && !before.contains(unit.data()))
+            made->append(unit.data());
+    }
+    return logic ? logic->lastOperationResult.result : QString();
+}
+
 } // namespace
 
 class DbFormsTest : public QObject
@@ -469,20 +488,13 @@ private slots:
             "'pbkdf2-sha256$1000$c2FsdA==$a2V5')")));
         zvbizlogictest::setUser(zvbizlogictest::adminId);
         const auto asStorekeeper = qScopeGuard([] { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
-        QList<ObjectDataUnit *> before;
-        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
-            before << unit.data();
-        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(ObjectInfo(QStringLiteral("dict_item"), 512),
-                                                                       m_suppliers, QStringLiteral("COPY"),
-                                                                       ObjectPropertyList());
-        QVERIFY(logic);
-        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QList<ObjectDataUnit *> made;
+        QCOMPARE(copyThroughTheLogic(m_suppliers, 512, &made), QStringLiteral("SUCCESS"));
         ObjectDataUnit *copiedRows = nullptr;
-        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
-            if (unit && unit->uniqueObjectInfo.objectPurpose == QLatin1String("copy")
-                && unit->objectInfo.objectPurpose == QLatin1String("part_table") && unit->getDataItemsCount() == 1
+        for (ObjectDataUnit *unit : qAsConst(made)) {
+            if (unit->objectInfo.objectPurpose == QLatin1String("part_table") && unit->getDataItemsCount() == 1
                 && unit->getObjectFieldValue(QStringLiteral("Контакт"), 0).toString() == QStringLiteral("Связной"))
-                copiedRows = unit.data();
+                copiedRows = unit;
         }
         QVERIFY(copiedRows);
         const QVariant code = copiedRows->getObjectFieldValue(QStringLiteral("КодДоступа"), 0);
@@ -529,19 +541,12 @@ private slots:
         // The administrator, who sees every field of these tables.
         zvbizlogictest::setUser(zvbizlogictest::adminId);
         const auto asStorekeeper = qScopeGuard([] { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
-        QList<ObjectDataUnit *> before;
-        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
-            before << unit.data();
-        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(ObjectInfo(QStringLiteral("dict_item"), id),
-                                                                       table, QStringLiteral("COPY"), ObjectPropertyList());
-        QVERIFY(logic);
-        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QList<ObjectDataUnit *> made;
+        QCOMPARE(copyThroughTheLogic(table, id, &made), QStringLiteral("SUCCESS"));
         ObjectDataUnit *copy = nullptr;
-        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
-            if (unit && unit->uniqueObjectInfo.objectPurpose == QLatin1String("copy")
-                && unit->objectInfo.objectPurpose == QLatin1String("dict_item") && unit->parentObjectInfo == table
-                && !before.contains(unit.data()))
-                copy = unit.data();
+        for (ObjectDataUnit *unit : qAsConst(made)) {
+            if (unit->objectInfo.objectPurpose == QLatin1String("dict_item") && unit->parentObjectInfo == table)
+                copy = unit;
         }
         QVERIFY(copy);
         for (const QString &alias : empty) {
@@ -650,19 +655,12 @@ private slots:
         const auto asStorekeeper = qScopeGuard([] { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
         const ObjectInfo goods = zvbizlogictest::dictionary(QStringLiteral("Номенклатура"));
         QVERIFY(!goods.isEmpty());
-        QList<ObjectDataUnit *> before;
-        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
-            before << unit.data();
-        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(ObjectInfo(QStringLiteral("dict_item"), 2),
-                                                                       goods, QStringLiteral("COPY"), ObjectPropertyList());
-        QVERIFY(logic);
-        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QList<ObjectDataUnit *> made;
+        QCOMPARE(copyThroughTheLogic(goods, 2, &made), QStringLiteral("SUCCESS"));
         ObjectDataUnit *copy = nullptr;
-        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
-            if (unit && unit->uniqueObjectInfo.objectPurpose == QLatin1String("copy")
-                && unit->objectInfo.objectPurpose == QLatin1String("dict_item") && unit->parentObjectInfo == goods
-                && !before.contains(unit.data()))
-                copy = unit.data();
+        for (ObjectDataUnit *unit : qAsConst(made)) {
+            if (unit->objectInfo.objectPurpose == QLatin1String("dict_item") && unit->parentObjectInfo == goods)
+                copy = unit;
         }
         QVERIFY(copy);
         QCOMPARE(copy->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(),
