@@ -177,7 +177,7 @@ void BaseTabWidget::setProperties(const ObjectPropertyList &_properties)
 {
     ObjectWidget::setProperties(_properties);
     const auto listOf = [this](const char *name, QStringList *target) {
-        if (const auto property = findPropertyAs<ObjectQVariantProperty>(properties, QLatin1String(name)))
+        if (const auto property = widgetProperty(QLatin1String(name)))
             *target = systemUtils ? systemUtils->stringListFromStr(property->value.toString())
                                   : property->value.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     };

@@ -4,6 +4,8 @@
 #include "containers/basetabwidget.h"
 #include "objectguihelper/objectguihelper.h"
 
+#include "systemutils.h"
+
 #include <QApplication>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -34,6 +36,7 @@ private slots:
     void childrenBecomeTabPages();
     void failedCommitKeepsTheCurrentTab();
     void hiddenTabsTakeNoRoom();
+    void listPropertiesFollowTheirTargets();
     void longCaptionsWrap();
     void tabBarSizesTabsFromTheirLines();
     void splitterAppliesItsProperties_data();
@@ -155,6 +158,36 @@ void TestContainerTabs::hiddenTabsTakeNoRoom()
     QVERIFY(!tabs->checkTabVisability(QStringLiteral("7")));
     tabs->setTabVisabilityByIndex(7, true);
     QVERIFY(tabs->checkTabVisability(QStringLiteral("7")));
+    objectGuiHelper->deleteObject(form);
+}
+
+// The list properties are looked up for the component's own name, as its
+// other properties are: a list aimed at another component is not taken, and
+// one aimed at this one wins over the general one.
+void TestContainerTabs::listPropertiesFollowTheirTargets()
+{
+    ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"baseTabWidget\" name=\"tabs\">")
+                                   + prop("tabsNames", "Общие,Адрес,Счета") + label("one", "1") + label("two", "2")
+                                   + label("three", "3") + QStringLiteral("</widget>"));
+    auto *tabs = qobject_cast<BaseTabWidget *>(form);
+    const auto aimed = [](const char *name, const QString &value, const QString &target) {
+        auto property = ObjectPropertyPointer(new ObjectQVariantProperty(QLatin1String(name), value, false));
+        if (!target.isEmpty())
+            property->targetNames << target;
+        return property;
+    };
+    ObjectPropertyList list = form->getAllProperties();
+    list << aimed("hiddenTabs", QStringLiteral("Счета"), QString())
+         << aimed("hiddenTabs", QStringLiteral("Адрес"), QStringLiteral("tabs"))
+         << aimed("tabsToolTips", QStringLiteral("Чужая подсказка"), QStringLiteral("other"));
+    tabs->setProperties(list);
+    tabs->refreshWidget();
+    QTabWidget *widget = tabs->getTabWidget();
+    QVERIFY(!widget->isTabEnabled(1));
+    QVERIFY(widget->isTabEnabled(2));
+    QCOMPARE(findPropertyAs<ObjectQVariantProperty>(tabs->getProperties(), QStringLiteral("tabsToolTips"))
+                 ->value.toString(),
+             systemUtils->stringListToStr(QStringList()));
     objectGuiHelper->deleteObject(form);
 }
 
