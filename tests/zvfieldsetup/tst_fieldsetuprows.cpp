@@ -428,6 +428,39 @@ private slots:
         QCOMPARE(names, (QStringList{"Склад.Адрес", "Склад.Владелец"}));
     }
 
+    // The main tree offers every field of the table's data unit, the
+    // columns the user hid included, but never one the user may not access;
+    // nor does an opened link row.
+    void mainTreeOffersOnlyAccessibleFields()
+    {
+        if (!dataHelper)
+            dataHelper = new DataHelper();
+        const QString purpose = QStringLiteral("доступ.Организации");
+        FieldInfo name = makeField(QStringLiteral("Наименование"), QStringLiteral("Наименование"), QStringLiteral("string"), 1);
+        FieldInfo salary = makeField(QStringLiteral("Оклад"), QStringLiteral("Оклад"), QStringLiteral("string"), 2);
+        salary.setAccessible(false);
+        FieldInfo note = makeField(QStringLiteral("Примечание"), QStringLiteral("Примечание"), QStringLiteral("string"), 3);
+        DataHelper::DataUnit unit(purpose);
+        unit.fields = {name, salary, note};
+        dataHelper->addDataUnit(unit);
+        FieldsHelper helper(purpose, QString(), QString(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        helper.addField(name, false);
+        helper.addField(note, false);
+        // The list shows only the name: the note is a column the user hid.
+        helper.setFields({name});
+        QStringList offered;
+        for (const FieldInfo &field : prepareMainFields(helper))
+            offered << field.fieldMetaAlias;
+        QCOMPARE(offered, (QStringList{"Наименование", "Примечание"}));
+        // Nor does an opened link row offer it.
+        const FieldInfo link = mainRow(makeField(QStringLiteral("Владелец"), QStringLiteral("Владелец"),
+                                                 QStringLiteral("link"), 4, QStringLiteral("5")));
+        offered.clear();
+        for (const FieldInfo &field : prepareLinkedFields(link, unit.fields, QList<FieldInfo>()))
+            offered << field.fieldMetaAlias;
+        QCOMPARE(offered, (QStringList{"Владелец.Наименование", "Владелец.Примечание"}));
+    }
+
     // The main tree's fields come in their view order whatever order the
     // list shows its columns in; the display order is the second cell.
     void mainTreeFieldsComeInTheirViewOrder()

@@ -25,8 +25,10 @@ constexpr int maxLinkDepth = 3;
 
 inline bool hiddenInDialogs(const FieldInfo &field)
 {
-    // A hidden field (a password hash, its salt) is offered by no dialog.
-    if (zvfields::isNeverShown(field))
+    // A hidden field (a password hash, its salt) is offered by no dialog,
+    // nor is a field the user may not access (a filter on it would tell
+    // its values row by row).
+    if (zvfields::isNeverShown(field) || !field.isAccessible())
         return true;
     const QString ps = field.properties.value(QStringLiteral("ps")).toString();
     return ps.contains(QLatin1String("nofilter")) || ps.contains(QLatin1String("hiddenInDialogs"));
