@@ -107,6 +107,19 @@ bool isSpecialId(const FieldInfo &field)
     return field.fieldName == QLatin1String("id") && field.currentValue.toULongLong() != 0;
 }
 
+// The column a written field names in an insert's column list: its meta
+// alias. A record's uuid or id handed over by its column name alone ("uuid"
+// or "id" without a meta alias, as the record operations and the imports
+// give them) names its column by that name: an empty entry made the column
+// list unreadable and the insert failed.
+QString insertColumnOf(const FieldInfo &field)
+{
+    if (field.fieldMetaAlias.isEmpty()
+        && (field.fieldName == QLatin1String("uuid") || field.fieldName == QLatin1String("id")))
+        return field.fieldName;
+    return field.fieldMetaAlias;
+}
+
 // The captions of the fields of error messages, kept per data purpose and
 // field while the metadata is the one they were made of (every record
 // written asks them again).
@@ -401,7 +414,7 @@ struct InsertRow
         if (cast && castTexts.isEmpty())
             for (int i = 0; i < columns.size(); ++i)
                 castTexts.append(QString());
-        columns.append(field.fieldMetaAlias);
+        columns.append(insertColumnOf(field));
         fieldNames.append(field.fieldName);
         if (cast || !castTexts.isEmpty())
             castTexts.append(castOf(field));
@@ -993,7 +1006,7 @@ ObjectOperationResult ObjectDataHelper::insertObjectWithUUIDInternal(const QStri
             if (!inQueryFields(dataUnit, field) && !isSpecialUuid(field, true))
                 continue;
             addCaption(aliasFields, dataPurpose, field);
-            columns.append(field.fieldMetaAlias);
+            columns.append(insertColumnOf(field));
             values.append(QStringLiteral(":%1%2").arg(field.fieldName, castOf(field)));
             bindValues.append(QueryBindValue(field.fieldName, bindValueOf(field)));
         }

@@ -286,6 +286,33 @@ private slots:
         QCOMPARE(businessLogicHelper->businessLogicsCount(), logicsBefore + 1); // the table's own logic
     }
 
+    // A field "uuid" without a meta alias among the fields of an insert
+    // gives the new record that uuid (its log row names it too); one with
+    // an empty value leaves the uuid to the database.
+    void aUuidFieldGivesTheNewRecordItsUuid()
+    {
+        const QString uuid = QStringLiteral("5a4b0c1e-0000-4000-8000-0000000000ab");
+        FieldInfo uuidField(QStringLiteral("uuid"), uuid);
+        uuidField.fieldMetaAlias.clear();
+        QList<FieldInfo> fields = supplierFields(QStringLiteral("ООО «Свой uuid»"));
+        fields.append(uuidField);
+        quint64 id = 0;
+        const ObjectOperationResult result = BaseBusinessLogic::insertObject(suppliersUnit(), id, fields);
+        QCOMPARE(result.result, QStringLiteral("SUCCESS"));
+        QVERIFY(id != 0);
+        QCOMPARE(one(QStringLiteral("SELECT uuid FROM s_content.dict_suppliers WHERE id = %1").arg(id)), uuid);
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log WHERE object_uuid = '%1'").arg(uuid)),
+                 QStringLiteral("1"));
+
+        QList<FieldInfo> withoutValue = supplierFields(QStringLiteral("ООО «Без uuid»"));
+        uuidField.currentValue = QString();
+        withoutValue.append(uuidField);
+        quint64 other = 0;
+        QCOMPARE(BaseBusinessLogic::insertObject(suppliersUnit(), other, withoutValue).result, QStringLiteral("SUCCESS"));
+        QVERIFY(other != 0 && other != id);
+        QVERIFY(!one(QStringLiteral("SELECT uuid FROM s_content.dict_suppliers WHERE id = %1").arg(other)).isEmpty());
+    }
+
     // Failures of the flow: nothing of the operation stays in the database
     // and the caller hears "FAIL", never "SUCCESS".
     void failuresRollBack_data()

@@ -279,16 +279,42 @@ private slots:
         QCOMPARE(organisationRow(id), QString());
     }
 
+    // A chosen uuid is written whether the field names its column by the
+    // meta alias or by the column name alone (a record operation's "uuid"
+    // without a meta alias); the rows of a multi-row insert take it by the
+    // column name too.
+    void chosenUuidIsWritten_data()
+    {
+        QTest::addColumn<QString>("metaAlias");
+        QTest::addColumn<QString>("uuid");
+        QTest::addColumn<bool>("rows");
+        QTest::newRow("meta alias") << "УУИД" << "0b9a4c7e-7a0e-4d55-9c55-000000000001" << false;
+        QTest::newRow("column name as alias") << "uuid" << "0b9a4c7e-7a0e-4d55-9c55-000000000002" << false;
+        QTest::newRow("no meta alias") << "" << "0b9a4c7e-7a0e-4d55-9c55-000000000003" << false;
+        QTest::newRow("rows, column name as alias") << "uuid" << "0b9a4c7e-7a0e-4d55-9c55-000000000004" << true;
+        QTest::newRow("rows, no meta alias") << "" << "0b9a4c7e-7a0e-4d55-9c55-000000000005" << true;
+    }
+
     void chosenUuidIsWritten()
     {
-        const QString uuid = QStringLiteral("0b9a4c7e-7a0e-4d55-9c55-000000000001");
-        QList<FieldInfo> fields = organisationFields(QStringLiteral("С uuid"), QStringLiteral("uuid-1"));
+        QFETCH(QString, metaAlias);
+        QFETCH(QString, uuid);
+        QFETCH(bool, rows);
+        QList<FieldInfo> fields = organisationFields(QStringLiteral("С uuid"), uuid.right(6));
         FieldInfo uuidField(QStringLiteral("uuid"), uuid);
-        uuidField.fieldMetaAlias = QStringLiteral("УУИД");
+        uuidField.fieldMetaAlias = metaAlias;
         fields.append(uuidField);
         quint64 id = 0;
-        QCOMPARE(objectDataHelper->insertObjectWithUUID(m_organisations, id, fields, false).result,
-                 QStringLiteral("SUCCESS"));
+        if (rows) {
+            QList<quint64> ids;
+            QCOMPARE(objectDataHelper->insertObjects(m_organisations, ids, {fields}, false).result,
+                     QStringLiteral("SUCCESS"));
+            QCOMPARE(ids.size(), 1);
+            id = ids.first();
+        } else {
+            QCOMPARE(objectDataHelper->insertObjectWithUUID(m_organisations, id, fields, false).result,
+                     QStringLiteral("SUCCESS"));
+        }
         QCOMPARE(m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = %1").arg(id)),
                  QStringList{uuid});
     }
