@@ -217,7 +217,7 @@ protected:
 private:
     QString elementAlias(const QString &metaAlias, const ObjectPropertyList &properties);
     ObjectDataUnit *formUnit(const ObjectPropertyList &properties);
-    ObjectBaseTemplate *partTableWidget(const ObjectInfo &table, bool virtualPart);
+    ObjectBaseTemplate *partTableWidget(const ObjectInfo &table, bool virtualPart, const ObjectPropertyList &properties);
     // Whether the current user may read the rows a virtual part table lists
     // (true while security is off).
     bool mayReadVirtualPart(const ObjectInfo &table);

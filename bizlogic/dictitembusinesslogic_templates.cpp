@@ -265,7 +265,8 @@ void DictItemBusinessLogic::insertPartTableContainersInGroupLayouts(ObjectBaseTe
     }
 }
 
-ObjectBaseTemplate *DictItemBusinessLogic::partTableWidget(const ObjectInfo &table, bool virtualPart)
+ObjectBaseTemplate *DictItemBusinessLogic::partTableWidget(const ObjectInfo &table, bool virtualPart,
+                                                           const ObjectPropertyList &properties)
 {
     ObjectDataUnit *meta = metaUnitOf(table);
     if (!meta || !objectHelper)
@@ -331,7 +332,7 @@ ObjectBaseTemplate *DictItemBusinessLogic::partTableWidget(const ObjectInfo &tab
         if (!parentLink.isEmpty())
             addValue(dataSource, QStringLiteral("parentLinkTableField"), parentLink);
     }
-    addValue(widget, QStringLiteral("objectAlias"), alias, false);
+    addValue(widget, QStringLiteral("objectAlias"), elementAlias(alias, properties), false);
     addValue(widget, QStringLiteral("mainDataSourceTemplate"), dataSourceName, false);
     addValue(widget, QStringLiteral("mainControllerTemplate"), controllerName, false);
     addInfo(widget, QStringLiteral("objectInfo"), table);
@@ -394,7 +395,7 @@ QList<BaseBusinessLogic::ChildItem> DictItemBusinessLogic::getObjectChildTemplat
                                       << "left out: the user may not read its rows";
                 continue;
             }
-            if (ObjectBaseTemplate *widget = partTableWidget(table, virtualPart))
+            if (ObjectBaseTemplate *widget = partTableWidget(table, virtualPart, properties))
                 result.append(ChildItem(widget, aliasOf(table), purpose, true));
         }
     }

@@ -67,7 +67,9 @@ QString shape(const ObjectBaseTemplate *node, int depth = 0)
 // ungrouped field; the part table, asking for the group "Оценка", inside
 // that group's layout, which leaves the part-table container empty and
 // hidden; the virtual part table in its container with the features of
-// its linked table; the form's data source and controller last.
+// its linked table; the form's data source and controller last. Every
+// element alias, the part tables' widgets' as the frames', carries the
+// form's alias after a dot.
 const char expectedForm[] =
     "baseDataWindow ФормаЭлементаСправочника objectAlias=Поставщики\n"
     "  baseBoxLayout ПанельКомандЗаписи\n"
@@ -96,14 +98,14 @@ const char expectedForm[] =
     "      baseFieldFrame baseFieldFrame_Примечание [Примечание/field] fieldFrameCaption=Примечание: objectAlias=Примечание.Поставщики\n"
     "        baseFieldFrame baseFieldFrame_Примечание [Примечание/field] fieldFrameCaption=Примечание: fieldFrameCaption=Примечание: objectAlias=Примечание.Поставщики objectAlias=Примечание.Поставщики\n"
     "      partTableWidget,partFieldEditWidget partTableWidget_КонтактыПоставщика [КонтактыПоставщика/*]\n"
-    "        partTableWidget partTableWidget_КонтактыПоставщика frameCaption=Контакты поставщика objectAlias=КонтактыПоставщика createChildObjectsWhenCreating=false\n"
+    "        partTableWidget partTableWidget_КонтактыПоставщика frameCaption=Контакты поставщика objectAlias=КонтактыПоставщика.Поставщики createChildObjectsWhenCreating=false\n"
     "          baseDataSource baseDataSource_КонтактыПоставщика tableFeatures=parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer linkObjectTypeAlias=СсылкаНаПоставщики\n"
     "          baseController baseController_КонтактыПоставщика mainDataSourceObjectName=baseDataSource_КонтактыПоставщика\n"
     "  baseFieldFrame baseFieldFrame_Зафиксирован [Зафиксирован/field] fieldFrameCaption=Зафиксирован: objectAlias=Зафиксирован.Поставщики\n"
     "    baseFieldFrame baseFieldFrame_Зафиксирован [Зафиксирован/field] fieldFrameCaption=Зафиксирован: fieldFrameCaption=Зафиксирован: objectAlias=Зафиксирован.Поставщики objectAlias=Зафиксирован.Поставщики\n"
     "  partTableWidget,partFieldEditWidget КонтейнерТабличныхЧастей [*/part_tables] hidden\n"
     "  virtualPartTableWidget,virtualPartTreeTableWidget КонтейнерВиртуальныхТабличныхЧастей [*/virtual_part_tables]\n"
-    "    virtualPartTableWidget virtualPartTableWidget_КонтактыСписком frameCaption=Контакты списком objectAlias=КонтактыСписком createChildObjectsWhenCreating=false\n"
+    "    virtualPartTableWidget virtualPartTableWidget_КонтактыСписком frameCaption=Контакты списком objectAlias=КонтактыСписком.Поставщики createChildObjectsWhenCreating=false\n"
     "      baseDataSource baseDataSource_КонтактыСписком tableFeatures=parentgroupcaption:Оценка_backgroundCreation_useitemsbuffer linkObjectTypeAlias=СсылкаНаПоставщики\n"
     "      baseController baseController_КонтактыСписком mainDataSourceObjectName=baseDataSource_КонтактыСписком\n"
     "  verticalSpacer РаспоркаФормыЗаписи\n"
