@@ -888,7 +888,8 @@ QTreeWidgetItem *BaseTreeWidget::findById(QTreeWidgetItem *item, DBSerial id) co
 {
     if (!item)
         return nullptr;
-    if (item->data(0, ItemIdRole).toULongLong() == id && item->data(0, ItemIdRole).isValid())
+    // An item without an id counts as id 0 (as in the tree view's model).
+    if (item->data(0, ItemIdRole).toULongLong() == id)
         return item;
     for (int i = 0; i < item->childCount(); ++i) {
         if (QTreeWidgetItem *found = findById(item->child(i), id))

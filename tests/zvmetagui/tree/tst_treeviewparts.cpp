@@ -433,6 +433,26 @@ private slots:
         QVERIFY(expanded.isEmpty());
     }
 
+    // Asking for the check handling while it is connected keeps one
+    // connection: a second one would run the handler twice for every change
+    // of the model, and the form would hear each change twice
+    // (docs/zvmetagui-tree.md, "Check handling connected once").
+    void checkHandlingIsConnectedOnce()
+    {
+        std::unique_ptr<BaseTreeView> view(makeView(1));
+        view->addRowsToTree({row(QStringLiteral("a"), QString(), 1), row(QStringLiteral("b"), QString(), 2)});
+        view->connectToHandleItemChecked(true);
+        view->connectToHandleItemChecked();
+        BaseTreeModel *model = view->model();
+        QSignalSpy changed(view.get(), SIGNAL(dataChanged(bool)));
+        model->setData(model->indexOfItem(model->findItemById(1), 0), QStringLiteral("renamed"), Qt::DisplayRole);
+        QCOMPARE(changed.size(), 1);
+        // Switched off once, it is off: no handling at all.
+        view->connectToHandleItemChecked(false);
+        model->setData(model->indexOfItem(model->findItemById(2), 0), QStringLiteral("again"), Qt::DisplayRole);
+        QCOMPARE(changed.size(), 1);
+    }
+
     void hierarchicalHeader()
     {
         std::unique_ptr<BaseTreeView> view(makeView(3));

@@ -190,6 +190,16 @@ private slots:
         QCOMPARE(int(tree.tree()->selectionMode()), 3);
         // Tree mode reads no rows back.
         QVERIFY(tree.getRowsFromTree().isEmpty());
+        // An item without an id counts as id 0, as in the tree view: the
+        // first such item in the search order, here the placeholder child of
+        // the group "lg" (it carries an id, "a" and "b" do too); a plain row
+        // without an id put before it is found first.
+        QVERIFY(tree.getItemById(0));
+        QCOMPARE(tree.getItemById(0)->data(0, BaseTreeWidget::NameRole).toString(), QStringLiteral("isFictitious"));
+        tree.insertTopLevelItem(0, row(QStringLiteral("plain")));
+        tree.setItemTextByItemId(0, 0, QStringLiteral("by id 0"));
+        QCOMPARE(tree.tree()->topLevelItem(0)->text(0), QStringLiteral("by id 0"));
+        QCOMPARE(tree.getItemDataByItemId(0, 0, 70).toString(), QStringLiteral("plain"));
 
         std::unique_ptr<BaseTreeWidget> simple(simplified());
         simple->addRowsToSimplifiedTree({row(QStringLiteral("x"), QString(), 7)});
