@@ -131,6 +131,39 @@ private slots:
         QCOMPARE(tree.tree()->topLevelItem(0)->child(0)->text(0), QStringLiteral("b"));
     }
 
+    void waitDialogRefreshedOncePerThousandVisits_data()
+    {
+        QTest::addColumn<int>("plainRows");
+        QTest::addColumn<int>("refreshes");
+        // The rows visited in both passes and the group filled at the end.
+        QTest::newRow("9 visits") << 5 << 1;
+        QTest::newRow("1000 visits") << 996 << 1;
+        QTest::newRow("2504 visits") << 2500 << 3;
+    }
+
+    // Adding rows in the tree mode refreshes the wait dialog on the first
+    // visit and then on every thousandth (rows visited in the passes and
+    // groups filled), as the tree view does (docs/zvmetagui-tree.md).
+    void waitDialogRefreshedOncePerThousandVisits()
+    {
+        QFETCH(int, plainRows);
+        QFETCH(int, refreshes);
+        QVERIFY(systemUtils);
+        BaseTreeWidget tree;
+        tree.tree()->setColumnCount(1);
+        QVariantMap waiting = row(QStringLiteral("w"), QStringLiteral("late"), false, 1);
+        waiting.insert(QStringLiteral("autoGroup"), false);
+        QVariantList rows{waiting};
+        for (int i = 0; i < plainRows; ++i)
+            rows << row(QStringLiteral("r%1").arg(i), QString(), false, quint64(10 + i));
+        rows << row(QStringLiteral("late"), QString(), true, 2);
+        QSignalSpy refreshed(systemUtils, &SystemUtils::refreshWaitDialogInGui);
+        tree.addRowsToTree(rows);
+        QCOMPARE(tree.tree()->topLevelItemCount(), plainRows + 1);
+        QCOMPARE(itemNamed(tree.tree(), QStringLiteral("late"))->childCount(), 1);
+        QCOMPARE(refreshed.size(), refreshes);
+    }
+
     void everyCallExpandsAllGroupsAgain_data()
     {
         QTest::addColumn<bool>("expandItems");
