@@ -275,6 +275,40 @@ private slots:
         savePng(view, QStringLiteral("spreadsheet-csv"));
     }
 
+    // A file the widget cannot read releases the shown table together with
+    // its header items: no caption, check box or combo box of the old table
+    // stays over the empty view, and the scripts read no stale item state.
+    void releasedTableTakesItsHeaderItems()
+    {
+        QScopedPointer<ObjectWidget> w(make());
+        QTableView *view = viewOf(w.data());
+        open(w.data(), csvPath);
+        QApplication::processEvents();
+        QVERIFY(!view->horizontalHeader()->findChildren<QLabel *>(QStringLiteral("label")).isEmpty());
+        QScriptEngine engine;
+        const QString refused[] = {dir.filePath(QStringLiteral("ROWS2.CSV")), dir.filePath(QStringLiteral("rows.txt"))};
+        for (const QString &path : refused) {
+            QFile::copy(csvPath, path);
+            open(w.data(), csvPath);
+            open(w.data(), path);
+            QApplication::processEvents();
+            QCOMPARE(count(w.data(), "getColumnCount"), 0);
+            int shown = 0;
+            for (QWidget *child : view->findChildren<QWidget *>(QStringLiteral("OfficeTableViewHeaderItem")))
+                shown += child->isVisible() ? 1 : 0;
+            QCOMPARE(shown, 0);
+            const QScriptValue read = scriptCall(w.data(), "getHorizontalHeaderItemData", engine.toScriptValue(0));
+            QVERIFY(read.isObject() && !read.property(QStringLiteral("labelText")).isValid());
+            // The next readable file brings its header back.
+            open(w.data(), csvPath);
+            QApplication::processEvents();
+            QCOMPARE(count(w.data(), "getColumnCount"), 3);
+            QVERIFY(scriptCall(w.data(), "getHorizontalHeaderItemData", engine.toScriptValue(0))
+                        .property(QStringLiteral("labelText"))
+                        .isValid());
+        }
+    }
+
     void controlArrowsRunOverFilledCells()
     {
         const QString path = dir.filePath(QStringLiteral("runs.csv"));

@@ -136,6 +136,16 @@ void SpreadsheetPreviewWidget::openFile(QString _filePath, int _linesCount, QStr
     view->setModel(nullptr);
     delete dataModel;
     dataModel = nullptr;
+    // The header items belong to the table just released: the empty view
+    // gets a plain header back, so that no caption, check box or combo box
+    // of the old columns stays on screen or answers the scripts.
+    if (qobject_cast<OfficeTableViewHeader *>(view->horizontalHeader())) {
+        auto *plain = new QHeaderView(Qt::Horizontal, view);
+        plain->setSectionsClickable(true);
+        plain->setHighlightSections(true);
+        view->setHorizontalHeader(plain);
+        plain->show();
+    }
     if (reader) {
         dataModel = reader->getModel(parameters);
         delete reader;
