@@ -113,6 +113,19 @@ private slots:
         QCOMPARE(rootOf(widget.data())->objectName(), QStringLiteral("overview"));
     }
 
+    // A scene whose text the engine cannot read is no loaded scene: the
+    // answer says so and the "qmlData" exchange has nothing to talk to.
+    void brokenSceneIsNotLoaded()
+    {
+        addScene(QStringLiteral("broken"), QStringLiteral("import QtQuick 2.15\nItem { function getValue() { return 1"));
+        QScopedPointer<ObjectWidget> widget(make());
+        QVERIFY(load(widget.data(), QStringLiteral("sceneFromDatabase")));
+        QVERIFY(!load(widget.data(), QStringLiteral("broken")));
+        QVERIFY(!rootOf(widget.data()));
+        QVERIFY(!widget->getValue(QStringLiteral("qmlData"), QString()).isValid());
+        QVERIFY(widget->getWidget()->isVisible());
+    }
+
     void quitHidesTheContainer()
     {
         addScene(QStringLiteral("quitting"),

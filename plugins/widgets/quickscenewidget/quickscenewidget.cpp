@@ -191,7 +191,9 @@ bool QuickSceneWidget::setQmlFileName(QString _relativeQmlFilePath)
             // again under the same name is read anew.
             view->engine()->clearComponentCache();
             view->setSource(QUrl::fromLocalFile(source));
-            loaded = true;
+            // A scene the engine could not read leaves no root object: it
+            // is not loaded, whatever file was found for it.
+            loaded = view->status() != QQuickView::Error && view->rootObject();
         } else {
             ZV_LOG(Log::ErrorMessages) << "QuickSceneWidget::Can't open qml file" << qmlFileName << first << second;
         }
