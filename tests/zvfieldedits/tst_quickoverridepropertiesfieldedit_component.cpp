@@ -14,6 +14,7 @@
 #include "objects/objectcomponent.h"
 #include "systemutils.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -142,6 +143,54 @@ private slots:
         const QVariantMap paths = edit->getValueMap().value(QStringLiteral("objectProperties")).toMap();
         if (!renamed.isEmpty())
             QVERIFY2(paths.contains(renamed), qPrintable(paths.keys().join(QLatin1Char(' '))));
+    }
+
+    // "Сохранить" on a text that is no JSON object keeps the dialog open
+    // with its note and the stored overrides; saved untouched, the overrides
+    // are the ones stored. Neither is a change of the field: the record
+    // would ask to be saved for an edit that was refused or never made.
+    void refusedOrUntouchedSaveIsNoChange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("no JSON object") << "{\"componentClass\": ";
+        QTest::newRow("untouched") << QString();
+    }
+    void refusedOrUntouchedSaveIsNoChange()
+    {
+        QFETCH(QString, typed);
+        ChangesChecker checker;
+        std::unique_ptr<QuickOverridePropertiesFieldEdit> edit(qobject_cast<QuickOverridePropertiesFieldEdit *>(
+            FieldEditCreator::createFieldEdit(overloadField(), &checker, &m_host)));
+        QVERIFY(edit);
+        FieldInfo info = edit->getField();
+        const QString stored = QStringLiteral(
+            R"({"componentClass":"testComponent","objectProperties":{"frame1.label1":{"objectName":"Надпись"}}})");
+        info.currentValue = stored;
+        edit->setField(info);
+        checker.setHaveChanged(false);
+        bool saved = false;
+        zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
+            QPlainTextEdit *text = nullptr;
+            const bool filled = QTest::qWaitFor(
+                [&text, dialog]() {
+                    text = textField(dialog);
+                    return text && !text->toPlainText().isEmpty();
+                },
+                stateWait);
+            if (filled && !typed.isEmpty())
+                text->setPlainText(typed);
+            if (QToolButton *save = buttonWithText(dialog, QStringLiteral("Сохранить"))) {
+                save->click();
+                saved = true;
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        edit->getEditButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(saved, stateWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), stateWait);
+        QCOMPARE(edit->getValueMap(), systemUtils->variantMapFromJson(stored));
+        QVERIFY(!checker.haveChanged());
     }
 
     // What is stored is what the dialog shows, and saved untouched it is

@@ -152,6 +152,11 @@ void QuickOverridePropertiesFieldEdit::saveFastOverload()
                                                                  QStringLiteral("fastOverload"),
                                                                  settingsDialog->getObjectName())
                                     : ObjectPropertyPointer();
+    // The dialog's "Сохранить" reports here also when it refused a text
+    // that is no JSON object (it stays open with the stored overrides) or
+    // when nothing was edited: only overrides that differ from the field's
+    // are a change, or the record would ask to be saved for nothing.
+    const QVariantMap before = valueMap;
     if (auto *property = dynamic_cast<ObjectQVariantProperty *>(found.data())) {
         const QString text = property->value.toString();
         const QVariantMap parsed = systemUtils ? systemUtils->variantMapFromJson(text) : QVariantMap();
@@ -165,7 +170,8 @@ void QuickOverridePropertiesFieldEdit::saveFastOverload()
             setValue(QString());
         }
     }
-    setChanged(true);
+    if (valueMap != before)
+        setChanged(true);
 }
 
 // ---- the rows of the component's child objects ----------------------------------
