@@ -282,41 +282,54 @@ private slots:
     // A chosen uuid is written whether the field names its column by the
     // meta alias or by the column name alone (a record operation's "uuid"
     // without a meta alias); the rows of a multi-row insert take it by the
-    // column name too.
+    // column name too, one row (a VALUES row) or several (one array a
+    // column).
     void chosenUuidIsWritten_data()
     {
         QTest::addColumn<QString>("metaAlias");
         QTest::addColumn<QString>("uuid");
-        QTest::addColumn<bool>("rows");
-        QTest::newRow("meta alias") << "УУИД" << "0b9a4c7e-7a0e-4d55-9c55-000000000001" << false;
-        QTest::newRow("column name as alias") << "uuid" << "0b9a4c7e-7a0e-4d55-9c55-000000000002" << false;
-        QTest::newRow("no meta alias") << "" << "0b9a4c7e-7a0e-4d55-9c55-000000000003" << false;
-        QTest::newRow("rows, column name as alias") << "uuid" << "0b9a4c7e-7a0e-4d55-9c55-000000000004" << true;
-        QTest::newRow("rows, no meta alias") << "" << "0b9a4c7e-7a0e-4d55-9c55-000000000005" << true;
+        QTest::addColumn<int>("rows");
+        QTest::newRow("meta alias") << "УУИД" << "0b9a4c7e-7a0e-4d55-9c55-0000000000" << 0;
+        QTest::newRow("column name as alias") << "uuid" << "0b9a4c7e-7a0e-4d55-9c55-0000000001" << 0;
+        QTest::newRow("no meta alias") << "" << "0b9a4c7e-7a0e-4d55-9c55-0000000002" << 0;
+        QTest::newRow("a row, column name as alias") << "uuid" << "0b9a4c7e-7a0e-4d55-9c55-0000000003" << 1;
+        QTest::newRow("a row, no meta alias") << "" << "0b9a4c7e-7a0e-4d55-9c55-0000000004" << 1;
+        QTest::newRow("rows, no meta alias") << "" << "0b9a4c7e-7a0e-4d55-9c55-0000000005" << 3;
     }
 
     void chosenUuidIsWritten()
     {
         QFETCH(QString, metaAlias);
         QFETCH(QString, uuid);
-        QFETCH(bool, rows);
-        QList<FieldInfo> fields = organisationFields(QStringLiteral("С uuid"), uuid.right(6));
-        FieldInfo uuidField(QStringLiteral("uuid"), uuid);
-        uuidField.fieldMetaAlias = metaAlias;
-        fields.append(uuidField);
-        quint64 id = 0;
-        if (rows) {
-            QList<quint64> ids;
-            QCOMPARE(objectDataHelper->insertObjects(m_organisations, ids, {fields}, false).result,
+        QFETCH(int, rows);
+        const auto withUuid = [&metaAlias](const QString &chosen) {
+            QList<FieldInfo> fields = organisationFields(QStringLiteral("С uuid"), chosen.right(8));
+            FieldInfo uuidField(QStringLiteral("uuid"), chosen);
+            uuidField.fieldMetaAlias = metaAlias;
+            fields.append(uuidField);
+            return fields;
+        };
+        QStringList chosen;
+        for (int i = 0; i < qMax(1, rows); ++i)
+            chosen << uuid + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        QList<quint64> ids;
+        if (rows > 0) {
+            QList<QList<FieldInfo>> written;
+            for (const QString &each : qAsConst(chosen))
+                written << withUuid(each);
+            QCOMPARE(objectDataHelper->insertObjects(m_organisations, ids, written, false).result,
                      QStringLiteral("SUCCESS"));
-            QCOMPARE(ids.size(), 1);
-            id = ids.first();
         } else {
-            QCOMPARE(objectDataHelper->insertObjectWithUUID(m_organisations, id, fields, false).result,
+            quint64 id = 0;
+            QCOMPARE(objectDataHelper->insertObjectWithUUID(m_organisations, id, withUuid(chosen.first()), false).result,
                      QStringLiteral("SUCCESS"));
+            ids << id;
         }
-        QCOMPARE(m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = %1").arg(id)),
-                 QStringList{uuid});
+        QCOMPARE(ids.size(), chosen.size());
+        QStringList stored;
+        for (const quint64 id : qAsConst(ids))
+            stored << m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = %1").arg(id));
+        QCOMPARE(stored, chosen);
     }
 
     void rowsWithDifferentColumnsKeepTheirValues()
