@@ -145,6 +145,14 @@ bool SystemUtils::showHtmlMessage(QString html, QString title, bool replaceSpeci
 
 void SystemUtils::showLogMessage(QString text)
 {
+    // A line logged on another thread (a database connection's, a task's)
+    // is handed on to the thread this object lives on: its receivers, the
+    // log window's view among them, are widgets of the GUI thread.
+    if (QCoreApplication::instance() && thread() != QThread::currentThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, text]() { emit showLogMessageInGui(text); }, Qt::QueuedConnection);
+        return;
+    }
     emit showLogMessageInGui(text);
 }
 

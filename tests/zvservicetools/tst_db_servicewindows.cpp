@@ -44,7 +44,9 @@
 #include <QTimer>
 #include <QPluginLoader>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -720,6 +722,33 @@ private slots:
         texts.sort();
         QCOMPARE(texts, (QStringList{QStringLiteral("строка двух окон"),
                                      QStringLiteral("строка первого окна\nстрока двух окон")}));
+    }
+
+    // A line logged on another thread (the database connection's, which
+    // logs its transactions) reaches the window's view on the window's own
+    // thread, once that thread takes its events: the view is never touched
+    // from the thread that logged.
+    void aLineLoggedOnAnotherThreadReachesTheWindowOnItsThread()
+    {
+        closeDialogs();
+        run(logWindow, QStringLiteral("showLogMessage"));
+        const QList<QWidget *> windows = windowsTitled(QStringLiteral("Журнал сообщений"));
+        QCOMPARE(windows.size(), 1);
+        const QList<QTextEdit *> views = windows.first()->findChildren<QTextEdit *>();
+        QVERIFY(!views.isEmpty());
+        QTextEdit *view = views.first();
+        QList<QThread *> changedOn;
+        connect(view->document(), &QTextDocument::contentsChange, view,
+                [&changedOn]() { changedOn << QThread::currentThread(); }, Qt::DirectConnection);
+        QThread *worker = QThread::create([] { systemUtils->showLogMessage(QStringLiteral("строка рабочего потока")); });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QTRY_VERIFY(view->toPlainText().contains(QStringLiteral("строка рабочего потока")));
+        QVERIFY(!changedOn.isEmpty());
+        for (QThread *thread : qAsConst(changedOn))
+            QCOMPARE(thread, QCoreApplication::instance()->thread());
+        closeDialogs();
     }
 
     // The panel above the log drives its view: Return in the search field
