@@ -19,6 +19,7 @@
 #include "fastexportwindow.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldeditcreator.h"
+#include "guihelper.h"
 #include "importwindow.h"
 #include "fastexport.h"
 #include "loadrun.h"
@@ -985,6 +986,45 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+
+    // A file of a package that the user never showed is imported with the
+    // parameters its protocol's table gives it when the run shows it: a
+    // required one left empty refuses that file, as it refuses the shown
+    // one. Here the second file is of the demo protocol, which asks
+    // "client" of an import.
+    void requiredParameterOfAFileNeverShownIsAsked()
+    {
+        QByteArray content;
+        QVERIFY(!exportPackage(QStringLiteral("unshown"), &content).isEmpty());
+        const QString demoUuid = ExchangePackage::protocolUuid(1);
+        QVERIFY(!demoUuid.isEmpty());
+        const QString manifest = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest><packageInfo/><files>"
+            "<file><protocolUuid>%1</protocolUuid><fileType>xml</fileType><file>exfiles/a.xml</file></file>"
+            "<file><protocolUuid>%2</protocolUuid><fileType>xml</fileType><file>exfiles/b.xml</file></file>"
+            "</files></manifest>")
+                                     .arg(ExchangePackage::protocolUuid(transferProtocol), demoUuid);
+        const QString zip = dir.filePath(QStringLiteral("unshown2.zip"));
+        QVERIFY(Zip::writeFiles(zip, {{QStringLiteral("exfiles/a.xml"), content},
+                                      {QStringLiteral("exfiles/b.xml"), content},
+                                      {QStringLiteral("manifest.xml"), manifest.toUtf8()}}));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        QPointer<LoadDataWidget> window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
+        QCOMPARE(window->fileList().size(), 2);
+        QCOMPARE(window->fileList().at(0).protocolId, transferProtocol);
+        QCOMPARE(window->fileList().at(1).protocolId, quint64(1));
+        Boxes boxes;
+        window->Run();
+        QVERIFY(!window.isNull());
+        const QString reason = u("Введите значения всех обязательных параметров.");
+        QCOMPARE(window->lastResultMessage(), reason);
+        QCOMPARE(boxes.infos, QStringList{reason});
+        QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("cbFileInfo"))->currentIndex(), 1);
+        QCOMPARE(journal().size(), 1);
+        QVERIFY2(journal().first().contains(u("|Ошибка при загрузке! %1|").arg(reason)), qPrintable(journal().first()));
+        delete window;
+    }
     // A file of a format of its own goes to the protocol's load script,
     // which reads it and writes the goods; its temporary copy is removed.
     // A protocol without a load script refuses such a file with the reason.
@@ -1224,6 +1264,36 @@ private slots:
         QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("editNameFile"))->text().endsWith(QStringLiteral("window_written.zip")));
         QVERIFY(!window.findChild<QWidget *>(QStringLiteral("btnSelectFile"))->isEnabled());
         QVERIFY(window.findChild<QWidget *>(QStringLiteral("btnRun"))->isHidden());
+    }
+
+    // A journal row whose service information gives no files (damaged, or
+    // of a run without a file list) still shows its protocol and its file.
+    void importJournalRowWithoutFilesShowsItsProtocol()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        LoadFileManifestInfo file;
+        file.name = QStringLiteral("a");
+        file.protocolId = transferProtocol;
+        const QString chosen = dir.filePath(QStringLiteral("row_without_files.zip"));
+        QVERIFY(ExchangeJournal::writeImportRow({file}, chosen, true, QString(), nullptr));
+        // The protocol field is the platform's link editor, which keeps its
+        // record through the GUI helper.
+        FieldEditCreator::loadInternalFieldEditCreators();
+        if (!guiHelper)
+            guiHelper = new GuiHelper(nullptr);
+        const QString id = m_db.query(QStringLiteral("SELECT max(id) FROM s_content.func_data_exchange")).value(0);
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(m_db.query(QStringLiteral("SELECT protocol_id FROM s_content.func_data_exchange")).value(0), QStringLiteral("7701"));
+        for (const QString &serviceInfo : {QStringLiteral("<serviceInfo><file"), QStringLiteral("<serviceInfo/>")}) {
+            QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.func_data_exchange SET service_info = '%1'").arg(serviceInfo)));
+            ObjectHelper::ObjectInfo row;
+            row.objectId = id.toULongLong();
+            LoadDataWidget window(row, ObjectHelper::ObjectInfo());
+            QVERIFY(window.fileList().isEmpty());
+            QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("editNameFile"))->text(), chosen);
+            QVERIFY(window.protocolEditor());
+            QCOMPARE(window.protocolEditor()->getValue().toULongLong(), transferProtocol);
+        }
     }
 
     // "Загрузить данные" shows a wait dialog that can be cancelled; a

@@ -469,6 +469,11 @@ void LoadDataWidget::Run()
         cbFileInfo->setCurrentIndex(index);
         cbFileInfo->blockSignals(false);
         setCurrentViewFile(index);
+        // The file is imported with what the window now shows for it: a
+        // file never shown before gets its protocol's table, whose required
+        // parameters are asked as the shown file's are.
+        if (objectInfo.objectId == 0)
+            updateFileInfo(index);
     };
     const bool ok = run.run(files, options);
     if (systemUtils)
@@ -590,6 +595,11 @@ void LoadDataWidget::readRegistry(quint64 id)
     files.clear();
     if (result.result && !result.isEmpty()) {
         const auto &record = result.records.first();
+        // The row's protocol, also for a row whose service information
+        // gives no file (the first file shown sets it again).
+        if (protocolEdit)
+            protocolEdit->setValue(
+                QVariant::fromValue<qulonglong>(result.getRecordValue(QStringLiteral("Протокол"), record).toULongLong()));
         editNameFile->setText(result.getRecordValue(QStringLiteral("ИмяФайла"), record).toString());
         infoFile->setText(result.getRecordValue(QStringLiteral("Наименование"), record).toString());
         if (serviceInfo)
