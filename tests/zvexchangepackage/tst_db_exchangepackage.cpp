@@ -477,6 +477,11 @@ private slots:
         QCOMPARE(values.value(QStringLiteral("org")), QVariant(orgs));
         const QString path = dir.filePath(QStringLiteral("values.par"));
         QVERIFY(panel.saveToFile(path));
+        // A file that cannot be written is not told as saved (the panel's
+        // button then shows why), and the file saved before stays whole.
+        QVERIFY(!panel.saveToFile(dir.filePath(QStringLiteral("missing/values.par"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("taken.par"))));
+        QVERIFY(!panel.saveToFile(dir.filePath(QStringLiteral("taken.par"))));
 
         ParametersViewWidget other;
         other.setProtocol(1, QVariantMap());
