@@ -177,6 +177,44 @@ private slots:
         QCOMPARE(actual.split(QLatin1Char('\n')), QString::fromUtf8(expectedForm).split(QLatin1Char('\n')));
     }
 
+    // A virtual part lists the rows of another table: a user who may not
+    // read that table gets the record's form without it (its rows would
+    // only be refused, in an error box, each time the form opened); one who
+    // may read them gets the part. The goods' deliveries are the lines of
+    // "Поставки": the storekeeper reads them until his right is taken.
+    void virtualPartOfAnUnreadableTableIsLeftOut()
+    {
+        const ObjectInfo goods = zvbizlogictest::dictionary(QStringLiteral("Номенклатура"));
+        QVERIFY(goods.objectId != 0);
+        const auto virtualParts = [&goods]() {
+            const ObjectInfo record(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("v-1")}});
+            QStringList names;
+            for (const BaseBusinessLogic::ChildItem &child :
+                 BaseBusinessLogic::getObjectChildTemplates(record, goods, ObjectPropertyList())) {
+                if (child.childType == QLatin1String("virtual_part_tables"))
+                    names << child.objectTemplate->getObjectName();
+                ObjectBaseTemplate::deleteTree(child.objectTemplate);
+            }
+            return names;
+        };
+        const QStringList deliveries{QStringLiteral("virtualPartTableWidget_ПоставкиНоменклатуры")};
+        QCOMPARE(virtualParts(), deliveries);
+        const QString right = QStringLiteral(
+            "s_service.access_objects WHERE id_role = 2 AND nameentity = 'dict_deliveries' AND id_action = "
+            "(SELECT id FROM s_service.access_actions WHERE abbreviation = 'SELECT')");
+        QVERIFY(m_db.runSql(QStringLiteral("CREATE TABLE s_content.zvtest_kept_right AS SELECT * FROM %1; DELETE FROM %1")
+                                .arg(right)));
+        const auto restore = qScopeGuard([this]() {
+            m_db.runSql(QStringLiteral("INSERT INTO s_service.access_objects SELECT * FROM s_content.zvtest_kept_right; "
+                                       "DROP TABLE s_content.zvtest_kept_right"));
+            zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        });
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        QCOMPARE(virtualParts(), QStringList());
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        QCOMPARE(virtualParts(), deliveries);
+    }
+
     // The base logic's own template (asked with "needOriginalTemplate", so
     // that the dictionary logic's additions stay out): "template" before
     // "Шаблон", "alternativeTemplate" before both, the logic's alias
