@@ -153,6 +153,36 @@ private slots:
         QVERIFY(!edit.presetList()->isEnabled());
         QVERIFY(edit.formatEntry()->isReadOnly());
     }
+
+    // A custom format loaded into a read-only editor (a field that is not
+    // editable, or one made read-only by its form) shows its preset with the
+    // entry still closed: typing there would change the value on a form
+    // that offers no editing. Made writable, the custom entry opens again.
+    void readOnlyKeepsACustomFormatClosed_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("not editable, custom") << false << text("Пользовательский#0,0.[000]");
+        QTest::newRow("not editable, own formatting") << false << text("Без Numeral.js#0");
+        QTest::newRow("made read-only, custom") << true << text("Пользовательский#0,0.[000]");
+        QTest::newRow("made read-only, own formatting") << true << text("Без Numeral.js#0");
+    }
+    void readOnlyKeepsACustomFormatClosed()
+    {
+        QFETCH(bool, editable);
+        QFETCH(QString, stored);
+        DisplayFormatFieldEdit edit(formatField(editable), nullptr, host);
+        edit.setReadOnly(true);
+        FieldInfo value = formatField(editable);
+        value.currentValue = stored;
+        edit.setField(value);
+        QCOMPARE(edit.getValue().toString(), stored);
+        QVERIFY(edit.formatEntry()->isReadOnly());
+        edit.setReadOnly(false);
+        edit.presetList()->setCurrentIndex(1);
+        edit.presetList()->setCurrentIndex(4);
+        QVERIFY(!edit.formatEntry()->isReadOnly());
+    }
 };
 
 int main(int argc, char **argv)

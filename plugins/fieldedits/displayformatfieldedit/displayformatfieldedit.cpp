@@ -161,6 +161,7 @@ void DisplayFormatFieldEdit::onComboBoxTextChange(QString text)
 {
     if (!entry || !list)
         return;
-    entry->setReadOnly(!isCustom(text));
+    // A read-only editor keeps its entry closed for a loaded custom format.
+    entry->setReadOnly(getReadOnly() || !isCustom(text));
     entry->setText(list->currentData().toString());
 }
