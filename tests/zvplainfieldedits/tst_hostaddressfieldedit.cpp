@@ -113,9 +113,19 @@ private slots:
         auto edit = makeEdit();
         zvfieldeditstest::showValue(edit.get(), QStringLiteral("10.0.0.1:8080"));
         QCOMPARE(edit->getValue().toString(), QStringLiteral("10.0.0.1:8080"));
+        // The next record, without a port, reads back as it is stored: the
+        // port mask of the one before would add a colon to it, and a save
+        // would write that colon into a record nobody edited.
         zvfieldeditstest::showValue(edit.get(), QStringLiteral("172.16.0.2"));
-        QCOMPARE(edit->getValue().toString(), QStringLiteral("172.16.0.2:"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("172.16.0.2"));
+        QCOMPARE(edit->getLineEdit()->inputMask(), QStringLiteral("000.000.000.000"));
         QCOMPARE(edit->getLineEdit()->styleSheet(), black);
+        // With the focus the port mask stays, so that a port can be typed.
+        emit edit->focusIn();
+        zvfieldeditstest::showValue(edit.get(), QStringLiteral("172.16.0.3"));
+        QCOMPARE(edit->getLineEdit()->inputMask(), QStringLiteral("000.000.000.000:00000"));
+        emit edit->focusOut();
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("172.16.0.3"));
     }
 
     void clearButton()

@@ -78,6 +78,11 @@ void HostAddressFieldEdit::setField(FieldInfo _fieldInfo)
     if (text.contains(QLatin1Char(':')))
         lineEdit->setInputMask(QLatin1String(maskWithPort));
     lineEdit->setText(text);
+    // Nor does a value without a port keep the port mask of the one shown
+    // before: its empty port would read back as a colon, and a save would
+    // write it into a record nobody edited. While editing, the mask stays.
+    if (!editing)
+        applyPortRule();
 }
 
 FieldInfo HostAddressFieldEdit::getField() const
@@ -113,11 +118,13 @@ void HostAddressFieldEdit::deleteIpv4AddressButtonSlot()
 
 void HostAddressFieldEdit::textStartedIpv4Address()
 {
+    editing = true;
     lineEdit->setInputMask(QLatin1String(maskWithPort));
 }
 
 void HostAddressFieldEdit::textFinishedIpv4Address()
 {
+    editing = false;
     applyPortRule();
 }
 

@@ -54,6 +54,8 @@ private:
     QHBoxLayout *layout = nullptr;
     QPointer<AdvancedLineEdit> lineEdit;
     QPointer<QToolButton> clearButton;
+    // Between focus in and focus out: the port mask stays for typing.
+    bool editing = false;
 };
 
 class HostAddressFieldEditCreator : public FieldEditPluginCreator<HostAddressFieldEdit>
