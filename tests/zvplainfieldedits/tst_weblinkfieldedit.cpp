@@ -65,7 +65,25 @@ private slots:
         QTest::newRow("no text") << R"({"addr":"https://example.org","text":""})" << "https://example.org" << ""
                                  << R"({"addr":"https://example.org","text":""})" << false;
         QTest::newRow("empty") << "" << "" << "" << R"({"addr":"","text":""})" << false;
-        QTest::newRow("not an object") << "https://plain.example" << "" << "" << R"({"addr":"","text":""})" << false;
+        // A stored text that is no link is kept while the lines are left
+        // alone: read as two empty lines it was lost at the next save.
+        QTest::newRow("not an object") << "https://plain.example" << "" << "" << "https://plain.example" << false;
+    }
+
+    // Once the user types in a line, the value is the link of the two lines,
+    // also when the typing is taken back: the old text is not restored.
+    void editedLinesReplaceATextThatIsNoLink()
+    {
+        auto edit = makeEdit();
+        zvfieldeditstest::showValue(edit.get(), QStringLiteral("https://plain.example"));
+        edit->getEditButton()->click();
+        QTest::keyClicks(edit->getAddrLineEdit(), QStringLiteral("x"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral(R"({"addr":"x","text":""})"));
+        QTest::keyClick(edit->getAddrLineEdit(), Qt::Key_Backspace);
+        QCOMPARE(edit->getValue().toString(), QStringLiteral(R"({"addr":"","text":""})"));
+        // The next record that is no link is kept again.
+        zvfieldeditstest::showValue(edit.get(), QStringLiteral("plain text"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("plain text"));
     }
 
     void valueRoundTrip()

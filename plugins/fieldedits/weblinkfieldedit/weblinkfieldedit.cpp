@@ -74,6 +74,9 @@ WebLinkFieldEdit::WebLinkFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *c
     }
     editButton->setEnabled(fieldInfo.editable);
     saveButton->setEnabled(fieldInfo.editable);
+    // Typing in a line makes the value the link of the two lines.
+    for (AdvancedLineEdit *edited : {addrLineEdit.data(), textLineEdit.data()})
+        connect(edited, &QLineEdit::textEdited, this, [this]() { keptText.clear(); });
     connect(editButton.data(), &QToolButton::clicked, this, &WebLinkFieldEdit::editButtonSlot);
     connect(saveButton.data(), &QToolButton::clicked, this, &WebLinkFieldEdit::saveButtonSlot);
     for (QWidget *child : {static_cast<QWidget *>(urlLabel.data()), static_cast<QWidget *>(addrLabel.data()),
@@ -147,13 +150,20 @@ void WebLinkFieldEdit::setField(FieldInfo _fieldInfo)
     const QString json = fieldInfo.currentValue.toString();
     addrLineEdit->setText(guiHelper ? guiHelper->getLinkAddr(json) : QString());
     textLineEdit->setText(guiHelper ? guiHelper->getLinkText(json) : QString());
+    // A stored text that is no link object shows as two empty lines; read
+    // back from them it would be replaced by an empty link and lost at the
+    // next save of the record, so it stays the value until a line is edited.
+    const bool isLink = systemUtils && !systemUtils->variantMapFromJson(json).isEmpty();
+    keptText = json.trimmed().isEmpty() || isLink ? QString() : json;
     updateUrlLabelText();
 }
 
 FieldInfo WebLinkFieldEdit::getField() const
 {
     FieldInfo info = FieldEdit::getField();
-    const QString json = guiHelper ? guiHelper->getLinkJson(addrLineEdit->text(), textLineEdit->text()) : QString();
+    const QString json = !keptText.isEmpty() ? keptText
+                         : guiHelper ? guiHelper->getLinkJson(addrLineEdit->text(), textLineEdit->text())
+                                     : QString();
     info.currentValue = json;
     info.currentView = json;
     info.checkAndSetValid(alwaysValid);

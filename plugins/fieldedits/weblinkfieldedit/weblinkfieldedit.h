@@ -65,6 +65,8 @@ private:
     QPointer<AdvancedLineEdit> textLineEdit;
     QPointer<QToolButton> editButton;
     QPointer<QToolButton> saveButton;
+    // A stored text that is no link, kept as the value until a line is edited.
+    QString keptText;
 };
 
 class WebLinkFieldEditCreator : public FieldEditPluginCreator<WebLinkFieldEdit>
