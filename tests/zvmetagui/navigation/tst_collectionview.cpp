@@ -175,6 +175,13 @@ private slots:
         QCOMPARE(chosen.count(), 0);
         QTest::mousePress(view->itemAt(2), Qt::LeftButton);
         QCOMPARE(chosen.count(), 1);
+        // A press on the panel's background (its scroll area, outside the
+        // items) chooses nothing: an empty record would send the object
+        // source a "GET" of no element (docs/zvmetagui-navigation.md).
+        QSignalSpy shown(view.data(), &CollectionView::showCollection);
+        QTest::mousePress(view->getDroppedScrollArea(), Qt::LeftButton);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(shown.count(), 0);
         QWidget *panel = view->getWidget();
         styleHelper->setStyleSheet(panel, QStringLiteral("collectionView"));
         // The template sizes the scrolled content; the labels flow top to
