@@ -460,7 +460,10 @@ void CollectionView::finishFlatElement(ObjectWidget *element, QWidget *widget)
 void CollectionView::fillCollection(QVariantList items)
 {
     if (itemsLayout) {
+        // The marks go with the old items: no item of the new list is the
+        // selected one, so the next choice is marked wherever it stands.
         clearFlatItems();
+        selectedItemIndex = -1;
         if (closeButton) {
             closeButton->deleteLater();
             if (collectionNameLabel)

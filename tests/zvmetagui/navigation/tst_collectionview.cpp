@@ -308,6 +308,22 @@ private slots:
         QVERIFY(view->itemAt(2)->property("showIndicator").toBool());
         view->setSelection(record(QStringLiteral("Нет"), QStringLiteral("dict_table"), 99));
         QCOMPARE(view->getSelectedItemIndex(), 2);
+        // A new fill takes the marks away with the old items, and so the
+        // selection: the element chosen next is marked also when it stands
+        // where the old selected item stood (docs/zvmetagui-navigation.md).
+        view->fillCollection({record(QStringLiteral("Касса"), QStringLiteral("subsystem"), 20),
+                              record(QStringLiteral("Кассы"), QStringLiteral("dict_table"), 21),
+                              record(QStringLiteral("Чеки"), QStringLiteral("dict_table"), 22)});
+        QCOMPARE(view->getSelectedItemIndex(), -1);
+        view->showCurrentIndicatorForDroppedCollection(true);
+        QVERIFY(!view->itemAt(2)->property("showIndicator").toBool());
+        view->setSelection(view->itemAt(2)->property("itemProperties"));
+        QCOMPARE(view->getSelectedItemIndex(), 2);
+        QVERIFY(view->itemAt(2)->property("menuSelected").toBool());
+        QVERIFY(view->itemAt(2)->property("showIndicator").toBool());
+        view->setSelection(view->itemAt(1)->property("itemProperties"));
+        QVERIFY(!view->itemAt(2)->property("menuSelected").toBool());
+        QVERIFY(view->itemAt(1)->property("menuSelected").toBool());
         // Captions hidden and shown again.
         auto captionVisible = [&view]() {
             const QList<QLabel *> labels = view->itemAt(0)->findChildren<QLabel *>(QStringLiteral("leftMenuItemCaption"));
