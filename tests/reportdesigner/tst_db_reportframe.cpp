@@ -838,6 +838,39 @@ private slots:
                  QVariantMap());
     }
 
+    // Each request of the panel is read on its own keys: one that the page
+    // sends without a text has no fields (not the fields of the request
+    // before it), one without a name has no name (not the name before it).
+    void requestsAreReadEachOnItsOwn()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap requests{
+            {QStringLiteral("0"), QVariantMap{{QStringLiteral("request_name"), text("Товары")},
+                                              {QStringLiteral("request_text"),
+                                               text("SELECT н.Наименование AS Наименование FROM Номенклатура н")}}},
+            {QStringLiteral("1"), QVariantMap{{QStringLiteral("request_text"),
+                                               text("SELECT н.Цена AS Цена FROM Номенклатура н")}}},
+            {QStringLiteral("2"), QVariantMap{{QStringLiteral("request_name"), text("Новый")}}}};
+        const QVariantMap total = frame.getRequestsFields(requests, 3)
+                                      .value(QStringLiteral("data")).toMap()
+                                      .value(QStringLiteral("total_arr")).toMap();
+        QCOMPARE(total.value(QStringLiteral("length")).toString(), QStringLiteral("3"));
+        const auto fieldsOf = [&total](int i) {
+            QStringList names;
+            for (const QVariant &entry :
+                 total.value(QString::number(i)).toMap().value(QStringLiteral("arr")).toMap())
+                names.append(entry.toMap().value(QStringLiteral("FieldMetaAlias")).toString());
+            return names;
+        };
+        const auto nameOf = [&total](int i) {
+            return total.value(QString::number(i)).toMap().value(QStringLiteral("request_name")).toString();
+        };
+        QCOMPARE(nameOf(1), QString());
+        QCOMPARE(fieldsOf(1), (QStringList{text("Цена"), text("НомерПоПорядку"), text("НомерПоПорядкуОбратный")}));
+        QCOMPARE(nameOf(2), text("Новый"));
+        QCOMPARE(fieldsOf(2), QStringList());
+    }
+
     // A list parameter's choice: each chosen record of the entity's
     // dictionary with its uuid and the text of the dictionary's own view
     // field (the classifiers' catalogue has no "Наименование"); nothing
