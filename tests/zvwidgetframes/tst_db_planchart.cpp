@@ -25,6 +25,7 @@
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace zvframetest;
@@ -313,6 +314,40 @@ private slots:
                          .arg(stored.startIndex().sibling(stored.startIndex().row(), 1).data(Qt::UserRole).toLongLong())
                          .arg(stored.endIndex().sibling(stored.endIndex().row(), 1).data(Qt::UserRole).toLongLong())),
                  QStringLiteral("1/1"));
+    }
+
+    // Relation settings without the two id fields show the items without
+    // relations; the chart is still written back: a moved bar stores its
+    // dates, and the tree shows the tasks under their heading.
+    void dataSourceFeedWithoutRelationFields()
+    {
+        const QString json = u("{\"colums\": [[\"Задача\", \"Наименование\"]],"
+                               " \"relation\": \"СвязиПланаРабот\", \"listRelation\": [\"Операция1\"],"
+                               " \"dictAlias\": \"ПланРабот\", \"date\": [\"ВремяНачала\", \"ВремяОкончания\"]}");
+        QScopedPointer<ObjectWidget> chart(qobject_cast<ObjectWidget *>(
+            creator->construct(ObjectPropertyList{value(QStringLiteral("jsonPropertiesDiagramm"), json)})));
+        chart->getWidget()->resize(1200, 600);
+        chart->getWidget()->show();
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(u("ПланРабот"), true);
+        QVERIFY(unit);
+        unit->refresh(QStringList{u("ПланРабот.ПризнакГруппы = FALSE"), u("ПланРабот.ВремяОкончания IS NOT NULL")},
+                      QStringList{u("ПланРабот.Код")});
+        QVariantList items;
+        for (int i = 0; i < unit->getDataItemsCount(); ++i)
+            items.append(unit->getObjectDataItem(i).toMap());
+        QVERIFY(QMetaObject::invokeMethod(chart.data(), "initialized", Q_ARG(QString, unit->getDataPurpose()),
+                                          Q_ARG(QVariantMap, QVariantMap())));
+        QVERIFY(QMetaObject::invokeMethod(chart.data(), "showItems", Q_ARG(QVariantList, items)));
+        QCOMPARE(modelOf(chart.data())->rowCount(modelOf(chart.data())->index(0, 0)), items.size());
+        QVERIFY(relationsOf(chart.data())->constraints().isEmpty());
+        auto *tree = qobject_cast<QTreeView *>(chart->getWidget()->findChild<KDGantt::View *>()->leftView());
+        QVERIFY(tree);
+        QVERIFY(tree->isExpanded(modelOf(chart.data())->index(0, 0)));
+        const auto old = stored(12);
+        move(chart.data(), find(chart.data(), 12), old.first.addDays(1), old.second.addDays(1));
+        QCOMPARE(stored(12).first, old.first.addDays(1));
+        QCOMPARE(stored(12).second, old.second.addDays(1));
+        objectDataHelper->deleteObjectDataUnit(unit, false, true);
     }
 
     void dataSourceFeed()

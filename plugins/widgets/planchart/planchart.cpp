@@ -28,6 +28,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -559,6 +560,13 @@ void PlanChart::showItems(QVariantList items)
 {
     loading = true;
     disconItemChangedSignal();
+    // However the load ends, the chart is written back again afterwards: a
+    // flag left raised (or the model left unlinked) would drop every bar
+    // moved and every relation drawn from then on without a word.
+    const auto loaded = qScopeGuard([this] {
+        conItemChangedSignal();
+        loading = false;
+    });
     model->removeRows(0, model->rowCount());
     if (constraintModel)
         constraintModel->clear();
@@ -640,9 +648,9 @@ void PlanChart::showItems(QVariantList items)
     conItemChangedSignal();
 
     QStringList names;
-    if (ObjectDataUnit *unit = relationUnit(names)) {
-        if (names.size() < 2)
-            return;
+    ObjectDataUnit *unit = relationUnit(names);
+    // Without the two id fields the items are shown without relations.
+    if (unit && names.size() >= 2) {
         unit->refresh();
         for (int i = 0; i < unit->getDataItemsCount(); ++i) {
             const qint64 startId = unit->getObjectFieldValue(names.at(0), i).toLongLong();
@@ -667,7 +675,6 @@ void PlanChart::showItems(QVariantList items)
                                                                KDGantt::Constraint::RelationType(direction), data));
         }
     }
-    loading = false;
     expandTree();
 }
 
