@@ -287,10 +287,11 @@ private slots:
             QVERIFY(!answer.value(QStringLiteral("errorText")).toString().isEmpty());
     }
 
-    // A text the language refuses: the check and the accept say the same
-    // thing, and the accept hands nothing on. SQL's "<>" is named with the
-    // sign to use.
-    void refusedTextHasOneMessage_data()
+    // A text the language refuses. The check runs it through the query
+    // executor, which answers its parse error with the query and the
+    // translator's reason as the detail; the accept refuses it with that
+    // reason and hands nothing on. SQL's "<>" is named with the sign to use.
+    void refusedTextIsSaidByBothButtons_data()
     {
         QTest::addColumn<QString>("bad");
         QTest::addColumn<QString>("said");
@@ -300,16 +301,24 @@ private slots:
             << text("знак «<>» не поддерживается, используйте «!=»");
     }
 
-    void refusedTextHasOneMessage()
+    void refusedTextIsSaidByBothButtons()
     {
         QFETCH(QString, bad);
         QFETCH(QString, said);
         QueryConstructFrame frame(ObjectPropertyList(), false);
         QSignalSpy accepted(&frame, &QueryConstructFrame::acceptSignal);
-        const QString checked = frame.executeQuery(bad, QStringLiteral("{}")).value(QStringLiteral("errorText")).toString();
-        QVERIFY2(checked.startsWith(text("Текст запроса не разобран: ")), qPrintable(checked));
-        QVERIFY2(checked.contains(said), qPrintable(checked));
-        QCOMPARE(frame.saveValue(bad, QString()), checked);
+        const QVariantMap checked = frame.executeQuery(bad, QStringLiteral("{}"));
+        QCOMPARE(checked.value(QStringLiteral("errorText")).toString(), text("Ошибка разбора запроса"));
+        const QString detail = checked.value(QStringLiteral("errorDetailedText")).toString();
+        QVERIFY2(detail.startsWith(text("Метазапрос: ") + bad + text("\nТекст ошибки: ")), qPrintable(detail));
+        QVERIFY2(detail.contains(said), qPrintable(detail));
+        for (const char *key : {"views", "data", "types"})
+            QVERIFY(checked.contains(QLatin1String(key)) && checked.value(QLatin1String(key)).toList().isEmpty());
+        const QString refused = frame.saveValue(bad, QString());
+        QVERIFY2(refused.startsWith(text("Текст запроса не разобран: ")), qPrintable(refused));
+        // The reason the accept gives is the one the check's detail ends in.
+        QVERIFY2(detail.endsWith(refused.mid(text("Текст запроса не разобран: ").size())),
+                 qPrintable(refused + QLatin1Char('|') + detail));
         QCOMPARE(accepted.count(), 0);
         QVERIFY(frame.getSaveQuery().isNull());
     }

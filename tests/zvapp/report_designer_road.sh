@@ -163,6 +163,32 @@ openReport "Остатки товаров"
 pageClick ReportsItem "#constructRequest" "$form"
 ui wait-window "$Q" -t 20 >/dev/null || fail "the query constructor did not open: $(windows)"
 waitPage queryMaster "document.getElementById('query').value != ''" "the constructor shows no request"
+# "Проверить" of a text the language does not take: the query executor's
+# error box (answered), then on the page its parse error, whose detail holds
+# the query and the translator's reason ($1 a part of it).
+checkRefused() {  # part of the detail, what
+  local boxes; boxes="$(boxCount)"
+  pageClick queryMaster "#check" "$Q"
+  waitBoxAfter "Ошибка разбора запроса" 20 "$boxes" || fail "\"Проверить\" of $2 showed no error box: $(windows)"
+  ui close-boxes --most 1 -t 10 >/dev/null || true
+  waitPage queryMaster "document.getElementById('error').textContent.indexOf('Ошибка разбора запроса\\nМетазапрос: ') == 0 && document.getElementById('error').textContent.indexOf('$1') > 0" \
+    "\"Проверить\" of $2: [$(pageEval queryMaster "document.getElementById('error').textContent")]"
+  checked="$(pageEval queryMaster "document.getElementById('error').textContent")"
+  pageEval queryMaster "(function () { document.getElementById('error').textContent = ''; return 'ok'; })()" >/dev/null
+}
+# "Принять" of the same text: refused with the reason the check ended in, no
+# box, the dialog open.
+acceptRefused() {  # what
+  local boxes reason; boxes="$(boxCount)"
+  pageClick queryMaster "#accept" "$Q"
+  waitPage queryMaster "document.getElementById('error').textContent.indexOf('Текст запроса не разобран: ') == 0" \
+    "\"Принять\" of $1: [$(pageEval queryMaster "document.getElementById('error').textContent")]"
+  reason="$(pageEval queryMaster "document.getElementById('error').textContent")"
+  reason="${reason#Текст запроса не разобран: }"
+  [ -n "$reason" ] && [ "${checked%"$reason"}" != "$checked" ] \
+    || fail "the two buttons give different reasons for $1: [$checked] [$reason]"
+  noErrorBoxesSince "$boxes" "error boxes at the refused accept of $1"
+}
 # A condition with SQL's "<>" typed (pasted) as the user does: the language
 # has no such sign, and both buttons say so and which sign to use.
 kept="Основной склад"
@@ -171,17 +197,11 @@ waitPage queryMaster "document.activeElement && document.activeElement.id == 'qu
 xdotool key ctrl+a
 pasteText "SELECT Склады.Наименование AS Наименование FROM Склады AS Склады WHERE Склады.Наименование <> '$kept'"
 waitPage queryMaster "document.getElementById('query').value.indexOf('<>') > 0" "the pasted request is not in the text"
-pageClick queryMaster "#check" "$Q"
-waitPage queryMaster "document.getElementById('error').textContent.indexOf('знак «<>» не поддерживается, используйте «!=»') > 0" \
-  "\"Проверить\" of a text with \"<>\": [$(pageEval queryMaster "document.getElementById('error').textContent")]"
-notEqualSaid="$(pageEval queryMaster "document.getElementById('error').textContent")"
+checkRefused "знак «<>» не поддерживается, используйте «!=»" "a text with \"<>\""
 [ "$(pageEval queryMaster "document.getElementById('answer').textContent" | head -n1)" = "Строк: 0" ] \
   || fail "the check of a text with \"<>\" still lists rows: $(pageEval queryMaster "document.getElementById('answer').textContent")"
-pageEval queryMaster "(function () { document.getElementById('error').textContent = ''; return 'ok'; })()" >/dev/null
-pageClick queryMaster "#accept" "$Q"
-waitPage queryMaster "document.getElementById('error').textContent != ''" "\"Принять\" of a text with \"<>\" said nothing"
-[ "$(pageEval queryMaster "document.getElementById('error').textContent")" = "$notEqualSaid" ] \
-  || fail "the two buttons say different things of \"<>\": [$notEqualSaid] [$(pageEval queryMaster "document.getElementById('error').textContent")]"
+acceptRefused "a text with \"<>\""
+boxesNotEqual="$(boxCount)"
 ui wait-window "$Q" -t 2 >/dev/null || fail "the constructor closed on a text with \"<>\""
 shot "report-designer-constructor-sql-not-equal"
 # The same condition with the language's "!=".
@@ -218,24 +238,20 @@ waitPage queryMaster "/^Строк: $want/.test(document.getElementById('answer'
   "the request with the field put in does not run: $(pageEval queryMaster "document.getElementById('error').textContent")"
 shot "report-designer-constructor-field"
 withField="$(pageEval queryMaster "document.getElementById('query').value")"
-# A text the language does not take: one message, from both buttons; the
-# dialog stays open.
+# A text the language does not take. "Проверить" runs it through the query
+# executor: its error box, and on the page its parse error with the query
+# and the reason. "Принять" refuses it with the same reason; the dialog
+# stays open.
+noErrorBoxesSince "$boxesNotEqual" "error boxes in the constructor"
 pageClick queryMaster "#query" "$Q"
 xdotool key ctrl+a
 pasteText "SELECT Склады.Наименование AS FROM"
 waitPage queryMaster "document.getElementById('query').value == 'SELECT Склады.Наименование AS FROM'" "the bad text is not in the field"
-pageClick queryMaster "#check" "$Q"
-waitPage queryMaster "document.getElementById('error').textContent.indexOf('Текст запроса не разобран') == 0" \
-  "\"Проверить\" of a bad text: [$(pageEval queryMaster "document.getElementById('error').textContent")]"
-checked="$(pageEval queryMaster "document.getElementById('error').textContent")"
-pageEval queryMaster "(function () { document.getElementById('error').textContent = ''; return 'ok'; })()" >/dev/null
-pageClick queryMaster "#accept" "$Q"
-waitPage queryMaster "document.getElementById('error').textContent != ''" "\"Принять\" of a bad text said nothing"
-[ "$(pageEval queryMaster "document.getElementById('error').textContent")" = "$checked" ] \
-  || fail "the two buttons say different things: [$checked] [$(pageEval queryMaster "document.getElementById('error').textContent")]"
+checkRefused "Метазапрос: SELECT Склады.Наименование AS FROM\\nТекст ошибки: " "a bad text"
+acceptRefused "a bad text"
+boxesRefused="$(boxCount)"
 ui wait-window "$Q" -t 2 >/dev/null || fail "the constructor closed on a bad text"
 shot "report-designer-constructor-refused"
-noErrorBoxesSince 0 "error boxes in the constructor"
 # The good text accepted reaches the designer as it was typed.
 pageClick queryMaster "#query" "$Q"
 xdotool key ctrl+a
@@ -245,7 +261,7 @@ pageClick queryMaster "#accept" "$Q"
 ui wait-gone "$Q" -t 15 || fail "the constructor did not close on accept: $(pageEval queryMaster "document.getElementById('error').textContent")"
 waitPage ReportsItem "currentText() == $(printf '%s' "$withField" | python3 -c 'import json,sys; print(json.dumps(sys.stdin.read()))')" \
   "the accepted request did not come back as typed: $(pageEval ReportsItem "currentText()")"
-noErrorBoxesSince 0 "error boxes at the accept"
+noErrorBoxesSince "$boxesRefused" "error boxes at the accept"
 closeForm
 
 # ---- a parameter: its type chosen among the types, its default record from the dictionary ----

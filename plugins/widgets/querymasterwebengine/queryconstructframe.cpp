@@ -435,7 +435,10 @@ QVariantMap QueryConstructFrame::addFieldFields(QVariantMap inData, QString pare
 QVariantMap QueryConstructFrame::executeQuery(QString query, QString paramsValuesJSON)
 {
     Q_UNUSED(paramsValuesJSON)
-    const QString refused = textError(query);
+    // A condition is tried as the where part of the query it makes: its
+    // refusals speak of the condition. A whole query goes to the executor as
+    // it stands, which shows its error and answers its own texts.
+    const QString refused = conditionMode ? textError(query) : QString();
     if (!refused.isEmpty())
         return QVariantMap{{QStringLiteral("views"), QVariantList()},
                            {QStringLiteral("data"), QVariantList()},
