@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -736,6 +737,62 @@ private slots:
         QCOMPARE(conditions.first().field, u("Наименование"));
         QCOMPARE(conditions.first().comparison, QStringLiteral("="));
         QCOMPARE(conditions.first().value, QStringLiteral("O'Brien"));
+    }
+
+    // An "IN" condition whose values are chosen in the value dialog (the
+    // platform's list editor, confirmed through its button) selects the
+    // rows that hold one of those values, a quote in one of them too.
+    void inConditionFromTheValueDialogSelectsItsValues()
+    {
+        // The platform's field editors, the list editor among them.
+        FieldEditCreator::loadImportantInternalFieldEditCreators();
+        FieldEditCreator::loadInternalFieldEditCreators();
+        QVERIFY(m_db.runSql(u("INSERT INTO s_content.dict_organizations (name, inn) VALUES "
+                              "('D''Arcy', '11'), ('Darcy', '12'), ('D''Arcy Ltd', '13')")));
+        const ObjectHelper::ObjectInfo organisations = objectHelper->getObjectByAlias(
+            u("Организации"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        const DBTablePointer table = objectTranslator->getDBTable(u("Организации"));
+        QVERIFY(organisations.objectId != 0 && table);
+        WheresTreeWidget tree;
+        tree.setColumnCount(4);
+        QTreeWidgetItem *row = tree.addCondition(u("Организации"), QString(), QStringLiteral("="), QString(), FieldInfo(),
+                                                 {organisations});
+        row->setText(1, u("Наименование"));
+        row->setText(2, QStringLiteral("IN"));
+        WheresTreeWidget::setConditionValue(row, QStringLiteral("(D'Arcy,Darcy)"), QStringLiteral("(D'Arcy,Darcy)"));
+        bool shown = false;
+        QTimer::singleShot(0, [&shown]() {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                shown = dialog->windowTitle() == u("Выбор значения");
+                dialog->accept();
+            }
+        });
+        QVERIFY(QMetaObject::invokeMethod(&tree, "onItemActivated", Qt::DirectConnection, Q_ARG(QTreeWidgetItem *, row),
+                                          Q_ARG(int, 3)));
+        QVERIFY(shown);
+        QString error;
+        const QString query = SelectionQuery::selectQuery(table->getTypeNameFull(), u("Организации"), table->getListFields(),
+                                                          tree.conditionsOf(u("Организации")), &error);
+        QVERIFY2(!query.isEmpty(), qPrintable(error));
+        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+            query, QueryExecutor::QueryParams(4), false, QueryBindValueList(), QueryBindValueList(), true);
+        QVERIFY2(result.result, qPrintable(query + "\n" + result.errorStr));
+        QStringList names;
+        for (const QVariant &record : result.mapRecords()) {
+            for (const QVariant &cell : record.toMap()) {
+                const QString value = cell.type() == QVariant::Map ? cell.toMap().value(QStringLiteral("vl")).toString()
+                                                                   : cell.toString();
+                if (value.contains(QStringLiteral("arcy"), Qt::CaseInsensitive)) {
+                    names << value;
+                    break;
+                }
+            }
+        }
+        names.sort();
+        QVERIFY(m_db.runSql(u("DELETE FROM s_content.dict_organizations WHERE inn IN ('11', '12', '13')")));
+        QVERIFY2(names == (QStringList{QStringLiteral("D'Arcy"), QStringLiteral("Darcy")}),
+                 qPrintable(names.join('|') + "\n" + query));
     }
 
     // The options of the platform content forbid what they name: the

@@ -9,6 +9,9 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -164,8 +167,17 @@ void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
     FieldEdit *edit = FieldEditCreator::createFieldEdit(field, nullptr, &dialog, inList);
     if (!edit)
         return;
-    edit->setField(field);
-    edit->setValueForQuery(getConditionValue(item));
+    if (inList) {
+        // The rows of the list editor: the elements of the row's list form.
+        QJsonArray elements;
+        for (const QString &element : SelectionQuery::listElements(getConditionValue(item)))
+            elements.append(element);
+        field.currentValue = QString::fromUtf8(QJsonDocument(elements).toJson(QJsonDocument::Compact));
+        edit->setField(field);
+    } else {
+        edit->setField(field);
+        edit->setValueForQuery(getConditionValue(item));
+    }
     FieldEditFocusRouter::attach(edit);
     if (QWidget *w = edit->widget())
         layout->addWidget(w);
@@ -180,9 +192,23 @@ void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
     if (dialog.exec() == QDialog::Accepted) {
         edit->prepare();
         // The value itself, not a query fragment: the export writes it as a
-        // literal with its quotes doubled.
-        const QString value = inList ? edit->getValueForQuery() : edit->getValue().toString();
-        setConditionValue(item, value, edit->getView());
+        // literal with its quotes doubled. A list is kept in its list form,
+        // "(" and ")" around the elements joined by ",", each element as
+        // the user gave it (the editor's query form quotes them already,
+        // and the export would take the quoted text for one element).
+        if (inList) {
+            QStringList elements;
+            for (const QJsonValue &element : QJsonDocument::fromJson(edit->getValue().toString().toUtf8()).array()) {
+                const QString text = element.isObject() ? element.toObject().value(QStringLiteral("value")).toVariant().toString()
+                                                        : element.toVariant().toString();
+                if (!text.isEmpty())
+                    elements << text;
+            }
+            const QString list = QStringLiteral("(%1)").arg(elements.join(QLatin1Char(',')));
+            setConditionValue(item, list, list);
+        } else {
+            setConditionValue(item, edit->getValue().toString(), edit->getView());
+        }
     }
 }
 
