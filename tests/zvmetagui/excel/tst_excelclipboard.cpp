@@ -126,6 +126,15 @@ private slots:
             "<table:table-row table:number-rows-repeated=\"2\">" + cell("r", 2) + "</table:table-row>"
             "<table:table-row>" + cell(QString()) + "</table:table-row>")
                                        << QStringList{"\tx", "a\t\tbc", "r\tr", "r\tr", ""};
+        // A cell with a comment: office programs write the annotation before
+        // the cell's paragraph. The text is the cell's paragraph, and the
+        // rows after it are read (docs/zvmetagui-excel.md).
+        QTest::newRow("open document, a cell with a comment") << openDocument(
+            "<table:table-row>" + cell("a") +
+            "<table:table-cell><office:annotation><text:p>заметка</text:p></office:annotation>"
+            "<text:p>b</text:p></table:table-cell></table:table-row>"
+            "<table:table-row>" + cell("c") + "</table:table-row>")
+            << QStringList{"a\tb", "c"};
     }
 
     void rows()
