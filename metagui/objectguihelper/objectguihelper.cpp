@@ -209,11 +209,13 @@ void ObjectGuiHelper::deleteObject(ObjectBase *object)
     ZV_LOG(Log::Objects) << "ObjectGuiHelper::Delete object" << object;
     if (!object)
         return;
-    // The data units of the whole form go with it; a data source working on
-    // a main data source's units leaves them to that one.
-    if (ObjectBase *root = object->getRootObject(); root && objectDataHelper) {
-        QList<ObjectBasePointer> all = root->getChildObjects();
-        all.prepend(ObjectBasePointer(root));
+    // The data units of the data sources deleted go with them (for a form's
+    // root: the whole form's); a data source working on a main data
+    // source's units leaves them to that one. A part of a live form leaves
+    // the rest of the form's units alone: the form still shows them.
+    if (objectDataHelper && object->getRootObject()) {
+        QList<ObjectBasePointer> all = object->getChildObjects();
+        all.prepend(ObjectBasePointer(object));
         for (const ObjectBasePointer &child : all) {
             auto *dataSource = qobject_cast<BaseDataSource *>(child.data());
             if (!dataSource || dataSource->haveMainDataSource())
@@ -227,8 +229,11 @@ void ObjectGuiHelper::deleteObject(ObjectBase *object)
             }
         }
     }
-    // The form's engine belongs to the form: deleting a part of it leaves
-    // the engine to the rest.
+    // The form's engine belongs to the form: deleting a part of it (a
+    // script of the form may) leaves the engine to the rest, whose next
+    // script would otherwise run on a deleted engine. The engine is read
+    // from the root rather than through getScriptEngine, which would make
+    // one only to delete it.
     QScriptEngine *engine = object->getRootObject() == object || !object->getRootObject()
                                 ? qobject_cast<QScriptEngine *>(object->property("scriptEngine").value<QObject *>())
                                 : nullptr;

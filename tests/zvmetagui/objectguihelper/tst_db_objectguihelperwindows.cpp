@@ -537,6 +537,45 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // Deleting a part of a live form (a script may) takes that part only:
+    // the form's data units and its script engine stay with the rest of the
+    // form, which still uses them. Deleting the form releases its units.
+    void deletingAPartLeavesTheFormItsUnitsAndEngine()
+    {
+        ObjectWidget *form = zvformtest::buildForm(
+            QStringLiteral("<widget class=\"baseBoxLayout\" name=\"form\">"
+                           "<widget class=\"baseLabel\" name=\"caption\"/>"
+                           "<dataSource class=\"baseDataSource\" name=\"stores\"/></widget>"));
+        QVERIFY(form);
+        auto *source = qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(QStringLiteral("stores")));
+        QVERIFY(source);
+        source->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("Склады"),
+                                                             ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                                             ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
+        form->refreshObject();
+        const QPointer<ObjectDataUnit> unit = source->getObjectDataUnit();
+        QVERIFY(unit);
+        const QPointer<QScriptEngine> engine = form->getScriptEngine();
+        QVERIFY(engine);
+        ObjectBase *caption = form->findObjectInChildObjects(QStringLiteral("caption"));
+        QVERIFY(caption);
+
+        objectGuiHelper->deleteObject(caption);
+        QVERIFY(!form->findObjectInChildObjects(QStringLiteral("caption")));
+        // An engine released just after: once it is gone, an engine released
+        // with the part would be gone too.
+        const QPointer<QScriptEngine> released = scriptHelper->createScriptEngine(true);
+        scriptHelper->deleteScriptEngine(released);
+        QTRY_VERIFY(!released);
+        QVERIFY(unit);
+        QCOMPARE(source->getObjectDataUnit(), unit.data());
+        QVERIFY(engine);
+        QCOMPARE(engine->evaluate(QStringLiteral("6 * 7")).toInt32(), 42);
+
+        objectGuiHelper->deleteObject(form);
+        QVERIFY(!unit);
+    }
+
     // The columns' header follows the field groups as the metadata nests
     // them: the outer group over the inner one over its fields, each group
     // merged over its columns; the other fields reach down to the last
