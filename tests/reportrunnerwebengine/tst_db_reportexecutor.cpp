@@ -443,6 +443,36 @@ private slots:
         delete executor.data();
     }
 
+    // The direct mode writes all reports to the caller's file without ever
+    // showing the window or asking anything, and then the executor goes:
+    // it has no window whose closing would delete it, and its pages and
+    // work files would stay for the rest of the program.
+    void directModeWritesTheFileWithoutAWindowAndGoes()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("direct.xlsx"));
+        Desk desk;
+        bool windowShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &desk, [&windowShown]() {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                windowShown = windowShown || (widget->isVisible() && widget->findChild<QTabWidget *>());
+        });
+        watch.start(20);
+        const ObjectPropertyList direct{ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("printReportsToExcelDirectlyWithoutWindows"), true))};
+        QPointer<ReportExecutorWidget> executor =
+            new ReportExecutorWidget(QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, target, direct);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor, 10000);
+        QVERIFY(!windowShown);
+        QVERIFY2(desk.questions.isEmpty(), qPrintable(desk.questions.join(QLatin1Char(';'))));
+        QVERIFY(desk.fileDialogs.isEmpty());
+        QVERIFY2(desk.messages.isEmpty(), qPrintable(desk.messages.join(QLatin1Char(';'))));
+    }
+
     // Printing asks first: with a default printer whether to print on it or
     // set the printing up, without one whether to choose a printer; "Отмена"
     // prints nothing and shows no print dialog.
