@@ -318,6 +318,38 @@ private slots:
         delete executor.data();
     }
 
+    // A tab left behind gets its new, empty view at its own place in the
+    // tab bar, also when an entry before it found no report (its position
+    // in the caller's list then lies beyond its tab).
+    void tabLeftKeepsItsPlaceAfterASkippedEntry()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY2(!reportId.isEmpty(), "the demo has no report");
+        const QVariantMap list{{QStringLiteral("1"), reportEntry(reportId, QStringLiteral("Первый"))},
+                               {QStringLiteral("2"), reportEntry(QStringLiteral("99999999"))},
+                               {QStringLiteral("3"), reportEntry(reportId, QStringLiteral("Второй"))},
+                               {QStringLiteral("4"), reportEntry(reportId, QStringLiteral("Третий"))}};
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(list, QString(), ObjectPropertyList());
+        QTabWidget *tabs = executor->tabWidget();
+        QVERIFY(tabs);
+        const auto captions = [tabs] {
+            QStringList texts;
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+            return texts;
+        };
+        QCOMPARE(captions(), (QStringList{"Первый", "Второй", "Третий"}));
+        QCOMPARE(executor->reports().at(1)->reportIndex, 3);
+        QWidget *left = tabs->widget(1);
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(2);
+        QVERIFY(tabs->widget(1) != left);
+        QCOMPARE(tabs->widget(1), static_cast<QWidget *>(executor->reports().at(1)->webView));
+        QCOMPARE(captions(), (QStringList{"Первый", "Второй", "Третий"}));
+        QCOMPARE(tabs->currentIndex(), 2);
+        delete executor.data();
+    }
+
     // The question after a file was written (PDF, Excel): "Показать файл"
     // shows its folder, "Открыть файл" (the default) opens it, and a file
     // that cannot be opened is said so; "Продолжить" does nothing.
