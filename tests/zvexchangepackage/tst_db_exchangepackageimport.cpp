@@ -1266,6 +1266,39 @@ private slots:
         QVERIFY(window.findChild<QWidget *>(QStringLiteral("btnRun"))->isHidden());
     }
 
+    // A journal row that cannot be written is told once, in the box's text
+    // ("Ошибка добавления записи в журнал."), by the import window's writer
+    // and by the fast export's, and the import writer still answers the
+    // run's outcome.
+    void aJournalRowThatCannotBeWrittenIsToldOnce()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.func_data_exchange "
+                                           "ADD CONSTRAINT journal_refuses_rows CHECK (false) NOT VALID")));
+        QStringList told;
+        QObject hook;
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, &hook,
+                [&told](QString text, QString informative, QString, QString, int, int) {
+                    if (text == u("Ошибка добавления записи в журнал."))
+                        told << text + QLatin1Char('|') + informative;
+                },
+                Qt::DirectConnection);
+        const ObjectHelper::ObjectInfo none;
+        bool answered = true;
+        {
+            LoadDataWidget window(none, none);
+            QVERIFY(QMetaObject::invokeMethod(&window, "writeRegistry", Qt::DirectConnection, Q_RETURN_ARG(bool, answered),
+                                              Q_ARG(bool, false), Q_ARG(QString, u("причина"))));
+        }
+        {
+            ArbitraryUploadWidget window;
+            QVERIFY(QMetaObject::invokeMethod(&window, "writeRegistry", Qt::DirectConnection, Q_ARG(bool, true),
+                                              Q_ARG(QString, QString())));
+        }
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.func_data_exchange DROP CONSTRAINT journal_refuses_rows")));
+        QVERIFY(!answered);
+        QCOMPARE(told, (QStringList{u("Ошибка добавления записи в журнал.|"), u("Ошибка добавления записи в журнал.|")}));
+    }
+
     // A journal row whose service information gives no files (damaged, or
     // of a run without a file list) still shows its protocol and its file.
     void importJournalRowWithoutFilesShowsItsProtocol()

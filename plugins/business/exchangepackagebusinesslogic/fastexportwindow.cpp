@@ -612,12 +612,10 @@ void ArbitraryUploadWidget::writeRegistry(bool _success, QString _info)
     row.success = _success;
     row.message = _info;
     row.fileName = editNameFile->text();
-    QString error;
-    if (!ExchangeJournal::writeExportRow(row, &error)) {
-        if (systemUtils)
-            systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."), error);
-        return;
-    }
+    // A row that cannot be written is told; an open journal window is
+    // refreshed either way.
+    if (!ExchangeJournal::writeExportRow(row, nullptr) && systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."));
     ChangeDataWidget::refreshJournalWindow();
 }
 

@@ -512,20 +512,18 @@ ImportOptions LoadDataWidget::importOptions() const
 
 bool LoadDataWidget::writeRegistry(bool _success, QString _info)
 {
-    QString error;
-    if (!ExchangeJournal::writeImportRow(files, editNameFile->text(), _success, _info, &error) && systemUtils)
-        systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."), error);
+    if (!ExchangeJournal::writeImportRow(files, editNameFile->text(), _success, _info, nullptr) && systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."));
     ChangeDataWidget::refreshJournalWindow();
     return _success;
 }
 
 void LoadDataWidget::updateListLoadUpload(QString resultDownload)
 {
-    QString error;
     if (!ExchangeJournal::writeImportNote(QStringLiteral("%1\n%2").arg(resultDownload, infoFile->text()),
-                                          editNameFile->text(), &error)
+                                          editNameFile->text(), nullptr)
         && systemUtils)
-        systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."), error);
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."));
     ChangeDataWidget::refreshJournalWindow();
 }
 
