@@ -2,6 +2,7 @@
 
 #include "systemutils.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDataStream>
 #include <QJsonDocument>
@@ -729,23 +730,58 @@ void AdvancedTreeView::setSelectedItem(const QModelIndex &modelIndex, int)
 
 void AdvancedTreeView::keyboardSearch(const QString &search)
 {
+    // The keys typed within the application's interval make one text, a
+    // key typed again and again steps from match to match, and a new text
+    // starts below the current row, as in the views' own search. That
+    // search stops at the first match, though, and leaves the current row
+    // where it was when that match is disabled: the rows are walked here,
+    // so that a disabled or unselectable match is passed over.
+    if (!model())
+        return;
+    const bool timed = searchTime.isValid();
+    const qint64 elapsed = timed ? searchTime.restart() : 0;
+    if (!timed)
+        searchTime.start();
     const QModelIndex start = currentIndex();
-    QSet<QPersistentModelIndex> reached;
-    for (;;) {
-        QTreeView::keyboardSearch(search);
-        const QModelIndex current = currentIndex();
-        const Qt::ItemFlags flags = current.isValid() ? current.flags() : Qt::ItemFlags();
-        if (current.isValid() && (flags & Qt::ItemIsEnabled) && (flags & Qt::ItemIsSelectable)) {
-            if (current != start)
-                setSelectedItem(current, 0);
+    bool skipRow = false;
+    if (search.isEmpty() || !timed || elapsed > QApplication::keyboardInputInterval()) {
+        searchInput = search;
+        skipRow = start.isValid();
+    } else {
+        searchInput += search;
+    }
+    QString text = searchInput;
+    if (text.size() > 1 && text.count(text.at(text.size() - 1)) == text.size()) {
+        text = text.left(1);
+        skipRow = true;
+    }
+    if (text.isEmpty())
+        return;
+    QModelIndexList rows;
+    for (QModelIndex row = model()->index(0, 0, rootIndex()); row.isValid(); row = indexBelow(row))
+        rows << row;
+    if (rows.isEmpty())
+        return;
+    const int column = start.isValid() ? start.column() : 0;
+    int from = start.isValid() ? rows.indexOf(start.sibling(start.row(), 0)) : 0;
+    if (from < 0)
+        from = 0;
+    else if (skipRow && start.isValid())
+        ++from;
+    for (int k = 0; k < rows.size(); ++k) {
+        const QModelIndex row = rows.at((from + k) % rows.size());
+        const QModelIndex cell = row.sibling(row.row(), column);
+        if (!cell.data(Qt::DisplayRole).toString().startsWith(text, Qt::CaseInsensitive))
+            continue;
+        const Qt::ItemFlags flags = cell.flags();
+        if (!(flags & Qt::ItemIsEnabled) || !(flags & Qt::ItemIsSelectable))
+            continue;
+        // Back on the row the search started from: nothing new.
+        if (cell == start)
             return;
-        }
-        if (current == start && current.isValid())
-            return;
-        const QPersistentModelIndex key(current);
-        if (reached.contains(key))
-            return;
-        reached.insert(key);
+        setCurrentIndex(cell);
+        setSelectedItem(cell, 0);
+        return;
     }
 }
 

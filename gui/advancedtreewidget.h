@@ -2,6 +2,7 @@
 
 #include "zvgui_global.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -150,4 +151,8 @@ protected:
 private:
     bool dragging = false;
     bool dragEntered = false;
+    // The text typed so far and when its last key came, as an item view
+    // keeps them for its own search.
+    QString searchInput;
+    QElapsedTimer searchTime;
 };

@@ -732,6 +732,19 @@ void TestItemViews::treeViewSelectionAndSearch()
     QTest::keyClicks(&view, QStringLiteral("b"));
     QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("bravo"));
     QVERIFY(view.selectionModel()->isRowSelected(2, QModelIndex()));
+    // A disabled match is passed over as well: "b" from "alpha" over a
+    // disabled "beta" lands on "bravo"; from "bravo" it finds no other.
+    beta->setSelectable(true);
+    beta->setEnabled(false);
+    view.setCurrentIndex(model.index(0, 0));
+    view.selectionModel()->clearSelection();
+    view.keyboardSearch(QStringLiteral("b"));
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("bravo"));
+    QVERIFY(view.selectionModel()->isRowSelected(2, QModelIndex()));
+    const int found = selected.count();
+    view.keyboardSearch(QStringLiteral("b"));
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("bravo"));
+    QCOMPARE(selected.count(), found);
     // No enabled match: nothing selected, the search ends.
     beta->setEnabled(false);
     bravo->setEnabled(false);
