@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <unistd.h>
@@ -235,6 +236,16 @@ private slots:
         QTest::newRow("comment") << page << QStringLiteral("заметка") << false;
         QTest::newRow("attribute") << QByteArray("<p class=\"скрытый класс\">видно</p>") << QStringLiteral("класс")
                                    << false;
+        // A page that declares no charset is read as UTF-8, the storages'
+        // encoding (read as Latin-1 no Cyrillic word of it was found); one
+        // that declares its charset is read in it.
+        QTest::newRow("no declared charset: UTF-8") << QByteArray("<p>Склад и остатки</p>")
+                                                    << QStringLiteral("остатки") << true;
+        QTest::newRow("declared windows-1251")
+            << QByteArray("<html><head><meta charset=\"windows-1251\"></head><body><p>")
+                   + QTextCodec::codecForName("windows-1251")->fromUnicode(QStringLiteral("Склад и остатки"))
+                   + QByteArray("</p></body></html>")
+            << QStringLiteral("остатки") << true;
     }
 
     void textSearchReadsThePageText()
