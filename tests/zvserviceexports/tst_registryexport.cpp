@@ -530,6 +530,45 @@ private slots:
         QCOMPARE(registryBytes(), before);
     }
 
+    // A character column takes its text whole or not at all: a text longer
+    // than the column (an author's name in FIO C(60)) or with a letter the
+    // table's code page lacks (in NDC C(40)) refuses the export, naming the
+    // column, and the registry stays as it was; a text that fills the
+    // column exactly is written.
+    void characterColumnsTakeTheirTextWhole_data()
+    {
+        QTest::addColumn<QString>("cipher");
+        QTest::addColumn<QString>("fio");
+        QTest::addColumn<QString>("refusedColumn");
+        QTest::newRow("fits exactly") << u("НИР-1") << QString(60, QChar(0x0416)) << QString();
+        QTest::newRow("name longer than FIO") << u("НИР-1") << QString(61, QChar(0x0416)) << QStringLiteral("FIO");
+        QTest::newRow("letter outside the code page") << u("НИР м³") << u("Иванов Иван Иванович")
+                                                      << QStringLiteral("NDC");
+    }
+
+    void characterColumnsTakeTheirTextWhole()
+    {
+        QFETCH(QString, cipher);
+        QFETCH(QString, fio);
+        QFETCH(QString, refusedColumn);
+        QVERIFY(makeRegistry(QStringLiteral("cp1251")));
+        const QHash<QString, QByteArray> before = registryBytes();
+        MemorySource source = threeResults();
+        source.form1[11].set(u("ШифрРаботы"), cipher);
+        source.authors.insert(101, {authorRow(1, fio, 5)});
+        const Outcome outcome = Exporter(source, forma1()).exportRecord(11);
+        if (refusedColumn.isEmpty()) {
+            QCOMPARE(int(outcome.result), int(Outcome::Written));
+            const QJsonArray authors = dump(QStringLiteral("Authors.DBF"));
+            QVERIFY(!authors.isEmpty());
+            QCOMPARE(authors.first().toObject().value(QStringLiteral("FIO")).toString().trimmed(), fio);
+            return;
+        }
+        QCOMPARE(int(outcome.result), int(Outcome::Failed));
+        QVERIFY2(outcome.reason.contains(refusedColumn), qPrintable(outcome.reason));
+        QCOMPARE(registryBytes(), before);
+    }
+
     // A record that the source does not have, and an empty registry path.
     void missingRecordOrPath()
     {

@@ -408,8 +408,44 @@ bool setMemo(QDbf::QDbfTable &table, QDbf::QDbfRecord &record, int index, const 
     return true;
 }
 
+// A character column takes its text whole: the table would cut a longer
+// text to the column's width and write "?" for a letter its code page
+// lacks, and the registry would hold a value nobody wrote.
+bool fitsItsColumns(const QDbf::QDbfTable &table, const QDbf::QDbfRecord &record, QString *reason)
+{
+    QTextCodec *codec = table.textCodec();
+    if (!codec)
+        return true;
+    const QString file = QFileInfo(table.fileName()).fileName();
+    for (int i = 0; i < record.count(); ++i) {
+        const QDbf::QDbfField field = record.field(i);
+        const QVariant value = record.value(i);
+        if (field.type() != QDbf::QDbfField::Character || value.isNull())
+            continue;
+        QString text = value.toString();
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        if (!codec->canEncode(text)) {
+            *reason = u("Текст поля %1 содержит знаки, которых нет в кодовой странице %2 файла %3")
+                          .arg(field.name(), QString::fromLatin1(codec->name()), file);
+            return false;
+        }
+        const int size = codec->fromUnicode(text).size();
+        if (size > field.length()) {
+            *reason = u("Текст поля %1 не помещается в столбец файла %2: %3 байт при ширине %4")
+                          .arg(field.name(), file)
+                          .arg(size)
+                          .arg(field.length());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool append(QDbf::QDbfTable &table, const QDbf::QDbfRecord &record, QString *reason)
 {
+    if (!fitsItsColumns(table, record, reason))
+        return false;
     if (table.addRecord(record))
         return true;
     *reason = u("Файл %1 не принял запись: %2").arg(QFileInfo(table.fileName()).fileName(), table.errorString());
