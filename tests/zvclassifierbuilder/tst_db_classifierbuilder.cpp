@@ -1416,6 +1416,56 @@ private slots:
         QCOMPARE(digestOfWhatTheBuilderWrites(), digest);
         QCOMPARE(QDir(appDir.filePath(QStringLiteral("templates"))).entryList(QDir::Files), files);
     }
+
+    // The window offers for comparison only the fields the user may see: a
+    // field that a switched-off functional feature governs is not offered
+    // (its values would be compared, and grouped, by the similarity query).
+    void aFieldTheUserMayNotSeeIsNotOffered()
+    {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
+        const QString field = one(u("SELECT f.id FROM s_content_meta.t_table_field f JOIN s_content_meta.t_table t "
+                                    "ON t.id = f.table_id WHERE t.alias = 'КонтрагентыПроверки' AND f.alias = 'ИНН'"));
+        QVERIFY(!field.isEmpty());
+        auto offered = []() {
+            DuplicateClassifierDialog dialog;
+            dialog.setClassifierAlias(u("КонтрагентыПроверки"));
+            QStringList texts;
+            auto *box = dialog.findChild<QComboBox *>(QStringLiteral("cbFieldName"));
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+            return texts;
+        };
+        QVERIFY2(offered().contains(u("ИНН")), qPrintable(offered().join(',')));
+        // "Проверка орфографии" of the demo is off and uses no rights.
+        QVERIFY(m_db.runSql(u("INSERT INTO s_content_meta.t_functional_feature_structure (module_id, "
+                              "functional_feature_id, table_field_id, view_order) VALUES (2, 5411, %1, 9)")
+                                .arg(field)));
+        objectHelper->clearObjectCaches();
+        objectHelper->clearCache();
+        objectHelper->prepareCache();
+        objectDataHelper->loadFunctionalFeatures();
+        securityHelper = new SecurityHelper();
+        securityHelper->init();
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+        objectTranslator->setAccessOn();
+        securityHelper->refreshAccessInfo();
+        objectDataHelper->deleteObjectDataUnitsOfObject(
+            objectHelper->getObjectByAlias(u("КонтрагентыПроверки"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
+            true);
+        const QStringList withFeature = offered();
+        QVERIFY(m_db.runSql(u("DELETE FROM s_content_meta.t_functional_feature_structure WHERE table_field_id = %1")
+                                .arg(field)));
+        objectDataHelper->loadFunctionalFeatures();
+        securityHelper->refreshAccessInfo();
+        QVERIFY2(!withFeature.contains(u("ИНН")) && withFeature.contains(u("Наименование")),
+                 qPrintable(withFeature.join(',')));
+    }
 };
 
 QTEST_MAIN(TestDbClassifierBuilder)

@@ -152,19 +152,33 @@ void DuplicateClassifierDialog::setClassifierAlias(const QString &alias)
         u("ПризнакАрхивнойЗаписи"), u("ДатаСоздания"), u("СозданоПользователем"), u("ДатаИзменения"),
         u("ИзмененоПользователем"), u("Версия"), u("Классификатор"), u("УУИД"), u("КонтрольнаяСуммаЗаписи"),
         u("ИдентификаторРодительскойЗаписи"), u("ПометкаУдаления")};
-    QList<QVariantList> rows;
-    run(QStringLiteral("SELECT f.alias, f.name_short, f.name_full, t.name_schema, t.name_short FROM "
-                       "s_content_meta.t_table_field f JOIN s_content_meta.t_table t ON t.id = f.table_id WHERE "
-                       "t.alias = :alias ORDER BY f.view_order, f.id"),
-        {QueryBindValue(QStringLiteral("alias"), alias)}, &rows);
-    for (const QVariantList &r : rows) {
-        if (excluded.contains(r.value(0).toString()))
+    if (!objectHelper || !objectDataHelper)
+        return;
+    // The fields the user may see, as the dictionary's data unit gives them:
+    // a field he may not see is not compared (the similarity query reads
+    // the column itself).
+    const ObjectHelper::ObjectInfo dictionary = objectHelper->getObjectByAlias(
+        alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")), ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    ObjectDataUnit *unit = dictionary.objectId == 0
+                               ? nullptr
+                               : objectDataHelper->getContentDataUnit(dictionary, ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")),
+                                                                      ObjectHelper::ObjectInfo());
+    if (!unit)
+        return;
+    unit->refresh(false);
+    QList<QVariantList> table;
+    run(QStringLiteral("SELECT name_schema, name_short FROM s_content_meta.t_table WHERE alias = :alias"),
+        {QueryBindValue(QStringLiteral("alias"), alias)}, &table);
+    const QString schema = table.isEmpty() ? QString() : table.first().value(0).toString();
+    const QString name = table.isEmpty() ? QString() : table.first().value(1).toString();
+    for (const FieldInfo &field : unit->getObjectFields(false)) {
+        if (excluded.contains(field.fieldMetaAlias))
             continue;
-        cbFieldName->insertItem(0, r.value(2).toString(),
-                                QVariantMap{{QStringLiteral("fma"), r.value(0)},
-                                            {QStringLiteral("fn"), r.value(1)},
-                                            {QStringLiteral("ts"), r.value(3)},
-                                            {QStringLiteral("tn"), r.value(4)}});
+        cbFieldName->insertItem(0, field.description.isEmpty() ? field.fieldMetaAlias : field.description,
+                                QVariantMap{{QStringLiteral("fma"), field.fieldMetaAlias},
+                                            {QStringLiteral("fn"), field.fieldName},
+                                            {QStringLiteral("ts"), field.tableSchema.isEmpty() ? schema : field.tableSchema},
+                                            {QStringLiteral("tn"), field.tableName.isEmpty() ? name : field.tableName}});
     }
 }
 
