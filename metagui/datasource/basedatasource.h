@@ -82,6 +82,11 @@ public:
     // The data source reached by following the main data sources.
     BaseDataSource *topDataSource() const;
 
+    // The parameters of the last announcement of the data unit
+    // (initialized), for a table bound after it. No slot: a form script
+    // reads its list's settings from the table.
+    QVariantMap getAnnouncedParams() const { return announcedParams; }
+
     // The stored values of the read-only fields (the database derives
     // them on a write) into the form's record and its editors, after a
     // save. The controller's step of the save, no slot: a form script has
@@ -523,6 +528,7 @@ private:
     DBSerial rootObjectId = 0;
     QString rootChildObjectIds;
     QStringList tableFeatures;
+    QVariantMap announcedParams;
     int tableFrozenColumnCount = 0;
     bool useItemsBuffer = false;
     bool useSerialNumberColumn = false;

@@ -280,6 +280,7 @@ void BaseDataSource::refreshDataSource(bool emitSignals, bool isManualRefresh, b
     }
     if (objectHelper)
         filterFieldInfos.append(objectHelper->getTableFilters(getObjectInfo()));
+    announcedParams = params;
     emit initialized(dataPurpose, params, filterFieldInfos);
 
     if (useRootProperties) {

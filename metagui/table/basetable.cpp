@@ -511,6 +511,11 @@ void BaseTable::bindDataSource(BaseDataSource *dataSource)
         return;
     tableModel->setDataSource(dataSource);
     makeFieldsHelper();
+    if (fieldsHelper && dataSource) {
+        const QVariantMap params = dataSource->getAnnouncedParams();
+        if (!params.isEmpty())
+            applySourceSettings(fieldsHelper->getPurpose(), params);
+    }
     // The user's widths of this table's fields win over the judged ones.
     columnWidths.clear();
     loadStoredWidths();
@@ -518,9 +523,30 @@ void BaseTable::bindDataSource(BaseDataSource *dataSource)
     // The user's own sort and the filters of his filter setup, as he left
     // them.
     if (fieldsHelper && tableModel->columnCount() > 0) {
-        tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
+        tableModel->setSetupCondition(helperCondition(), false);
         applyHelperSorts();
     }
+}
+
+void BaseTable::applySourceSettings(const QString &dataPurpose, const QVariantMap &params)
+{
+    if (!fieldsHelper)
+        return;
+    fieldsHelper->setDataSourceParams(params);
+    const QString selection = params.value(QStringLiteral("additionalSelection")).toString();
+    if (!selection.isEmpty())
+        fieldsHelper->setAdditionalSelection(dataPurpose, selection);
+}
+
+QString BaseTable::helperCondition() const
+{
+    if (!fieldsHelper)
+        return QString();
+    QStringList parts;
+    for (const QString &part : {fieldsHelper->filterForSelect(), fieldsHelper->additionalSelectionForSelect()})
+        if (!part.trimmed().isEmpty())
+            parts << part;
+    return parts.join(QStringLiteral(" AND "));
 }
 
 void BaseTable::makeFieldsHelper()
@@ -662,7 +688,7 @@ void BaseTable::reloadWithHelperSettings()
         // The columns first (the user's choice, order and what scripts
         // hid), then the rows are read once with the sort and filters.
         applyHelperColumns();
-        tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
+        tableModel->setSetupCondition(helperCondition(), false);
         applyHelperSorts();
     } else {
         tableModel->dataSource()->refresh();

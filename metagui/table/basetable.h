@@ -624,6 +624,11 @@ private slots:
 private:
     void connectDataSourceSignals(BaseDataSource *dataSource);
     void bindDataSource(BaseDataSource *dataSource);
+    // What the data source announced for its list: its parameters and the
+    // opener's extra condition.
+    void applySourceSettings(const QString &dataPurpose, const QVariantMap &params);
+    // The fields helper's filters and extra conditions, for the rows.
+    QString helperCondition() const;
     void deleteSelected(bool buffered);
     void addByEditMode(bool group);
     // The rows again with the filters and sorts the fields helper holds now.

@@ -242,8 +242,13 @@ void BaseTable::initialized(QString dataPurpose, QVariantMap params, QList<Field
     if (!source)
         return;
     rootObjectId = params.value(QStringLiteral("rootObjectId")).toULongLong();
-    if (reinitialize && tableModel && tableModel->dataSource() == source)
+    if (reinitialize && tableModel && tableModel->dataSource() == source) {
+        // The parameters and the opener's condition again, for the next read.
+        applySourceSettings(dataPurpose, params);
+        if (tableModel && fieldsHelper)
+            tableModel->setSetupCondition(helperCondition(), false);
         return;
+    }
     // The signals come through the connection files (paste, multiple
     // insert and export joined here); the model reads the rows of the
     // source itself.

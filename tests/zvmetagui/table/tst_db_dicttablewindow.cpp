@@ -881,6 +881,36 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // A list opened with a condition of its opener ("additionalSelection",
+    // as a link field's choice list passes the field's own) shows only the
+    // rows the condition lets through; another list of the same dictionary
+    // opened without one shows them all.
+    void openersConditionHoldsTheListBack()
+    {
+        const int all = stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).toInt();
+        QVERIFY(all >= 2);
+        ObjectPropertyList properties{ObjectPropertyPointer(new ObjectQVariantProperty(
+            QStringLiteral("additionalSelection"), QStringLiteral("Склады.Наименование = 'Склад №2'")))};
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), properties);
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window && window->getTable() && window->getTable()->model());
+        BaseTableModel *model = window->getTable()->model();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, 0).data(BaseTableModel::IdRole).toULongLong(),
+                 stored(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name = 'Склад №2'")).toULongLong());
+        // A reload keeps it; the user's own filters are not touched by it.
+        window->getTable()->refreshTable();
+        QCOMPARE(model->rowCount(), 1);
+        QVERIFY(!window->getTable()->getFieldsHelper()->haveEditableFilters());
+        guiLogicHelper->deleteGuiLogics();
+
+        DictTableWindow *plain = openStores();
+        QVERIFY(plain);
+        QCOMPARE(plain->getTable()->model()->rowCount(), all);
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // A free condition of the filter editor, stored as the editor stores it
     // (no field, the user's meta-query text): the list shows only its rows,
     // "Снять фильтр" is offered, a list opened anew reads it back, and
