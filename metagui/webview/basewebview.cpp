@@ -720,6 +720,10 @@ void BaseWebView::showPrintPreviewDialog()
 
 bool BaseWebView::exportPdf(QString fileName)
 {
+    // The suffix first: the check below makes the file, and under the name
+    // without suffix it would stay behind empty beside the PDF.
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".pdf");
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         if (systemUtils)
@@ -729,8 +733,6 @@ bool BaseWebView::exportPdf(QString fileName)
         return false;
     }
     file.close();
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".pdf");
     if (!webPage)
         return false;
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5));

@@ -182,6 +182,9 @@ private slots:
         const QString path = exported.first().at(0).toString();
         QCOMPARE(path, dir.filePath(QStringLiteral("article.pdf")));
         QVERIFY(exported.first().at(1).toBool());
+        // The writability check makes the file that is then written, and no
+        // empty one under the name without suffix.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("article.pdf")});
         QProcess pdfinfo;
         pdfinfo.start(QStringLiteral("pdfinfo"), {path});
         QVERIFY(pdfinfo.waitForFinished(60000));
