@@ -202,6 +202,25 @@ private slots:
         QCOMPARE(lines, (QStringList{"Код,Имя,,Код,Имя", "1,a,,1,a", "2,b,,2,B", "3,c,,,", ",,,4,d"}));
     }
 
+    // A kind other than the three writes a sheet of no columns: an empty
+    // header row and a dimension that is a range ("A1"; the letters of no
+    // column would make it "A1:1", which names no cell).
+    void otherKindWritesASheetWithoutColumns()
+    {
+        Compare compare;
+        const QString path = m_dir.filePath(QStringLiteral("nothing.xlsx"));
+        QVERIFY(compare.write(path, 5, 15, true));
+        const QDomDocument sheet = exceltest::workbookPart(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QCOMPARE(exceltest::attributeList(sheet, QStringLiteral("dimension"), QStringLiteral("ref")),
+                 QStringList{QStringLiteral("A1")});
+        QVERIFY(sheet.elementsByTagName(QStringLiteral("cols")).isEmpty());
+        QCOMPARE(sheet.elementsByTagName(QStringLiteral("row")).size(), 1);
+        QCOMPARE(sheet.elementsByTagName(QStringLiteral("c")).size(), 0);
+        const QDomDocument strings = exceltest::workbookPart(path, QStringLiteral("xl/sharedStrings.xml"));
+        QCOMPARE(exceltest::attributeList(strings, QStringLiteral("sst"), QStringLiteral("count")),
+                 QStringList{QStringLiteral("0")});
+    }
+
     void cancelledExportWritesNothing()
     {
         // 600 identical rows reach the first progress check, which the
