@@ -541,23 +541,6 @@ private slots:
         QCOMPARE(editor.getView(), QString());
     }
 
-    // A row added with "+" and left empty is no value of the list: a text
-    // editor gives an empty text for it, not null, and the list would hold
-    // one empty value more (an export more, with the parameter empty).
-    void anEmptyRowIsNoValueOfTheList()
-    {
-        FieldEditCreator::loadImportantInternalFieldEditCreators();
-        FieldInfo field;
-        field.fieldType.editType = QStringLiteral("string");
-        QVERIFY(FieldEditCreator::findFieldEditCreator(field));
-        FieldsDialog dialog(field, nullptr);
-        dialog.setValues({u("Север")});
-        dialog.onPlusButton();
-        QCOMPARE(dialog.rowCount(), 2);
-        QCOMPARE(dialog.getValues(), QVariantList{u("Север")});
-        QCOMPARE(dialog.getView(), u("Север"));
-    }
-
     // The "*" button of a link value asks before filling the list with every
     // record of the dictionary: "Нет" keeps the rows, "Да" replaces them by
     // one row per record holding its code; an empty dictionary only says so.
@@ -810,6 +793,25 @@ private slots:
         QVERIFY(m_db.runSql(u("DELETE FROM s_content.dict_organizations WHERE inn IN ('11', '12', '13')")));
         QVERIFY2(names == (QStringList{QStringLiteral("D'Arcy"), QStringLiteral("Darcy")}),
                  qPrintable(names.join('|') + "\n" + query));
+    }
+
+    // A row added with "+" and left empty is no value of the list: a text
+    // editor gives an empty text for it, not null, and the list would hold
+    // one empty value more (an export more, with the parameter empty).
+    void anEmptyRowIsNoValueOfTheList()
+    {
+        // The platform's field editors, as the program registers them.
+        FieldEditCreator::loadImportantInternalFieldEditCreators();
+        FieldEditCreator::loadInternalFieldEditCreators();
+        FieldInfo field;
+        field.fieldType.editType = QStringLiteral("string");
+        QVERIFY(FieldEditCreator::findFieldEditCreator(field));
+        FieldsDialog dialog(field, nullptr);
+        dialog.setValues({u("Север")});
+        dialog.onPlusButton();
+        QCOMPARE(dialog.rowCount(), 2);
+        QCOMPARE(dialog.getValues(), QVariantList{u("Север")});
+        QCOMPARE(dialog.getView(), u("Север"));
     }
 
     // The options of the platform content forbid what they name: the
