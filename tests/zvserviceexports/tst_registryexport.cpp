@@ -530,6 +530,57 @@ private slots:
         QCOMPARE(registryBytes(), before);
     }
 
+    // Another export (another workstation on the shared registry) writes
+    // while this one's user is asked: this one reads the registry again
+    // before it writes, so it takes the next ROWID and leaves the other's
+    // record, objects and authors as they are; a result the other one
+    // added meanwhile is a duplicate.
+    void anExportWhileTheUserIsAskedIsNotOverwritten_data()
+    {
+        QTest::addColumn<quint64>("otherRecord");
+        QTest::newRow("another result") << quint64(12);
+        QTest::newRow("the same result") << quint64(11);
+    }
+
+    void anExportWhileTheUserIsAskedIsNotOverwritten()
+    {
+        QFETCH(quint64, otherRecord);
+        QVERIFY(makeRegistry(QStringLiteral("cp1251")));
+        MemorySource source = threeResults();
+        MemorySource otherSource = threeResults();
+        Outcome other;
+        Exporter exporter(source, forma1());
+        exporter.confirm = [&](int count) {
+            Exporter otherExporter(otherSource, forma1());
+            other = otherExporter.exportRecord(otherRecord);
+            return count == 0;
+        };
+        const Outcome outcome = exporter.exportRecord(11);
+        QCOMPARE(int(other.result), int(Outcome::Written));
+        QCOMPARE(other.rowId, 1);
+        const QJsonArray forma1Rows = dump(QStringLiteral("FORMA1.DBF"));
+        const QJsonArray oisRows = dump(QStringLiteral("OIS.DBF"));
+        if (otherRecord == 11) {
+            QCOMPARE(int(outcome.result), int(Outcome::Duplicate));
+            QCOMPARE(forma1Rows.size(), 1);
+            QCOMPARE(oisRows.size(), 2);
+            return;
+        }
+        QCOMPARE(int(outcome.result), int(Outcome::Written));
+        QCOMPARE(outcome.rowId, 2);
+        QCOMPARE(forma1Rows.size(), 2);
+        QCOMPARE(forma1Rows.at(0).toObject().value("NCA").toString(), otherSource.form1.value(12).view(u("НаименованиеРезультата")));
+        QCOMPARE(forma1Rows.at(0).toObject().value("ROWID").toInt(), 1);
+        QCOMPARE(forma1Rows.at(1).toObject().value("NCA").toString(), source.form1.value(11).view(u("НаименованиеРезультата")));
+        QCOMPARE(forma1Rows.at(1).toObject().value("ROWID").toInt(), 2);
+        // The other result's object, then this one's two.
+        QCOMPARE(oisRows.size(), 3);
+        QCOMPARE(oisRows.at(0).toObject().value("NAIM_OIS").toString(), u("Программа"));
+        QCOMPARE(oisRows.at(0).toObject().value("ROWID").toInt(), 1);
+        QCOMPARE(oisRows.at(1).toObject().value("ROWID").toInt(), 2);
+        QCOMPARE(oisRows.at(2).toObject().value("ROWID").toInt(), 2);
+    }
+
     // A character column takes its text whole or not at all: a text longer
     // than the column (an author's name in FIO C(60)) or with a letter the
     // table's code page lacks (in NDC C(40)) refuses the export, naming the

@@ -12,12 +12,16 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTextCodec>
+#include <QThread>
 #include <QtEndian>
 
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace zvregistry {
@@ -300,6 +304,48 @@ FileStamp stampOf(const QString &path)
     return FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch(), 0};
 #endif
 }
+
+// The registry held for one export's writing against the exports of other
+// programs on the same files (a shared folder): an advisory lock on
+// FORMA1.DBF, asked for again and again for a while rather than waited on,
+// so that an export started while another of this program writes is
+// refused instead of waiting for itself.
+class RegistryLock
+{
+public:
+    explicit RegistryLock(const QString &path)
+    {
+#ifdef Q_OS_UNIX
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                held = true;
+                return;
+            }
+            QThread::msleep(50);
+        }
+#else
+        Q_UNUSED(path)
+        held = true;
+#endif
+    }
+    ~RegistryLock()
+    {
+#ifdef Q_OS_UNIX
+        if (fd >= 0)
+            ::close(fd); // releases the lock
+#endif
+    }
+    RegistryLock(const RegistryLock &) = delete;
+    RegistryLock &operator=(const RegistryLock &) = delete;
+    bool isHeld() const { return held; }
+
+private:
+    int fd = -1;
+    bool held = false;
+};
 
 // What the duplicate check and the next ROWID need of FORMA1.DBF: the
 // names of its records and its largest ROWID. Kept from one export to the
@@ -625,9 +671,9 @@ Outcome Exporter::exportRecord(quint64 id)
     // largest ROWID; then the names, read with the memo file opened once.
     // A table as the last export here left it is not read again.
     const QString tablePath = QFileInfo(paths.forma1).absoluteFilePath();
-    const FileStamp tableStamp = stampOf(paths.forma1);
+    FileStamp tableStamp = stampOf(paths.forma1);
     const QString memoPath = tables.forma1.memoFileName();
-    const FileStamp memoStamp = stampOf(memoPath);
+    FileStamp memoStamp = stampOf(memoPath);
     // The scan is taken out while this export works on it and put back
     // when it ends (dropped when the files were written and put back).
     RegistryScan scan;
@@ -645,7 +691,8 @@ Outcome Exporter::exportRecord(quint64 id)
         QMutexLocker locker(&scanLock);
         lastScan = scanHolds ? std::move(scan) : RegistryScan();
     });
-    if (scan.records < 0) {
+    const auto readScan = [&]() {
+        scan = RegistryScan();
         QVariantList nameBlocks;
         if (tables.forma1.first()) {
             do {
@@ -665,10 +712,10 @@ Outcome Exporter::exportRecord(quint64 id)
         scan.table = tableStamp;
         scan.memo = memoStamp;
         scan.records = tables.forma1.size();
-    }
-    const int largestRowId = scan.largestRowId;
-    const bool duplicate = scan.names.contains(outcome.name);
-    if (duplicate) {
+    };
+    if (scan.records < 0)
+        readScan();
+    if (scan.names.contains(outcome.name)) {
         outcome.result = Outcome::Duplicate;
         return outcome;
     }
@@ -676,6 +723,33 @@ Outcome Exporter::exportRecord(quint64 id)
         outcome.result = Outcome::Declined;
         return outcome;
     }
+    // From here to the end the registry is this export's. Another export
+    // may have written while the user was asked: then the table is opened
+    // and read again, or its records, its next ROWID and its names would be
+    // those of before and the new record would take the other's place.
+    const RegistryLock lock(paths.forma1);
+    if (!lock.isHeld()) {
+        outcome.result = Outcome::Failed;
+        outcome.reason = u("Файл %1 занят другой выгрузкой, повторите передачу позже")
+                             .arg(QFileInfo(paths.forma1).fileName());
+        return outcome;
+    }
+    if (!(stampOf(paths.forma1) == tableStamp) || !(stampOf(memoPath) == memoStamp)) {
+        tables.forma1.close();
+        if (!tables.forma1.open(paths.forma1, QDbf::QDbfTable::ReadWrite)) {
+            outcome.result = Outcome::NoRegistry;
+            return outcome;
+        }
+        useCodePage(tables.forma1, fallbackCodec);
+        tableStamp = stampOf(paths.forma1);
+        memoStamp = stampOf(memoPath);
+        readScan();
+        if (scan.names.contains(outcome.name)) {
+            outcome.result = Outcome::Duplicate;
+            return outcome;
+        }
+    }
+    const int largestRowId = scan.largestRowId;
 
     // The other two tables must be there before anything is written.
     for (QDbf::QDbfTable *table : {&tables.ois, &tables.authors}) {
