@@ -693,6 +693,10 @@ private slots:
         QCOMPARE(report.openElementForm(7, goodsAlias, QString()), QStringLiteral("SUCCESS"));
         operations.answer = QStringLiteral("FAIL");
         QCOMPARE(report.openElementForm(9, QString(), entity), QStringLiteral("FAIL"));
+        // No record chosen (id 0 or below) opens nothing: a "GET" without a
+        // record's id opens the form of a new record.
+        QCOMPARE(report.openElementForm(0, goodsAlias, QString()), QString());
+        QCOMPARE(report.openElementForm(-3, goodsAlias, QString()), QString());
         QCOMPARE(operations.calls.size(), 2);
         QCOMPARE(operations.calls.at(0), QStringLiteral("dict_table|GET|objectId=7,modal=true"));
         QCOMPARE(operations.calls.at(1), QStringLiteral("dict_table|GET|objectId=9,modal=true"));
