@@ -267,6 +267,31 @@ private slots:
         QCOMPARE(none.value(QStringLiteral("where")).toString(), QString());
     }
 
+    // A field of the select list names the source it comes from, and a
+    // grouping by a field reads as the field, as a condition's fields do.
+    void structureOfAGrouping()
+    {
+        QueryConstructFrame frame(ObjectPropertyList(), false);
+        const QVariantMap structure = frame.structureQuery(
+            text("SELECT р.Наименование AS Группа, count(н.Код) AS Товаров, н.Цена AS Цена "
+                 "FROM Справочник.Номенклатура AS н LEFT JOIN Справочник.Номенклатура AS р "
+                 "ON н.ИдентификаторРодительскойЗаписи = р.Код WHERE н.Цена > 100 GROUP BY р.Наименование, н.Цена"));
+        const QVariantList selected = structure.value(QStringLiteral("selected")).toList();
+        QCOMPARE(selected.size(), 3);
+        const auto from = [&selected](int i) {
+            return selected.at(i).toMap().value(QStringLiteral("fromExpressionAlias")).toString();
+        };
+        QCOMPARE(from(0), text("р"));
+        QCOMPARE(from(1), QString());
+        QCOMPARE(from(2), text("н"));
+        QCOMPARE(selected.at(1).toMap().value(QStringLiteral("type")).toString(), QStringLiteral("other"));
+        // The aliases are the query's own.
+        QCOMPARE(selected.at(1).toMap().value(QStringLiteral("alias")).toString(), text("Товаров"));
+        QCOMPARE(structure.value(QStringLiteral("groupby")).toStringList(),
+                 (QStringList{text("р.Наименование"), text("н.Цена")}));
+        QCOMPARE(structure.value(QStringLiteral("where")).toString(), text(" н.Цена > 100"));
+    }
+
     void queryRows_data()
     {
         QTest::addColumn<QString>("query");

@@ -528,7 +528,22 @@ QVariantMap QueryConstructFrame::structureQuery(QString query)
         return answer;
     QueryInfoWrapper &wrapper = *translated.query;
     const std::shared_ptr<QueryInfo> info = wrapper.queryInfo();
-    answer.insert(QStringLiteral("selected"), wrapper.getSelectExpressions());
+    QVariantList selected = wrapper.getSelectExpressions();
+    // The parse alone binds no field to its source: a copy of the query is
+    // translated, which binds them, and gives each field of a table its
+    // source's alias. The rest is read from the query as written (the
+    // translation would give the expressions without alias one of its own).
+    QueryPointer bound = objectTranslator->copyQuery(translated.query);
+    if (bound && objectTranslator->translate(bound).success) {
+        const QVariantList boundSelected = bound->getSelectExpressions();
+        for (int i = 0; i < selected.size() && i < boundSelected.size(); ++i) {
+            QVariantMap expression = selected.at(i).toMap();
+            expression.insert(QStringLiteral("fromExpressionAlias"),
+                              boundSelected.at(i).toMap().value(QStringLiteral("fromExpressionAlias")));
+            selected[i] = expression;
+        }
+    }
+    answer.insert(QStringLiteral("selected"), selected);
     QVariantList from;
     QVariantMap trees;
     for (const QuerySourceItem &source : info->sources) {
@@ -545,8 +560,16 @@ QVariantMap QueryConstructFrame::structureQuery(QString query)
     answer.insert(QStringLiteral("objTree"), trees);
     answer.insert(QStringLiteral("where"), conditionText(info->where, wrapper));
     QStringList groups;
-    for (const QueryExpression &group : info->groupBy)
-        groups.append(group.elements.isEmpty() ? QString() : group.elements.first().text);
+    // A field is written as its units, as in a condition: its element's own
+    // text is the parser's name of the field ("f3").
+    for (const QueryExpression &group : info->groupBy) {
+        if (group.elements.isEmpty())
+            groups.append(QString());
+        else if (group.elements.first().kind == "field")
+            groups.append(wrapper.getStringUnitsField(group.elements.first().text));
+        else
+            groups.append(group.elements.first().text);
+    }
     answer.insert(QStringLiteral("groupby"), groups);
     return answer;
 }
