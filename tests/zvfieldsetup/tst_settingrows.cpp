@@ -104,9 +104,14 @@ private slots:
             field(QString::fromUtf8("УХ_Н_Поле"), 3), field(QString::fromUtf8("УХ_З_Поле"), 4),
             field(QString::fromUtf8("ух_н_Поле"), 5),
             field(QStringLiteral("Column"), 6, QString(), {{QStringLiteral("ps"), QStringLiteral("columnHidden")}})};
+        // A field no list ever shows (a password hash) is no sort key: the
+        // list would be ordered by a secret.
+        FieldInfo hash = field(QStringLiteral("ХешПароля"), 7);
+        hash.fieldType.fieldKind = QStringLiteral("hidden");
         const QList<FieldInfo> displayed{field(QStringLiteral("Column"), 6)};
         const QVariantList rows =
-            zvsortrows::treeRows(zvsortrows::fieldsWithDisplayedOrder(fields, QList<FieldInfo>(), displayed));
+            zvsortrows::treeRows(zvsortrows::fieldsWithDisplayedOrder(fields + QList<FieldInfo>{hash}, QList<FieldInfo>(),
+                                                                      displayed));
         QCOMPARE(names(rows), (QStringList{QString::fromUtf8("ух_н_Поле"), "Column"}));
         // A hidden column is offered, but as not displayed.
         QCOMPARE(column(rowNamed(rows, QStringLiteral("Column")), 1).toInt(), -1);
