@@ -403,6 +403,9 @@ void CollectionView::clearFlatItems()
     }
     itemObjectWidgets.clear();
     itemFrames.clear();
+    // The marks go with the items: none of the next ones is the selected
+    // one, so the next choice is marked wherever it stands.
+    selectedItemIndex = -1;
 }
 
 // ---- filling ------------------------------------------------------------------------------
@@ -460,10 +463,7 @@ void CollectionView::finishFlatElement(ObjectWidget *element, QWidget *widget)
 void CollectionView::fillCollection(QVariantList items)
 {
     if (itemsLayout) {
-        // The marks go with the old items: no item of the new list is the
-        // selected one, so the next choice is marked wherever it stands.
         clearFlatItems();
-        selectedItemIndex = -1;
         if (closeButton) {
             closeButton->deleteLater();
             if (collectionNameLabel)

@@ -334,6 +334,10 @@ private slots:
         QVERIFY(!captionVisible());
         view->showItemsCaptions();
         QVERIFY(captionVisible());
+        // A refresh removes the items, and the selection with them.
+        view->refreshWidget();
+        QCOMPARE(view->itemsCount(), 0);
+        QCOMPARE(view->getSelectedItemIndex(), -1);
     }
 
     void treeOpensInPlace()
