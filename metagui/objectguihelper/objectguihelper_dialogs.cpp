@@ -10,6 +10,8 @@
 #include "objectbasetemplate.h"
 #include "objecttemplateproperties.h"
 
+#include <QTimer>
+
 using namespace zvguihelper;
 
 namespace {
@@ -69,8 +71,13 @@ void ObjectGuiHelper::showMessageDialog(const ObjectPropertyList &properties, in
     } else if (answer) {
         *answer = -1;
     }
+    // The form goes as forms go, with the script engine its scripts ran in
+    // (a plain deleteLater kept an engine for every message shown).
     if (form)
-        form->deleteLater();
+        QTimer::singleShot(0, this, [this, form]() {
+            if (form)
+                deleteObject(form);
+        });
 }
 
 void ObjectGuiHelper::showErrorMessage(QString text, QString informativeText, QString detailedText, QString title,

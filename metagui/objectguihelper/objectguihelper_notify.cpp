@@ -13,6 +13,9 @@
 #include "objectdataunit.h"
 #include "objecttemplateproperties.h"
 
+#include <QPointer>
+#include <QTimer>
+
 using namespace zvguihelper;
 
 namespace {
@@ -98,8 +101,16 @@ void ObjectGuiHelper::showNotifyInternal(QString name, QString text,
     if (!form) {
         delete objectTemplate;
     } else {
-        // The form lives as long as its window.
-        connect(window, &QObject::destroyed, form, &QObject::deleteLater);
+        // The form lives as long as its window; it goes as forms go, with
+        // the script engine its scripts ran in (deleted only with the form
+        // object, every notification shown kept an engine).
+        const QPointer<ObjectWidget> held(form);
+        connect(window, &QObject::destroyed, this, [this, held]() {
+            QTimer::singleShot(0, this, [this, held]() {
+                if (held)
+                    deleteObject(held);
+            });
+        });
         auto script = ObjectScriptPropertyPointer(
             new ObjectScriptProperty(QStringLiteral("clickHandler()"),
                                      zvguihelper::text("Скрипт обработчик нажатия на уведомление"), scriptHandler,

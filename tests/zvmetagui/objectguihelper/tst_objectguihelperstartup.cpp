@@ -660,6 +660,59 @@ private slots:
         QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
     }
 
+    // The forms the helper builds for itself (a notification, the message
+    // dialog) go when they are done, and with them the script engine their
+    // scripts ran in: a program showing reminders and questions all day
+    // kept an engine for every one it had shown.
+    void helperFormsLeaveNoScriptEngine()
+    {
+        QPointer<ObjectBase> form;
+        QObject watching;
+        QString wanted;
+        connect(objectGuiHelper, &ObjectGuiHelper::createObjectStartSignal, &watching, [&form, &wanted](QObject *object) {
+            auto *base = qobject_cast<ObjectBase *>(object);
+            if (base && base->getObjectClass() == wanted)
+                form = base;
+        });
+        const auto engineOf = [](ObjectBase *object) {
+            return QPointer<QScriptEngine>(qobject_cast<QScriptEngine *>(object->property("scriptEngine").value<QObject *>()));
+        };
+        // An engine released after the forms: once it is gone, theirs would
+        // be too.
+        const auto releasedAfter = [] {
+            const QPointer<QScriptEngine> released = scriptHelper->createScriptEngine(true);
+            scriptHelper->deleteScriptEngine(released);
+            return released;
+        };
+
+        wanted = QStringLiteral("notificationTemplate");
+        objectGuiHelper->showNotifyMessage(QStringLiteral("Склад"), QStringLiteral("Остаток мал"));
+        QVERIFY(form);
+        const QPointer<QScriptEngine> notificationEngine = engineOf(form);
+        QVERIFY2(notificationEngine, "the notification's scripts ran in no engine");
+        objectGuiHelper->getNotificationWidgets().last()->stopAndClose();
+        QTRY_VERIFY(!form);
+
+        wanted = QStringLiteral("messageDialog");
+        QPointer<QScriptEngine> dialogEngine;
+        QObject answering;
+        zvtest::whenModal<QWidget>(&answering, withButtons(2), [&](QWidget *modal) {
+            if (form)
+                dialogEngine = engineOf(form);
+            visibleButtons(modal).at(0)->click();
+        });
+        int result = -7;
+        objectGuiHelper->showQuestionMessage(QStringLiteral("Сохранить?"), &result);
+        QCOMPARE(result, 1);
+        QVERIFY2(dialogEngine, "the message dialog's scripts ran in no engine");
+        QTRY_VERIFY(!form);
+
+        const QPointer<QScriptEngine> released = releasedAfter();
+        QTRY_VERIFY(!released);
+        QVERIFY(!notificationEngine);
+        QVERIFY(!dialogEngine);
+    }
+
     // A pop-up menu returns the data of the chosen entry, nothing when
     // closed without a choice.
     void menuReturnsTheChosenData()
