@@ -147,6 +147,45 @@ private slots:
         savePng(frame->getWidget(), QStringLiteral("accessrightsframe-goods"));
     }
 
+    // Granting the last unchecked action of a type checks "Выбрать все", and
+    // the other actions stay as they were: one granted to some of the
+    // type's objects is not granted to all of them on the way.
+    void grantingOneActionOfATypeGrantsNoOther()
+    {
+        objects->setCurrentItem(topLevel(objects, QStringLiteral("Регистры сведений")));
+        QTreeWidgetItem *all = actions->topLevelItem(0);
+        QTreeWidgetItem *granted = nullptr;
+        QStringList partly;
+        for (int i = 0; i < all->childCount(); ++i) {
+            QTreeWidgetItem *item = all->child(i);
+            if (item->checkState(0) == Qt::Unchecked)
+                granted = granted ? granted : item;
+            else if (item->checkState(0) == Qt::PartiallyChecked)
+                partly << item->text(0);
+        }
+        // The demo's storekeeper reads and changes some registers and
+        // deletes in none.
+        QVERIFY(granted && !partly.isEmpty());
+        int unchecked = 0;
+        for (int i = 0; i < all->childCount(); ++i)
+            unchecked += all->child(i)->checkState(0) == Qt::Unchecked ? 1 : 0;
+        QCOMPARE(unchecked, 1);
+        QStringList registers;
+        for (int i = 0; i < objects->currentItem()->childCount(); ++i)
+            registers << QLatin1Char('\'') + objects->currentItem()->child(i)->data(0, Qt::UserRole).toString()
+                             + QLatin1Char('\'');
+        const QString rowsOf = QStringLiteral("a.name_full = '%1' AND o.access AND o.nameentity IN (%2)")
+                                   .arg(QStringLiteral("%1"), registers.join(QLatin1Char(',')));
+        const QString before = count(rowsOf.arg(partly.first()));
+        granted->setCheckState(0, Qt::Checked);
+        QCOMPARE(all->checkState(0), Qt::Checked);
+        for (const QString &name : qAsConst(partly))
+            QCOMPARE(action(name)->checkState(0), Qt::PartiallyChecked);
+        save();
+        QCOMPARE(count(rowsOf.arg(partly.first())), before);
+        QVERIFY(count(rowsOf.arg(granted->text(0))).toInt() > 0);
+    }
+
     void selectAllAndSaving()
     {
         QSignalSpy changed(frame, SIGNAL(dataChanged(bool)));

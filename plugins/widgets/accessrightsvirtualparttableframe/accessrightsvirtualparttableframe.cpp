@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSet>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -274,6 +275,10 @@ void AccessRightsVirtualPartTableFrame::listActions_itemChanged(QTreeWidgetItem 
     const QString kind = item->data(0, kindRole).toString();
     const QList<QTreeWidgetItem *> actions = actionItems();
     if (key == QLatin1String("allChecked")) {
+        // Checked because no action is left unchecked: the actions stay as
+        // they are (a partly granted action of a type is not granted to all).
+        if (selectAllFollows)
+            return;
         bool everyChecked = true;
         for (const QTreeWidgetItem *action : actions)
             everyChecked = everyChecked && isChecked(action);
@@ -291,6 +296,7 @@ void AccessRightsVirtualPartTableFrame::listActions_itemChanged(QTreeWidgetItem 
         bool everyChecked = true;
         for (const QTreeWidgetItem *action : actions)
             everyChecked = everyChecked && isChecked(action);
+        const QScopedValueRollback<bool> following(selectAllFollows, true);
         if (everyChecked)
             all->setCheckState(0, Qt::Checked);
         else if (!isChecked(item))

@@ -68,6 +68,8 @@ private:
     QTreeWidget *listActions = nullptr;
     QList<SecurityHelper::ObjectAccessInfo *> accessInfo;
     bool unsavedRights = false;
+    // The select-all item is following its actions, not being clicked.
+    bool selectAllFollows = false;
 };
 
 class AccessRightsVirtualPartTableFrameCreator : public ObjectWidgetCreator
