@@ -24,6 +24,7 @@
 #include "objecttemplateproperties.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 #include "usersettings.h"
 
@@ -391,6 +392,87 @@ private slots:
         });
         procedure->executeOperation(QStringLiteral("GET"), callerProperties(stores));
         QCOMPARE(shownAgain, QStringList{condition});
+    }
+
+    // A field a functional feature keeps from the user ("ИНН" of the
+    // suppliers, under the spelling check that is off for everyone) is
+    // offered neither in the suppliers' own tree nor under a link to them
+    // (the contacts' "Поставщик" opened in the part tables' tree): a
+    // filter on it would tell its values row by row. (Last: it turns the
+    // rights on for good.)
+    void aFieldTheUserMayNotSeeIsOfferedNowhere()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_meta.t_functional_feature_structure (module_id, "
+                                            "functional_feature_id, table_field_id, view_order) VALUES (2, 5411, 2152, 9);"
+                                            "SELECT s_content_meta.f_copy_metadata()"),
+                             &error),
+                 qPrintable(error));
+        // The rights are on from here: the administrator holds every right,
+        // and a feature off for everyone still keeps its objects away.
+        objectDataHelper->loadFunctionalFeatures();
+        if (!securityHelper) {
+            securityHelper = new SecurityHelper();
+            securityHelper->init();
+        }
+        securityHelper->refreshAccessInfo();
+        const auto restore = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("DELETE FROM s_meta.t_functional_feature_structure WHERE table_field_id = 2152;"
+                                       "SELECT s_content_meta.f_copy_metadata()"));
+            securityHelper->refreshAccessInfo();
+        });
+        Table suppliers;
+        makeTable(suppliers, QStringLiteral("Поставщики"));
+        if (QTest::currentTestFailed())
+            return;
+        // The table's own unit keeps the field from the user.
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(QStringLiteral("Поставщики"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
+            ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(unit);
+        QStringList accessible;
+        for (const FieldInfo &field : unit->getObjectFields(false))
+            accessible << field.fieldMetaAlias;
+        QVERIFY2(accessible.contains(QStringLiteral("Наименование")) && !accessible.contains(QStringLiteral("ИНН")),
+                 qPrintable(accessible.join(QLatin1Char(','))));
+
+        std::unique_ptr<BaseBusinessLogic> procedure(
+            m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                              ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(procedure);
+        QObject context;
+        QStringList mainRows;
+        QStringList linkedRows;
+        bool opened = false;
+        const auto names = [](QTreeWidget *tree) {
+            QStringList result;
+            for (QTreeWidgetItemIterator it(tree); tree && *it; ++it)
+                result << (*it)->data(0, zvfieldsetup::treeNameRole).toString();
+            return result;
+        };
+        zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
+                                   [&](QDialog *) {
+            ObjectWidget *dialog = dialogOf(procedure.get());
+            mainRows = names(zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоОсновногоСправочника")));
+            QTreeWidget *parts = zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоТабличныхЧастейОсновногоСправочника"));
+            for (QTreeWidgetItemIterator it(parts); parts && *it; ++it) {
+                if ((*it)->childCount() == 1
+                    && (*it)->child(0)->data(0, zvfieldsetup::treeNameRole).toString().startsWith(QLatin1String("dummy_"))) {
+                    (*it)->setExpanded(true);
+                    opened = true;
+                    break;
+                }
+            }
+            linkedRows = names(parts);
+            press(dialog, QStringLiteral("КнопкаОтменыФильтров"));
+        });
+        procedure->executeOperation(QStringLiteral("GET"), callerProperties(suppliers));
+        QVERIFY2(mainRows.contains(QStringLiteral("Наименование")), qPrintable(mainRows.join(QLatin1Char(','))));
+        QVERIFY2(!mainRows.contains(QStringLiteral("ИНН")), qPrintable(mainRows.join(QLatin1Char(','))));
+        QVERIFY(opened);
+        QVERIFY2(!linkedRows.filter(QStringLiteral(".Наименование")).isEmpty(), qPrintable(linkedRows.join(QLatin1Char(','))));
+        QVERIFY2(linkedRows.filter(QStringLiteral(".ИНН")).isEmpty(), qPrintable(linkedRows.join(QLatin1Char(','))));
     }
 };
 
