@@ -1299,6 +1299,26 @@ private slots:
         QCOMPARE(told, (QStringList{u("Ошибка добавления записи в журнал.|"), u("Ошибка добавления записи в журнал.|")}));
     }
 
+    // The fast export's row is the full one whatever "ЗапретОбменаДаннымиПоПротоколу"
+    // says, without protocol and with an empty service information.
+    void aFastExportRowIsTheFullOneWithoutServiceInformation()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        QVERIFY(objectHelper->haveOption(ExchangePackage::protocolExchangeForbiddenOption()));
+        objectHelper->setOptionValue(ExchangePackage::protocolExchangeForbiddenOption(), true);
+        {
+            ArbitraryUploadWidget window;
+            window.findChild<QLineEdit *>(QStringLiteral("editNameFile"))->setText(dir.filePath(QStringLiteral("fast.zip")));
+            QVERIFY(QMetaObject::invokeMethod(&window, "writeRegistry", Qt::DirectConnection, Q_ARG(bool, true),
+                                              Q_ARG(QString, QString())));
+        }
+        objectHelper->setOptionValue(ExchangePackage::protocolExchangeForbiddenOption(), false);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT operation || '|' || coalesce(protocol_id::text, '-') || '|' || "
+                                           "coalesce(result, '-') || '|' || coalesce(service_info, '-') "
+                                           "FROM s_content.func_data_exchange")),
+                 QStringList{u("Выгрузка данных|-|Выгрузка выполнена успешно!|")});
+    }
+
     // A journal row whose service information gives no files (damaged, or
     // of a run without a file list) still shows its protocol and its file.
     void importJournalRowWithoutFilesShowsItsProtocol()

@@ -90,7 +90,7 @@ bool readDocument(const QString &text, QDomDocument *document)
 // The one statement of every journal row. "Наименование" holds 150
 // characters; the whole result is in "Результат".
 bool insertRow(const QString &operation, const QString &result, const QString &fileName, quint64 protocolId,
-               const QByteArray &serviceInfo, QString *error)
+               const QByteArray &serviceInfo, QString *error, bool alwaysFull = false)
 {
     const QString failure = QStringLiteral("Ошибка добавления записи в журнал.");
     if (!queryExecutor) {
@@ -98,7 +98,8 @@ bool insertRow(const QString &operation, const QString &result, const QString &f
             *error = failure;
         return false;
     }
-    const bool shortForm = ExchangePackage::optionForbids(ExchangePackage::protocolExchangeForbiddenOption());
+    const bool shortForm =
+        !alwaysFull && ExchangePackage::optionForbids(ExchangePackage::protocolExchangeForbiddenOption());
     const bool withServiceInfo = hasField(QStringLiteral("СлужебнаяИнформация"));
     const bool withProtocol = hasField(QStringLiteral("Протокол"));
     // Every row names who ran it: the record of the project's user
@@ -202,6 +203,9 @@ ServiceInfo parseServiceInfo(const QString &text)
 
 bool writeExportRow(const ExportRow &row, QString *error)
 {
+    if (row.fastExport)
+        return insertRow(ExchangePackage::exportOperation(), exportResultText(row.success, row.message), row.fileName, 0,
+                         QByteArray(""), error, true);
     return insertRow(ExchangePackage::exportOperation(), exportResultText(row.success, row.message), row.fileName,
                      row.protocolId, exportServiceInfo(row), error);
 }

@@ -26,6 +26,9 @@ struct ExportRow
     QVariantMap parameterTexts; // name -> shown text
     quint64 protocolId = 0;
     QString protocolView;
+    // The fast export's row: always the full statement, no protocol and an
+    // empty service information (it says nothing the window could show).
+    bool fastExport = false;
 };
 
 // "Выгрузка выполнена успешно!" or "Ошибка при выгрузке! <message>".

@@ -612,6 +612,7 @@ void ArbitraryUploadWidget::writeRegistry(bool _success, QString _info)
     row.success = _success;
     row.message = _info;
     row.fileName = editNameFile->text();
+    row.fastExport = true;
     // A row that cannot be written is told; an open journal window is
     // refreshed either way.
     if (!ExchangeJournal::writeExportRow(row, nullptr) && systemUtils)
