@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTextCodec>
+#include <QMetaMethod>
 #include <QThread>
 
 #include <algorithm>
@@ -149,6 +150,10 @@ void SystemUtils::showLogMessage(QString text)
     // is handed on to the thread this object lives on: its receivers, the
     // log window's view among them, are widgets of the GUI thread.
     if (QCoreApplication::instance() && thread() != QThread::currentThread()) {
+        // Nothing listens (no log window open): no event is made for the line.
+        static const QMetaMethod logSignal = QMetaMethod::fromSignal(&SystemUtils::showLogMessageInGui);
+        if (!isSignalConnected(logSignal))
+            return;
         QMetaObject::invokeMethod(
             this, [this, text]() { emit showLogMessageInGui(text); }, Qt::QueuedConnection);
         return;
