@@ -13,7 +13,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using zvregistry::Exporter;
 using zvregistry::Outcome;
@@ -579,6 +584,23 @@ private slots:
         QCOMPARE(oisRows.at(0).toObject().value("ROWID").toInt(), 1);
         QCOMPARE(oisRows.at(1).toObject().value("ROWID").toInt(), 2);
         QCOMPARE(oisRows.at(2).toObject().value("ROWID").toInt(), 2);
+    }
+
+    // A registry another program holds for its writing: the export waits a
+    // while, then is refused with the reason and writes nothing.
+    void aRegistryHeldByAnotherExportIsRefused()
+    {
+        QVERIFY(makeRegistry(QStringLiteral("cp1251")));
+        const QHash<QString, QByteArray> before = registryBytes();
+        const int held = ::open(QFile::encodeName(forma1()).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        const auto release = qScopeGuard([held] { ::close(held); });
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        MemorySource source = threeResults();
+        const Outcome outcome = Exporter(source, forma1()).exportRecord(11);
+        QCOMPARE(int(outcome.result), int(Outcome::Failed));
+        QVERIFY2(outcome.reason.contains(u("занят другой выгрузкой")), qPrintable(outcome.reason));
+        QCOMPARE(registryBytes(), before);
     }
 
     // A character column takes its text whole or not at all: a text longer

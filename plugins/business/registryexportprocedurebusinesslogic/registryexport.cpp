@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <cerrno>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -316,16 +317,20 @@ public:
     explicit RegistryLock(const QString &path)
     {
 #ifdef Q_OS_UNIX
+        // A file system that keeps no locks (some network shares) leaves
+        // the export as it was without them.
+        held = true;
         fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             return;
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                held = true;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
                 return;
-            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
             QThread::msleep(50);
         }
+        held = false;
 #else
         Q_UNUSED(path)
         held = true;
