@@ -982,6 +982,27 @@ private slots:
         delete free;
     }
 
+    // The free choice exports no protocol: a required parameter of the
+    // protocol chosen on the other page is not asked for (the run goes on
+    // to the objects, here none checked).
+    void freeChoiceAsksNoParameterOfTheProtocol()
+    {
+        auto *window = new ChangeDataWidget(ObjectHelper::ObjectInfo(QStringLiteral("function_item")),
+                                            ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        // The demo protocol asks "client" of an export.
+        window->parametersView()->setProtocol(1, QVariantMap());
+        window->parametersView()->getParameterValues(false);
+        QVERIFY(!window->parametersView()->isRequiredParametersFilled());
+        window->findChild<QTabWidget *>(QStringLiteral("tabTypeUpload"))->setCurrentIndex(1);
+        Boxes boxes;
+        QVERIFY(QMetaObject::invokeMethod(window, "Run2", Qt::DirectConnection));
+        const QStringList told = boxes.errors + boxes.infos;
+        QVERIFY2(!told.contains(u("Введите значения всех обязательных параметров.")) &&
+                     boxes.errors.contains(u("Нет объектов для выгрузки!")),
+                 qPrintable(told.join('|')));
+        delete window;
+    }
+
     // "GET" of a new item offers the three operations, the export first;
     // cancelled, nothing opens; the export opens the export window.
     void operationChoice()
