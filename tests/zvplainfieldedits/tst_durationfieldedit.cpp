@@ -75,6 +75,8 @@ private slots:
         QTest::newRow("Latin M is months") << "M" << quint64(2678400 * 3) << Counts{3} << quint64(2678400 * 3);
         QTest::newRow("Latin m is minutes") << "m" << quint64(3600) << Counts{60} << quint64(3600);
         QTest::newRow("no part") << "x" << quint64(3600) << Counts{} << quint64(0);
+        QTest::newRow("seconds alone, past nine digits")
+            << "S" << quint64(1234567890) << Counts{1234567890} << quint64(1234567890);
     }
 
     void splitAndSum()

@@ -192,9 +192,20 @@ void DurationFieldEdit::setField(FieldInfo _fieldInfo)
     for (int part = 0; part < PartCount; ++part)
         shown[part] = !lineEdits.at(part).isNull();
     const QVector<quint64> counts = split(seconds, shown);
-    for (int part = 0; part < PartCount; ++part)
-        if (lineEdits.at(part))
-            lineEdits.at(part)->setText(QString::number(counts.at(part)));
+    bool first = true;
+    for (int part = 0; part < PartCount; ++part) {
+        AdvancedLineEdit *line = lineEdits.at(part);
+        if (!line)
+            continue;
+        const QString text = QString::number(counts.at(part));
+        // The first part takes the rest of the value, however long: nine
+        // digits are what may be typed, but a longer stored count cut to
+        // them would be saved cut with the next save of the record.
+        if (first)
+            line->setInputMask(QString(qMax(text.size(), 9), QLatin1Char('9')));
+        first = false;
+        line->setText(text);
+    }
 }
 
 FieldInfo DurationFieldEdit::getField() const
