@@ -164,6 +164,26 @@ private slots:
         QCOMPARE(edit->getInnerFieldEdit(), now);
     }
 
+    // A list given later rebuilds the menu: with something to choose the
+    // button comes back (it was hidden for the single classifier), with
+    // nothing it goes again and the message shows.
+    void laterListRebuildsTheChoice()
+    {
+        auto edit = makeEdit(QStringLiteral("Вид;ПозицииКлассификаторов"));
+        QVERIFY(edit->getChooseButton()->isHidden());
+        edit->setClassifiers({QStringLiteral("ПозицииКлассификаторов"), QStringLiteral("Склады")});
+        QCOMPARE(texts(edit->getActions()), (QStringList{"ОКВЭД", "ОКОПФ"}));
+        QVERIFY(!edit->getChooseButton()->isHidden());
+        QVERIFY(edit->getMessageLabel()->isHidden());
+        edit->setClassifiers({QStringLiteral("Нет такого")});
+        QVERIFY(edit->getChooseButton()->isHidden());
+        QVERIFY(!edit->getMessageLabel()->isHidden());
+        // A field that is not editable never shows it.
+        auto fixed = makeEdit(QStringLiteral("Вид;ПозицииКлассификаторов"), false);
+        fixed->setClassifiers({QStringLiteral("ПозицииКлассификаторов"), QStringLiteral("Склады")});
+        QVERIFY(fixed->getChooseButton()->isHidden());
+    }
+
     void readOnly()
     {
         auto edit = makeEdit(QStringLiteral("Вид;ПозицииКлассификаторов,Склады"));

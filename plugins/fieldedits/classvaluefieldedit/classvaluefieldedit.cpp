@@ -138,9 +138,15 @@ void ClassValueFieldEdit::setClassifierNames()
     if (actions.size() <= 1) {
         chooseButton->setVisible(false);
         classifierLabel->setVisible(false);
+    } else {
+        // A list given later (setClassifiers) may offer a choice where the
+        // one before had none: the button hidden then comes back.
+        chooseButton->setVisible(fieldInfo.editable);
     }
     if (actions.isEmpty())
         messageLabel->setVisible(true);
+    else
+        messageLabel->setVisible(false);
 }
 
 void ClassValueFieldEdit::setCurrentClassifierByView(QString _currentClassifierView)
