@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTabWidget>
+#include <QTreeWidget>
+#include <QDialog>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -347,6 +349,48 @@ private slots:
         QCOMPARE(tabs->widget(1), static_cast<QWidget *>(executor->reports().at(1)->webView));
         QCOMPARE(captions(), (QStringList{"Первый", "Второй", "Третий"}));
         QCOMPARE(tabs->currentIndex(), 2);
+        delete executor.data();
+    }
+
+    // Leaving a tab while a print run prepares its report keeps that
+    // report's page: the run waits for the page to hand its print form
+    // over, and a page given up for an empty view never would (the wait
+    // dialog, which the user may hide, stayed for ever and nothing was
+    // printed).
+    void aTabLeftDuringAPrintRunKeepsItsPage()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY2(!reportId.isEmpty(), "the demo has no report");
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(reportId, QStringLiteral("Первый"))},
+                        {QStringLiteral("2"), reportEntry(reportId, QStringLiteral("Второй"))}},
+            QString(), ObjectPropertyList());
+        QTabWidget *tabs = executor->tabWidget();
+        QVERIFY(tabs);
+        const QList<ReportPrint *> reports = executor->reports();
+        QCOMPARE(reports.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.at(0)->pageRendered, 60000);
+        Desk desk;
+        desk.answer = 2;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("run.pdf"));
+        desk.fileAnswer = target;
+        QObject answering;
+        zvtest::whenModal<QDialog>(&answering, [](QDialog *dialog) {
+            auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget"));
+            return tree && tree->topLevelItem(0) && tree->topLevelItem(0)->childCount() == 2;
+        }, [](QDialog *dialog) { dialog->accept(); });
+        executor->on_printPdfReportButton_clicked();
+        // The second report's page is asked for by the run; the user goes
+        // to its tab and back meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(reports.at(1)->webPage && !reports.at(1)->webPage->requestedUrl().isEmpty(), 60000);
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() > 0 && !desk.questions.isEmpty(), 90000);
+        QVERIFY2(desk.questions.last().startsWith(QStringLiteral("Показать/Открыть pdf-файл?")),
+                 qPrintable(desk.questions.join(QLatin1Char(';'))));
+        QCOMPARE(tabs->count(), 2);
         delete executor.data();
     }
 
