@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -334,6 +335,63 @@ private slots:
         QCOMPARE(viewer.historyPosition(), 0);
         viewer.on_rightButton_clicked();
         QCOMPARE(viewer.historyPosition(), 1);
+    }
+
+    // Two articles of one title under two sections ("Общие сведения" of
+    // each): every entry of that title, in the contents, the index, the
+    // keyword and the text results, shows the page of its own article.
+    void entriesOfOneTitleShowTheirOwnPages()
+    {
+        const auto article = [](quint64 id, const char *group, const char *title, const char *file) {
+            HelpRecord r = record(id, group);
+            r.title = QString::fromUtf8(title);
+            r.fileName = QString::fromLatin1(file);
+            r.keywords = QStringLiteral("сведения");
+            return r;
+        };
+        const QList<HelpRecord> records{article(1, "0", "Организации", "demo_organizations"),
+                                        article(2, "1", "Общие сведения", "demo_organizations"),
+                                        article(3, "0", "Справочники", "demo_dictionaries"),
+                                        article(4, "3", "Общие сведения", "demo_dictionaries")};
+        HelpViewer viewer(QString(), QString(), records);
+        viewer.show();
+        viewer.keywordEdit()->setText(QStringLiteral("сведения"));
+        viewer.clickKey();
+        viewer.searchEdit()->setText(QStringLiteral("организаци"));
+        viewer.clickSearch();
+        const auto pageOf = [&viewer](QTreeWidget *list, QTreeWidgetItem *item) {
+            list->setCurrentItem(item);
+            if (list == viewer.contentsTree())
+                viewer.spravkaSoder();
+            else if (list == viewer.indexList())
+                viewer.spravkaUkaz();
+            else if (list == viewer.keywordResults())
+                viewer.spravkaKey();
+            else
+                viewer.spravkaSearch();
+            return QFileInfo(viewer.history().last()).fileName();
+        };
+        const QStringList both{QStringLiteral("demo_organizations.htm"), QStringLiteral("demo_dictionaries.htm")};
+        // In the contents, each under its own section.
+        QTreeWidget *contents = viewer.contentsTree();
+        QStringList underSections;
+        for (int i = 0; i < contents->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *section = contents->topLevelItem(i);
+            QCOMPARE(section->childCount(), 1);
+            underSections << pageOf(contents, section->child(0)) + QLatin1Char('<') + pageOf(contents, section);
+        }
+        QCOMPARE(underSections, (QStringList{"demo_organizations.htm<demo_organizations.htm",
+                                             "demo_dictionaries.htm<demo_dictionaries.htm"}));
+        // In the lists, the two entries of the title lead to the two pages.
+        for (QTreeWidget *list : {viewer.indexList(), viewer.keywordResults(), viewer.searchResults()}) {
+            QStringList pages;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                if (list->topLevelItem(i)->text(0) == QStringLiteral("Общие сведения"))
+                    pages << pageOf(list, list->topLevelItem(i));
+            }
+            std::sort(pages.begin(), pages.end());
+            QCOMPARE(pages, (QStringList{both.at(1), both.at(0)}));
+        }
     }
 
     // A page name from the register names a file of a help directory and

@@ -315,9 +315,9 @@ HelpViewer::HelpViewer(const QString &moduleName, const QString &primaryModuleNa
             systemUtils->showInformationMessage(moduleName, QString(), moduleName, text("Имя cправки"), 0);
     }
     computeLevels(records);
-    for (const HelpRecord &record : qAsConst(records)) {
-        if (!record.fileName.isEmpty())
-            new QTreeWidgetItem(treeUkaz, QStringList{record.title});
+    for (int step = 0; step < records.size(); ++step) {
+        if (!records.at(step).fileName.isEmpty())
+            entryOf(treeUkaz, step);
     }
     buildContents();
     treeSoder->sortItems(0, Qt::AscendingOrder);
@@ -474,6 +474,7 @@ void HelpViewer::addRoot(QString name, int step)
     if (step < 0 || step >= records.size())
         return;
     records[step].contentsItem = new QTreeWidgetItem(treeSoder, QStringList{name});
+    records[step].contentsItem->setData(0, recordRole, step);
 }
 
 void HelpViewer::addChild(QTreeWidgetItem *parents, QString name, int step)
@@ -481,6 +482,7 @@ void HelpViewer::addChild(QTreeWidgetItem *parents, QString name, int step)
     if (!parents || step < 0 || step >= records.size())
         return;
     records[step].contentsItem = new QTreeWidgetItem(parents, QStringList{name});
+    records[step].contentsItem->setData(0, recordRole, step);
 }
 
 void HelpViewer::findhelp(QTreeWidgetItem *item, int step)
@@ -602,9 +604,10 @@ void HelpViewer::clickKey()
         setButtonState(buttonKey, false);
         return;
     }
-    for (const HelpRecord &record : qAsConst(records)) {
+    for (int step = 0; step < records.size(); ++step) {
+        const HelpRecord &record = records.at(step);
         if (!record.fileName.isEmpty() && record.keywords.contains(wanted, Qt::CaseInsensitive))
-            new QTreeWidgetItem(treeKey, QStringList{record.title});
+            entryOf(treeKey, step);
     }
     treeKey->sortItems(0, Qt::AscendingOrder);
     setButtonState(buttonKey, true);
@@ -618,7 +621,8 @@ void HelpViewer::clickSearch()
         setButtonState(buttonSearch, false);
         return;
     }
-    for (const HelpRecord &record : qAsConst(records)) {
+    for (int step = 0; step < records.size(); ++step) {
+        const HelpRecord &record = records.at(step);
         if (record.fileName.isEmpty())
             continue;
         const QString path = helpPagePath(record.fileName);
@@ -628,10 +632,20 @@ void HelpViewer::clickSearch()
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         const QString html = QTextCodec::codecForHtml(bytes, QTextCodec::codecForName("UTF-8"))->toUnicode(bytes);
         if (pageText(html).contains(wanted, Qt::CaseInsensitive))
-            new QTreeWidgetItem(treeSearch, QStringList{record.title});
+            entryOf(treeSearch, step);
     }
     treeSearch->sortItems(0, Qt::AscendingOrder);
     setButtonState(buttonSearch, true);
+}
+
+// An entry of a list names its record: two articles of one title (the
+// "Общие сведения" of two sections) are two entries of one text, and the
+// first record of that title showed its page for both.
+QTreeWidgetItem *HelpViewer::entryOf(QTreeWidget *list, int step)
+{
+    auto *item = new QTreeWidgetItem(list, QStringList{records.at(step).title});
+    item->setData(0, recordRole, step);
+    return item;
 }
 
 void HelpViewer::showRecordOfEntry(QTreeWidget *list)
@@ -639,17 +653,21 @@ void HelpViewer::showRecordOfEntry(QTreeWidget *list)
     const QTreeWidgetItem *item = list->currentItem();
     if (!item)
         return;
-    const QString title = item->text(0);
-    for (const HelpRecord &record : qAsConst(records)) {
-        if (record.title != title)
-            continue;
-        if (record.fileName.isEmpty())
-            return;
-        const QString path = helpPagePath(record.fileName);
-        showPage(QUrl::fromLocalFile(path.isEmpty() ? helpPagePath(QStringLiteral("helperror_existfalse"), true) : path)
-                     .toString());
-        return;
+    bool named = false;
+    int step = item->data(0, recordRole).toInt(&named);
+    if (!named || step < 0 || step >= records.size()) {
+        // An entry made elsewhere: the first record of its title.
+        step = -1;
+        for (int i = 0; i < records.size() && step < 0; ++i) {
+            if (records.at(i).title == item->text(0))
+                step = i;
+        }
     }
+    if (step < 0 || records.at(step).fileName.isEmpty())
+        return;
+    const QString path = helpPagePath(records.at(step).fileName);
+    showPage(QUrl::fromLocalFile(path.isEmpty() ? helpPagePath(QStringLiteral("helperror_existfalse"), true) : path)
+                 .toString());
 }
 
 void HelpViewer::spravkaSoder()

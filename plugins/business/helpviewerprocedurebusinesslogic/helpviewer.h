@@ -102,10 +102,14 @@ private:
     void buildContents();
     void chooseArticle(const QString &moduleName, const QString &primaryModuleName);
     int findRecord(const QString &moduleAddress) const;
+    QTreeWidgetItem *entryOf(QTreeWidget *list, int step);
     void showRecordOfEntry(QTreeWidget *list);
     void showPage(const QString &url);
     void loadCurrent();
     void setButtonState(QPushButton *button, bool ok);
+
+    // The position of an entry's record in records, on every list's entries.
+    static constexpr int recordRole = Qt::UserRole + 1;
 
     QList<HelpRecord> records;
     QStringList pages;
