@@ -330,6 +330,31 @@ private slots:
                                                  "label: мм"}));
     }
 
+    // An input left outside its bounds holds the calculation back only as
+    // long as its row stands: the row of another setting ("complex" here)
+    // shows and stores its own view again.
+    void aRowReplacedFreesTheCalculationOfItsBounds()
+    {
+        Form f;
+        QVERIFY(openForm(f, 1));
+        retype(input(f.view, QStringLiteral("w")), QStringLiteral("0"));
+        QCOMPARE(input(f.view, QStringLiteral("w"))->property("isValid").toBool(), false);
+        FieldEdit *setting = editorOf(f.form, "setting");
+        QVERIFY(setting);
+        setting->setValue(QVariant::fromValue<quint64>(101));
+        setting->setChanged(true);
+        QCOMPARE(f.view->getPlaceholderType(), QStringLiteral("complex"));
+        emit f.view->getTypeSelectWidget()->itemSelected(QStringLiteral("length"));
+        auto *nested = qobject_cast<UniversalStorageViewFieldEdit *>(f.view->getChildFieldEdit());
+        QVERIFY(nested);
+        retype(input(nested, QStringLiteral("n")), QStringLiteral("700"));
+        QCOMPARE(f.value->getValue().toString(), QStringLiteral("length#700"));
+        QCOMPARE(f.view->getViewLabel()->text(), QStringLiteral("составное length#700"));
+        auto *save = qobject_cast<TestPushButton *>(f.form->findObjectInChildObjects(QStringLiteral("saveButton")));
+        QTest::mouseClick(save->button(), Qt::LeftButton);
+        QCOMPARE(stored(1, QStringLiteral("us_view_size")), QStringLiteral("составное length#700"));
+    }
+
     void typedInputFeedsTheCalculation()
     {
         Form f;

@@ -510,6 +510,11 @@ QVariantMap UniversalStorageViewFieldEdit::partGlobals(const QString &func) cons
 
 void UniversalStorageViewFieldEdit::calculateValue()
 {
+    // Only the inputs of the row standing now hold the calculation back: a
+    // row of another setting (a "complex" or "arbitrary" one, which has no
+    // bounded inputs) would otherwise keep the mark of the row it replaced
+    // and never show or store its view.
+    inputsOutOfBounds = false;
     if (placeholderType == QLatin1String("complex")) {
         if (auto *nested = qobject_cast<UniversalStorageViewFieldEdit *>(childFieldEdit.data())) {
             nested->calculateValue();
@@ -527,7 +532,6 @@ void UniversalStorageViewFieldEdit::calculateValue()
     } else {
         // An input outside its bounds keeps the value as it was: nothing
         // is calculated from it until it is corrected.
-        inputsOutOfBounds = false;
         for (const QPointer<QWidget> &part : partWidgets) {
             auto *line = qobject_cast<AdvancedLineEdit *>(part.data());
             if (!line)
