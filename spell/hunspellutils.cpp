@@ -162,7 +162,10 @@ bool HunspellUtils::addWordToDic(const QString &dicPath, const QString &word) co
     }
     WordListState state = wordLists.value(dicPath);
     const QFileInfo info(dicPath);
-    if (state.size != info.size() || state.modified != info.lastModified()) {
+    // A list first met here, or changed by someone else since (a second
+    // program on the same personal list), may hold words the engine lacks.
+    const bool readAgain = state.size != info.size() || state.modified != info.lastModified();
+    if (readAgain) {
         if (!scanWordList(dicPath, state))
             return false;
     }
@@ -196,9 +199,12 @@ bool HunspellUtils::addWordToDic(const QString &dicPath, const QString &word) co
     state.endsWithLineFeed = false;
     noteWritten(dicPath, state);
     wordLists.insert(dicPath, state);
-    // The running engine learns the one word; the file is not read again.
-    if (engine)
-        engine->add(word.toUtf8().toStdString());
+    // A list read again is loaded whole, so the engine knows every word in
+    // it; otherwise it learns the one word and the file is not read again.
+    if (engine) {
+        if (!readAgain || engine->add_dic(dicPath.toUtf8().constData()) != 0)
+            engine->add(word.toUtf8().toStdString());
+    }
     return true;
 }
 

@@ -191,6 +191,9 @@ void TestHunspellUtils::manyWordsKeepTheFileExact()
     QVERIFY(checker->spell(QStringLiteral("слово9999x")));
 }
 
+// Another program (a second instance on the same personal list) adds words
+// while this one runs: the next addition here reads the list again, counts
+// every word and loads them all, so this instance accepts them as well.
 void TestHunspellUtils::fileChangedByOthersIsCountedAgain()
 {
     QTemporaryDir dir;
@@ -202,6 +205,10 @@ void TestHunspellUtils::fileChangedByOthersIsCountedAgain()
     writeFile(path, u8"5\nтри\nчетыре\nпять\nшесть\nсемь\nвосемь\n");
     QVERIFY(checker->addWordToDic(path, QStringLiteral("девять")));
     QCOMPARE(readFile(path), QByteArray(u8"7\nтри\nчетыре\nпять\nшесть\nсемь\nвосемь\nдевять"));
+    // The words the other program wrote are known from then on, not only
+    // the one added here.
+    QVERIFY(checker->spell(QStringLiteral("девять")));
+    QVERIFY(checker->spell(QStringLiteral("четыре")));
 }
 
 QTEST_GUILESS_MAIN(TestHunspellUtils)
