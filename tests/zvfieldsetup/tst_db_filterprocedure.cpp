@@ -394,6 +394,50 @@ private slots:
         QCOMPARE(shownAgain, QStringList{condition});
     }
 
+    // "*" on a row opens it and every row beneath it, the rows its opening
+    // adds included: on the goods' self-link "Родитель" it ends, the
+    // parent's own "Родитель" a plain row, no row more than three links
+    // deep (opened without a bound, each new "Родитель" opened the next).
+    void starOnALinkRowEnds()
+    {
+        Table goods;
+        makeTable(goods, QStringLiteral("Номенклатура"));
+        if (QTest::currentTestFailed())
+            return;
+        std::unique_ptr<BaseBusinessLogic> procedure(
+            m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                              ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(procedure);
+        QObject context;
+        QStringList names;
+        bool pressed = false;
+        zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
+                                   [&](QDialog *) {
+            ObjectWidget *dialog = dialogOf(procedure.get());
+            QTreeWidget *tree = zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоОсновногоСправочника"));
+            const QList<QTreeWidgetItem *> links =
+                tree ? tree->findItems(QStringLiteral("Родитель"), Qt::MatchExactly, 0) : QList<QTreeWidgetItem *>();
+            if (!links.isEmpty()) {
+                tree->setFocus();
+                tree->setCurrentItem(links.first());
+                QTest::keyClick(tree, Qt::Key_Asterisk);
+                pressed = true;
+            }
+            for (QTreeWidgetItemIterator it(tree); tree && *it; ++it)
+                names << (*it)->data(0, zvfieldsetup::treeNameRole).toString();
+            press(dialog, QStringLiteral("КнопкаОтменыФильтров"));
+        });
+        procedure->executeOperation(QStringLiteral("GET"), callerProperties(goods));
+        QVERIFY(pressed);
+        const QString parent = QStringLiteral("ИдентификаторРодительскойЗаписи");
+        const QString all = names.join(QLatin1Char(','));
+        QVERIFY2(names.contains(parent + QStringLiteral(".Наименование")), qPrintable(all));
+        QVERIFY2(names.contains(parent + QLatin1Char('.') + parent), qPrintable(all));
+        QVERIFY2(!names.contains(parent + QLatin1Char('.') + parent + QStringLiteral(".Наименование")), qPrintable(all));
+        for (const QString &name : qAsConst(names))
+            QVERIFY2(name.count(QLatin1Char('.')) <= 3, qPrintable(name));
+    }
+
     // A field a functional feature keeps from the user ("ИНН" of the
     // suppliers, under the spelling check that is off for everyone) is
     // offered neither in the suppliers' own tree nor under a link to them
