@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 namespace {
@@ -56,6 +57,7 @@ private slots:
     void dropMovesOnlyALiveItemOfThisModel();
     void onlyLocalMovesStayUnderTheirParent();
     void dragCarriesTheItemDataMap();
+    void cellsWithoutAFontShowTheViewsFont();
     void checkingPropagatesUpAndDown();
     void filterShowsMatchesWithTheirPaths();
     void waitDialogRefreshedOncePerThousandRows_data();
@@ -242,6 +244,52 @@ void TestTreeModel::dragCarriesTheItemDataMap()
     QCOMPARE(maps.first().toMap().value(QStringLiteral("columnsData")).toList().first().toMap().value(
                  QStringLiteral("groupId")).toInt(), 1);
     QCOMPARE(view->getMimeDataById(2).value(QStringLiteral("mime_json")).toString(), json);
+}
+
+namespace {
+struct OptionReader : QStyledItemDelegate {
+    QFont fontOf(QWidget *view, const QModelIndex &index) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        initStyleOption(&option, index);
+        return option.font;
+    }
+};
+} // namespace
+
+void TestTreeModel::cellsWithoutAFontShowTheViewsFont()
+{
+    // A column map without "font" stores no font: the row is drawn in the
+    // view's font (the theme's), not in the application's. A stored
+    // default font would bring the application's family into every row.
+    // A column map with "font" changes the view's font only as it asks.
+    for (const bool simplified : {false, true}) {
+        QScopedPointer<BaseTreeView> view(new BaseTreeView());
+        BaseTreeModel *model = view->model();
+        model->simplifiedMode = simplified;
+        model->addColumn(QStringLiteral("Name"), {{1, QStringLiteral("Name")}});
+        view->view()->setStyleSheet(QStringLiteral("font-family: \"URW Bookman\"; font-size: 15pt;"));
+        view->view()->ensurePolished();
+        QVERIFY(view->view()->font().family() != QApplication::font().family());
+        QVariantMap italic = row(QStringLiteral("i"), QString(), false, 2);
+        italic.insert(QStringLiteral("columns"),
+                      QVariantList{QVariantMap{{QStringLiteral("caption"), QStringLiteral("i")},
+                                               {QStringLiteral("font"), QVariantMap{{QStringLiteral("italic"), true}}}}});
+        const QVariantList rows{row(QStringLiteral("plain"), QString(), false, 1), italic};
+        if (simplified)
+            model->addRowsToSimplifiedTree(rows);
+        else
+            model->addRowsToTree(rows, true);
+        const OptionReader reader;
+        const QFont plain = reader.fontOf(view->view(), indexById(model, 1));
+        QCOMPARE(plain.family(), view->view()->font().family());
+        QVERIFY2(!indexById(model, 1).data(Qt::FontRole).isValid(), simplified ? "simplified" : "tree");
+        const QFont shaped = reader.fontOf(view->view(), indexById(model, 2));
+        QVERIFY(shaped.italic());
+        QCOMPARE(plain.italic(), false);
+    }
 }
 
 void TestTreeModel::checkingPropagatesUpAndDown()
