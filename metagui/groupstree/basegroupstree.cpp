@@ -981,13 +981,16 @@ void BaseGroupsTree::onGroupsTreeWidgetCurrentItemChanged(QTreeWidgetItem *curre
     if (groupsFieldsHelper) {
         createCellWidgets(current, previous);
         if (current) {
+            // An item the form may not take (the root, a record in move
+            // mode) is reported neither selected nor committed.
             const bool selected = itemIsSelected(current);
             const DBSerial id = selected ? itemId(current) : 0;
             const int column = selected ? treeWidget->currentColumn() : 0;
+            const bool commited = selected && current->data(0, CommitedRole).toBool();
             emit itemSelected(selected);
             if (listHiddenMode) {
                 emit featureChanged(QStringLiteral("isItemSelected"), selected);
-                emit featureChanged(QStringLiteral("isItemCommited"), current->data(0, CommitedRole).toBool());
+                emit featureChanged(QStringLiteral("isItemCommited"), commited);
             }
             if (selected) {
                 emit itemSelected(id, column);

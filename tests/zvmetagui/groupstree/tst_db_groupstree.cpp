@@ -511,6 +511,43 @@ private slots:
         closeForm(form);
     }
 
+    // In the list hidden mode the tree tells the form's actions whether the
+    // current item is a record they may act on and whether it is committed.
+    // In move mode a record is not an item the form may take (only a group
+    // is), so it is reported neither selected nor committed; outside move
+    // mode the same record is both.
+    void moveModeReportsARecordAsNeitherSelectedNorCommitted()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        form.tree->setListHiddenMode(true);
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        form.tree->scrollToItem(7, -1);
+        QTreeWidgetItem *record = itemOf(tree, 7);
+        QTreeWidgetItem *group = itemOf(tree, 3);
+        QVERIFY(record && group);
+        // A record committed (as a posted one is).
+        record->setData(0, BaseGroupsTree::CommitedRole, true);
+        QSignalSpy features(form.tree, &BaseGroupsTree::featureChanged);
+        const auto reported = [&features](const char *name) {
+            QVariant last;
+            for (const QList<QVariant> &call : features)
+                if (call.at(0).toString() == QLatin1String(name))
+                    last = call.at(1);
+            return last;
+        };
+        for (const bool move : {false, true}) {
+            form.tree->setMoveMode(move);
+            tree->setCurrentItem(group);
+            features.clear();
+            tree->setCurrentItem(record);
+            QVERIFY2(!features.isEmpty(), move ? "move" : "plain");
+            QCOMPARE(reported("isItemSelected").toBool(), !move);
+            QCOMPARE(reported("isItemCommited").toBool(), !move);
+        }
+        closeForm(form);
+    }
+
     // Accepting a new record (id 0) or one marked for deletion asks through
     // the real question box whether to go on: "Да" hands the id back and
     // closes the form, "Нет" leaves the form open and the line edit as it
