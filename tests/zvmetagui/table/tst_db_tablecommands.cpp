@@ -1393,6 +1393,17 @@ private slots:
         QVERIFY(table->setItemFont(0, name, {{QStringLiteral("italic"), true}}));
         const QFont font = model->index(0, name).data(Qt::FontRole).value<QFont>();
         QVERIFY(font.bold() && font.italic() && !font.underline());
+        // A cell without a font of its own starts from the table's font (the
+        // theme's): the application's default font would change its family.
+        QWidget *view = table->getWidget();
+        view->setStyleSheet(QStringLiteral("font-family: \"URW Bookman\";"));
+        view->ensurePolished();
+        QVERIFY(view->font().family() != QApplication::font().family());
+        QVERIFY(!model->index(1, name).data(Qt::FontRole).isValid());
+        QVERIFY(table->setItemFont(1, name, {{QStringLiteral("bold"), true}}));
+        const QFont themed = model->index(1, name).data(Qt::FontRole).value<QFont>();
+        QCOMPARE(themed.family(), view->font().family());
+        QVERIFY(themed.bold());
         QVERIFY(table->setItemToolTip(0, name, QStringLiteral("Подсказка")));
         QCOMPARE(model->index(0, name).data(Qt::ToolTipRole).toString(), QStringLiteral("Подсказка"));
         QVERIFY(!table->setRowFont(model->rowCount() + 5, {{QStringLiteral("bold"), true}}));
