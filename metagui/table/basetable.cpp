@@ -15,6 +15,7 @@
 #include "hierarchicalheader.h"
 #include "hierarchicaltable.h"
 #include "log.h"
+#include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "securityhelper.h"
 #include "systemutils.h"
@@ -557,9 +558,14 @@ void BaseTable::makeFieldsHelper()
     ObjectDataUnit *unit = source ? source->getObjectDataUnit() : nullptr;
     if (!unit || !unit->getDataUnit())
         return;
+    // The fields the user may not access (a functional feature keeps them
+    // from him) are none of the list's: the description's fields carry no
+    // marks of the user, they are marked as the list's data unit marks its
+    // own, or the settings dialogs offered them as columns and sort keys.
     fieldsHelper = FieldsHelper::fillFieldsHelper(unit->getDataUnit()->dataPurpose, nullptr, nullptr, nullptr,
-                                                  nullptr, QString(), QString(), nullptr, QList<FieldInfo>(), false,
-                                                  false);
+                                                  nullptr, QString(), QString(),
+                                                  &ObjectDataHelper::checkAccessibleFieldsStatic, QList<FieldInfo>(),
+                                                  false, false);
     if (!fieldsHelper)
         return;
     // The columns are the helper's displayed fields: the model lays them

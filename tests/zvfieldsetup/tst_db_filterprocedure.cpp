@@ -480,6 +480,16 @@ private slots:
             accessible << field.fieldMetaAlias;
         QVERIFY2(accessible.contains(QStringLiteral("Наименование")) && !accessible.contains(QStringLiteral("ИНН")),
                  qPrintable(accessible.join(QLatin1Char(','))));
+        {
+            QStringList h;
+            for (const FieldInfo &field : suppliers.helper->getAllFields())
+                h << field.fieldMetaAlias;
+            qWarning() << "DBGHELPER all" << h;
+            h.clear();
+            for (const FieldInfo &field : suppliers.helper->getFields())
+                h << field.fieldMetaAlias;
+            qWarning() << "DBGHELPER shown" << h;
+        }
 
         std::unique_ptr<BaseBusinessLogic> procedure(
             m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),

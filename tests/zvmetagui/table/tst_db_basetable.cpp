@@ -14,6 +14,7 @@
 #include "objecthelper.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
+#include "securityhelper.h"
 #include "stylehelper.h"
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
@@ -1462,6 +1463,42 @@ private slots:
         globalUserSettings.deleteSettingValue(setting, 1);
         again->refreshTable();
         QCOMPARE(columnAliases(reopened), all);
+    }
+
+    // A field a functional feature keeps from the user (the suppliers'
+    // "ИНН" under the spelling check, off for everyone) is no field of the
+    // list: no column, and none the list's settings offer (the displayed
+    // fields, the sort keys).
+    void aFieldAFeatureKeepsFromTheUserIsNoColumn()
+    {
+        QString error;
+        const auto features = [this](const char *sql) {
+            QString failure;
+            const bool done = m_db.runSql(QString::fromUtf8(sql) + QStringLiteral(";SELECT s_content_meta.f_copy_metadata()"),
+                                          &failure);
+            objectDataHelper->loadFunctionalFeatures();
+            if (securityHelper)
+                securityHelper->refreshAccessInfo();
+            return done ? QString() : failure;
+        };
+        error = features("INSERT INTO s_meta.t_functional_feature_structure (module_id, functional_feature_id, "
+                         "table_field_id, view_order) VALUES (2, 5411, 2152, 9)");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        auto restore = qScopeGuard(
+            [&features] { features("DELETE FROM s_meta.t_functional_feature_structure WHERE table_field_id = 2152"); });
+        QVERIFY(securityHelper);
+        BaseDataSource *ds = nullptr;
+        TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        FieldsHelper *helper = opened->getFieldsHelper();
+        QVERIFY(helper);
+        const QStringList columns = columnAliases(opened->model());
+        QVERIFY2(columns.contains(QStringLiteral("Наименование")) && !columns.contains(QStringLiteral("ИНН")),
+                 qPrintable(columns.join(QLatin1Char(','))));
+        for (const QList<FieldInfo> &offered : {helper->getAllFields(), helper->getFields()}) {
+            const QStringList aliases = aliasesOf(offered);
+            QVERIFY2(!aliases.contains(QStringLiteral("ИНН")), qPrintable(aliases.join(QLatin1Char(','))));
+        }
     }
 
     // A column dragged to another place stays there: the order is stored
