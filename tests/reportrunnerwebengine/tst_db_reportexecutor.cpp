@@ -352,6 +352,37 @@ private slots:
         delete executor.data();
     }
 
+    // A tab that shows its record's name (the report was asked for by its
+    // alias) shows the same name after it was left and got a new, empty
+    // view: the new tab took the alias, an internal name.
+    void tabLeftKeepsTheRecordsName()
+    {
+        const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY2(!id.isEmpty(), "the demo has no report");
+        const QString alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        QVERIFY(!name.isEmpty() && name != alias);
+        const QVariantMap list{{QStringLiteral("1"), reportEntry(id, QStringLiteral("Первый"))},
+                               {QStringLiteral("2"), QVariantMap{{QStringLiteral("aliasReport"), alias}}},
+                               {QStringLiteral("3"), QVariantMap{{QStringLiteral("idReport"), id.toULongLong()},
+                                                                 {QStringLiteral("nameReport"), alias}}}};
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(list, QString(), ObjectPropertyList());
+        QTabWidget *tabs = executor->tabWidget();
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(1), name);
+        QCOMPARE(tabs->tabText(2), name);
+        QWidget *left = tabs->widget(1);
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(2);
+        tabs->setCurrentIndex(0);
+        QVERIFY(tabs->widget(1) != left);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Первый"));
+        QCOMPARE(tabs->tabText(1), name);
+        QCOMPARE(tabs->tabText(2), name);
+        delete executor.data();
+    }
+
     // Leaving a tab while a print run prepares its report keeps that
     // report's page: the run waits for the page to hand its print form
     // over, and a page given up for an empty view never would (the wait

@@ -351,6 +351,9 @@ void ReportExecutorWidget::replaceView(ReportPrint *report, bool load)
 {
     busy = true;
     const int position = reportsList.indexOf(report);
+    // The new view keeps the caption the tab had (the record's name where
+    // the report's own is its alias).
+    const QString caption = tabs && position >= 0 && position < tabs->count() ? tabs->tabText(position) : QString();
     if (report->webPage)
         report->webPage->deleteLater();
     delete report->webView;
@@ -366,7 +369,7 @@ void ReportExecutorWidget::replaceView(ReportPrint *report, bool load)
     page->setWebChannel(channel);
     channel->registerObject(QStringLiteral("QT"), report);
     busy = true;
-    tabs->insertTab(position, view, report->reportName);
+    tabs->insertTab(position, view, caption.isEmpty() ? report->reportName : caption);
     busy = false;
     report->webView = view;
     report->webPage = page;
