@@ -383,6 +383,42 @@ private slots:
         delete executor.data();
     }
 
+    // The list of reports to print names each report as its tab does: a
+    // report asked for by its alias by its record's name, not the alias.
+    void selectionListShowsTheTabsCaptions()
+    {
+        const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY2(!id.isEmpty(), "the demo has no report");
+        const QString alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        QVERIFY(!name.isEmpty() && name != alias);
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(id, QStringLiteral("Первый"))},
+                        {QStringLiteral("2"), QVariantMap{{QStringLiteral("aliasReport"), alias}}}},
+            QString(), ObjectPropertyList());
+        QTabWidget *tabs = executor->tabWidget();
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 2);
+        QStringList listed;
+        QObject answering;
+        zvtest::whenModal<QDialog>(&answering, [](QDialog *dialog) {
+            auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget"));
+            return tree && tree->topLevelItem(0) && tree->topLevelItem(0)->childCount() == 2;
+        }, [&listed](QDialog *dialog) {
+            QTreeWidgetItem *all = dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget"))->topLevelItem(0);
+            for (int i = 0; i < all->childCount(); ++i)
+                listed << all->child(i)->text(0) + QLatin1Char('|') + all->child(i)->toolTip(0);
+            dialog->reject();
+        });
+        QList<ReportPrint *> chosen;
+        QVERIFY(QMetaObject::invokeMethod(executor.data(), "showSelectedReportForPrintDialog",
+                                          Q_RETURN_ARG(QList<ReportPrint *>, chosen),
+                                          Q_ARG(QList<ReportPrint *>, executor->reports())));
+        QVERIFY(chosen.isEmpty());
+        QCOMPARE(listed, (QStringList{QStringLiteral("Первый|Первый"), name + QLatin1Char('|') + name}));
+        delete executor.data();
+    }
+
     // Leaving a tab while a print run prepares its report keeps that
     // report's page: the run waits for the page to hand its print form
     // over, and a page given up for an empty view never would (the wait
