@@ -40,8 +40,11 @@ class TestDbQuickSceneWidget : public QObject
     {
         for (QWindow *w : QGuiApplication::allWindows()) {
             auto *v = qobject_cast<QQuickView *>(w);
-            if (v && v->rootContext()->contextProperty(QStringLiteral("quickWidget")).value<QObject *>() == widget)
-                return v->rootObject();
+            if (v && v->rootContext()->contextProperty(QStringLiteral("quickWidget")).value<QObject *>() == widget) {
+                // The scene is the one item in the view's root object.
+                QQuickItem *host = v->rootObject();
+                return host && !host->childItems().isEmpty() ? host->childItems().first() : nullptr;
+            }
         }
         return nullptr;
     }
@@ -124,6 +127,28 @@ private slots:
         QVERIFY(!rootOf(widget.data()));
         QVERIFY(!widget->getValue(QStringLiteral("qmlData"), QString()).isValid());
         QVERIFY(widget->getWidget()->isVisible());
+    }
+
+    // A scene that asks for the next one from its own handler: the program
+    // goes on (the view deleted the scene under the running handler, which
+    // aborted it), the handler finishes, and the next scene is shown and
+    // answers "qmlData".
+    void sceneAsksForTheNextOne()
+    {
+        addScene(QStringLiteral("asking"),
+                 QStringLiteral("import QtQuick 2.15\nItem { objectName: \"asking\"; property var kept: ({n: 3}); "
+                                "Timer { interval: 20; running: true; onTriggered: { "
+                                "var done = quickWidget.setQmlFileName(\"answering\"); "
+                                "quickWidget.setValue(\"qmlData\", \"\", done ? kept.n : -1); } } }"));
+        addScene(QStringLiteral("answering"),
+                 QStringLiteral("import QtQuick 2.15\nItem { objectName: \"answering\"; property var got; "
+                                "function setValue(v) { got = v; } function getValue() { return got; } }"));
+        QScopedPointer<ObjectWidget> widget(make());
+        QVERIFY(load(widget.data(), QStringLiteral("asking")));
+        QTRY_VERIFY(rootOf(widget.data()) && rootOf(widget.data())->objectName() == QStringLiteral("answering"));
+        QTRY_COMPARE(widget->getValue(QStringLiteral("qmlData"), QString()).toInt(), 3);
+        // The scene follows the view's size.
+        QTRY_COMPARE(rootOf(widget.data())->width(), qreal(widget->getWidget()->width()));
     }
 
     void quitHidesTheContainer()

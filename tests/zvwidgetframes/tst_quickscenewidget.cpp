@@ -50,7 +50,9 @@ class TestQuickSceneWidget : public QObject
                     view = v;
             }
         }
-        return view ? view->rootObject() : nullptr;
+        // The scene is the one item in the view's root object.
+        QQuickItem *host = view ? view->rootObject() : nullptr;
+        return host && !host->childItems().isEmpty() ? host->childItems().first() : nullptr;
     }
     static bool load(ObjectWidget *widget, const QString &name)
     {

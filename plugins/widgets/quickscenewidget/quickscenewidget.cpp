@@ -12,7 +12,9 @@
 #include <QJSValue>
 #include <QOpenGLContext>
 #include <QSGRendererInterface>
+#include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlError>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -48,6 +50,14 @@ QuickSceneWidget::QuickSceneWidget(const ObjectPropertyList &properties)
     context->setContextProperty(QStringLiteral("quickWidget"), this);
     context->setContextProperty(QStringLiteral("systemUtils"), systemUtils);
     context->setContextProperty(QStringLiteral("styleHelper"), styleHelper);
+    // The root object stays for the view's life; each scene is made in it.
+    // Given a new source the view would delete the scene at once, also from
+    // inside one of that scene's own handlers (a scene asking the widget for
+    // the next one), which ends the program.
+    host = new QQuickItem();
+    view->setContent(QUrl(), nullptr, host);
+    connect(host.data(), &QQuickItem::widthChanged, this, &QuickSceneWidget::fitScene);
+    connect(host.data(), &QQuickItem::heightChanged, this, &QuickSceneWidget::fitScene);
     container = QWidget::createWindowContainer(view);
     container->setFocusPolicy(Qt::TabFocus);
     ObjectWidget::setProperties(properties);
@@ -56,7 +66,10 @@ QuickSceneWidget::QuickSceneWidget(const ObjectPropertyList &properties)
 
 QuickSceneWidget::~QuickSceneWidget()
 {
-    // The container owns the view's window once it embeds it.
+    // The scene and its component go before the view takes its engine with
+    // it; the container owns the view's window once it embeds it.
+    delete scene.data();
+    delete sceneComponent.data();
     delete container.data();
     delete view.data();
 }
@@ -102,8 +115,8 @@ void QuickSceneWidget::refreshWidget()
     if (path.isValid())
         setQmlFileName(path.toString());
     const QVariant data = findValue("qmlData");
-    if (data.isValid() && view && view->rootObject())
-        QMetaObject::invokeMethod(view->rootObject(), "setValue", Q_ARG(QVariant, data));
+    if (data.isValid() && view && scene)
+        QMetaObject::invokeMethod(scene, "setValue", Q_ARG(QVariant, data));
     if (!container)
         return;
     const struct
@@ -123,6 +136,9 @@ void QuickSceneWidget::refreshWidget()
 
 void QuickSceneWidget::release()
 {
+    // Deferred deletions run in the order they are asked for: the scene and
+    // its component before the view and its engine.
+    releaseScene();
     if (view)
         view->setParent(static_cast<QWindow *>(nullptr));
     if (view)
@@ -136,6 +152,27 @@ void QuickSceneWidget::release()
 void QuickSceneWidget::destructWidget()
 {
     release();
+}
+
+void QuickSceneWidget::releaseScene()
+{
+    // Out of the window now, deleted once control is back in the event
+    // loop: the scene may be running the handler that asked for the next.
+    if (scene) {
+        scene->setVisible(false);
+        scene->setParentItem(nullptr);
+        scene->deleteLater();
+    }
+    if (sceneComponent)
+        sceneComponent->deleteLater();
+    scene = nullptr;
+    sceneComponent = nullptr;
+}
+
+void QuickSceneWidget::fitScene()
+{
+    if (scene && host)
+        scene->setSize(host->size());
 }
 
 bool QuickSceneWidget::isSafeSceneName(const QString &name)
@@ -190,10 +227,27 @@ bool QuickSceneWidget::setQmlFileName(QString _relativeQmlFilePath)
             // The engine keeps components by their address: a scene written
             // again under the same name is read anew.
             view->engine()->clearComponentCache();
-            view->setSource(QUrl::fromLocalFile(source));
+            auto *component = new QQmlComponent(view->engine(), QUrl::fromLocalFile(source), this);
+            QObject *made = component->isReady() ? component->create(view->rootContext()) : nullptr;
+            auto *item = qobject_cast<QQuickItem *>(made);
+            if (!item) {
+                for (const QQmlError &error : component->errors())
+                    qWarning().noquote() << error.toString();
+                delete made;
+            }
             // A scene the engine could not read leaves no root object: it
             // is not loaded, whatever file was found for it.
-            loaded = view->status() != QQuickView::Error && view->rootObject();
+            releaseScene();
+            if (item) {
+                item->setParent(host);
+                item->setParentItem(host);
+                scene = item;
+                sceneComponent = component;
+                fitScene();
+                loaded = true;
+            } else {
+                component->deleteLater();
+            }
         } else {
             ZV_LOG(Log::ErrorMessages) << "QuickSceneWidget::Can't open qml file" << qmlFileName << first << second;
         }
@@ -205,8 +259,8 @@ bool QuickSceneWidget::setQmlFileName(QString _relativeQmlFilePath)
 
 void QuickSceneWidget::setValue(const QString &name, const QString &param, const QVariant &value)
 {
-    if (name == QLatin1String("qmlData") && view && view->rootObject())
-        QMetaObject::invokeMethod(view->rootObject(), "setValue", Q_ARG(QVariant, value));
+    if (name == QLatin1String("qmlData") && view && scene)
+        QMetaObject::invokeMethod(scene, "setValue", Q_ARG(QVariant, value));
     ObjectWidget::setValue(name, param, value);
 }
 
@@ -214,10 +268,10 @@ QVariant QuickSceneWidget::getValue(const QString &name, const QString &param) c
 {
     if (name != QLatin1String("qmlData"))
         return ObjectWidget::getValue(name, param);
-    if (!view || !view->rootObject())
+    if (!view || !scene)
         return QVariant();
     QVariant result;
-    if (!QMetaObject::invokeMethod(view->rootObject(), "getValue", Q_RETURN_ARG(QVariant, result)))
+    if (!QMetaObject::invokeMethod(scene, "getValue", Q_RETURN_ARG(QVariant, result)))
         return QVariant();
     if (result.userType() == qMetaTypeId<QJSValue>())
         result = result.value<QJSValue>().toVariant();

@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickView>
 
 class QuickSceneWidget : public ObjectWidget
@@ -23,6 +25,9 @@ public:
     ~QuickSceneWidget() override;
 
     QQuickView *quickView() const { return view.data(); }
+    // The root object of the scene shown (none before a scene is loaded or
+    // after one failed).
+    QQuickItem *sceneRoot() const { return scene.data(); }
     // A scene name that stays inside the folders it is looked up and written
     // in: not empty, not absolute, no ".." part, no backslash.
     static bool isSafeSceneName(const QString &name);
@@ -44,9 +49,16 @@ public slots:
 private:
     QVariant findValue(const char *name) const;
     void release();
+    void releaseScene();
+    void fitScene();
 
     QString qmlFileName;
     QPointer<QQuickView> view;
+    // The view's root object: the scenes are placed in it and replaced
+    // there (see setQmlFileName).
+    QPointer<QQuickItem> host;
+    QPointer<QQuickItem> scene;
+    QPointer<QQmlComponent> sceneComponent;
     QPointer<QWidget> container;
 };
 
