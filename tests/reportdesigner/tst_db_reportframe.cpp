@@ -1066,6 +1066,55 @@ private slots:
         const QString help = QStringLiteral("GET|moduleName=") + text("Процедура.РедакторЗапросов") + QStringLiteral("|modal=false");
         QCOMPARE(helped, (QStringList{help, help}));
     }
+
+    // A record's form from the designer page: by the type's alias or by its
+    // table's entity name, "GET" with the record's id, modal; no record
+    // (id 0 or below) opens nothing, since a "GET" without an id opens the
+    // form of a new record.
+    void openElementFormAsksForTheRecord()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        QString storesAlias;
+        QString storesEntity;
+        const auto types = objectHelper->getTypeCaches();
+        for (const ObjectHelper::TypeCache &type : types) {
+            if (type.tableAlias == text("Склады")) {
+                storesAlias = type.alias;
+                storesEntity = type.tableNameEntity;
+            }
+        }
+        QVERIFY2(storesAlias.startsWith(text("СсылкаНа")), qPrintable(storesAlias));
+        QVERIFY(!storesEntity.isEmpty());
+
+        QStringList calls;
+        QList<DBSerial> tables;
+        QString answer = QStringLiteral("SUCCESS");
+        QObject watching;
+        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, &watching,
+                [&](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo, ObjectHelper::ObjectOperation operation,
+                    ObjectPropertyList properties, ObjectOperationResult &result) {
+                    QStringList values;
+                    for (const ObjectPropertyPointer &property : properties) {
+                        const auto value = qSharedPointerObjectCast<ObjectQVariantProperty>(property);
+                        values << property->name + QLatin1Char('=') + (value ? value->value.toString() : QString());
+                    }
+                    calls << QStringList{object.objectPurpose, operation, values.join(QLatin1Char(','))}.join(
+                        QLatin1Char('|'));
+                    tables << object.objectId;
+                    result.result = answer;
+                },
+                Qt::DirectConnection);
+
+        QCOMPARE(frame.openElementForm(7, storesAlias, QString()), QStringLiteral("SUCCESS"));
+        answer = QStringLiteral("FAIL");
+        QCOMPARE(frame.openElementForm(9, QString(), storesEntity), QStringLiteral("FAIL"));
+        QCOMPARE(frame.openElementForm(0, storesAlias, QString()), QString());
+        QCOMPARE(frame.openElementForm(-3, QString(), storesEntity), QString());
+        QCOMPARE(calls, (QStringList{QStringLiteral("dict_table|GET|objectId=7,modal=true"),
+                                     QStringLiteral("dict_table|GET|objectId=9,modal=true")}));
+        QVERIFY(tables.at(0) != 0);
+        QCOMPARE(tables.at(1), tables.at(0));
+    }
 };
 
 QTEST_MAIN(TestReportFrameDb)

@@ -392,12 +392,16 @@ QString ReportFrame::openElementForm(qint64 objectId, QString typeAlias, QString
 {
     if (!objectHelper || !objectGuiHelper)
         return QStringLiteral("FAIL");
+    // No record, nothing to open: a "GET" without a record's id opens the
+    // form of a new record.
+    if (objectId <= 0)
+        return QString();
     const QString type = typeAlias.isEmpty() ? objectHelper->getTypeAliasByNameEntity(nameEntity) : typeAlias;
     const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
         type.mid(8), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")), ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
     ObjectPropertyList properties{
         ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("objectId"),
-                                                         QVariant::fromValue<quint64>(quint64(qMax<qint64>(0, objectId))))),
+                                                         QVariant::fromValue<quint64>(quint64(objectId)))),
         ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true))};
     return objectGuiHelper->executeChildOperation(table, ObjectHelper::ObjectInfo(), QStringLiteral("GET"), properties)
         .result;
