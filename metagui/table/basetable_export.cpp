@@ -135,11 +135,11 @@ void BaseTable::onExportToExcel()
     systemUtils->setLastFileName(fileName);
     QList<FieldInfo> fields;
     QList<QStandardItem *> headerItems;
-    // The table's columns as they stand (the displayed fields, in the
-    // user's order), less those the table hides.
-    for (int n = 0; tableModel && n < tableModel->columnCount(); ++n) {
-        const FieldInfo field = tableModel->fields().at(n);
-        if (field.fieldMetaAlias.isEmpty() || (tableView && tableView->isColumnHidden(n)))
+    // The fields the table reads for its columns (the displayed fields, in
+    // the user's order), also one whose column its field hides.
+    for (int n = 0; n < fieldsHelper->fieldsForSelectCount(); ++n) {
+        const FieldInfo field = fieldsHelper->getField(n);
+        if (field.fieldMetaAlias.isEmpty())
             continue;
         fields.append(field);
         QString caption = field.properties.value(QStringLiteral("cc")).toString();

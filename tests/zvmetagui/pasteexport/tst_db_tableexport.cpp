@@ -169,6 +169,55 @@ private slots:
         release(opened.form);
     }
 
+    // The workbook takes every field the table reads for its columns, also
+    // one whose field hides its column ("columnHidden" in its property
+    // string): such a column is read with the rows for the form's scripts.
+    void hiddenColumnIsExportedToo()
+    {
+        DataHelper::DataUnit *unit = nullptr;
+        QVariant shown;
+        {
+            const DictionaryTable opened = openDictionary(QStringLiteral("Организации"));
+            QVERIFY(opened.table && opened.source);
+            unit = dataHelper->getDataUnit(opened.source->getDataPurpose());
+            release(opened.form);
+        }
+        QVERIFY(unit);
+        FieldInfo *inn = nullptr;
+        for (FieldInfo &field : unit->fields)
+            if (field.fieldMetaAlias == QStringLiteral("ИНН"))
+                inn = &field;
+        QVERIFY(inn);
+        shown = inn->properties.value(QStringLiteral("ps"));
+        inn->properties.insert(QStringLiteral("ps"), shown.toString() + QStringLiteral("_columnHidden"));
+        const auto restore = qScopeGuard([inn, shown] { inn->properties.insert(QStringLiteral("ps"), shown); });
+        const DictionaryTable opened = openDictionary(QStringLiteral("Организации"));
+        QVERIFY(opened.table && opened.table->getFieldsHelper());
+        const int column = opened.table->model()->columnOfAlias(QStringLiteral("ИНН"));
+        QVERIFY(column >= 0);
+        QVERIFY(opened.table->view()->isColumnHidden(column));
+        recorder()->fileName = m_dir.filePath(QStringLiteral("hidden.xlsx"));
+        QSignalSpy asked(opened.table, &BaseTable::exportToExcel);
+        opened.table->onExportToExcel();
+        QCOMPARE(asked.size(), 1);
+        QStringList exported;
+        for (const FieldInfo &field : asked.first().at(1).value<QList<FieldInfo>>())
+            exported << field.fieldMetaAlias;
+        QStringList selected;
+        FieldsHelper *helper = opened.table->getFieldsHelper();
+        for (int n = 0; n < helper->fieldsForSelectCount(); ++n)
+            selected << helper->getField(n).fieldMetaAlias;
+        QVERIFY(exported.contains(QStringLiteral("ИНН")));
+        QCOMPARE(exported, selected);
+        // The workbook holds the column with its values.
+        QString error;
+        const QString output = python(QString::fromUtf8(readWorkbook), {recorder()->fileName}, &error);
+        if (output.isEmpty() && error.contains(QStringLiteral("No module named")))
+            QSKIP("python3-openpyxl is needed");
+        QVERIFY2(output.contains(QStringLiteral("7701000004")), qPrintable(output + error));
+        release(opened.form);
+    }
+
     // The whole hierarchy of the catalogue from its top level, the records
     // below a group as outline rows.
     void catalogueTreeToXlsx()
