@@ -245,6 +245,9 @@ void BaseFieldFrame::setProperties(const ObjectPropertyList &_properties)
     editor->setRootWidget(getRootWidget());
     editor->setParentWidget(this);
     editor->setField(fieldInfo);
+    // A line edit's text is reported on the checker's timer, after this
+    // call: the text given here is dropped with the reports still waiting.
+    changesChecker->clear();
     useDataChangedSignal = wasUsingDataChanged;
     if (QWidget *focus = editor->focusWidget())
         focus->installEventFilter(this);

@@ -269,6 +269,48 @@ private slots:
         QCOMPARE(asks.count(), 1);
     }
 
+    // A frame made with a field that holds a value (the value-setup dialogs
+    // make theirs so) reports no change when its editor's text was set: the
+    // changes checker reports a line edit's text on a timer, after the frame
+    // had stopped passing on its editor's reports, and the form was then
+    // marked changed before anyone typed.
+    void madeEditorWithAValueReportsNoChange_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("text") << QStringLiteral("string") << QVariant(QStringLiteral("Чай"));
+        QTest::newRow("integer") << QStringLiteral("integer") << QVariant(42);
+    }
+
+    void madeEditorWithAValueReportsNoChange()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QVariant, stored);
+        FieldInfo field = textField();
+        field.fieldType = FieldType(editType);
+        field.currentValue = stored;
+        field.currentView = stored.toString();
+        BaseFieldFrame frame(withField(field));
+        QSignalSpy updates(&frame, SIGNAL(updateField(FieldInfo)));
+        QSignalSpy changes(&frame, SIGNAL(dataChanged(bool)));
+        frame.refreshWidget();
+        // The checker's timer for an untouched form is 0 ms; a few rounds of
+        // the event loop give it every chance.
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(20);
+        QCOMPARE(updates.count(), 0);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(frame.getValue().toString(), stored.toString());
+        // Typing in the text editor afterwards is reported as before.
+        if (editType != QLatin1String("string"))
+            return;
+        auto *line = qobject_cast<QLineEdit *>(frame.getEditor()->focusWidget());
+        QVERIFY(line);
+        line->setText(QStringLiteral("1") + line->text());
+        QTRY_COMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().first().toBool(), true);
+    }
+
     void keysAndReadOnly()
     {
         BaseFieldFrame frame(withField(textField()));
