@@ -414,6 +414,11 @@ private slots:
                 QCOMPARE(records.last().at(0).value<DBSerial>(), id);
             QVERIFY2(DBSerial(opened.lines->getCurrentObjectId()) == id, qPrintable(at));
         }
+        // A row given past the record's own (the table's row order is not
+        // the data source's) still finds it: the scan goes on from the top.
+        table->setRowIsCurrent(1, 0, true, false, true);
+        table->selectItem(model->rowId(0), 0, 1);
+        QCOMPARE(table->getCurrentRow(), 0);
         objectGuiHelper->deleteObject(opened.form);
     }
 
