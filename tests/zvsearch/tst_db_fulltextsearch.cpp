@@ -235,6 +235,31 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("href=\"file:///****#dict_table-1001#dict_item-6400#off\"")));
     }
 
+    // A column a functional feature keeps from the user (the
+    // organisations' name under the spelling check, off for everyone) is
+    // not searched: its text would show on the page of hits. The person of
+    // the same name is still found.
+    void aColumnAFeatureKeepsFromTheUserIsNotSearched()
+    {
+        const auto features = [this](const char *sql) {
+            QString failure;
+            const bool done = m_db.runSql(QString::fromUtf8(sql) + QStringLiteral(";SELECT s_content_meta.f_copy_metadata()"),
+                                          &failure);
+            objectDataHelper->loadFunctionalFeatures();
+            securityHelper->refreshAccessInfo();
+            return done ? QString() : failure;
+        };
+        const QString error = features("INSERT INTO s_meta.t_functional_feature_structure (module_id, "
+                                       "functional_feature_id, table_field_id, view_order) VALUES (2, 5411, 2011, 9)");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        auto restore = qScopeGuard(
+            [&features] { features("DELETE FROM s_meta.t_functional_feature_structure WHERE table_field_id = 2011"); });
+        const QString page = pageOf(logic->search(QStringLiteral("Иванов"), false));
+        QVERIFY2(itemOf(logic->results(), usersTable, 6400), qPrintable(page));
+        QVERIFY2(!itemOf(logic->results(), organisationsTable, 11), qPrintable(page));
+        QVERIFY2(!page.contains(QStringLiteral("ИП <b>Иванов</b>")), qPrintable(page));
+    }
+
     // Texts that are not words, quotes, SQL and wildcards only ever reach
     // the statement as bound values: it runs, and nothing is changed.
     void awkwardTextsRunAsBoundValues_data()

@@ -211,8 +211,13 @@ QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searc
         QString readable;
         if (!zvsearch::readableIds(table, description, readable))
             continue;
-        for (const FieldInfo &column : description.childFields) {
-            if (!zvsearch::isSearchable(column))
+        // A column the user may not access (a functional feature keeps it
+        // from him) is not searched: its text would show on the page. The
+        // description's fields carry no marks of the user until marked.
+        QList<FieldInfo> columns = description.childFields;
+        ObjectDataHelper::checkAccessibleFieldsStatic(columns);
+        for (const FieldInfo &column : qAsConst(columns)) {
+            if (!zvsearch::isSearchable(column) || !column.isAccessible())
                 continue;
             const QString part =
                 inHistory ? zvsearch::historyPart(table.objectId, historyTable, changedData, description, column,
