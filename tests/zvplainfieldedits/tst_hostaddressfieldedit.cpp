@@ -128,6 +128,46 @@ private slots:
         QCOMPARE(edit->getValue().toString(), QStringLiteral("172.16.0.3"));
     }
 
+    // A stored text the masks cannot hold (a host name, a group of four
+    // digits) reads back as it is stored until the user edits the line:
+    // through the mask it came back mangled, and a save of the record wrote
+    // that over a value nobody had touched.
+    void storedTextTheMaskCannotHold_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("host name") << "db.example.com";
+        QTest::newRow("host name and port") << "db.example.com:5432";
+        QTest::newRow("four digits") << "1000.0.0.1";
+        QTest::newRow("six-digit port") << "10.0.0.1:123456";
+    }
+
+    void storedTextTheMaskCannotHold()
+    {
+        QFETCH(QString, stored);
+        auto edit = makeEdit();
+        zvfieldeditstest::showValue(edit.get(), stored);
+        QCOMPARE(edit->getValue().toString(), stored);
+        QCOMPARE(edit->getField().currentView, stored);
+        // Shown as it is, coloured by its four groups.
+        QCOMPARE(edit->getLineEdit()->text(), stored);
+        QCOMPARE(edit->getLineEdit()->styleSheet(), HostAddressFieldEdit::isWellFormed(stored) ? black : red);
+        // Focus in and out without typing keeps it too.
+        emit edit->focusIn();
+        emit edit->focusOut();
+        QCOMPARE(edit->getValue().toString(), stored);
+        // Typed over, the line is the value again.
+        emit edit->focusIn();
+        edit->getLineEdit()->selectAll();
+        QTest::keyClick(edit->getLineEdit(), Qt::Key_Backspace);
+        type(edit.get(), QStringLiteral("10.0.0.2"));
+        emit edit->focusOut();
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("10.0.0.2"));
+        // The next record, one the mask holds, is its line again.
+        zvfieldeditstest::showValue(edit.get(), stored);
+        zvfieldeditstest::showValue(edit.get(), QStringLiteral("172.16.0.2"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("172.16.0.2"));
+    }
+
     void clearButton()
     {
         auto edit = makeEdit();

@@ -31,6 +31,7 @@ HostAddressFieldEdit::HostAddressFieldEdit(const FieldInfo &fieldInfo, ChangesCh
     connect(this, &FieldEdit::focusIn, this, &HostAddressFieldEdit::textStartedIpv4Address);
     connect(lineEdit.data(), &QLineEdit::textChanged, this, &HostAddressFieldEdit::textValidatorIpv4Address);
     connect(this, &FieldEdit::focusOut, this, &HostAddressFieldEdit::textFinishedIpv4Address);
+    connect(lineEdit.data(), &QLineEdit::textEdited, this, [this]() { keptText.clear(); });
     setReadOnly(!fieldInfo.editable);
 }
 
@@ -72,7 +73,10 @@ void HostAddressFieldEdit::connectSignals(QObject *parent, QMap<QString, QString
 void HostAddressFieldEdit::setField(FieldInfo _fieldInfo)
 {
     FieldEdit::setField(_fieldInfo);
+    keptText.clear();
     const QString text = lineEdit->isReadOnly() ? fieldInfo.currentView : fieldInfo.currentValue.toString();
+    if (!editing)
+        lineEdit->setInputMask(QLatin1String(maskWithoutPort));
     // The mask without a port has no room for one: a stored port would be
     // cut off and lost with the next save.
     if (text.contains(QLatin1Char(':')))
@@ -83,13 +87,32 @@ void HostAddressFieldEdit::setField(FieldInfo _fieldInfo)
     // write it into a record nobody edited. While editing, the mask stays.
     if (!editing)
         applyPortRule();
+    // A text no mask holds (a host name, a group of four digits, a port of
+    // six) came back from the mask mangled ("1000.0.0.1" as "100.0.0.01")
+    // and a save wrote that over a value nobody had touched: it stays the
+    // value, shown as it is, until the user edits the line.
+    QString readBack = lineEdit->text();
+    if (!text.contains(QLatin1Char(':')) && readBack.endsWith(QLatin1Char(':')))
+        readBack.chop(1);
+    if (!text.isEmpty() && readBack != text)
+        keepText(text);
+}
+
+void HostAddressFieldEdit::keepText(const QString &text)
+{
+    keptText = text;
+    if (editing)
+        return;
+    lineEdit->setInputMask(QString());
+    lineEdit->setText(text);
 }
 
 FieldInfo HostAddressFieldEdit::getField() const
 {
     FieldInfo info = FieldEdit::getField();
-    info.currentValue = lineEdit->text();
-    info.currentView = lineEdit->text();
+    const QString text = keptText.isEmpty() ? lineEdit->text() : keptText;
+    info.currentValue = text;
+    info.currentView = text;
     info.checkAndSetValid(alwaysValid);
     return info;
 }
@@ -112,6 +135,8 @@ void HostAddressFieldEdit::applyPortRule()
 
 void HostAddressFieldEdit::deleteIpv4AddressButtonSlot()
 {
+    keptText.clear();
+    lineEdit->setInputMask(QLatin1String(maskWithoutPort));
     lineEdit->clear();
     applyPortRule();
 }
@@ -125,7 +150,10 @@ void HostAddressFieldEdit::textStartedIpv4Address()
 void HostAddressFieldEdit::textFinishedIpv4Address()
 {
     editing = false;
-    applyPortRule();
+    if (!keptText.isEmpty())
+        keepText(keptText);
+    else
+        applyPortRule();
 }
 
 bool HostAddressFieldEdit::isWellFormed(const QString &text)

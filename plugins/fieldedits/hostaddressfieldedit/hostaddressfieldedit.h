@@ -49,6 +49,7 @@ private slots:
 
 private:
     void applyPortRule();
+    void keepText(const QString &text);
 
     QPointer<QFrame> frame;
     QHBoxLayout *layout = nullptr;
@@ -56,6 +57,9 @@ private:
     QPointer<QToolButton> clearButton;
     // Between focus in and focus out: the port mask stays for typing.
     bool editing = false;
+    // A stored text the masks cannot hold, kept as the value until the user
+    // edits the line.
+    QString keptText;
 };
 
 class HostAddressFieldEditCreator : public FieldEditPluginCreator<HostAddressFieldEdit>
