@@ -409,6 +409,33 @@ private slots:
                             record(1, 3, true, "A again")}
             << 1 << 3;
     }
+    // In the main diagram the rows show the records' own "Состояние". A
+    // record without one has no status of its own: its task keeps "not
+    // started" and its group -1, where reading the missing field as 0 would
+    // show both "on plan" though nothing said so.
+    void mainDiagramShowsTheRecordsOwnStatus()
+    {
+        QScopedPointer<ObjectWidget> chart(make(u(planSettings)));
+        chart->setObjectProperty(QStringLiteral("mainDiagramm"), true);
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto withState = [](QVariantMap r, int state) {
+            r.insert(u("Состояние"), state);
+            return r;
+        };
+        // Without the main diagram's own statuses these would read: group 1
+        // on plan (0), task 3 due (1), task 4 failed (2).
+        load(chart.data(), QVariantList{record(1, 0, true, u("Без состояния")),
+                                        withState(record(2, 0, true, u("Сорванная")), 2),
+                                        record(3, 1, false, u("Просрочена"), now.addDays(-5), now.addDays(-1)),
+                                        record(4, 1, false, u("Поздно"), now.addDays(-5), now.addDays(-3), now.addDays(-1)),
+                                        withState(record(5, 2, false, u("В срок"), now.addDays(-5), now.addDays(-1)), 0),
+                                        withState(record(6, 2, false, u("Минус"), now.addDays(-5), now.addDays(-1)), -1)});
+        const int expected[][2] = {{1, -1}, {2, 2}, {3, 3}, {4, 3}, {5, 0}, {6, 3}};
+        for (const auto &row : expected)
+            QVERIFY2(statusOf(chart.data(), row[0]) == row[1],
+                     qPrintable(QStringLiteral("%1: %2").arg(row[0]).arg(statusOf(chart.data(), row[0]))));
+    }
+
     void parentLoopsEnd()
     {
         QFETCH(QVariantList, records);
