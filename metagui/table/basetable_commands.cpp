@@ -289,8 +289,8 @@ void BaseTable::onAdd()
 {
     if (forbidAddWithUnsavedParent && checkParentHaveChanges()) {
         if (systemUtils)
-            systemUtils->showInformationMessage(text("Внимание"),
-                                                text("Вы не можете добавить запись в таблицу,сначала сохраните документ"));
+            systemUtils->showInformationMessage(text("Вы не можете добавить запись в таблицу,сначала сохраните документ"),
+                                                QString(), QString(), text("Внимание"));
         return;
     }
     addByEditMode(false);

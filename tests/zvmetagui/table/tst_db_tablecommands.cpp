@@ -304,13 +304,23 @@ private slots:
         QVERIFY(opened.table && opened.order && opened.controller);
         BaseTable *table = opened.table;
         messages->errors.clear();
+        // The box as the user reads it: the message as its text, under the
+        // title "Внимание".
+        QStringList shown;
+        const QMetaObject::Connection box = connect(
+            systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&shown](QString text, QString informativeText, QString, QString title, int, int messageType) {
+                shown << QStringLiteral("%1|%2|%3|%4").arg(text, informativeText, title).arg(messageType);
+            },
+            Qt::DirectConnection);
         const int rows = table->model()->rowCount();
         opened.order->setDataChanged(true);
         QVERIFY(table->checkParentHaveChanges());
         table->onAdd();
+        disconnect(box);
         QCOMPARE(table->model()->rowCount(), rows);
-        QVERIFY2(messages->errors.join(QLatin1Char('|')).contains(QStringLiteral("сначала сохраните документ")),
-                 qPrintable(messages->errors.join(QLatin1Char('|'))));
+        QCOMPARE(shown, QStringList{QStringLiteral("Вы не можете добавить запись в таблицу,сначала сохраните документ"
+                                                   "||Внимание|1")});
         opened.order->setDataChanged(false);
         QVERIFY(!table->checkParentHaveChanges());
         QVERIFY(table->checkParentIsSave());
