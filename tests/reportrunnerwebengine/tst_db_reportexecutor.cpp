@@ -616,6 +616,40 @@ private slots:
         QVERIFY2(desk.messages.isEmpty(), qPrintable(desk.messages.join(QLatin1Char(';'))));
     }
 
+    // An export of all reports asks a page that has not loaded yet to load
+    // each time it looks again (every half second) until the page has drawn
+    // its report. A page whose load is on the way is not asked again: it
+    // was given a new view each time, and a page slower than the half
+    // second never drew and the export failed after its wait.
+    void exportAsksAPageToLoadOnce()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY2(!reportId.isEmpty(), "the demo has no report");
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(reportId, QStringLiteral("Первый"))},
+                        {QStringLiteral("2"), reportEntry(reportId, QStringLiteral("Второй"))}},
+            QString(), ObjectPropertyList());
+        const QList<ReportPrint *> reports = executor->reports();
+        QCOMPARE(reports.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.at(0)->pageRendered, 60000);
+        QVERIFY(reports.at(1)->webPage->url().isEmpty());
+        executor->excelLoadPage(1);
+        QWebEngineView *view = reports.at(1)->webView;
+        QWebEnginePage *page = reports.at(1)->webPage;
+        QVERIFY(view && page);
+        QVERIFY(!page->requestedUrl().isEmpty());
+        executor->excelLoadPage(1);
+        QCOMPARE(reports.at(1)->webView, view);
+        QCOMPARE(reports.at(1)->webPage, page);
+        QCOMPARE(executor->tabWidget()->widget(1), static_cast<QWidget *>(view));
+        QTRY_VERIFY_WITH_TIMEOUT(reports.at(1)->pageRendered, 60000);
+        // Drawn: asking again loads nothing.
+        executor->excelLoadPage(1);
+        QCOMPARE(reports.at(1)->webView, view);
+        QVERIFY(reports.at(1)->pageRendered);
+        delete executor.data();
+    }
+
     // Printing asks first: with a default printer whether to print on it or
     // set the printing up, without one whether to choose a printer; "Отмена"
     // prints nothing and shows no print dialog.

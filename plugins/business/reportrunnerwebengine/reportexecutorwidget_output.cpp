@@ -268,8 +268,13 @@ void ReportExecutorWidget::excelLoadPage(int position)
     if (position < 0 || position >= reportsList.size())
         return;
     ReportPrint *report = reportsList.at(position);
-    if (report->webPage && report->webPage->url().fileName().isEmpty())
-        replaceView(report, true);
+    // A page whose load is on the way is not asked again (its address stays
+    // empty until the load has begun): a new view at each look of the
+    // export started the load over, and a page slower than the look never
+    // drew.
+    if (report->webView && report->webPage && report->webPage->url().fileName().isEmpty()
+        && report->webPage->requestedUrl().fileName().isEmpty())
+        report->webView->load(reportPageUrl);
 }
 
 void ReportExecutorWidget::excelReleasePage(int position)
