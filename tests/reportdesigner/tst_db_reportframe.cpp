@@ -1044,6 +1044,15 @@ private slots:
         QCOMPARE(systemUtils->getLastErrorMessage().text, text("Не удается открыть для выбора таблицу с uuid типа = ") + unknown);
         QVERIFY(waitShown > 0);
         QCOMPARE(waitHidden, 1);
+        // By entity name the same: the wait shown while the type is looked
+        // for, the message, the wait closed, no map.
+        waitShown = 0;
+        waitHidden = 0;
+        QCOMPARE(frame.chooseValueByNameEntity(QStringLiteral("no_such_entity")), QVariantMap());
+        QCOMPARE(systemUtils->getLastErrorMessage().text,
+                 text("Не удается открыть для выбора таблицу с наименованием сущности = ") + QStringLiteral("no_such_entity"));
+        QVERIFY(waitShown > 0);
+        QCOMPARE(waitHidden, 1);
 
         QStringList helped;
         const QMetaObject::Connection connection = connect(

@@ -331,14 +331,22 @@ QVariantMap ReportFrame::chooseValue(QString typeUuid)
 
 QVariantMap ReportFrame::chooseValueByNameEntity(QString nameEntity)
 {
+    // As by the type's uuid: the wait shows while the type is looked for,
+    // and goes with the message when there is none.
+    if (systemUtils) {
+        systemUtils->showWaitDialog(false, false);
+        systemUtils->setupWaitDialogProgress(text("Получение необходимых данных"));
+    }
     const DBSerial typeId =
         objectHelper ? objectHelper->getTypeId(objectHelper->getTypeAliasByNameEntity(nameEntity)) : 0;
     if (typeId != 0)
         return reportweb::chooseValueByTypeTableId(objectHelper->getTypeTableId(typeId));
-    if (systemUtils)
+    if (systemUtils) {
         systemUtils->showErrorMessage(text("Не удается открыть для выбора таблицу с наименованием сущности = ")
                                           + nameEntity,
                                       QString(), QString(), QString(), 0, 3);
+        systemUtils->hideWaitDialog(QString(), true);
+    }
     return QVariantMap();
 }
 
