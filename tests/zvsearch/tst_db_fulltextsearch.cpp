@@ -576,6 +576,34 @@ private slots:
         QVERIFY(line);
     }
 
+    // A link field a functional feature keeps from the user (the orders'
+    // "Организация") refers through nothing he may see: its orders are no
+    // references of the organisation, the delivery still is.
+    void aLinkAFeatureKeepsFromTheUserIsNoReference()
+    {
+        const auto features = [this](const char *sql) {
+            QString failure;
+            const bool done = m_db.runSql(QString::fromUtf8(sql) + QStringLiteral(";SELECT s_content_meta.f_copy_metadata()"),
+                                          &failure);
+            objectDataHelper->loadFunctionalFeatures();
+            securityHelper->refreshAccessInfo();
+            return done ? QString() : failure;
+        };
+        const QString error = features("INSERT INTO s_meta.t_functional_feature_structure (module_id, "
+                                       "functional_feature_id, table_field_id, view_order) VALUES (2, 5411, 2053, 9)");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        auto restore = qScopeGuard(
+            [&features] { features("DELETE FROM s_meta.t_functional_feature_structure WHERE table_field_id = 2053"); });
+        int total = 0;
+        const QList<zvsearch::FoundLink> links =
+            zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), organisationsTable), 1, &total);
+        QStringList found;
+        for (const zvsearch::FoundLink &link : links)
+            found << QStringLiteral("%1/%2/%3").arg(link.tableCaption, link.itemCaption, link.fieldComment);
+        QVERIFY2(!found.contains(QStringLiteral("Заказы покупателей/З-0001/Организация")), qPrintable(found.join(';')));
+        QVERIFY2(!found.filter(QStringLiteral("П-0001")).isEmpty(), qPrintable(found.join(';')));
+    }
+
     // A record's own part rows link to it through their owner column: they
     // are part of the record, not references to it, whatever alias that
     // column has. The order's lines stay out with the owner renamed, its
