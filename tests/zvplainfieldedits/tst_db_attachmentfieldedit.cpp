@@ -267,6 +267,44 @@ private slots:
         QCOMPARE(largeObjects(), objectsBefore + 1);
     }
 
+    // Stored inside the transaction of a save that is then rolled back
+    // (the properties window saves so), the upload is gone with it: the next
+    // save stores the file again instead of writing the id of a record that
+    // no longer exists.
+    void uploadRolledBackWithTheSaveIsStoredAgain()
+    {
+        const QString path = writeFile(QStringLiteral("rolled-back.bin"), 4096);
+        const int objectsBefore = largeObjects();
+        const int uploadsBefore = uploads();
+        auto edit = makeEdit();
+        edit->getPathLineEdit()->setText(path);
+        const QString connection = DBUtils::defaultConnectionName;
+        QVERIFY(dbUtils->startTransaction(connection));
+        edit->prepare();
+        QVERIFY(edit->getUploadId() != 0);
+        dbUtils->rollbackTransaction(connection);
+        QCOMPARE(uploads(), uploadsBefore);
+        QCOMPARE(largeObjects(), objectsBefore);
+
+        // The save again, in a transaction of its own that commits.
+        QVERIFY(dbUtils->startTransaction(connection));
+        edit->prepare();
+        const quint64 id = edit->getUploadId();
+        QVERIFY(dbUtils->commitTransaction(connection));
+        QVERIFY(id != 0);
+        QCOMPARE(edit->getValue().toULongLong(), id);
+        QCOMPARE(uploads(), uploadsBefore + 1);
+        QCOMPARE(largeObjects(), objectsBefore + 1);
+        QCOMPARE(one(QStringLiteral("SELECT name FROM s_content.dict_uploads WHERE id = %1").arg(id)),
+                 QStringLiteral("rolled-back.bin"));
+        QCOMPARE(edit->getStatusImage(), QStringLiteral("components/file-uploaded"));
+        // Once the save went through, the upload is the field's for good.
+        edit->clean();
+        edit->prepare();
+        QCOMPARE(edit->getUploadId(), id);
+        QCOMPARE(uploads(), uploadsBefore + 1);
+    }
+
     void fileAboveTheLimitIsRefused()
     {
         const QString path = writeFile(QStringLiteral("big.bin"), 2 * 1024 * 1024 + 1);

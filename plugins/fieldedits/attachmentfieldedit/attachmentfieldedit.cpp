@@ -264,6 +264,7 @@ void AttachmentFieldEdit::updateFileStatus(QString filePath)
 void AttachmentFieldEdit::setField(FieldInfo _fieldInfo)
 {
     FieldEdit::setField(_fieldInfo);
+    uploadedInCallerTransaction.clear();
     bool ok = false;
     uploadId = fieldInfo.currentValue.toString().toULongLong(&ok);
     if (!ok)
@@ -352,11 +353,30 @@ bool AttachmentFieldEdit::storeChosenFile()
     if (own && !dbUtils->commitTransaction(connection))
         return giveUp("Can't commit the upload of");
     uploadId = newId;
+    uploadedInCallerTransaction = own ? QString() : path;
     return true;
+}
+
+void AttachmentFieldEdit::forgetRolledBackUpload()
+{
+    if (uploadedInCallerTransaction.isEmpty() || uploadId == 0 || !objectDataHelper)
+        return;
+    if (objectDataHelper->getUploadOid(uploadId) != 0)
+        return;
+    // The save the file went in with was rolled back, the record with it:
+    // the field is back to the chosen file, to be stored with the next save.
+    ZV_LOG(Log::Messages) << "AttachmentFieldEdit::Upload rolled back with its save" << uploadId;
+    uploadId = 0;
+    contentId = 0;
+    const QString path = uploadedInCallerTransaction;
+    uploadedInCallerTransaction.clear();
+    pathLineEdit->setText(path);
+    updateFileStatus();
 }
 
 void AttachmentFieldEdit::prepare()
 {
+    forgetRolledBackUpload();
     if (!storeChosenFile())
         return;
     updateFileStatus();
@@ -396,6 +416,8 @@ void AttachmentFieldEdit::deleteFileButtonSlot()
 
 void AttachmentFieldEdit::clean()
 {
+    // The save is through: an upload made inside it stays.
+    uploadedInCallerTransaction.clear();
     ObjectDataUnit *unit = objectDataHelper ? objectDataHelper->getUploadsDictObjectDataUnit() : nullptr;
     if (!unit || pendingDeletionId == 0)
         return;

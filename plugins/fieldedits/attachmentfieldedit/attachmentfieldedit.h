@@ -86,6 +86,7 @@ private:
     // True when the file fits the limit; otherwise the user is told so.
     bool checkSize(const QString &path, bool tell) const;
     bool storeChosenFile();
+    void forgetRolledBackUpload();
 
     QPointer<QFrame> container;
     QHBoxLayout *layout = nullptr;
@@ -97,6 +98,9 @@ private:
     QPointer<QToolButton> deleteButton;
     quint64 uploadId = 0;
     quint64 pendingDeletionId = 0;
+    // The path of a file stored inside the caller's transaction, until the
+    // save is through (clean): a rollback takes the upload back.
+    QString uploadedInCallerTransaction;
     QString fileName;
     quint32 contentId = 0;
     QString dialogCaption;
