@@ -68,6 +68,12 @@ private slots:
         // A stored text that is no link is kept while the lines are left
         // alone: read as two empty lines it was lost at the next save.
         QTest::newRow("not an object") << "https://plain.example" << "" << "" << "https://plain.example" << false;
+        // Nor is an object without either part: its members went the same way.
+        QTest::newRow("an object of another form")
+            << R"({"href":"https://other.example","title":"Другой"})" << "" << ""
+            << R"({"href":"https://other.example","title":"Другой"})" << false;
+        QTest::newRow("the address alone") << R"({"addr":"https://example.org"})" << "https://example.org" << ""
+                                           << R"({"addr":"https://example.org","text":""})" << false;
     }
 
     // Once the user types in a line, the value is the link of the two lines,

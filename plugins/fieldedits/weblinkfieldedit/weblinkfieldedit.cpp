@@ -153,7 +153,10 @@ void WebLinkFieldEdit::setField(FieldInfo _fieldInfo)
     // A stored text that is no link object shows as two empty lines; read
     // back from them it would be replaced by an empty link and lost at the
     // next save of the record, so it stays the value until a line is edited.
-    const bool isLink = systemUtils && !systemUtils->variantMapFromJson(json).isEmpty();
+    // A link holds at least one of its two parts; an object of another form
+    // would lose its members the same way.
+    const QVariantMap map = systemUtils ? systemUtils->variantMapFromJson(json) : QVariantMap();
+    const bool isLink = map.contains(QStringLiteral("addr")) || map.contains(QStringLiteral("text"));
     keptText = json.trimmed().isEmpty() || isLink ? QString() : json;
     updateUrlLabelText();
 }
