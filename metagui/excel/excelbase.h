@@ -176,4 +176,9 @@ private:
     static QStringList readExcelRow(QXmlStreamReader &reader);
     static QStringList parseOpenOfficeXml(QXmlStreamReader &reader);
     static QStringList readOpenOfficeRow(QXmlStreamReader &reader, int leadingColumns, bool &rowIsEmpty);
+    // A table whose copied range is known to start at the given column and
+    // row (both counted from 0): exactly those columns and rows before it
+    // are left out.
+    static QStringList parseOpenOfficeRange(QXmlStreamReader &reader, int firstColumn, int firstRow);
+    static QStringList readOpenOfficeRangeRow(QXmlStreamReader &reader, int firstColumn);
 };

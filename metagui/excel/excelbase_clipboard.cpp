@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QFile>
+#include <QHash>
 #include <QMimeData>
 #include <QXmlStreamReader>
 
@@ -51,6 +53,58 @@ QString excelCellText(const QString &type, const QString &text)
         return ok ? QString::number(number, 'g', 6) : text;
     }
     return text;
+}
+
+// Where the copied range of an office program's clipboard document starts:
+// the document holds the range at its place on the sheet, and its first
+// view names the table and starts at the range's first column and row
+// ("ActiveTable", "PositionLeft", "PositionTop" of the settings part).
+QHash<QString, QPair<int, int>> viewStarts(const QByteArray &settings)
+{
+    QHash<QString, QPair<int, int>> starts;
+    if (settings.isEmpty() || OutsideXml::declaresDtd(settings, false))
+        return starts;
+    QXmlStreamReader reader(settings);
+    int depth = 0;
+    int viewsDepth = -1;
+    bool inFirstView = false;
+    bool firstViewDone = false;
+    QString table;
+    int left = -1;
+    int top = -1;
+    while (!reader.atEnd() && !reader.hasError() && !firstViewDone) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const QStringRef name = reader.attributes().value(QStringLiteral("config:name"));
+            if (viewsDepth < 0 && reader.name() == QLatin1String("config-item-map-indexed")
+                && name == QLatin1String("Views")) {
+                viewsDepth = depth;
+            } else if (viewsDepth > 0 && depth == viewsDepth + 1
+                       && reader.name() == QLatin1String("config-item-map-entry")) {
+                inFirstView = true;
+            } else if (inFirstView && depth == viewsDepth + 2 && reader.name() == QLatin1String("config-item")) {
+                const QString item = name.toString();
+                const QString text = reader.readElementText().trimmed();
+                --depth;
+                bool ok = false;
+                const int value = text.toInt(&ok);
+                if (item == QLatin1String("ActiveTable"))
+                    table = text;
+                else if (item == QLatin1String("PositionLeft") && ok && value >= 0)
+                    left = value;
+                else if (item == QLatin1String("PositionTop") && ok && value >= 0)
+                    top = value;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (inFirstView && depth == viewsDepth + 1)
+                firstViewDone = true;
+            --depth;
+        }
+    }
+    if (!table.isEmpty() && left >= 0 && top >= 0)
+        starts.insert(table, qMakePair(left, top));
+    return starts;
 }
 
 } // namespace
@@ -139,12 +193,14 @@ QStringList ExcelBase::getExcelRowsFromData(QByteArray data)
 {
     systemUtils->showWaitDialog(false, false);
     systemUtils->setupWaitDialogProgress(QStringLiteral("Подготовка данных"), 0);
+    QHash<QString, QPair<int, int>> starts;
     if (data.startsWith("PK")) {
         const QString tmp = systemUtils->getTmpDir(true);
         const QString archive = tmp + QStringLiteral("/clipboard.zip");
         const QString target = tmp + QStringLiteral("/clipboard");
         // The previous paste's content must not answer for this one.
         QFile::remove(target + QStringLiteral("/content.xml"));
+        QFile::remove(target + QStringLiteral("/settings.xml"));
         systemUtils->writeDataToFile(archive, data, true);
         // A pasted archive unpacks under the archive limits, tighter in all
         // than a file's: a spreadsheet's clipboard holds one sheet.
@@ -152,6 +208,8 @@ QStringList ExcelBase::getExcelRowsFromData(QByteArray data)
         limits.maxTotalSize = qint64(256) << 20;
         UnZip::zipDecompress(archive, target, QString(), limits);
         data = systemUtils->readDataFromFile(target + QStringLiteral("/content.xml"));
+        if (QFile::exists(target + QStringLiteral("/settings.xml")))
+            starts = viewStarts(systemUtils->readDataFromFile(target + QStringLiteral("/settings.xml")));
     }
     // Clipboard XML carries no DTD, whose entities could expand it.
     if (OutsideXml::declaresDtd(data, false))
@@ -167,7 +225,12 @@ QStringList ExcelBase::getExcelRowsFromData(QByteArray data)
             break;
         }
         if (reader.name() == QLatin1String("table")) {
-            rows = parseOpenOfficeXml(reader);
+            // The copied range's place, when the document tells it, is the
+            // measure of what stands before the range; the first column
+            // element counts only the columns of one width.
+            const auto start = starts.constFind(reader.attributes().value(QStringLiteral("table:name")).toString());
+            rows = start != starts.constEnd() ? parseOpenOfficeRange(reader, start->first, start->second)
+                                              : parseOpenOfficeXml(reader);
             break;
         }
     }
@@ -303,6 +366,60 @@ QStringList ExcelBase::readOpenOfficeRow(QXmlStreamReader &reader, int leadingCo
                 cells << QString();
         }
         firstCell = false;
+    }
+    return cells;
+}
+
+QStringList ExcelBase::parseOpenOfficeRange(QXmlStreamReader &reader, int firstColumn, int firstRow)
+{
+    QStringList rows;
+    int rowsBefore = firstRow;
+    while (nextChild(reader)) {
+        if (reader.name() == QLatin1String("table-row")) {
+            int repeat = qMin(intAttribute(reader, QStringLiteral("table:number-rows-repeated"), 1), 1048576);
+            const int before = qMin(qMax(repeat, 0), rowsBefore);
+            rowsBefore -= before;
+            repeat -= before;
+            if (repeat <= 0) {
+                reader.skipCurrentElement();
+            } else {
+                const QString row = readOpenOfficeRangeRow(reader, firstColumn).join(QLatin1Char('\t'));
+                for (int i = 0; i < repeat; ++i)
+                    rows << row;
+            }
+        } else {
+            reader.skipCurrentElement();
+        }
+        systemUtils->refreshWaitDialog(-1, true);
+    }
+    return rows;
+}
+
+QStringList ExcelBase::readOpenOfficeRangeRow(QXmlStreamReader &reader, int firstColumn)
+{
+    QStringList cells;
+    int column = 0;
+    while (nextChild(reader)) {
+        if (reader.name() != QLatin1String("table-cell")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        const int repeat = qMin(intAttribute(reader, QStringLiteral("table:number-columns-repeated"), 1), ExcelBase::maxColumns);
+        bool paragraph = false;
+        QString text;
+        while (nextChild(reader)) {
+            if (!paragraph && reader.name() == QLatin1String("p")) {
+                paragraph = true;
+                text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else {
+                reader.skipCurrentElement();
+            }
+        }
+        // The columns before the range give no fields.
+        for (int i = 0; i < repeat && cells.size() < ExcelBase::maxColumns; ++i, ++column) {
+            if (column >= firstColumn)
+                cells << text;
+        }
     }
     return cells;
 }

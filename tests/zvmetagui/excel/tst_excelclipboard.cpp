@@ -52,17 +52,52 @@ QString cell(const QString &text, int repeat = 1)
                          : QStringLiteral("<table:table-cell%1><text:p>%2</text:p></table:table-cell>").arg(repeated, text);
 }
 
+// The view settings of an office program's clipboard document: its first
+// view names the table and starts at the copied range's first column and
+// row.
+QByteArray viewSettings(const QString &table, int left, int top)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                          "<office:document-settings xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                          "xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\"><office:settings>"
+                          "<config:config-item-set config:name=\"ooo:view-settings\">"
+                          "<config:config-item config:name=\"VisibleAreaTop\" config:type=\"int\">0</config:config-item>"
+                          "<config:config-item-map-indexed config:name=\"Views\"><config:config-item-map-entry>"
+                          "<config:config-item config:name=\"ActiveTable\" config:type=\"string\">%1</config:config-item>"
+                          "<config:config-item config:name=\"PositionLeft\" config:type=\"short\">%2</config:config-item>"
+                          "<config:config-item config:name=\"PositionTop\" config:type=\"int\">%3</config:config-item>"
+                          "</config:config-item-map-entry><config:config-item-map-entry>"
+                          "<config:config-item config:name=\"ActiveTable\" config:type=\"string\">%1</config:config-item>"
+                          "<config:config-item config:name=\"PositionLeft\" config:type=\"short\">7</config:config-item>"
+                          "<config:config-item config:name=\"PositionTop\" config:type=\"int\">7</config:config-item>"
+                          "</config:config-item-map-entry></config:config-item-map-indexed>"
+                          "</config:config-item-set></office:settings></office:document-settings>")
+        .arg(table)
+        .arg(left)
+        .arg(top)
+        .toUtf8();
+}
+
 // The OpenDocument content packed the way office programs put it on the
-// clipboard.
-QByteArray zipped(const QByteArray &content, const QString &dir)
+// clipboard, with the view settings when they are given.
+QByteArray zipped(const QByteArray &content, const QString &dir, const QByteArray &settings = QByteArray())
 {
     QFile file(dir + QStringLiteral("/content.xml"));
     file.open(QIODevice::WriteOnly);
     file.write(content);
     file.close();
+    QFile::remove(dir + QStringLiteral("/settings.xml"));
+    if (!settings.isEmpty()) {
+        QFile settingsFile(dir + QStringLiteral("/settings.xml"));
+        settingsFile.open(QIODevice::WriteOnly);
+        settingsFile.write(settings);
+        settingsFile.close();
+    }
     Zip zip;
     zip.createArchive(dir + QStringLiteral("/clip.ods"), true);
     zip.addFile(dir + QStringLiteral("/content.xml"), QString(), Zip::BestCompression);
+    if (!settings.isEmpty())
+        zip.addFile(dir + QStringLiteral("/settings.xml"), QString(), Zip::BestCompression);
     zip.closeArchive();
     QFile archive(dir + QStringLiteral("/clip.ods"));
     archive.open(QIODevice::ReadOnly);
@@ -164,6 +199,53 @@ private slots:
         QFile archive(m_dir.filePath(QStringLiteral("other.zip")));
         QVERIFY(archive.open(QIODevice::ReadOnly));
         QCOMPARE(ExcelBase::getExcelRowsFromData(archive.readAll()), QStringList());
+    }
+
+    // An office program's clipboard document holds the copied range where it
+    // stood on its sheet, the columns and rows before it empty, and its view
+    // starts at the range. The fields are those of the range: an empty first
+    // cell of a range that starts in column A is a field, and so is an empty
+    // first row (the columns of the first column element are no measure of
+    // the columns before the range: it counts the columns of one width).
+    void zippedRangeKeepsItsColumns_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<QStringList>("rows");
+        const QString columns = QStringLiteral("<table:table-column table:number-columns-repeated=\"2\"/><table:table-column/>");
+        auto row = [](const QString &cells) { return QStringLiteral("<table:table-row>%1</table:table-row>").arg(cells); };
+        QTest::newRow("range from A1") << openDocument(columns + row(cell("Имя") + cell("Кол") + cell("Дата"))
+                                                       + row(cell(QString()) + cell("5") + cell("x"))
+                                                       + row(cell("Чай") + cell("3.5") + cell(QString()))
+                                                       + row(cell(QString(), 2) + cell("z")))
+                                       << 0 << 0 << QStringList{"Имя\tКол\tДата", "\t5\tx", "Чай\t3.5\t", "\t\tz"};
+        QTest::newRow("range from A1, first row empty") << openDocument(columns + row(cell(QString(), 3))
+                                                                        + row(cell("a") + cell("b") + cell("c")))
+                                                        << 0 << 0 << QStringList{"\t\t", "a\tb\tc"};
+        QTest::newRow("range from C2") << openDocument(columns + row(cell(QString(), 3))
+                                                       + row(cell(QString(), 2) + cell("x"))
+                                                       + row(cell(QString(), 3)) + row(cell(QString(), 2) + cell("z")))
+                                       << 2 << 1 << QStringList{"x", "", "z"};
+        QTest::newRow("range from C1, columns of other widths") << openDocument(
+            "<table:table-column/><table:table-column/><table:table-column/>"
+            + row(cell(QString()) + cell(QString()) + cell("x")) + row(cell(QString(), 2) + cell("y")))
+                                                                << 2 << 0 << QStringList{"x", "y"};
+        QTest::newRow("range from B3, rows repeated before it") << openDocument(
+            "<table:table-column/><table:table-column/>"
+            "<table:table-row table:number-rows-repeated=\"2\">" + cell(QString(), 2) + "</table:table-row>"
+            + row(cell(QString()) + cell("b3")) + row(cell(QString(), 2)))
+                                                                << 1 << 2 << QStringList{"b3", ""};
+    }
+
+    void zippedRangeKeepsItsColumns()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(QStringList, rows);
+        const QByteArray data = zipped(content, m_dir.path(), viewSettings(QStringLiteral("Лист1"), left, top));
+        QCOMPARE(ExcelBase::getExcelRowsFromData(data), rows);
     }
 
     // The clipboard as a spreadsheet program fills it: the text form (tab
@@ -276,6 +358,7 @@ private slots:
         std::printf("ROWS %s\n", rows.toUtf8().constData());
         std::fflush(stdout);
     }
+
 };
 
 QTEST_MAIN(TestExcelClipboard)
