@@ -778,7 +778,7 @@ void BaseGroupsTree::setSorts(int column, bool keepOldSortOrder, int modifiers)
         else if (clickedPosition < 0)
             groupsFieldsHelper->insertSort(codePosition < 0 ? 0 : codePosition, clicked);
     } else {
-        if (!oldOrder.startsWith(QLatin1String("DESC")))
+        if (!oldOrder.startsWith(QLatin1String("DESC"), Qt::CaseInsensitive))
             groupsFieldsHelper->addSort(clicked);
         FieldInfo codeSort;
         codeSort.comment = code;

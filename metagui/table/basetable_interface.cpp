@@ -262,7 +262,7 @@ void BaseTable::setSorts(int column, bool keepOldSortOrder, QString newSortOrder
     if (modifiers & Qt::ControlModifier) {
         // Several columns: a column comes in ascending before the record
         // code, turns descending, and goes (while another column is left).
-        const bool removeClicked = old.size() >= 3 && previous.startsWith(QLatin1String("DESC"));
+        const bool removeClicked = old.size() >= 3 && previous.startsWith(QLatin1String("DESC"), Qt::CaseInsensitive);
         int clickedAt = -1;
         int codeAt = 0;
         QString lastShort = clickedShort;
@@ -285,7 +285,7 @@ void BaseTable::setSorts(int column, bool keepOldSortOrder, QString newSortOrder
             fieldsHelper->insertSort(serialClicked ? 0 : codeAt, clicked);
     } else {
         // One column: ascending, descending, then by the record code alone.
-        if (!previous.startsWith(QLatin1String("DESC")))
+        if (!previous.startsWith(QLatin1String("DESC"), Qt::CaseInsensitive))
             fieldsHelper->addSort(clicked);
         fieldsHelper->addSort(FieldsHelper::makeRecordCodeSort(clickedShort));
     }

@@ -789,6 +789,16 @@ private slots:
         const QString priceOnly = sorts();
         form.tree->setSorts(-1, false, 0);
         QCOMPARE(sorts(), priceOnly);
+        // An order written in lower case (the settings take it in any case)
+        // is the same direction: a descending column clicked leaves the code
+        // alone.
+        helper->removeSorts();
+        FieldInfo lower = helper->getField(price);
+        lower.properties.insert(QStringLiteral("so"), QStringLiteral("desc nulls last"));
+        helper->addSort(lower);
+        helper->addSort(FieldsHelper::makeRecordCodeSort(QStringLiteral("desc")));
+        form.tree->setSorts(price, false, 0);
+        QCOMPARE(sorts(), QString::fromUtf8("Код ASC"));
         closeForm(form);
     }
 };

@@ -2298,6 +2298,27 @@ private slots:
         }
         QCOMPARE(idsOfModel(table->model()),
                  idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY name, id")));
+        // An order written in lower case (the settings take it in any case,
+        // as the query does) counts as the same direction: a descending
+        // column clicked leaves the code alone; among two columns a Ctrl+click
+        // takes it out.
+        const auto lowerCase = [helper](const QStringList &entries) {
+            helper->removeSorts();
+            for (const QString &entry : entries) {
+                const QString alias = entry.section(QLatin1Char(' '), 0, 0);
+                FieldInfo sort = alias == QStringLiteral("Код") ? FieldsHelper::makeRecordCodeSort(QString())
+                                                                : helper->getField(helper->getFieldIndex(alias));
+                sort.properties.insert(QStringLiteral("so"), entry.section(QLatin1Char(' '), 1));
+                helper->addSort(sort);
+            }
+        };
+        lowerCase({QStringLiteral("Наименование desc nulls last"), QStringLiteral("Код desc")});
+        emit header->sectionClicked(name);
+        QCOMPARE(saved(), QStringLiteral("Код ASC"));
+        lowerCase({QStringLiteral("Наименование asc nulls first"), QStringLiteral("ИНН desc nulls last"),
+                   QStringLiteral("Код desc")});
+        table->setSorts(inn, false, QString(), ctrl);
+        QCOMPARE(saved(), QStringLiteral("Наименование asc nulls first, Код ASC"));
         // With no sort a Ctrl+click adds nothing.
         helper->removeSorts();
         helper->saveSorts();
