@@ -21,6 +21,7 @@
 #include "objecthelper.h"
 #include "objects/objectcomponent.h"
 #include "systemutils.h"
+#include "unzip.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -648,6 +649,39 @@ private slots:
         QCOMPARE(reports.at(1)->webView, view);
         QVERIFY(reports.at(1)->pageRendered);
         delete executor.data();
+    }
+
+    // The workbook names each sheet as the report's tab: a report asked for
+    // by its alias by its record's name, not by the alias.
+    void sheetsAreNamedAsTheTabs()
+    {
+        const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY2(!id.isEmpty(), "the demo has no report");
+        const QString alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        QVERIFY(!name.isEmpty() && name != alias);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("named.xlsx"));
+        Desk desk;
+        const ObjectPropertyList direct{ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("printReportsToExcelDirectlyWithoutWindows"), true))};
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(id, QStringLiteral("Первый"))},
+                        {QStringLiteral("2"), QVariantMap{{QStringLiteral("aliasReport"), alias}}}},
+            target, direct);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor, 120000);
+        QVector<QPair<QString, QByteArray>> parts;
+        QVERIFY(UnZip::readFiles(target, &parts));
+        QByteArray workbook;
+        for (const auto &part : parts) {
+            if (part.first == QLatin1String("xl/workbook.xml"))
+                workbook = part.second;
+        }
+        const QString text = QString::fromUtf8(workbook);
+        QVERIFY2(text.contains(QStringLiteral("name=\"Первый\"")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("name=\"%1\"").arg(name)), qPrintable(text));
+        QVERIFY2(!text.contains(alias), qPrintable(text));
     }
 
     // Printing asks first: with a default printer whether to print on it or

@@ -250,7 +250,13 @@ int ReportExecutorWidget::excelReportCount() const
 
 QString ReportExecutorWidget::excelReportName(int position) const
 {
-    return position >= 0 && position < reportsList.size() ? reportsList.at(position)->reportName : QString();
+    if (position < 0 || position >= reportsList.size())
+        return QString();
+    // The report as its tab names it (the record's name where the report's
+    // own is its alias).
+    if (tabs && position < tabs->count() && !tabs->tabText(position).isEmpty())
+        return tabs->tabText(position);
+    return reportsList.at(position)->reportName;
 }
 
 bool ReportExecutorWidget::excelPageRendered(int position) const
