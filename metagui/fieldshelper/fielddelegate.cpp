@@ -263,6 +263,19 @@ void FieldDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionView
     editor->setGeometry(rect.x() - 3, rect.y(), rect.width() + 6, rect.height());
 }
 
+void FieldDelegate::dropPendingChanges(FieldEdit *fieldEdit) const
+{
+    if (!changesChecker || !fieldEdit)
+        return;
+    QList<QWidget *> widgets = fieldEdit->widgets();
+    widgets << fieldEdit->widget() << fieldEdit->focusWidget();
+    if (QWidget *widget = fieldEdit->widget())
+        widgets << widget->findChildren<QWidget *>();
+    for (QWidget *widget : qAsConst(widgets))
+        if (widget)
+            changesChecker->stopObjectChangeTimerTimeout(widget);
+}
+
 void FieldDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     if (!index.isValid() || !index.model())
@@ -278,6 +291,10 @@ void FieldDelegate::setEditorData(QWidget *editor, const QModelIndex &index) con
         ZV_LOG(Log::ObjectsData) << "FieldDelegate::Set editor data of" << key << field.currentView << "value"
                                  << field.currentValue << "type" << field.currentType;
         fieldEdit->setField(field);
+        // The cell's own value is no edit: a line edit's text reaches the
+        // changes checker on its timer, after this call, and would report
+        // the row changed before anyone typed.
+        dropPendingChanges(fieldEdit);
         if (!field.currentView.isEmpty() && fieldEdit->parent())
             if (auto *mask = fieldEdit->parent()->findChild<QLabel *>(maskName))
                 mask->setText(field.currentView);

@@ -88,6 +88,7 @@ private:
     void cancelOpenPopups();
     QFrame *placePopup(QFrame *frame) const;
     int indexOfDirectEdit(QObject *object) const;
+    void dropPendingChanges(FieldEdit *fieldEdit) const;
 
     QPointer<ObjectWidget> rootWidget;
     mutable QMap<QString, QPointer<FieldEdit>> fieldEdits;

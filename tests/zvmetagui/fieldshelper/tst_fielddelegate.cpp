@@ -317,6 +317,33 @@ private slots:
         closeRow();
     }
 
+    // Opening a row gives each editor its cell's value; that is no edit. A
+    // line edit's text reaches the changes checker on its timer, after the
+    // row was opened: the row (and a record form over a buffered part
+    // table) was reported changed, and a listened field's value changed,
+    // before anyone typed. Typing afterwards is reported as before.
+    void openedRowReportsNoChange()
+    {
+        QSignalSpy changed(delegate, SIGNAL(fieldEditChanged(bool)));
+        QSignalSpy valueChanged(delegate, SIGNAL(fieldEditValueChanged(QString)));
+        delegate->setFieldEditChangesListener(QStringLiteral("Наименование"), true);
+        openRow();
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(20);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(valueChanged.count(), 0);
+        QLineEdit *name = lineEditOf(delegate->getFieldEdit(model->index(0, 0)));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("Гайка"));
+        name->setText(QStringLiteral("Болт"));
+        QTRY_COMPARE(valueChanged.count(), 1);
+        QCOMPARE(valueChanged.first().first().toString(), QStringLiteral("Наименование"));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().first().toBool(), true);
+        delegate->commitChanges(false);
+        closeRow();
+    }
+
     void changeSignalsAndShadow()
     {
         openRow();
