@@ -684,6 +684,40 @@ private slots:
         QVERIFY2(!text.contains(alias), qPrintable(text));
     }
 
+    // What the user is told about a report names it as its tab does: the
+    // error box of its page and the wait text of its hand-over, for a
+    // report asked for by its alias by its record's name.
+    void messagesNameTheReportAsItsTab()
+    {
+        const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY2(!id.isEmpty(), "the demo has no report");
+        const QString alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        QVERIFY(!name.isEmpty() && name != alias);
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), QVariantMap{{QStringLiteral("aliasReport"), alias}}}}, QString(),
+            ObjectPropertyList());
+        QCOMPARE(executor->reports().size(), 1);
+        ReportPrint *report = executor->reports().first();
+        // The stored settings keep their key: the report's own name.
+        QCOMPARE(report->reportName, alias);
+        Desk desk;
+        QStringList progress;
+        QObject watching;
+        connect(systemUtils, &SystemUtils::setupWaitDialogDetailedProgressInGui, &watching,
+                [&progress](QString text, qlonglong) { progress << text; }, Qt::DirectConnection);
+        systemUtils->setShowErrorMessages(true);
+        QCOMPARE(report->signalError(QStringLiteral("сбой")), QStringLiteral("0"));
+        systemUtils->setShowErrorMessages(false);
+        QCOMPARE(desk.messages.size(), 1);
+        QVERIFY2(desk.messages.first().contains(QStringLiteral("Ошибка при обработке данных отчета \"%1\"").arg(name)),
+                 qPrintable(desk.messages.first()));
+        QVERIFY(report->createEmptyWorkFile());
+        report->setPartPrintData(QVariantMap(), 1, 2);
+        QVERIFY2(progress.contains(QStringLiteral("Обработка данных отчета \"%1\"").arg(name)), qPrintable(progress.join(';')));
+        delete executor.data();
+    }
+
     // Printing asks first: with a default printer whether to print on it or
     // set the printing up, without one whether to choose a printer; "Отмена"
     // prints nothing and shows no print dialog.

@@ -288,6 +288,8 @@ void ReportExecutorWidget::build(const QVariantMap &reportList, const ObjectProp
             QString caption = report->reportName;
             if ((caption.isEmpty() || caption == alias) && !recordName.trimmed().isEmpty())
                 caption = recordName;
+            if (caption != report->reportName)
+                report->shownName = caption;
             attachPage(report, false, caption);
             reportsList.append(report);
         }
@@ -351,9 +353,6 @@ void ReportExecutorWidget::replaceView(ReportPrint *report, bool load)
 {
     busy = true;
     const int position = reportsList.indexOf(report);
-    // The new view keeps the caption the tab had (the record's name where
-    // the report's own is its alias).
-    const QString caption = tabs && position >= 0 && position < tabs->count() ? tabs->tabText(position) : QString();
     if (report->webPage)
         report->webPage->deleteLater();
     delete report->webView;
@@ -369,7 +368,9 @@ void ReportExecutorWidget::replaceView(ReportPrint *report, bool load)
     page->setWebChannel(channel);
     channel->registerObject(QStringLiteral("QT"), report);
     busy = true;
-    tabs->insertTab(position, view, caption.isEmpty() ? report->reportName : caption);
+    // The new view keeps the tab's caption (the record's name where the
+    // report's own is its alias).
+    tabs->insertTab(position, view, report->caption());
     busy = false;
     report->webView = view;
     report->webPage = page;

@@ -250,13 +250,9 @@ int ReportExecutorWidget::excelReportCount() const
 
 QString ReportExecutorWidget::excelReportName(int position) const
 {
-    if (position < 0 || position >= reportsList.size())
-        return QString();
     // The report as its tab names it (the record's name where the report's
     // own is its alias).
-    if (tabs && position < tabs->count() && !tabs->tabText(position).isEmpty())
-        return tabs->tabText(position);
-    return reportsList.at(position)->reportName;
+    return position >= 0 && position < reportsList.size() ? reportsList.at(position)->caption() : QString();
 }
 
 bool ReportExecutorWidget::excelPageRendered(int position) const

@@ -53,10 +53,8 @@ QList<ReportPrint *> ReportExecutorWidget::showSelectedReportForPrintDialog(QLis
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         // Each report as its tab names it (the record's name where the
         // report's own is its alias).
-        const QString caption = tabs && i < tabs->count() && !tabs->tabText(i).isEmpty() ? tabs->tabText(i)
-                                                                                          : report->reportName;
-        item->setText(0, caption);
-        item->setToolTip(0, caption);
+        item->setText(0, report->caption());
+        item->setToolTip(0, report->caption());
         item->setData(0, Qt::DecorationRole, i);
         item->setCheckState(0, reportPrintListSelected.contains(report) ? Qt::Checked : Qt::Unchecked);
     }

@@ -211,7 +211,7 @@ void ReportPrint::pageIsRendered()
 QString ReportPrint::signalError(QString errorText)
 {
     if (systemUtils)
-        systemUtils->showErrorMessage(QStringLiteral("Ошибка при обработке данных отчета \"%1\"").arg(reportName),
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка при обработке данных отчета \"%1\"").arg(caption()),
                                       QStringLiteral("Вкладка = %1, ID очтета = %2").arg(reportIndex).arg(reportId),
                                       errorText, QStringLiteral("Внимание"), 30, 3);
     if (reportWidget)
@@ -403,7 +403,7 @@ bool ReportPrint::createEmptyWorkFile(QString workFileNameNew)
     issuedFiles.insert(QDir::cleanPath(name));
     maxRightEdge = 1.0;
     layout.maxRightEdge = 1.0;
-    layout.reportName = reportName;
+    layout.reportName = caption();
     layout.setWorkFilePath(name);
     return true;
 }
@@ -412,7 +412,7 @@ QString ReportPrint::setPartPrintData(QVariantMap printData, int currentRowNumbe
 {
     if (systemUtils) {
         if (currentRowNumber == 1)
-            systemUtils->setupWaitDialogDetailedProgress(QStringLiteral("Обработка данных отчета \"%1\"").arg(reportName),
+            systemUtils->setupWaitDialogDetailedProgress(QStringLiteral("Обработка данных отчета \"%1\"").arg(caption()),
                                                          allRowCount);
         if (!systemUtils->refreshDetailedWaitDialog(currentRowNumber, allRowCount != 0)) {
             if (workFile.isOpen())
@@ -490,7 +490,7 @@ void ReportPrint::printPreviewInit(QVariantMap params, int rowCount)
 {
     printParams = params;
     allRowCount = rowCount;
-    layout.reportName = reportName;
+    layout.reportName = caption();
     // The layout may ask about a very long report first; a refusal ends
     // the preparation here.
     if (layout.printPreviewInit(params, rowCount) && reportWidget)

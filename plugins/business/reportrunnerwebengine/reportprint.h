@@ -62,6 +62,11 @@ public:
     QString templateText;
     QString dataSources;
     QString reportName;
+    // The name the report's tab shows, where it differs from reportName
+    // (the record's name of a report asked for by its alias).
+    QString shownName;
+    // The report as the user is told of it: its tab's name.
+    QString caption() const { return shownName.isEmpty() ? reportName : shownName; }
     quint64 reportFileId = 0;
     QString reportFileName;
     DBSerial reportId = 0;
