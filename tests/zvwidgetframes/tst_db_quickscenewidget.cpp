@@ -149,6 +149,16 @@ private slots:
         QTRY_COMPARE(widget->getValue(QStringLiteral("qmlData"), QString()).toInt(), 3);
         // The scene follows the view's size.
         QTRY_COMPARE(rootOf(widget.data())->width(), qreal(widget->getWidget()->width()));
+
+        // Asked for while it is being made (Component.onCompleted), the
+        // next scene is the one shown.
+        addScene(QStringLiteral("redirecting"),
+                 QStringLiteral("import QtQuick 2.15\nItem { objectName: \"redirecting\"; "
+                                "Component.onCompleted: quickWidget.setQmlFileName(\"answering\") }"));
+        load(widget.data(), QStringLiteral("redirecting"));
+        QCOMPARE(rootOf(widget.data())->objectName(), QStringLiteral("answering"));
+        QApplication::processEvents();
+        QCOMPARE(rootOf(widget.data())->objectName(), QStringLiteral("answering"));
     }
 
     void quitHidesTheContainer()

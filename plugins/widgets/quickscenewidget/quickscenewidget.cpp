@@ -228,7 +228,18 @@ bool QuickSceneWidget::setQmlFileName(QString _relativeQmlFilePath)
             // again under the same name is read anew.
             view->engine()->clearComponentCache();
             auto *component = new QQmlComponent(view->engine(), QUrl::fromLocalFile(source), this);
+            const quint64 load = ++loads;
             QObject *made = component->isReady() ? component->create(view->rootContext()) : nullptr;
+            if (load != loads) {
+                // The scene asked for another while it was made (its
+                // Component.onCompleted): that one is shown, this one goes.
+                if (made)
+                    made->deleteLater();
+                component->deleteLater();
+                if (container)
+                    container->show();
+                return scene != nullptr;
+            }
             auto *item = qobject_cast<QQuickItem *>(made);
             if (!item) {
                 for (const QQmlError &error : component->errors())

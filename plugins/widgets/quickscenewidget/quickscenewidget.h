@@ -59,6 +59,9 @@ private:
     QPointer<QQuickItem> host;
     QPointer<QQuickItem> scene;
     QPointer<QQmlComponent> sceneComponent;
+    // Counts the scene loads: a scene asking for the next while it is made
+    // has its load overtaken.
+    quint64 loads = 0;
     QPointer<QWidget> container;
 };
 
