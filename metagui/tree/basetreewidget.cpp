@@ -12,6 +12,7 @@
 #include "stylehelper.h"
 #include "systemutils.h"
 
+#include <QCryptographicHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QSet>
@@ -177,8 +178,16 @@ void BaseTreeWidget::refreshWidget()
         if (sortEnabled && treeWidget->isEnabled())
             treeWidget->sortByColumn(0, Qt::AscendingOrder);
     }
-    if (const auto p = widgetProperty(QStringLiteral("baseTreeWidgetRows")))
-        addRowsToTree(systemUtils ? systemUtils->variantListFromJson(p->value.toString()) : QVariantList());
+    // The template's rows are loaded when their text is new: a form refreshed
+    // again would show every row twice.
+    if (const auto p = widgetProperty(QStringLiteral("baseTreeWidgetRows"))) {
+        const QString text = p->value.toString();
+        const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
+        if (digest != rowsHash) {
+            rowsHash = digest;
+            addRowsToTree(systemUtils ? systemUtils->variantListFromJson(text) : QVariantList());
+        }
+    }
     loadCurrentItemFromProperty();
     treeWidget->setRootIsDecorated(haveGroups);
     if (const auto p = widgetProperty(QStringLiteral("baseTreeWidgetHeaderHidden")))
@@ -622,6 +631,7 @@ void BaseTreeWidget::freePending()
 
 void BaseTreeWidget::clear()
 {
+    rowsHash.clear();
     freePending();
     if (treeWidget)
         treeWidget->clear();

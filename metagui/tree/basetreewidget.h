@@ -127,6 +127,8 @@ private:
 
     QPointer<AdvancedTreeWidget> treeWidget;
     bool haveGroups = false;
+    // Digest of the template rows last loaded; emptied by clear.
+    QByteArray rowsHash;
     bool simplifiedMode = false;
     bool groupsMode = false;
     bool internalMoveMode = false;

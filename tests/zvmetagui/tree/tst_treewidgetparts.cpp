@@ -250,6 +250,41 @@ private slots:
         QCOMPARE(topNamed(tree, QStringLiteral("off"))->checkState(1), Qt::Unchecked);
     }
 
+    // The rows of the template are loaded when their text is new: a form
+    // refreshed again shows each row once, in both modes; a changed text
+    // adds its rows, and after clear the same text loads again
+    // (docs/zvmetagui-tree.md, "Template rows loaded once").
+    void templateRowsLoadedOnce_data()
+    {
+        QTest::addColumn<bool>("simplifiedMode");
+        QTest::newRow("tree mode") << false;
+        QTest::newRow("simplified mode") << true;
+    }
+
+    void templateRowsLoadedOnce()
+    {
+        QFETCH(bool, simplifiedMode);
+        const QString rows = QStringLiteral("[{\"name\":\"a\",\"columns\":[{\"caption\":\"a\"}]},"
+                                            "{\"name\":\"b\",\"columns\":[{\"caption\":\"b\"}]}]");
+        BaseTreeWidget tree(ObjectPropertyList{value("baseTreeWidgetColumns", QStringLiteral("[{\"caption\":\"A\"}]")),
+                                               value("baseTreeWidgetSimplifiedMode", simplifiedMode),
+                                               value("baseTreeWidgetRows", rows)});
+        tree.refreshWidget();
+        QCOMPARE(tree.tree()->topLevelItemCount(), 2);
+        tree.refreshWidget();
+        QCOMPARE(tree.tree()->topLevelItemCount(), 2);
+        const auto stored = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(tree.getAllProperties(), QStringLiteral("baseTreeWidgetRows")));
+        QVERIFY(stored);
+        stored->value = QStringLiteral("[{\"name\":\"c\",\"columns\":[{\"caption\":\"c\"}]}]");
+        tree.refreshWidget();
+        QCOMPARE(tree.tree()->topLevelItemCount(), 3);
+        QCOMPARE(tree.tree()->topLevelItem(2)->text(0), QStringLiteral("c"));
+        tree.clear();
+        tree.refreshWidget();
+        QCOMPARE(tree.tree()->topLevelItemCount(), 1);
+    }
+
     void rowsInsertedRemovedAndUpdated()
     {
         BaseTreeWidget tree(ObjectPropertyList{value("baseTreeWidgetColumns", QStringLiteral("[{\"caption\":\"A\"}]"))});
