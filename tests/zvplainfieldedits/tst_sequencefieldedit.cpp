@@ -97,6 +97,22 @@ private slots:
         QCOMPARE(edit->getValue().toLongLong(), 12);
     }
 
+    // A field frame hands the editor its description again when it is
+    // refreshed (setFieldInfo): the entry stays free of the integer
+    // validator then too, so any text may still be typed.
+    void describedAgainKeepsTheEntryFree()
+    {
+        auto edit = makeEdit(serialField());
+        edit->setFieldInfo(edit->getFieldInfo());
+        QVERIFY(!lineOf(edit.get())->validator());
+        zvfieldeditstest::showValue(edit.get(), QVariant());
+        QCOMPARE(lineOf(edit.get())->text(), QStringLiteral("Автонумерация"));
+        edit->setFocusIn(Qt::TabFocusReason);
+        lineOf(edit.get())->selectAll();
+        QTest::keyClicks(lineOf(edit.get()), QStringLiteral("N5"));
+        QCOMPARE(lineOf(edit.get())->text(), QStringLiteral("N5"));
+    }
+
     void notEditable()
     {
         auto edit = makeEdit(serialField(false));

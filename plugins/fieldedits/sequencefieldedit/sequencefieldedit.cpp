@@ -5,13 +5,27 @@ SequenceFieldEdit::SequenceFieldEdit(const FieldInfo &fieldInfo, ChangesChecker 
     : FieldIntegerEdit(fieldInfo, changesChecker, parentWidget)
 {
     setObjectName(QStringLiteral("SequenceFieldEdit"));
-    if (lineEdit) {
-        // Any text may be typed; the validator would also turn the word
-        // shown for a missing number into a number.
-        delete lineEdit->validator();
-        lineEdit->setValidator(nullptr);
-    }
+    removeValidator();
     FieldIntegerEdit::setReadOnly(!fieldInfo.editable);
+}
+
+void SequenceFieldEdit::removeValidator()
+{
+    if (!lineEdit)
+        return;
+    // Any text may be typed; the validator would also turn the word shown
+    // for a missing number into a number.
+    delete lineEdit->validator();
+    lineEdit->setValidator(nullptr);
+}
+
+void SequenceFieldEdit::setFieldInfo(FieldInfo _fieldInfo)
+{
+    // A field frame hands the description again at every refresh, and the
+    // integer editor then makes its validator anew: in a form the entry
+    // refused letters and the word after all.
+    FieldIntegerEdit::setFieldInfo(_fieldInfo);
+    removeValidator();
 }
 
 SequenceFieldEdit::~SequenceFieldEdit() = default;

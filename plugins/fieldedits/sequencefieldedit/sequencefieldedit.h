@@ -18,8 +18,14 @@ public:
     ~SequenceFieldEdit() override;
 
     void setField(FieldInfo _fieldInfo) override;
+    // The integer editor makes its validator anew from each description a
+    // field frame hands it: taken off again here.
+    void setFieldInfo(FieldInfo _fieldInfo) override;
 
     static QString autoNumberingText();
+
+private:
+    void removeValidator();
 };
 
 class SequenceFieldEditCreator : public FieldEditPluginCreator<SequenceFieldEdit>
