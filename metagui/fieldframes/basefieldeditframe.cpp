@@ -651,6 +651,13 @@ void BaseFieldEditFrame::refreshFieldByDataSourceObject(DBSerial dataSourceObjec
     emit refreshField(dataSourceObjectId, getFieldFromFieldEdit());
 }
 
+BaseFieldEditFrame::QuietChanges::~QuietChanges()
+{
+    if (frame->changesChecker)
+        frame->changesChecker->clear();
+    frame->quiet = was;
+}
+
 void BaseFieldEditFrame::refreshedField(FieldInfo _fieldInfo)
 {
     if (!editor || editor->getField().fieldMetaAlias != _fieldInfo.fieldMetaAlias)

@@ -97,11 +97,13 @@ private slots:
     void doFieldChangedActual();
 
 private:
-    // While it lives, the changes the editor reports are not passed on.
+    // While it lives, the changes the editor reports are not passed on; the
+    // ones still waiting on the changes checker's timer when it ends (a line
+    // edit's text is reported on that timer) are dropped with it.
     struct QuietChanges
     {
         explicit QuietChanges(BaseFieldEditFrame *frame) : frame(frame), was(frame->quiet) { frame->quiet = true; }
-        ~QuietChanges() { frame->quiet = was; }
+        ~QuietChanges();
         BaseFieldEditFrame *frame;
         bool was;
     };

@@ -164,6 +164,37 @@ private slots:
         }
     }
 
+    // The data source's answer for the field is no edit: a line edit's text
+    // reaches the changes checker on its timer, after the frame had passed
+    // its quiet section, and went back as updateField and dataChanged(true),
+    // so a record whose field was only refreshed counted as changed.
+    // Typing afterwards is reported as before.
+    void refreshedFieldReportsNoChange()
+    {
+        FieldInfo field = describedField();
+        field.fieldType = FieldType(QStringLiteral("string"));
+        BaseFieldEditFrame frame(ObjectPropertyList{fieldInfoProperty(field)});
+        frame.refreshWidget();
+        QVERIFY(frame.getEditor());
+        QSignalSpy updates(&frame, &BaseFieldEditFrame::updateField);
+        QSignalSpy changes(&frame, &ObjectWidget::dataChanged);
+        FieldInfo stored = frame.getEditor()->getField();
+        stored.currentValue = QStringLiteral("А-17");
+        stored.currentView = QStringLiteral("А-17");
+        frame.refreshedField(stored);
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(20);
+        QCOMPARE(frame.getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QStringLiteral("А-17"));
+        QCOMPARE(updates.count(), 0);
+        QCOMPARE(changes.count(), 0);
+        auto *line = qobject_cast<QLineEdit *>(frame.getEditor()->focusWidget());
+        QVERIFY(line);
+        line->setText(QStringLiteral("А-18"));
+        QTRY_VERIFY(!changes.isEmpty());
+        QCOMPARE(changes.last().first().toBool(), true);
+        QCOMPARE(updates.last().first().value<FieldInfo>().currentValue.toString(), QStringLiteral("А-18"));
+    }
+
     void captionPlacesAndSpacer()
     {
         BaseFieldEditFrame frame(ObjectPropertyList{value("fieldEditType", QStringLiteral("string")),
