@@ -1123,6 +1123,53 @@ private slots:
                  u("Запись создана автоматически при устранении дублирования"));
     }
 
+    // Only a catalogue record naming "ПозицииКлассификаторов" as its data
+    // table is one of the shared positions: a classifier of a table of its
+    // own whose record leaves the data table empty is searched in that
+    // table (before, it was taken for a shared one, narrowed by a
+    // "Классификатор" field it does not have, and nothing was found). One
+    // the procedure made over the shared table, its record's data table
+    // emptied, still groups its own positions only.
+    void onlyTheSharedDataTableNarrowsTheSearchToTheClassifier()
+    {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+            "UPDATE s_content.dict_classifiers SET data_table_alias = NULL WHERE id = 7311;"
+            "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state) VALUES "
+            "(7398, 'Товары', 'Товары', 'Номенклатура', NULL, 'Действует');"
+            "INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name) VALUES "
+            "(7331, 7312, '9', 'ООО Ромашка');"
+            "INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES "
+            "(7396, 'Чай чёрный', 1, 1, false);"), &error), qPrintable(error));
+        auto grouped = [](const QString &alias, int level) {
+            DuplicateClassifierDialog dialog;
+            Boxes boxes;
+            dialog.setClassifierAlias(alias);
+            auto *field = dialog.findChild<QComboBox *>(QStringLiteral("cbFieldName"));
+            field->setCurrentIndex(field->findText(u("Наименование")));
+            dialog.findChild<QSpinBox *>(QStringLiteral("sbValue"))->setValue(level);
+            dialog.search();
+            QStringList rows;
+            for (const DuplicateRecord &r : dialog.recordList()) {
+                if (r.group != 0)
+                    rows << QStringLiteral("%1:%2").arg(r.group).arg(r.id);
+            }
+            return rows + boxes.errors;
+        };
+        const QStringList goods = grouped(u("Номенклатура"), 100);
+        const QStringList counterparties = grouped(u("КонтрагентыПроверки"), 80);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DELETE FROM s_content.dict_goods WHERE id = 7396;"
+            "DELETE FROM s_content.location_classifiers WHERE id = 7331;"
+            "DELETE FROM s_content.dict_classifiers WHERE id = 7398;"
+            "UPDATE s_content.dict_classifiers SET data_table_alias = 'ПозицииКлассификаторов' WHERE id = 7311;")));
+        QCOMPARE(goods, (QStringList{QStringLiteral("1:2"), QStringLiteral("1:7396")}));
+        QCOMPARE(counterparties, (QStringList{QStringLiteral("1:7321"), QStringLiteral("1:7322")}));
+    }
+
     // The duplicate operation opens the window without waiting for it, also
     // a modal one; it deletes itself when closed. Without an alias nothing
     // opens.

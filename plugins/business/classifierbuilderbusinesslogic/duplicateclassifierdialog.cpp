@@ -293,7 +293,7 @@ quint64 DuplicateClassifierDialog::readClassifierCatalogue()
     if (!rows.isEmpty()) {
         id = rows.first().value(0).toULongLong();
         const QString table = rows.first().value(1).toString();
-        isCommonTable = table.isEmpty() || table == u("ПозицииКлассификаторов");
+        isCommonTable = table == u("ПозицииКлассификаторов");
     } else {
         isCommonTable = false;
     }
