@@ -346,6 +346,24 @@ private slots:
         QCOMPARE(shownButtons(edit.get()), stored);
     }
 
+    // Settings given later (a form script setting the field's edit format,
+    // which reaches the editor through setFieldInfo) are the ones the
+    // buttons and the dialog follow.
+    void settingsGivenLaterApply()
+    {
+        const QString id = one(QStringLiteral("SELECT max(id) FROM s_content.dict_uploads"));
+        auto edit = makeEdit();
+        FieldInfo described = edit->getFieldInfo();
+        described.properties.insert(QStringLiteral("ve"),
+                                    QStringLiteral(R"({"Подпись": "Акт", "НастройкаВидимостиОбъектов": "ос"})"));
+        edit->setFieldInfo(described);
+        QCOMPARE(shownButtons(edit.get()), QStringList());
+        zvfieldeditstest::showValue(edit.get(), id);
+        QCOMPARE(shownButtons(edit.get()), (QStringList{"open", "download"}));
+        QCOMPARE(edit->getDialogCaption(), QStringLiteral("Акт"));
+        QCOMPARE(edit->getDialogFilter(), QStringLiteral("Все файлы (*.*)"));
+    }
+
     void readOnlyNeverChoosesOrDeletes()
     {
         const QString id = one(QStringLiteral("SELECT max(id) FROM s_content.dict_uploads"));

@@ -87,8 +87,20 @@ AttachmentFieldEdit::AttachmentFieldEdit(const FieldInfo &fieldInfo, ChangesChec
                            static_cast<QWidget *>(loadButton.data()), static_cast<QWidget *>(deleteButton.data())})
         layout->addWidget(child);
 
+    readSettings();
+
+    connect(pathLineEdit.data(), &QLineEdit::textChanged, this, &AttachmentFieldEdit::updateFileStatus);
+    connect(selectButton.data(), &QToolButton::clicked, this, &AttachmentFieldEdit::selectFileButtonSlot);
+    connect(openButton.data(), &QToolButton::clicked, this, &AttachmentFieldEdit::openFileButtonSlot);
+    connect(loadButton.data(), &QToolButton::clicked, this, &AttachmentFieldEdit::loadFileButtonSlot);
+    connect(deleteButton.data(), &QToolButton::clicked, this, &AttachmentFieldEdit::deleteFileButtonSlot);
+    setReadOnly(!fieldInfo.editable);
+}
+
+void AttachmentFieldEdit::readSettings()
+{
     // The settings: a JSON object, or the button letters alone.
-    const QString format = fieldInfo.properties.value(QStringLiteral("ve")).toString();
+    const QString format = this->fieldInfo.properties.value(QStringLiteral("ve")).toString();
     const QVariantMap settings = systemUtils ? systemUtils->variantMapFromJson(format) : QVariantMap();
     dialogCaption = QStringLiteral("Выберите файл");
     dialogFilter = QStringLiteral("Все файлы (*.*)");
@@ -104,13 +116,16 @@ AttachmentFieldEdit::AttachmentFieldEdit(const FieldInfo &fieldInfo, ChangesChec
         if (ok && megabytes > 0)
             sizeLimit = qMin(megabytes, ceilingMegabytes) * megabyte;
     }
+}
 
-    connect(pathLineEdit.data(), &QLineEdit::textChanged, this, &AttachmentFieldEdit::updateFileStatus);
-    connect(selectButton.data(), &QToolButton::clicked, this, &AttachmentFieldEdit::selectFileButtonSlot);
-    connect(openButton.data(), &QToolButton::clicked, this, &AttachmentFieldEdit::openFileButtonSlot);
-    connect(loadButton.data(), &QToolButton::clicked, this, &AttachmentFieldEdit::loadFileButtonSlot);
-    connect(deleteButton.data(), &QToolButton::clicked, this, &AttachmentFieldEdit::deleteFileButtonSlot);
-    setReadOnly(!fieldInfo.editable);
+void AttachmentFieldEdit::setFieldInfo(FieldInfo _fieldInfo)
+{
+    // The settings may come later than the editor (a form script setting
+    // the edit format): the buttons and the dialog follow the ones given.
+    FieldEdit::setFieldInfo(_fieldInfo);
+    readSettings();
+    if (pathLineEdit)
+        updateFileStatus();
 }
 
 AttachmentFieldEdit::~AttachmentFieldEdit()

@@ -40,6 +40,7 @@ public:
     QWidget *widget() const override;
     QList<QWidget *> widgets() const override;
     void setField(FieldInfo _fieldInfo) override;
+    void setFieldInfo(FieldInfo _fieldInfo) override;
     FieldInfo getField() const override;
     void prepare() override;
     QString getView() const override;
@@ -86,6 +87,7 @@ private:
     // True when the file fits the limit; otherwise the user is told so.
     bool checkSize(const QString &path, bool tell) const;
     bool storeChosenFile();
+    void readSettings();
     void forgetRolledBackUpload();
 
     QPointer<QFrame> container;
