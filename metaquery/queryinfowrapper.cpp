@@ -335,6 +335,24 @@ QVariantMap QueryInfoWrapper::getWhereExpression()
 
 // ---- editing ------------------------------------------------------------------------
 
+namespace {
+
+// The names keep the position of the FROM entry they come from. Once an
+// entry is gone the later ones stand one place higher, and the names of the
+// entry removed come from none: a later removal by name, or the object
+// behind a name, finds the entry it means.
+void renumberSources(QueryInfo &query, int removed)
+{
+    for (QueryFieldItem &item : query.fieldItems) {
+        if (item.external || item.sourceIndex < removed)
+            continue;
+        item.sourceIndex = item.sourceIndex == removed ? -1 : item.sourceIndex - 1;
+    }
+}
+
+} // namespace
+
+
 ErrorCode QueryInfoWrapper::addField(QString textField)
 {
     const QString text = textField.trimmed();
@@ -436,8 +454,10 @@ ErrorCode QueryInfoWrapper::delSource(int numSource)
 {
     if (!query)
         return ErrorCode(1);
-    if (numSource >= 0 && numSource < query->sources.size())
+    if (numSource >= 0 && numSource < query->sources.size()) {
         query->sources.removeAt(numSource);
+        renumberSources(*query, numSource);
+    }
     return ErrorCode(0);
 }
 
@@ -466,6 +486,7 @@ ErrorCode QueryInfoWrapper::delSource(QString aliasSource)
         if (usesAnyField(*e, names))
             e->clear();
     query->sources.removeAt(position);
+    renumberSources(*query, position);
     return ErrorCode(0);
 }
 

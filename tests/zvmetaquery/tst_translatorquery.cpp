@@ -60,6 +60,7 @@ private slots:
     void addWhereJoinsConditionsWithAnd();
     void addLinkConditionAcceptsOnlyJoinKindsOfLaterSources();
     void removalsByPositionAndByName();
+    void sourcesRemovedOneAfterAnotherTakeOnlyTheirOwnExpressions();
     void mapAdditionsReportTheirMessages();
     void setTextMetaQueryReplacesTheQuery();
     void newQueriesAreBuiltFromTexts();
@@ -334,6 +335,38 @@ void TranslatorQueryTest::removalsByPositionAndByName()
     p->clearOrder();
     p->clearGroup();
     QVERIFY(p->getSelectAliases().isEmpty());
+}
+
+// A source removed moves the later ones up: a second removal by name takes
+// the expressions of the source it names, not of the one that stood at its
+// place before.
+void TranslatorQueryTest::sourcesRemovedOneAfterAnotherTakeOnlyTheirOwnExpressions()
+{
+    const QString text = QStringLiteral("SELECT т.Наименование, к.ИНН, з.Номер FROM Товары т LEFT JOIN Контрагенты к "
+                                        "ON к.Код = т.Поставщик LEFT JOIN Заказы з ON з.Контрагент = к.Код "
+                                        "ORDER BY з.Номер");
+    QueryPointer q = parsed(text);
+    QVERIFY(q);
+    QCOMPARE(q->delSource(QStringLiteral("т")).code, 0);
+    QCOMPARE(q->getSelectAliases(), (QList<QString>{QStringLiteral("ИНН"), QStringLiteral("Номер")}));
+    QCOMPARE(q->delSource(QStringLiteral("з")).code, 0);
+    QCOMPARE(q->getSelectAliases(), QList<QString>{QStringLiteral("ИНН")});
+    QVERIFY(q->getElementsOrder().isEmpty());
+    QCOMPARE(q->getSources().size(), 1);
+    QCOMPARE(q->getSources().first().name, QStringLiteral("к"));
+
+    // The same after a removal by position, which leaves the expressions.
+    QueryPointer p = parsed(text);
+    QVERIFY(p);
+    QCOMPARE(p->delSource(0).code, 0);
+    QCOMPARE(p->getSelectAliases().size(), 3);
+    QCOMPARE(p->delSource(QStringLiteral("з")).code, 0);
+    QCOMPARE(p->getSelectAliases(), (QList<QString>{QStringLiteral("Наименование"), QStringLiteral("ИНН")}));
+    QVERIFY(p->getElementsOrder().isEmpty());
+    // A name of the source removed by position is no more seen as coming
+    // from the source now at its place.
+    QCOMPARE(p->delSource(QStringLiteral("к")).code, 0);
+    QCOMPARE(p->getSelectAliases(), QList<QString>{QStringLiteral("Наименование")});
 }
 
 void TranslatorQueryTest::mapAdditionsReportTheirMessages()
