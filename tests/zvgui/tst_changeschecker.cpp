@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextEdit>
@@ -21,6 +23,7 @@ private slots:
     void instantChangeSkipsTheInterval();
     void resetDropsPendingChanges();
     void clicksAndChoicesReportAtOnce();
+    void firstValueZeroIsRemembered();
     void disabledCheckingIgnoresEverything();
     void inactiveCheckerReportsTypingOnlyAsActual();
 };
@@ -122,6 +125,39 @@ void TestChangesChecker::clicksAndChoicesReportAtOnce()
     combo.setCurrentIndex(2);
     QCOMPARE(changed.count(), 3);
     QCOMPARE(actual.count(), 2);
+}
+
+// A first value of 0 (the first item of a combo box, a spin box brought back
+// to 0) reads the same as no value at all; it is remembered all the same, so
+// the next real edit is told through changedActual.
+void TestChangesChecker::firstValueZeroIsRemembered()
+{
+    ChangesChecker checker;
+    QComboBox combo;
+    combo.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    combo.setCurrentIndex(2);
+    QSpinBox spin;
+    spin.setValue(5);
+    QDoubleSpinBox doubleSpin;
+    doubleSpin.setValue(5);
+    checker.addComboBox(&combo, QStringLiteral("t"), QStringLiteral("combo"));
+    checker.addSpinBox(&spin, QStringLiteral("t"), QStringLiteral("spin"));
+    checker.addDoubleSpinBox(&doubleSpin, QStringLiteral("t"), QStringLiteral("double"));
+    QSignalSpy changed(&checker, SIGNAL(changed(bool,QString,QString)));
+    QSignalSpy actual(&checker, &ChangesChecker::changedActual);
+
+    combo.setCurrentIndex(0);
+    spin.setValue(0);
+    doubleSpin.setValue(0);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(actual.count(), 0);
+    combo.setCurrentIndex(1);
+    QCOMPARE(actual.count(), 1);
+    spin.setValue(1);
+    QCOMPARE(actual.count(), 2);
+    doubleSpin.setValue(1);
+    QCOMPARE(actual.count(), 3);
+    QCOMPARE(changed.count(), 6);
 }
 
 void TestChangesChecker::disabledCheckingIgnoresEverything()
