@@ -1513,6 +1513,44 @@ private slots:
         QVERIFY2(!withFeature.contains(u("ИНН")) && withFeature.contains(u("Наименование")),
                  qPrintable(withFeature.join(',')));
     }
+
+    // The merge writes the archive marks by their own statement, not through
+    // the dictionary's data unit: that unit is the one an open list of the
+    // dictionary shows, and refreshed with the archived record's code to
+    // write it, the list kept that one record only.
+    void theMergeLeavesTheDictionarysListAsItWas()
+    {
+        makeTheCounterparties();
+        if (QTest::currentTestFailed())
+            return;
+        ObjectDataUnit *list = objectDataHelper->getContentDataUnitOnMetaAlias(u("Справочник.КонтрагентыПроверки"), true);
+        QVERIFY(list);
+        bool merged = false;
+        QStringList boxTexts;
+        {
+            DuplicateClassifierDialog dialog;
+            Boxes boxes;
+            dialog.setClassifierAlias(u("КонтрагентыПроверки"));
+            auto *box = dialog.findChild<QComboBox *>(QStringLiteral("cbFieldName"));
+            box->setCurrentIndex(box->findText(u("Наименование")));
+            dialog.findChild<QSpinBox *>(QStringLiteral("sbValue"))->setValue(80);
+            dialog.search();
+            const int shown = list->getDataItemsCount();
+            QVERIFY(dialog.findRecord(7322));
+            dialog.findRecord(7322)->action = DuplicateClassifierDialog::actionArchive;
+            merged = dialog.merge();
+            boxTexts = boxes.infos + boxes.errors;
+            QCOMPARE(list->getDataItemsCount(), shown);
+            QVERIFY(shown >= 3);
+        }
+        const QString archived =
+            one(QStringLiteral("SELECT coalesce(is_archived::text, '-') FROM s_content.location_classifiers WHERE id = 7322"));
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content.location_classifiers SET is_archived = NULL, end_date = NULL WHERE id = 7322;"
+            "DELETE FROM s_content.dict_position_mapping;")));
+        QVERIFY2(merged, qPrintable(boxTexts.join('|')));
+        QCOMPARE(archived, QStringLiteral("true"));
+    }
 };
 
 QTEST_MAIN(TestDbClassifierBuilder)
