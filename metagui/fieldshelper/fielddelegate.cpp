@@ -669,6 +669,8 @@ void FieldDelegate::openPopup(FieldEdit *bigEdit, QFrame *popup, QFrame *frame, 
 {
     savedField = main->getField();
     bigEdit->setField(savedField);
+    // The cell's value shown in the pop-up is no edit either.
+    dropPendingChanges(bigEdit);
     popup->adjustSize();
     placePopup(frame);
     popup->show();
@@ -730,6 +732,7 @@ FieldEdit *FieldDelegate::editOkBigEditButtonSlot(bool setTextLabelMask)
         main->setField(bigEdit->getField());
     } else {
         bigEdit->setField(savedField);
+        dropPendingChanges(bigEdit);
     }
     return bigEdit;
 }
@@ -748,6 +751,7 @@ void FieldDelegate::cancelOpenPopups()
         edit->clearFocus();
         popup->hide();
         edit->setField(savedField);
+        dropPendingChanges(edit.data());
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
@@ -314,6 +315,50 @@ private slots:
         QCOMPARE(main->getValue().toString(), QStringLiteral("новый текст"));
         delegate->commitChanges(true);
         QCOMPARE(model->index(0, 3).data(ValueRole).toString(), QStringLiteral("новый текст"));
+        closeRow();
+    }
+
+    // Opening a big editor's pop-up shows the cell's value in it, and a
+    // cancel puts that value back: neither is an edit, though the pop-up's
+    // text reached the changes checker on its timer and reported the row
+    // changed. Typing in the pop-up is reported.
+    void popupOpenedAndCancelledReportsNoChange()
+    {
+        openRow();
+        QWidget *frame = view->indexWidget(model->index(0, 3));
+        auto *button = frame->findChild<QToolButton *>(QStringLiteral("editIconButton"));
+        auto *popup = frame->findChild<QFrame *>(QStringLiteral("frameBigEditor"));
+        auto *big = frame->findChild<FieldEdit *>(QStringLiteral("fieldEditEdit"));
+        QVERIFY(button && popup && big);
+        for (int i = 0; i < 3; ++i)
+            QTest::qWait(20);
+        QSignalSpy changed(delegate, SIGNAL(fieldEditChanged(bool)));
+        for (const char *closing : {"editNoBigEditButton", "escape"}) {
+            button->click();
+            QVERIFY(popup->isVisible());
+            for (int i = 0; i < 5; ++i)
+                QTest::qWait(20);
+            if (qstrcmp(closing, "escape") == 0)
+                pressKey(big->focusWidget() ? big->focusWidget() : big->widget(), Qt::Key_Escape);
+            else
+                popup->findChild<QToolButton *>(QLatin1String(closing))->click();
+            QVERIFY(!popup->isVisible());
+            for (int i = 0; i < 5; ++i)
+                QTest::qWait(20);
+            QVERIFY2(changed.isEmpty(), closing);
+        }
+        button->click();
+        auto *text = qobject_cast<QPlainTextEdit *>(big->focusWidget());
+        auto *rich = qobject_cast<QTextEdit *>(big->focusWidget());
+        QVERIFY(text || rich);
+        if (text)
+            text->insertPlainText(QStringLiteral(" ещё"));
+        else
+            rich->insertPlainText(QStringLiteral(" ещё"));
+        QTRY_VERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().first().toBool(), true);
+        popup->findChild<QToolButton *>(QStringLiteral("editOkBigEditButton"))->click();
+        delegate->commitChanges(false);
         closeRow();
     }
 
