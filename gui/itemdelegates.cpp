@@ -191,6 +191,29 @@ void ComboBoxDelegate::setEditorData(QWidget *widget, const QModelIndex &index) 
     }
 }
 
+namespace {
+
+// The data of the entry the editor's text names. A text typed into the field
+// leaves the entry current before the typing in place (the combo box moves
+// only on Return or a pick from the list), so the current entry counts only
+// when its text is the one shown; else the first ordinary entry of that text.
+QVariant chosenEntryData(const QComboBox *editor, const QString &text)
+{
+    const int current = editor->currentIndex();
+    if (current >= 0 && editor->itemText(current) == text)
+        return editor->itemData(current, Qt::UserRole);
+    const QAbstractItemModel *entries = editor->model();
+    for (int row = 0; row < editor->count(); ++row) {
+        const QModelIndex entry = entries->index(row, editor->modelColumn(), editor->rootModelIndex());
+        if (entry.data(Qt::DisplayRole).toString() == text &&
+            !entry.data(ComboBoxDelegate::GroupHeadingRole).toBool())
+            return entry.data(Qt::UserRole);
+    }
+    return editor->currentData(Qt::UserRole);
+}
+
+} // namespace
+
 void ComboBoxDelegate::setModelData(QWidget *widget, QAbstractItemModel *model, const QModelIndex &index) const
 {
     auto *editor = qobject_cast<QComboBox *>(widget);
@@ -200,7 +223,7 @@ void ComboBoxDelegate::setModelData(QWidget *widget, QAbstractItemModel *model, 
     if (!dataItems.isEmpty()) {
         if (!dataItems.values().contains(text))
             return;
-        model->setData(index, editor->currentData(Qt::UserRole), Qt::UserRole);
+        model->setData(index, chosenEntryData(editor, text), Qt::UserRole);
         model->setData(index, text, Qt::EditRole);
         model->setData(index, text, Qt::DisplayRole);
     } else if (colorItems) {
@@ -213,7 +236,7 @@ void ComboBoxDelegate::setModelData(QWidget *widget, QAbstractItemModel *model, 
             return;
         model->setData(index, text, Qt::EditRole);
         model->setData(index, text, Qt::DisplayRole);
-        model->setData(index, editor->currentData(Qt::UserRole), Qt::UserRole);
+        model->setData(index, chosenEntryData(editor, text), Qt::UserRole);
     }
     emit itemDataChanged(index);
 }

@@ -85,6 +85,8 @@ private slots:
     void comboWritesOnlyChoices();
     void comboDataItemsAndFilter();
     void colourMode();
+    void comboTypedChoiceTakesItsOwnData_data();
+    void comboTypedChoiceTakesItsOwnData();
     void lineEditDelegate();
     void treeFilterThroughNesting();
     void selectionAcrossNestedTrees();
@@ -756,3 +758,48 @@ void TestItemViews::treeViewSelectionAndSearch()
 
 QTEST_MAIN(TestItemViews)
 #include "tst_itemviews.moc"
+
+
+// A choice typed into the editor's text field, and left by a click elsewhere,
+// is written with the data of the entry it names, not of the entry that was
+// current before the typing.
+void TestItemViews::comboTypedChoiceTakesItsOwnData_data()
+{
+    QTest::addColumn<bool>("keyed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("data");
+    QTest::newRow("keyed choices") << true << "Two" << "2";
+    QTest::newRow("grouped choices") << false << "Leek" << "###Veg";
+}
+
+void TestItemViews::comboTypedChoiceTakesItsOwnData()
+{
+    QFETCH(bool, keyed);
+    QFETCH(QString, typed);
+    QFETCH(QString, data);
+    ComboBoxDelegate delegate;
+    QStandardItemModel cells(1, 1);
+    if (keyed) {
+        delegate.setDataItems({{"2", "Two"}, {"1", "One"}});
+        cells.setData(cells.index(0, 0), QStringLiteral("1"), Qt::UserRole);
+    } else {
+        delegate.setItems({"A", "#group#Fruit", "Apple", "###Veg", "Leek"});
+        cells.setData(cells.index(0, 0), QStringLiteral("Apple"), Qt::EditRole);
+        cells.setData(cells.index(0, 0), QStringLiteral("#group#Fruit"), Qt::UserRole);
+    }
+    QWidget parent;
+    parent.show();
+    auto *editor = qobject_cast<QComboBox *>(delegate.createEditor(&parent, QStyleOptionViewItem(), cells.index(0, 0)));
+    QVERIFY(editor && editor->lineEdit());
+    editor->show();
+    delegate.setEditorData(editor, cells.index(0, 0));
+    QVERIFY(editor->currentIndex() >= 0);
+    editor->lineEdit()->selectAll();
+    QTest::keyClicks(editor->lineEdit(), typed);
+    QCOMPARE(editor->currentText(), typed);
+    QSignalSpy written(&delegate, &ComboBoxDelegate::itemDataChanged);
+    delegate.setModelData(editor, &cells, cells.index(0, 0));
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(cells.index(0, 0).data(Qt::DisplayRole).toString(), typed);
+    QCOMPARE(cells.index(0, 0).data(Qt::UserRole).toString(), data);
+}
