@@ -401,6 +401,14 @@ void UserSettings::setSettingValue(const QString &name, const QString &value, in
     unit->refresh(QStringList{QStringLiteral("Код = :id")},
                   QueryBindValueList{QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(id))},
                   QStringList(), QStringList(), QStringList(), false);
+    if (!unit->hasFirstRow(1)) {
+        // The record went away under the cache (deleted by another instance
+        // of the program, its table emptied): an update by its id would
+        // change nothing, so the setting is written as a new record.
+        record->id = 0;
+        addSettingValue(record, unit, name, value, kind, table);
+        return;
+    }
     unit->setObjectFieldValue(valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName), value, 0, false);
     if (kind != 6 && kind != 99)
         unit->setObjectFieldValue(QStringLiteral("МоментВремени"), now(), 0, false);

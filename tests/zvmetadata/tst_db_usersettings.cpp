@@ -127,6 +127,48 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_user_settings")), QStringList{"0"});
     }
 
+    // A setting whose record went away under the cache (another instance of
+    // the program deleted it, the table was emptied) is written as a new
+    // record: an update by the old id would change no row and the value
+    // would live on only in the cache, lost at the next start.
+    void aSettingRemovedElsewhereIsWrittenAgain()
+    {
+        for (const char *table : {"dict_user_settings", "dict_user_filters", "reg_table_settings"})
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.%1").arg(QLatin1String(table))));
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        const QString table = QStringLiteral("s_content.dict_goods");
+        globalUserSettings.setSettingValue(table, QStringLiteral("10;20"), 0);
+        globalUserSettings.setSettingValue(table, QStringLiteral("Цена DESC"), 3);
+        globalUserSettings.setSettingValue(QStringLiteral("форма.вид"), QStringLiteral("{}"), 99);
+        globalUserSettings.setSettingValue(QStringLiteral("Дорогие"), QStringLiteral("Цена > 1"), 6, table);
+        for (const char *table : {"dict_user_settings", "dict_user_filters", "reg_table_settings"})
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.%1").arg(QLatin1String(table))));
+
+        globalUserSettings.setSettingValue(table, QStringLiteral("30;40"), 0);
+        globalUserSettings.setSettingValue(table, QStringLiteral("Наименование ASC"), 3);
+        globalUserSettings.setSettingValue(QStringLiteral("форма.вид"), QStringLiteral("{\"edit\": true}"), 99);
+        globalUserSettings.setSettingValue(QStringLiteral("Дорогие"), QStringLiteral("Цена > 2"), 6, table);
+        QCOMPARE(rows(QStringLiteral("SELECT user_id || '|' || table_name || '|' || column_widths || '|' || "
+                                     "column_sorting FROM s_content.reg_table_settings")),
+                 QStringList{QStringLiteral("1|s_content.dict_goods|30;40|Наименование ASC")});
+        QCOMPARE(rows(QStringLiteral("SELECT user_id || '|' || name || '|' || setting_data FROM s_content.dict_user_settings")),
+                 QStringList{QStringLiteral("1|форма.вид|{\"edit\": true}")});
+        QCOMPARE(rows(QStringLiteral("SELECT user_id || '|' || name || '|' || filter_settings || '|' || table_name "
+                                     "FROM s_content.dict_user_filters")),
+                 QStringList{QStringLiteral("1|Дорогие|Цена > 2|s_content.dict_goods")});
+
+        // Read back from a fresh cache, as the next start does.
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        QCOMPARE(globalUserSettings.getSettingValue(table, 0), QStringLiteral("30;40"));
+        QCOMPARE(globalUserSettings.getSettingValue(QStringLiteral("форма.вид"), 99), QStringLiteral("{\"edit\": true}"));
+        for (const char *table : {"dict_user_settings", "dict_user_filters", "reg_table_settings"})
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.%1").arg(QLatin1String(table))));
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+    }
+
     // The name under which a table's settings are kept: the table, then the
     // virtual part it is shown as, then the record it is a part of (a
     // record not saved yet carries the marker of names never stored).
