@@ -86,6 +86,9 @@ public:
     // (initialized), for a table bound after it. No slot: a form script
     // reads its list's settings from the table.
     QVariantMap getAnnouncedParams() const { return announcedParams; }
+    // The filter fields of that announcement (the opener's and the table's
+    // own), for the same table.
+    QList<FieldInfo> getAnnouncedFilters() const { return announcedFilters; }
 
     // The stored values of the read-only fields (the database derives
     // them on a write) into the form's record and its editors, after a
@@ -529,6 +532,7 @@ private:
     QString rootChildObjectIds;
     QStringList tableFeatures;
     QVariantMap announcedParams;
+    QList<FieldInfo> announcedFilters;
     int tableFrozenColumnCount = 0;
     bool useItemsBuffer = false;
     bool useSerialNumberColumn = false;

@@ -281,6 +281,7 @@ void BaseDataSource::refreshDataSource(bool emitSignals, bool isManualRefresh, b
     if (objectHelper)
         filterFieldInfos.append(objectHelper->getTableFilters(getObjectInfo()));
     announcedParams = params;
+    announcedFilters = filterFieldInfos;
     emit initialized(dataPurpose, params, filterFieldInfos);
 
     if (useRootProperties) {

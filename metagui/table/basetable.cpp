@@ -515,7 +515,7 @@ void BaseTable::bindDataSource(BaseDataSource *dataSource)
     if (fieldsHelper && dataSource) {
         const QVariantMap params = dataSource->getAnnouncedParams();
         if (!params.isEmpty())
-            applySourceSettings(fieldsHelper->getPurpose(), params);
+            applySourceSettings(fieldsHelper->getPurpose(), params, dataSource->getAnnouncedFilters());
     }
     // The user's widths of this table's fields win over the judged ones.
     columnWidths.clear();
@@ -529,7 +529,8 @@ void BaseTable::bindDataSource(BaseDataSource *dataSource)
     }
 }
 
-void BaseTable::applySourceSettings(const QString &dataPurpose, const QVariantMap &params)
+void BaseTable::applySourceSettings(const QString &dataPurpose, const QVariantMap &params,
+                                    const QList<FieldInfo> &filterFields)
 {
     if (!fieldsHelper)
         return;
@@ -537,6 +538,14 @@ void BaseTable::applySourceSettings(const QString &dataPurpose, const QVariantMa
     const QString selection = params.value(QStringLiteral("additionalSelection")).toString();
     if (!selection.isEmpty())
         fieldsHelper->setAdditionalSelection(dataPurpose, selection);
+    // The prefilled filters the source announced (its opener's and the
+    // table's own) take the place of those a former opening left; the
+    // user's own filters stay.
+    if (!fieldsHelper->compareFilters(filterFields, false)) {
+        fieldsHelper->removeFilters(false);
+        for (const FieldInfo &filterField : filterFields)
+            fieldsHelper->addFilter(filterField);
+    }
 }
 
 QString BaseTable::helperCondition() const

@@ -626,7 +626,8 @@ private:
     void bindDataSource(BaseDataSource *dataSource);
     // What the data source announced for its list: its parameters and the
     // opener's extra condition.
-    void applySourceSettings(const QString &dataPurpose, const QVariantMap &params);
+    void applySourceSettings(const QString &dataPurpose, const QVariantMap &params,
+                             const QList<FieldInfo> &filterFields);
     // The fields helper's filters and extra conditions, for the rows.
     QString helperCondition() const;
     void deleteSelected(bool buffered);

@@ -220,7 +220,6 @@ void BaseTable::makeAutoConnections()
 
 void BaseTable::initialized(QString dataPurpose, QVariantMap params, QList<FieldInfo> filterFieldInfos)
 {
-    Q_UNUSED(filterFieldInfos)
     auto *source = joinedDataSource ? joinedDataSource.data() : qobject_cast<BaseDataSource *>(sender());
     const bool reinitialize = params.value(QStringLiteral("reinitialize")).toBool();
     if (DataHelper::DataUnit *unit = !reinitialize && dataHelper ? dataHelper->getDataUnit(dataPurpose) : nullptr) {
@@ -244,7 +243,7 @@ void BaseTable::initialized(QString dataPurpose, QVariantMap params, QList<Field
     rootObjectId = params.value(QStringLiteral("rootObjectId")).toULongLong();
     if (reinitialize && tableModel && tableModel->dataSource() == source) {
         // The parameters and the opener's condition again, for the next read.
-        applySourceSettings(dataPurpose, params);
+        applySourceSettings(dataPurpose, params, filterFieldInfos);
         if (tableModel && fieldsHelper)
             tableModel->setSetupCondition(helperCondition(), false);
         return;

@@ -21,7 +21,7 @@ namespace {
 // Additions to the live metabase of the demo: a complex type (a short name,
 // a link to a store and an integer) used by a field of the organisations, a
 // calculated field of the goods, a field whose default is an option, and a
-// table of orders that shows a footer.
+// table of orders that shows a footer, filters of tables and fields.
 const char *fixtureSql = R"sql(
 INSERT INTO s_content_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, description, format) VALUES
     (1201, 2, 28, 'Адрес', 'complex_address', 'Адрес', 'Адрес организации', '');
@@ -41,6 +41,8 @@ INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, fiel
 UPDATE s_content_meta.t_table SET show_basement = true WHERE id = 1006;
 INSERT INTO s_content_meta.t_table_filter (module_id, table_id, value_option_id, value_query, resettable, use_in_data_units) VALUES
     (2, 1004, 5003, 'ignored', false, true);
+INSERT INTO s_content_meta.t_table_filter (module_id, table_id, value_query, value_query_comment, resettable, use_in_data_units) VALUES
+    (2, 1003, 'Номенклатура.ПризнакГруппы = FALSE', 'Только элементы', true, false);
 INSERT INTO s_content_meta.t_table_field_filter (module_id, table_field_id, expression_table_field_id, value_table_field_id,
                                                  value_option_id, value_query, value_query_comment, operator, is_default, type_id) VALUES
     (2, 2063, NULL, NULL, NULL, 'Количество > 0', '', NULL, false, 15),

@@ -18,11 +18,13 @@ namespace {
 
 // 248 more stores (250 rows with the demo's two), and rows of the platform's mapping of
 // archived and new classifier positions: A <- B <- T (two links), C <- D <- C (a cycle
-// that avoids every target).
+// that avoids every target); and a table filter of the goods ("only items").
 const char *extraSql = R"sql(
 INSERT INTO s_content.dict_stores (name) SELECT 'Склад ' || lpad(n::text, 3, '0') FROM generate_series(1, 248) n;
 INSERT INTO s_content.dict_position_mapping (new_classifier, new_uuid, source_classifier, source_uuid) VALUES
     (1, 'A', 1, 'B'), (1, 'B', 2, 'T'), (1, 'C', 1, 'D'), (1, 'D', 1, 'C'), (1, 'A', 3, 'E');
+INSERT INTO s_content_meta.t_table_filter (module_id, table_id, value_query, value_query_comment, resettable, use_in_data_units) VALUES
+    (2, 1003, 'Номенклатура.ПризнакГруппы = FALSE', 'Только элементы', true, false);
 )sql";
 
 } // namespace

@@ -118,8 +118,12 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2093, 2, 1010, 3, 1, 'Роль', 'role_id', 'Роль', false, false, false, false, '', 3, '');
 
 -- The lines of an order keep the order they were entered in: their view
--- field (the goods) gives no default sort.
-UPDATE s_meta.t_table_field SET properties = 'sortByCode' WHERE id = 2063;
+-- field (the goods) gives no default sort. A line names goods, not a group
+-- of them: neither the typed search nor the selection form offers a group
+-- for choice (the goods list itself shows its groups beside the groups tree
+-- and has no filter of its own: an "only items" one would leave its top
+-- level, where the groups are, empty).
+UPDATE s_meta.t_table_field SET properties = 'forbiddenGroupChoice_sortByCode' WHERE id = 2063;
 -- A register row is unique per store and goods.
 UPDATE s_meta.t_table_field SET unique_field = true, properties = 'uniqueFieldGroups:stockkey_useUniqueFieldGroupsInDb'
  WHERE id IN (2071, 2072);
@@ -142,8 +146,6 @@ INSERT INTO s_meta.t_table_index (id, module_id, table_id, name_short, descripti
 INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_id, view_order, sort_direction) VALUES
     (2, 2701, 2052, 1, 'DESC');
 
-INSERT INTO s_meta.t_table_filter (module_id, table_id, value_query, value_query_comment, resettable, use_in_data_units) VALUES
-    (2, 1003, 'Номенклатура.ПризнакГруппы = FALSE', 'Только элементы', true, false);
 INSERT INTO s_meta.t_table_field_filter (module_id, table_field_id, expression_table_field_id, value_query,
                                          value_query_comment, operator, is_default) VALUES
     (2, 2063, 2024, 'FALSE', 'Без групп', '=', true);

@@ -811,6 +811,51 @@ private slots:
         QCOMPARE(freshPart->getTable()->model()->rowCount(), 0);
     }
 
+    // An order line names goods, never a group of them: typed into a new
+    // line's goods, a group's name finds nothing, an item's name finds the
+    // item.
+    void orderLineGoodsSearchOffersNoGroup()
+    {
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        const ObjectInfo orders = table(QStringLiteral("Заказы"), "function_table");
+        const QString orderId = count(QStringLiteral("SELECT min(id) FROM s_content.func_orders"));
+        QVERIFY(!orderId.isEmpty());
+        ObjectWidget *form = openRecord(orders, orderId.toULongLong());
+        QVERIFY(form);
+        form->getWidget()->resize(900, 600);
+        form->getWidget()->show();
+        PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+        QVERIFY(part && part->getTable());
+        BaseTable *lines = part->getTable();
+        part->getAction(QStringLiteral("actionAdd"))->trigger();
+        QVERIFY(lines->isInDirectEditing());
+        FieldEdit *goods = nullptr;
+        for (const FieldEditPointer &pointer : lines->getFieldEdits()) {
+            auto *edit = qobject_cast<FieldEdit *>(pointer);
+            if (edit && edit->getFieldMetaAlias() == QStringLiteral("Номенклатура"))
+                goods = edit;
+        }
+        QVERIFY(goods);
+        auto *goodsLine = qobject_cast<AdvancedLineEdit *>(goods->focusWidget());
+        QVERIFY(goodsLine);
+        const QString group =
+            count(QStringLiteral("SELECT name FROM s_content.dict_goods WHERE is_group ORDER BY id LIMIT 1"));
+        const QString item =
+            count(QStringLiteral("SELECT name FROM s_content.dict_goods WHERE NOT is_group ORDER BY id LIMIT 1"));
+        QVERIFY(!group.isEmpty() && !item.isEmpty());
+        for (const auto &typed : {qMakePair(group, false), qMakePair(item, true)}) {
+            bool found = !typed.second;
+            QVERIFY(QMetaObject::invokeMethod(goods, "lineEditList", Qt::DirectConnection, Q_RETURN_ARG(bool, found),
+                                              Q_ARG(AdvancedLineEdit *, goodsLine), Q_ARG(QString, typed.first),
+                                              Q_ARG(bool, true)));
+            QVERIFY2(found == typed.second, qPrintable(typed.first));
+        }
+        lines->onCancelCommit();
+        QVERIFY(!lines->isInDirectEditing());
+    }
+
     // An open order's form and what the user did in it; afterwards closing
     // asks "Сохранить изменения в …?" and the title carries "*" exactly
     // when the form holds something the stored order does not. Steps:

@@ -911,6 +911,59 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // The filters an opener hands the list ("additionalFilters" as filter
+    // fields, "additionalFilterMaps" as their maps) are laid on its rows,
+    // stay over a reload and are none of the user's to remove; the next
+    // opening without them shows every row again, and a filter the user set
+    // himself stays through both.
+    void openersFiltersHoldTheListBack()
+    {
+        const int all = stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).toInt();
+        QVERIFY(all >= 2);
+        const FieldInfo only = FieldInfo::getCustomFilter(QStringLiteral("Склады.Наименование = 'Склад №2'"), false,
+                                                          true, QStringLiteral("{5a1c0e2b-0000-4000-8000-00000000a001}"),
+                                                          false);
+        const ObjectPropertyPointer asFields(
+            new ObjectFieldsProperty(QStringLiteral("additionalFilters"), QList<FieldInfo>{only}));
+        const ObjectPropertyPointer asMaps(new ObjectQVariantProperty(QStringLiteral("additionalFilterMaps"),
+                                                                      QVariantList{only.toMap()}));
+        // The user's own filter lets another store through: the two together
+        // leave nothing, his alone that store.
+        const QString other = stored(QStringLiteral(
+            "SELECT name FROM s_content.dict_stores WHERE name <> 'Склад №2' ORDER BY id LIMIT 1"));
+        QVERIFY(!other.isEmpty());
+        QString quoted = other;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        const QString mine = QStringLiteral("Склады.Наименование = '%1'").arg(quoted);
+        const int main =
+            stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE name = '%1'").arg(quoted)).toInt();
+        const DBSerial second =
+            stored(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name = 'Склад №2'")).toULongLong();
+        for (const ObjectPropertyPointer &opener : {asFields, asMaps}) {
+            BaseGuiLogic *logic =
+                BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), ObjectPropertyList{opener});
+            QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+            auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+            QVERIFY(window && window->getTable() && window->getTable()->model());
+            BaseTable *table = window->getTable();
+            QCOMPARE(table->model()->rowCount(), 1);
+            QCOMPARE(table->model()->index(0, 0).data(BaseTableModel::IdRole).toULongLong(), second);
+            table->refreshTable();
+            QCOMPARE(table->model()->rowCount(), 1);
+            QVERIFY2(!table->getFieldsHelper()->haveEditableFilters(), qPrintable(opener->name));
+            table->addCustomFilter(mine, true, false, QString(), false);
+            QCOMPARE(table->model()->rowCount(), 0);
+            guiLogicHelper->deleteGuiLogics();
+
+            DictTableWindow *plain = openStores();
+            QVERIFY(plain);
+            QCOMPARE(plain->getTable()->model()->rowCount(), main);
+            plain->getAction(QStringLiteral("actionClearFilter"))->trigger();
+            QCOMPARE(plain->getTable()->model()->rowCount(), all);
+            guiLogicHelper->deleteGuiLogics();
+        }
+    }
+
     // A free condition of the filter editor, stored as the editor stores it
     // (no field, the user's meta-query text): the list shows only its rows,
     // "Снять фильтр" is offered, a list opened anew reads it back, and
