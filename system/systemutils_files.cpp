@@ -108,6 +108,17 @@ QString lastComponent(const QString &path)
     return path.mid(slash + 1);
 }
 
+// Two names of one existing file: equal as written, or the same file once
+// "." and ".." steps and links are resolved. Removing the "existing target"
+// of a copy or rename onto the file itself would remove the file.
+bool isSameFile(const QString &fileName, const QString &newFileName)
+{
+    if (fileName == newFileName)
+        return true;
+    const QString canonical = QFileInfo(fileName).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(newFileName).canonicalFilePath();
+}
+
 } // namespace
 
 // ---- whole files -----------------------------------------------------------------
@@ -173,7 +184,7 @@ qint64 SystemUtils::calculateFileSize(QString fileName)
 
 bool SystemUtils::copyFile(QString fileName, QString newFileName, bool overwrite, bool makePath)
 {
-    if (fileName == newFileName)
+    if (isSameFile(fileName, newFileName))
         return true;
     if (!QFile::exists(fileName))
         return false;
@@ -186,7 +197,7 @@ bool SystemUtils::copyFile(QString fileName, QString newFileName, bool overwrite
 
 void SystemUtils::renameFile(QString fileName, QString newFileName, bool overwrite, bool makePath)
 {
-    if (fileName == newFileName || !QFile::exists(fileName))
+    if (isSameFile(fileName, newFileName) || !QFile::exists(fileName))
         return;
     if (overwrite)
         removeFile(newFileName);

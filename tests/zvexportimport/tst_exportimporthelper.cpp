@@ -342,6 +342,14 @@ void ExportImportHelperTest::cleanDatabaseFile()
     QCOMPARE(helper.generateCleanDatabaseDumpFile(params),
              QString::fromUtf8("Создание файла чистой базы данных завершено"));
     QVERIFY(readFile(templatePath).startsWith("CREATE DATABASE db_1;"));
+
+    // The template under another spelling of its path is still filled in
+    // place, not removed as an old clean file before the copy.
+    writeFile(templatePath, "CREATE DATABASE @DATABASE_NAME@;\n");
+    params.insert("cleanDatabaseDumpFileName", dir.filePath("out/../clean.template.sql"));
+    QCOMPARE(helper.generateCleanDatabaseDumpFile(params),
+             QString::fromUtf8("Создание файла чистой базы данных завершено"));
+    QCOMPARE(readFile(templatePath), QStringLiteral("CREATE DATABASE db_1;\n"));
 }
 
 void ExportImportHelperTest::cleanDatabaseFileFailures()

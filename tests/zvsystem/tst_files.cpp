@@ -89,6 +89,37 @@ private slots:
         QCOMPARE(contentOf(work("copy/moved/src.txt")), QByteArray("changed"));
     }
 
+    // The same file under another spelling of its path (a "." or ".."
+    // step, a linked directory) is still the file itself: copying or
+    // renaming onto it must not remove it first as an existing target.
+    void aFileOntoItselfByAnotherNameStays_data()
+    {
+        QTest::addColumn<QString>("otherName");
+        QTest::newRow("dot step") << QStringLiteral("self/./file.txt");
+        QTest::newRow("parent step") << QStringLiteral("self/sub/../file.txt");
+        QTest::newRow("linked directory") << QStringLiteral("selflink/file.txt");
+    }
+
+    void aFileOntoItselfByAnotherNameStays()
+    {
+        QFETCH(QString, otherName);
+        const QString file = work("self/file.txt");
+        touch(file, "kept");
+        QVERIFY(QDir().mkpath(work("self/sub")));
+        QFile::remove(work("selflink"));
+        QVERIFY(QFile::link(work("self"), work("selflink")));
+
+        QVERIFY(m_utils.copyFile(file, work(otherName)));
+        QCOMPARE(contentOf(file), QByteArray("kept"));
+        QVERIFY(m_utils.copyFile(work(otherName), file));
+        QCOMPARE(contentOf(file), QByteArray("kept"));
+
+        m_utils.renameFile(file, work(otherName));
+        QCOMPARE(contentOf(file), QByteArray("kept"));
+        m_utils.renameFile(work(otherName), file);
+        QCOMPARE(contentOf(file), QByteArray("kept"));
+    }
+
     void directoryTrees()
     {
         const QString tree = work("tree");
