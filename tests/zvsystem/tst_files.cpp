@@ -118,6 +118,10 @@ private slots:
         QCOMPARE(contentOf(file), QByteArray("kept"));
         m_utils.renameFile(work(otherName), file);
         QCOMPARE(contentOf(file), QByteArray("kept"));
+
+        // A tree copied onto itself under another name copies each file onto itself.
+        m_utils.copyDir(work("self"), work(QFileInfo(otherName).path()));
+        QCOMPARE(contentOf(file), QByteArray("kept"));
     }
 
     void directoryTrees()
