@@ -393,11 +393,14 @@ void ObjectDataHelper::getContentDataUnitItems(const ObjectInfo &objectInfo, con
     const bool forbiddenGroups = params.value(QStringLiteral("fieldEditHasForbiddenGroupChoice")).toBool() ||
                                  getTableFeatures(objectInfo, parentObjectInfo)
                                      .contains(QLatin1String("forbiddenGroupChoice"));
+    // Each of the caller's conditions is one term: an OR inside one must
+    // not reach past the group rule or the typed text.
     QStringList conditions;
     const QString additional = params.value(QStringLiteral("additionalSelection")).toString();
     if (!additional.isEmpty())
-        conditions.append(additional);
-    conditions.append(params.value(QStringLiteral("forSearchFilters")).toStringList());
+        conditions.append(QStringLiteral("(%1)").arg(additional));
+    for (const QString &filter : params.value(QStringLiteral("forSearchFilters")).toStringList())
+        conditions.append(QStringLiteral("(%1)").arg(filter));
     if (forbiddenGroups)
         conditions.append(
             QStringLiteral("(%1.ПризнакГруппы = false OR %1.ПризнакГруппы IS NULL)").arg(tableAlias));

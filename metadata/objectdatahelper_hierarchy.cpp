@@ -264,8 +264,10 @@ QVariantList ObjectDataHelper::getSavedFiltersData(const QVariantMap &params)
             conditions.append(QStringLiteral("Таблица = :tableName"));
             bindValues.append(QueryBindValue(QStringLiteral("tableName"), tableName));
         }
+        // The caller's condition is one term: an OR in it must not reach
+        // past the user's condition to other users' filters.
         if (!condition.isEmpty())
-            conditions.append(condition);
+            conditions.append(QStringLiteral("(%1)").arg(condition));
     }
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral("WHERE %1").arg(conditions.join(QStringLiteral(" AND ")));
     QVariantList filters;

@@ -868,6 +868,19 @@ private slots:
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content_meta.t_table SET purpose = 'hierarchical' WHERE id = 1003")));
         meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
         QCOMPARE(names(choice).size(), 3);
+
+        // The caller's conditions are terms of their own: an OR in one of
+        // them neither lets groups through nor escapes the typed text.
+        choice.insert(QStringLiteral("additionalSelection"),
+                      QStringLiteral("Номенклатура.ПризнакГруппы = true OR Номенклатура.Цена > 100"));
+        choice.insert(QStringLiteral("fieldEditHasForbiddenGroupChoice"), true);
+        QCOMPARE(names(choice), (QStringList{QStringLiteral("Кофе молотый"), QStringLiteral("Чай чёрный")}));
+        choice.insert(QStringLiteral("text"), QStringLiteral("кофе"));
+        QCOMPARE(names(choice), QStringList{QStringLiteral("Кофе молотый")});
+        choice.remove(QStringLiteral("additionalSelection"));
+        choice.insert(QStringLiteral("forSearchFilters"),
+                      QStringList{QStringLiteral("Номенклатура.ПризнакГруппы = true OR Номенклатура.Цена > 100")});
+        QCOMPARE(names(choice), QStringList{QStringLiteral("Кофе молотый")});
     }
 };
 

@@ -209,6 +209,14 @@ private slots:
         QCOMPARE(filters.size(), 1);
         QCOMPARE(filters.first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Чужой"));
         QCOMPARE(objectDataHelper->getSavedFiltersData({{QStringLiteral("userId"), 2}}).size(), 1);
+
+        // A further condition with an OR of its own stays inside the user's
+        // filters: it is one term of the conditions, not their tail.
+        filters = objectDataHelper->getSavedFiltersData(
+            {{QStringLiteral("tableNameWhereCondition"),
+              QStringLiteral("Наименование = 'Мой' OR Наименование = 'Чужой'")}});
+        QCOMPARE(filters.size(), 1);
+        QCOMPARE(filters.first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Мой"));
     }
 };
 
