@@ -843,6 +843,7 @@ private slots:
         edit(u("НаименованиеКлассификатора"), u("  Склады хранения "));
         edit(u("НаименованиеПолное"), u(" Места хранения из формы "));
         edit(u("ПсевдонимПредставления"), u(" МестаХранения "));
+        edit(u("UuidТаблицыКлассификатора"), QString());
         auto l = logic();
         Boxes boxes;
         l->executeOperation(QStringLiteral("GET"),
@@ -858,6 +859,11 @@ private slots:
         QCOMPARE(one(QStringLiteral("SELECT name || '|' || full_name || '|' || metaview || '|' || state FROM "
                                     "s_content.dict_classifiers WHERE id = 7317")),
                  u("Склады хранения|Места хранения из формы|МестаХранения|Создан"));
+        // The form shows the dictionary made: saved afterwards, it does not
+        // write its old, empty uuid over the record's.
+        const QString made = one(QStringLiteral("SELECT table_uuid FROM s_content.dict_classifiers WHERE id = 7317"));
+        QVERIFY(!made.isEmpty());
+        QCOMPARE(qobject_cast<FieldEdit *>(form.edits.last())->getValue().toString(), made);
     }
 
     // Free classification: refused while an available classifier is not

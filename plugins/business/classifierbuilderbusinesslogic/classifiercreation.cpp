@@ -11,6 +11,7 @@
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
 #include "guihelper.h"
+#include "objects/objectdatasource.h"
 #include "objects/objectwidget.h"
 #include "systemutils.h"
 #include "table/basetable.h"
@@ -170,6 +171,17 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
     if (!addClassifierToMainInformationStructure(info.alias))
         ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Add classifier to information structure failed";
     ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Reload cache OK";
+    // Made from the form: it shows the dictionary made and holds nothing
+    // unsaved (the record has its values), so a save afterwards does not
+    // write the old uuid over the new one.
+    if (form) {
+        if (auto *uuidEdit = qobject_cast<FieldEdit *>(form->getFieldEdit(u("UuidТаблицыКлассификатора"))))
+            uuidEdit->setValue(info.tableUuid);
+        if (auto *source = qobject_cast<BaseDataSource *>(
+                ObjectDataSource::findDataSource(form.data(), u("ИсточникДанныхСправочника"), true, false)))
+            source->setDataChanged(false);
+        form->refreshWidget();
+    }
     if (systemUtils) {
         systemUtils->hideWaitDialog(QString(), true);
         systemUtils->showInformationMessage(u("Классификатор успешно создан"), QString(), QString(), QString(), 0);
