@@ -177,6 +177,9 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
     if (form) {
         if (auto *uuidEdit = qobject_cast<FieldEdit *>(form->getFieldEdit(u("UuidТаблицыКлассификатора"))))
             uuidEdit->setValue(info.tableUuid);
+        else if (systemUtils)
+            systemUtils->showInformationMessage(u("Ошибка получения поля UuidТаблицыКлассификатора"), QString(),
+                                                QString(), QString(), 0);
         if (auto *source = qobject_cast<BaseDataSource *>(
                 ObjectDataSource::findDataSource(form.data(), u("ИсточникДанныхСправочника"), true, false)))
             source->setDataChanged(false);
