@@ -12,6 +12,7 @@
 #include "objectdatatestenv.h"
 
 #include <QDomDocument>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -143,10 +144,15 @@ void TestDataExchange1Db::rulesOfTheProjectTables()
 {
     QVERIFY(open(a));
     ExchangeData1 exchange;
+    // The program may work in a schema of its own (a branch of the
+    // metadata); building the rule set reads "s_meta" but must not move
+    // the program's later metadata reads there.
     const QString schema = objectHelper->getCurrentMetaSchema();
+    const auto restore = qScopeGuard([schema] { objectHelper->setCurrentMetaSchema(schema); });
+    objectHelper->setCurrentMetaSchema(QStringLiteral("s_meta_work"));
     QScopedPointer<ExchangeData1::RulesExchange> rules(
         exchange.GetRulesExchangeData({QStringLiteral("Справочник.Номенклатура")}));
-    QCOMPARE(objectHelper->getCurrentMetaSchema(), schema); // the helper's schema is kept
+    QCOMPARE(objectHelper->getCurrentMetaSchema(), QStringLiteral("s_meta_work"));
     QCOMPARE(rules->type, QStringLiteral("data"));
     const ExchangeData1::RuleExchange goods = rules->rules.value(QStringLiteral("Справочник.Номенклатура"));
     QVERIFY(!goods.notRequested);
@@ -160,7 +166,8 @@ void TestDataExchange1Db::rulesOfTheProjectTables()
     QVERIFY2(rules->rules.contains(lines), qPrintable(QStringList(rules->rules.keys()).filter(QStringLiteral("Заказ")).join(QLatin1Char(' ')) + " / " + QStringList(rules->rules.keys()).filter(QStringLiteral("Строки")).join(QLatin1Char(' '))));
     QCOMPARE(rules->rules.value(lines).name, QStringLiteral("ТабличнаяЧасть.СтрокиЗаказа"));
     QCOMPARE(rules->rules.value(QStringLiteral("ФункциональнаяЗадача.Заказы")).partRules, QStringList{lines});
-    // The deliveries' counterpart is complex: one property, selected once.
+    // The deliveries' counterpart is complex: one property, selected once
+    // (an entry per component made the export of the table fail).
     const ExchangeData1::RuleExchange deliveries = rules->rules.value(QStringLiteral("Справочник.Поставки"));
     QCOMPARE(deliveries.properties.value(QStringLiteral("Контрагент")).sourceType, QStringLiteral("complex"));
     QCOMPARE(deliveries.selectFields.count(QStringLiteral("ttable.Контрагент AS Контрагент")), 1);
