@@ -522,7 +522,13 @@ QStringList UserSettings::getSettingsValues(int kind, const QStringList &whereCo
     if (!unit)
         return QStringList();
     const QString valueField = valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName);
-    QStringList conditions = whereConditions;
+    // Each of the caller's conditions is one term: an OR in one must not
+    // reach past the user's condition to other users' rows.
+    QStringList conditions;
+    for (const QString &condition : whereConditions) {
+        if (!condition.trimmed().isEmpty())
+            conditions.append(QStringLiteral("(%1)").arg(condition));
+    }
     QueryBindValueList binds = bindValues;
     addUserCondition(conditions, binds);
     unit->refresh(conditions, binds, sortOrders, QStringList(), QStringList{valueField}, true);

@@ -127,6 +127,20 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_user_settings")), QStringList{"0"});
     }
 
+    // The caller's conditions of a many-values read stay inside the current
+    // user's rows, an OR in one of them included.
+    void manyValuesKeepToTheUser()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_filters")));
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_user_filters (name, filter_settings, user_id) "
+                                           "VALUES ('Мой', 'Цена > 1', 1), ('Чужой', 'Цена > 2', 2)")));
+        QCOMPARE(globalUserSettings.getSettingsValues(
+                     6, QStringList{QStringLiteral("Наименование = 'Чужой' OR Наименование = 'Мой'")},
+                     QueryBindValueList(), QStringList()),
+                 QStringList{QStringLiteral("Цена > 1")});
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_filters")));
+    }
+
     // A setting whose record went away under the cache (another instance of
     // the program deleted it, the table was emptied) is written as a new
     // record: an update by the old id would change no row and the value
