@@ -195,7 +195,8 @@ int ExchangeData::validate(const QString &xsd, QFile *file, const QByteArray &da
         MessageHandlerValidator handler;
         validator.setMessageHandler(&handler);
         validator.setNetworkAccessManager(noExternalResources());
-        connect(&handler, &MessageHandlerValidator::sendMessage, this, &ExchangeData::sendMessage);
+        connect(&handler, &MessageHandlerValidator::sendMessage, this, &ExchangeData::sendMessage,
+                Qt::DirectConnection);
         const bool valid = file ? validator.validate(file, QUrl::fromLocalFile(QFileInfo(*file).absoluteFilePath()))
                                 : validator.validate(data, QUrl());
         result = valid ? 0 : 1;

@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -72,6 +73,7 @@ private slots:
     void hostileDocumentsAreRefusedBeforeValidation_data();
     void hostileDocumentsAreRefusedBeforeValidation();
     void schemaImportsAreNotFetched();
+    void validationOnAnotherThreadKeepsItsMessages();
     void recordedErrors();
     void versions_data();
     void versions();
@@ -277,6 +279,26 @@ void TestExchangeDigest::hostileDocumentsAreRefusedBeforeValidation()
                           + QStringLiteral("</xs:documentation></xs:annotation><xs:element name=\"exchange\">"));
     QVERIFY(!ExchangeData::schemaXSDIsValid(declaring));
     QCOMPARE(exchange.validateXML(declaring, QByteArray("<exchange><item>1</item></exchange>")), 2);
+}
+
+// An exchange object made on one thread validates on another (a host's
+// worker): the validator's messages are in the error text when the call
+// returns, not delivered later to the object's own thread.
+void TestExchangeDigest::validationOnAnotherThreadKeepsItsMessages()
+{
+    ExchangeData exchange(nullptr, false);
+    int result = -1;
+    QString errors;
+    QScopedPointer<QThread> worker(QThread::create([&] {
+        result = exchange.validateXML(xsd, QByteArray("<exchange><item>x</item><other/></exchange>"));
+        errors = exchange.getErrorsValidateXML();
+    }));
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    QCOMPARE(result, 1);
+    QVERIFY(!errors.isEmpty());
+    QCoreApplication::processEvents(); // nothing queued arrives afterwards
+    QCOMPARE(exchange.getErrorsValidateXML(), errors);
 }
 
 void TestExchangeDigest::schemaImportsAreNotFetched()
