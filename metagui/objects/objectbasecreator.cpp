@@ -660,9 +660,12 @@ ObjectWidget *ObjectWidgetCreator::createObjectWidget(ObjectBaseTemplate *object
     if (!object)
         return nullptr;
     ObjectWidget *widget = initObjectWidget(object, rootObjectWidget, parentWidget);
-    // An object that is no object widget is attached to nothing: it goes.
-    if (!widget)
+    // An object that is no object widget is attached to nothing: it goes,
+    // and the template stays the caller's, as when building fails.
+    if (!widget) {
+        object->setObjectTemplate(nullptr);
         delete object;
+    }
     return widget;
 }
 

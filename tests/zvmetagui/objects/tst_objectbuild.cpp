@@ -275,6 +275,11 @@ void TestObjectBuild::nonVisualRootGivesNoObjectWidget()
     QVERIFY(!ObjectWidgetCreator::createObjectWidget(root, ObjectPropertyList(), nullptr, nullptr, true));
     disconnect(objectGuiHelper, nullptr, this, nullptr);
     QVERIFY(created.isNull());
+    // No object widget came back, so the template is still the caller's, as
+    // when a child fails: the callers free it themselves (freed with the
+    // object as well, it was deleted twice).
+    QCOMPARE(root->getObjectName(), QStringLiteral("main"));
+    ObjectBaseTemplate::deleteTree(root);
 }
 
 QTEST_MAIN(TestObjectBuild)
