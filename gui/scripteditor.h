@@ -30,6 +30,7 @@ public:
     // that embeds the frame places its own buttons in the same flow.
     FlowLayout *getLayout() const { return layout; }
     QToolButton *getZoomInButton() const { return zoomInButton; }
+    QToolButton *getZoomOutButton() const { return zoomOutButton; }
 
 private slots:
     void zoomIn();

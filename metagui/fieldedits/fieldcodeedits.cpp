@@ -325,8 +325,11 @@ QWidget *FieldScriptEdit::focusWidget() const
 
 QList<QWidget *> FieldScriptEdit::widgets() const
 {
-    return {frame.data(), textEdit.data(), viewButton.data(), editButton.data(), openButton.data(),
-            loadButton.data()};
+    // The tab chain runs on through the zoom buttons of the buttons frame.
+    return {frame.data(),      textEdit.data(),   viewButton.data(),
+            editButton.data(), openButton.data(), loadButton.data(),
+            buttonsFrame ? buttonsFrame->getZoomInButton() : nullptr,
+            buttonsFrame ? buttonsFrame->getZoomOutButton() : nullptr};
 }
 
 void FieldScriptEdit::viewTextButtonSlot()

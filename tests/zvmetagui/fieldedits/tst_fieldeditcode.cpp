@@ -397,6 +397,17 @@ private slots:
         QCOMPARE(buttons->minimumHeight(), 50);
         QCOMPARE(edit->widget()->layout()->itemAt(0)->widget(), static_cast<QWidget *>(buttons));
         QCOMPARE(edit->widget()->layout()->itemAt(1)->widget(), static_cast<QWidget *>(edit->getTextEdit()));
+        // The widgets the tab chain follows: the frame, the text, the
+        // editor's four buttons and the zoom buttons of the frame.
+        const QList<QWidget *> chain = edit->widgets();
+        QCOMPARE(chain.size(), 8);
+        QCOMPARE(chain.at(0), edit->widget());
+        QCOMPARE(chain.at(1), static_cast<QWidget *>(edit->getTextEdit()));
+        QStringList chainNames;
+        for (QWidget *w : chain.mid(2))
+            chainNames << (w ? w->objectName() : QStringLiteral("(none)"));
+        QCOMPARE(chainNames, (QStringList{"viewButton", "editButton", "openButton", "loadButton", "zoomInButton",
+                                          "zoomOutButton"}));
         edit->getViewButton()->click();
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host));
