@@ -64,8 +64,13 @@ KINDS = {
     "handed on": "the reader is handed to code that refuses a DTD before the root",
     "own check": "the reader refuses a DTD itself, at least as strictly as the guard",
     "checked part": "the text was checked by the guard when its package was loaded",
+    "not a reader": "a call of a reader's name on a class that reads no text",
 }
 ALLOWED = [
+    # QQuickView::setContent gives the view the root item the scenes are
+    # made in; it reads no text (the scene files go through their component).
+    ("plugins/widgets/quickscenewidget/quickscenewidget.cpp", "view->setContent(QUrl(), nullptr, host);",
+     "not a reader", "the view's root item, no text"),
     ("plugins/business/classifierbuilderbusinesslogic/classifiercreation.cpp",
      "document.setContent(QStringLiteral(\"<?xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"?><gui version=\\\"0.1\\\">\"",
      "literal", "the item form when the shipped template cannot be read"),
