@@ -143,6 +143,36 @@ private slots:
         QTRY_VERIFY(!changed.isEmpty());
     }
 
+    // A value the parts cannot show (no value at all, a negative count of
+    // seconds) reads back as stored while the parts are left alone, so
+    // saving the record untouched does not write 0 over it; an edit of a
+    // part or the clear button gives the parts' sum.
+    void untouchedValueReadsBackAsStored_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("null") << QVariant();
+        QTest::newRow("negative") << QVariant(QStringLiteral("-3600"));
+    }
+
+    void untouchedValueReadsBackAsStored()
+    {
+        QFETCH(QVariant, stored);
+        auto edit = makeEdit();
+        zvfieldeditstest::showValue(edit.get(), stored);
+        QCOMPARE(edit->getValue().isNull(), stored.isNull());
+        QCOMPARE(edit->getValue().toString(), stored.toString());
+        AdvancedLineEdit *hours = edit->getPartLineEdit(DurationFieldEdit::Hours);
+        hours->selectAll();
+        QTest::keyClicks(hours, QStringLiteral("2"));
+        QCOMPARE(edit->getValue().toULongLong(), quint64(2 * 3600));
+
+        auto cleared = makeEdit();
+        zvfieldeditstest::showValue(cleared.get(), stored);
+        cleared->getClearButton()->click();
+        QVERIFY(!cleared->getValue().isNull());
+        QCOMPARE(cleared->getValue().toULongLong(), quint64(0));
+    }
+
     void readOnlyLeavesTheClearButton()
     {
         auto edit = makeEdit();

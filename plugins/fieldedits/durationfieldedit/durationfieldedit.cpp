@@ -186,6 +186,9 @@ void DurationFieldEdit::setField(FieldInfo _fieldInfo)
     FieldEdit::setField(_fieldInfo);
     bool ok = false;
     quint64 seconds = fieldInfo.currentValue.toString().trimmed().toULongLong(&ok, 10);
+    // No value, or one the parts cannot show (a negative count): the parts
+    // show 0, and the stored value is what reads back until they change.
+    keepStored = !ok;
     if (!ok)
         seconds = 0;
     QVector<bool> shown(PartCount);
@@ -206,11 +209,26 @@ void DurationFieldEdit::setField(FieldInfo _fieldInfo)
         first = false;
         line->setText(text);
     }
+    textsAtLoad = partTexts();
+}
+
+QStringList DurationFieldEdit::partTexts() const
+{
+    QStringList texts;
+    for (const QPointer<AdvancedLineEdit> &line : lineEdits)
+        if (line)
+            texts.append(line->text());
+    return texts;
 }
 
 FieldInfo DurationFieldEdit::getField() const
 {
     FieldInfo info = FieldEdit::getField();
+    if (keepStored && partTexts() == textsAtLoad) {
+        info.currentView = info.currentValue.toString();
+        info.checkAndSetValid(alwaysValid);
+        return info;
+    }
     QVector<quint64> counts(PartCount, 0);
     for (int part = 0; part < PartCount; ++part) {
         if (!lineEdits.at(part))
@@ -246,6 +264,7 @@ void DurationFieldEdit::setWidgetProperties(QWidget *widget)
 
 void DurationFieldEdit::deleteIntervalButtonSlot()
 {
+    keepStored = false;
     for (const QPointer<AdvancedLineEdit> &line : qAsConst(lineEdits))
         if (line)
             line->setText(QStringLiteral("0"));

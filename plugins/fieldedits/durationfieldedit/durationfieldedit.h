@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QStringList>
 #include <QToolButton>
 #include <QVector>
 
@@ -62,6 +63,11 @@ private:
     QVector<QPointer<QLabel>> labels;
     QPointer<QToolButton> clearButton;
     bool partPlaced = false;
+    // The stored value had no form in the parts (null, negative): it reads
+    // back as stored while the parts still show what they were loaded with.
+    bool keepStored = false;
+    QStringList textsAtLoad;
+    QStringList partTexts() const;
 };
 
 class DurationFieldEditCreator : public FieldEditPluginCreator<DurationFieldEdit>
