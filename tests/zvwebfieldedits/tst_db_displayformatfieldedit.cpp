@@ -92,9 +92,13 @@ private slots:
                                        << QVariant(text("Пользовательский#0#0"));
         QTest::newRow("caption alone") << QVariant(text("Время")) << 3 << "00:00:00" << false
                                        << QVariant(text("Время#00:00:00"));
-        QTest::newRow("unknown caption") << QVariant(text("Проценты#0%")) << 0 << "0%" << false << QVariant();
+        // A caption that names no preset shows "Не выбран" but reads back
+        // as stored while the choice is left alone.
+        QTest::newRow("unknown caption") << QVariant(text("Проценты#0%")) << 0 << "0%" << false
+                                         << QVariant(text("Проценты#0%"));
         QTest::newRow("null") << QVariant() << 0 << "" << false << QVariant();
-        QTest::newRow("case differs") << QVariant(text("денежный#0")) << 0 << "0" << false << QVariant();
+        QTest::newRow("case differs") << QVariant(text("денежный#0")) << 0 << "0" << false
+                                      << QVariant(text("денежный#0"));
     }
 
     void loadAndRead()
@@ -137,6 +141,28 @@ private slots:
         QVERIFY(edit.formatEntry()->isReadOnly());
         QCOMPARE(edit.getValue().toString(), text("Денежный#0,0[.]00 $"));
         QCOMPARE(spy.count(), 2);
+    }
+
+    // A stored format whose caption names no preset is kept only until the
+    // choice changes: a preset chosen gives that preset, "Не выбран" chosen
+    // again gives no format, and a later load of a known format forgets it.
+    void unknownCaptionKeptUntilTheChoiceChanges()
+    {
+        DisplayFormatFieldEdit edit(formatField(), nullptr, host);
+        FieldInfo value = formatField();
+        value.currentValue = text("Проценты#0%");
+        edit.setField(value);
+        QCOMPARE(edit.getValue().toString(), text("Проценты#0%"));
+        edit.presetList()->setCurrentIndex(3);
+        QCOMPARE(edit.getValue().toString(), text("Время#00:00:00"));
+        edit.presetList()->setCurrentIndex(0);
+        QVERIFY(edit.getValue().isNull());
+
+        edit.setField(value);
+        QCOMPARE(edit.getValue().toString(), text("Проценты#0%"));
+        value.currentValue = QVariant();
+        edit.setField(value);
+        QVERIFY(edit.getValue().isNull());
     }
 
     // Not editable: list disabled, entry read-only; setReadOnly(false)

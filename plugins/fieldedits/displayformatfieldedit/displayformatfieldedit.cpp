@@ -123,6 +123,13 @@ void DisplayFormatFieldEdit::setField(FieldInfo _fieldInfo)
     setComboBoxValue(hash < 0 ? value : value.left(hash));
     if (hash >= 0 && entry)
         entry->setText(value.mid(hash + 1));
+    // A stored format whose caption names no preset shows as "Не выбран";
+    // it is what reads back until the user changes the choice, so saving
+    // the record untouched keeps it.
+    unknownStored = QVariant();
+    if (list && list->currentIndex() == 0 && !value.isEmpty()
+        && (hash < 0 ? value : value.left(hash)) != notChosen())
+        unknownStored = fieldInfo.currentValue;
 }
 
 FieldInfo DisplayFormatFieldEdit::getField() const
@@ -130,7 +137,7 @@ FieldInfo DisplayFormatFieldEdit::getField() const
     FieldInfo field = FieldEdit::getField();
     const QString caption = list ? list->currentText() : notChosen();
     if (caption == notChosen()) {
-        field.currentValue = QVariant();
+        field.currentValue = unknownStored;
     } else {
         const QString format = isCustom(caption) ? entry->text() : list->currentData().toString();
         field.currentValue = QStringLiteral("%1#%2").arg(caption, format);
@@ -159,6 +166,7 @@ void DisplayFormatFieldEdit::setComboBoxValue(QString text)
 
 void DisplayFormatFieldEdit::onComboBoxTextChange(QString text)
 {
+    unknownStored = QVariant();
     if (!entry || !list)
         return;
     // A read-only editor keeps its entry closed for a loaded custom format.

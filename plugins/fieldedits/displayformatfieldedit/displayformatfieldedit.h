@@ -3,6 +3,7 @@
 #include "fieldeditplugin.h"
 
 #include <QPointer>
+#include <QVariant>
 
 #include "advancedlineedit.h"
 #include <QComboBox>
@@ -55,6 +56,9 @@ private:
     QHBoxLayout *row = nullptr;
     QPointer<QComboBox> list;
     QPointer<AdvancedLineEdit> entry;
+    // The loaded value while its caption names no preset and the choice is
+    // untouched (null otherwise).
+    QVariant unknownStored;
 };
 
 class DisplayFormatFieldEditCreator : public FieldEditPluginCreator<DisplayFormatFieldEdit>
