@@ -53,11 +53,6 @@ private:
     QSet<QString> texts;
     bool off = false;
 };
-
-QString joinedConditions(const QStringList &conditions)
-{
-    return QStringLiteral("\nWHERE %1").arg(conditions.join(QStringLiteral("\nAND ")));
-}
 } // namespace
 
 void ObjectDataUnit::prepareDataItems(int offset, int itemsCount)
@@ -241,7 +236,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
             }
             // The option references stay in the text: the executor fills
             // them in and keeps their values out of its messages.
-            text = selectText() + joinedConditions(conditions);
+            text = selectText() + zvdataunittexts::whereClause(conditions);
             if (!groupByStrings.isEmpty())
                 text += QStringLiteral("\n%1").arg(groupByStrings.join(QStringLiteral(",\n ")));
             if (!orders.isEmpty())

@@ -75,12 +75,20 @@ QString insertOptions(const QString &text, bool privileged)
 
 namespace zvdataunittexts {
 
+QString whereClause(const QStringList &whereConditions)
+{
+    QStringList terms;
+    for (const QString &condition : whereConditions) {
+        if (!condition.trimmed().isEmpty())
+            terms.append(QStringLiteral("(%1)").arg(condition));
+    }
+    return terms.isEmpty() ? QString() : QStringLiteral("\nWHERE %1").arg(terms.join(QStringLiteral("\nAND ")));
+}
+
 QString conditionsClause(const QStringList &whereConditions, const QStringList &groupByStrings,
                          const QStringList &sortOrders)
 {
-    QString text;
-    if (!whereConditions.isEmpty())
-        text += QStringLiteral("\nWHERE %1").arg(whereConditions.join(QStringLiteral("\nAND ")));
+    QString text = whereClause(whereConditions);
     if (!groupByStrings.isEmpty())
         text += QStringLiteral("\n%1").arg(groupByStrings.join(QStringLiteral(",\n ")));
     if (!sortOrders.isEmpty())
@@ -227,8 +235,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
             totalItemsCount = 0;
             if (_performCountQuery && properties && !countMetaQueryStr.isEmpty() && queryExecutor) {
                 QString text = countMetaQueryStr;
-                if (!whereConditions.isEmpty())
-                    text += QStringLiteral("\nWHERE %1").arg(whereConditions.join(QStringLiteral("\nAND ")));
+                text += zvdataunittexts::whereClause(whereConditions);
                 if (!groupByStrings.isEmpty())
                     text += QStringLiteral("\n%1").arg(groupByStrings.join(QStringLiteral(",\n ")));
                 const QueryExecutor::QueryResult result =
@@ -320,8 +327,7 @@ void ObjectDataUnit::countRows(bool performCountQuery)
     if (countMetaQueryStr.isEmpty())
         countMetaQueryStr = zvdataunittexts::defaultCountText(dataUnit.tableTypeMetaAlias, dataUnit.tableMetaAlias);
     QString text = countMetaQueryStr;
-    if (!whereConditions.isEmpty())
-        text += QStringLiteral("\nWHERE %1").arg(whereConditions.join(QStringLiteral("\nAND ")));
+    text += zvdataunittexts::whereClause(whereConditions);
     const QueryExecutor::QueryResult result =
         queryExecutor->execQuery(text, QueryExecutor::QueryParams(1, 1), privilegeMode, bindValues,
                                  QueryBindValueList(), true, false, DBUtils::defaultConnectionName);

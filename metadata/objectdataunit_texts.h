@@ -8,6 +8,11 @@
 // hides the values again in any message it shows.
 namespace zvdataunittexts {
 
+// "WHERE" with each condition one bracketed term, so an OR inside a
+// caller's condition does not reach past the ones the unit adds itself
+// (a record's id, its own conditions, a page's key); empty when none.
+QString whereClause(const QStringList &whereConditions);
+
 QString conditionsClause(const QStringList &whereConditions, const QStringList &groupByStrings,
                          const QStringList &sortOrders);
 

@@ -312,6 +312,50 @@ private slots:
         QCOMPARE(unit.getDataItemsCount(), 0);
     }
 
+    // The caller's conditions are each one term: an OR in one does not reach
+    // past the conditions the unit adds itself, neither in the rows nor in
+    // their count.
+    void callerOrStaysInsideTheUnitsOwnConditions()
+    {
+        UserDataUnitProperties definition;
+        definition.properties = {
+            {QStringLiteral("tableName"), QStringLiteral("dict_goods")},
+            {QStringLiteral("tableTypeMetaAlias"), QStringLiteral("Справочник")},
+            {QStringLiteral("tableMetaAlias"), QStringLiteral("Н")},
+            {QStringLiteral("metaQueryStr"),
+             QStringLiteral("SELECT Н.Наименование AS Наименование, Н.Цена AS Цена, Н.Код AS Код, Н.УУИД AS УУИД "
+                            "FROM Номенклатура Н")},
+            {QStringLiteral("countMetaQueryStr"), QStringLiteral("SELECT COUNT(*) AS Количество FROM Номенклатура Н")},
+            {QStringLiteral("whereConditions"), QStringLiteral("Н.Цена > :minPrice")},
+            {QStringLiteral("bindValues"), QVariantMap{{QStringLiteral("minPrice"), 100}}},
+            {QStringLiteral("sortOrders"), QStringList{QStringLiteral("Н.Наименование ASC NULLS LAST")}}};
+        FieldInfo name(QStringLiteral("name"));
+        name.fieldMetaAlias = QStringLiteral("Наименование");
+        name.viewOrder = 1;
+        definition.fields = {name};
+        ObjectDataUnit unit(ObjectHelper::ObjectInfo(
+            QStringLiteral("user_data_unit"),
+            QVariantMap{{QStringLiteral("userDataUnitProperties"),
+                         QVariant::fromValue(UserDataUnitPropertiesPointer(&definition))}}));
+        unit.refresh(QStringList{QStringLiteral("Н.Код > 0 OR Н.Цена > 100")});
+        QCOMPARE(unit.getDataItemsCount(), 2);
+        QCOMPARE(unit.getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(), QStringLiteral("Кофе молотый"));
+
+        // A dictionary read page by page: the key condition of each page
+        // holds under the caller's OR as well.
+        auto orgs = organizations();
+        orgs->refresh(QStringList{QStringLiteral("Организации.Код = 1 OR Организации.Код IN (2, 3)")},
+                      QStringList(), QStringList(), QStringList(), false);
+        QList<DBSerial> read;
+        for (int i = 0; i < 10; ++i) {
+            const DBSerial id = orgs->getObjectDataItem(i, 1).id;
+            if (id == 0)
+                break;
+            read.append(id);
+        }
+        QCOMPARE(read, (QList<DBSerial>{1, 2, 3}));
+    }
+
     void metabaseRecordIsReadWithLinkViews()
     {
         // A metabase data unit over the meta schema's tables, with a link
