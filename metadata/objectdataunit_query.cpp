@@ -79,8 +79,10 @@ QString whereClause(const QStringList &whereConditions)
 {
     QStringList terms;
     for (const QString &condition : whereConditions) {
+        // The bracket closes on a line of its own: a condition may end in a
+        // line comment or an optional part that runs to the line end.
         if (!condition.trimmed().isEmpty())
-            terms.append(QStringLiteral("(%1)").arg(condition));
+            terms.append(QStringLiteral("(%1\n)").arg(condition));
     }
     return terms.isEmpty() ? QString() : QStringLiteral("\nWHERE %1").arg(terms.join(QStringLiteral("\nAND ")));
 }

@@ -340,6 +340,9 @@ private slots:
         unit.refresh(QStringList{QStringLiteral("Н.Код > 0 OR Н.Цена > 100")});
         QCOMPARE(unit.getDataItemsCount(), 2);
         QCOMPARE(unit.getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(), QStringLiteral("Кофе молотый"));
+        // A condition ending in a line comment keeps the terms after it.
+        unit.refresh(QStringList{QStringLiteral("Н.Код > 0 -- любые")});
+        QCOMPARE(unit.getDataItemsCount(), 2);
 
         // A dictionary read page by page: the key condition of each page
         // holds under the caller's OR as well.
