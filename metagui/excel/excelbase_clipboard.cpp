@@ -107,6 +107,23 @@ QHash<QString, QPair<int, int>> viewStarts(const QByteArray &settings)
     return starts;
 }
 
+// An OpenDocument cell's text is its first paragraph, whatever child
+// (a comment, an annotation) comes before it; the other children are
+// passed over. Answers whether the cell has a paragraph at all.
+bool readCellParagraph(QXmlStreamReader &reader, QString &text)
+{
+    bool paragraph = false;
+    while (nextChild(reader)) {
+        if (!paragraph && reader.name() == QLatin1String("p")) {
+            paragraph = true;
+            text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    return paragraph;
+}
+
 } // namespace
 
 QStringList ExcelBase::getExcelRowsFromClipboard()
@@ -344,16 +361,8 @@ QStringList ExcelBase::readOpenOfficeRow(QXmlStreamReader &reader, int leadingCo
             continue;
         }
         const int repeat = qMin(intAttribute(reader, QStringLiteral("table:number-columns-repeated"), 1), ExcelBase::maxColumns);
-        bool paragraph = false;
         QString text;
-        while (nextChild(reader)) {
-            if (!paragraph && reader.name() == QLatin1String("p")) {
-                paragraph = true;
-                text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-            } else {
-                reader.skipCurrentElement();
-            }
-        }
+        const bool paragraph = readCellParagraph(reader, text);
         if (paragraph) {
             rowIsEmpty = false;
             for (int i = 0; i < repeat; ++i)
@@ -405,16 +414,8 @@ QStringList ExcelBase::readOpenOfficeRangeRow(QXmlStreamReader &reader, int firs
             continue;
         }
         const int repeat = qMin(intAttribute(reader, QStringLiteral("table:number-columns-repeated"), 1), ExcelBase::maxColumns);
-        bool paragraph = false;
         QString text;
-        while (nextChild(reader)) {
-            if (!paragraph && reader.name() == QLatin1String("p")) {
-                paragraph = true;
-                text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-            } else {
-                reader.skipCurrentElement();
-            }
-        }
+        readCellParagraph(reader, text);
         // The columns before the range give no fields.
         for (int i = 0; i < repeat && cells.size() < ExcelBase::maxColumns; ++i, ++column) {
             if (column >= firstColumn)
