@@ -176,6 +176,18 @@ private:
         QVERIFY(table.helper);
     }
 
+    // The procedure every test opens its filter dialog through.
+    BaseBusinessLogic *makeProcedure()
+    {
+        return m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                 ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    }
+
+    static bool isFilterEditor(QDialog *dialog)
+    {
+        return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -221,9 +233,7 @@ private slots:
         makeTable(stores, QStringLiteral("Склады"));
         if (QTest::currentTestFailed())
             return;
-        std::unique_ptr<BaseBusinessLogic> procedure(
-            m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
-                              ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        std::unique_ptr<BaseBusinessLogic> procedure(makeProcedure());
         QVERIFY(procedure);
         const QVariantList organisationsBefore = organisations.helper->getFilters();
 
@@ -278,9 +288,7 @@ private slots:
         makeTable(goods, QStringLiteral("Номенклатура"));
         if (QTest::currentTestFailed())
             return;
-        std::unique_ptr<BaseBusinessLogic> procedure(
-            m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
-                              ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        std::unique_ptr<BaseBusinessLogic> procedure(makeProcedure());
         QVERIFY(procedure);
         QObject context;
         QStringList closed;
@@ -289,7 +297,7 @@ private slots:
         QList<int> ids;
         QStringList mainCells;
         QStringList linkedCells;
-        zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
+        zvtest::whenModal<QDialog>(&context, isFilterEditor,
                                    [&](QDialog *) {
             ObjectWidget *dialog = dialogOf(procedure.get());
             QTreeWidget *tree = zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоОсновногоСправочника"));
@@ -343,14 +351,12 @@ private slots:
         makeTable(stores, QStringLiteral("Склады"));
         if (QTest::currentTestFailed())
             return;
-        std::unique_ptr<BaseBusinessLogic> procedure(
-            m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
-                              ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        std::unique_ptr<BaseBusinessLogic> procedure(makeProcedure());
         QVERIFY(procedure);
         const QString condition = QStringLiteral("Склады.Наименование = 'Склад №2'");
         QObject context;
         bool added = false;
-        zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
+        zvtest::whenModal<QDialog>(&context, isFilterEditor,
                                    [&](QDialog *) {
             ObjectWidget *dialog = dialogOf(procedure.get());
             QTreeWidget *operators = zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоОператоров"));
@@ -382,7 +388,7 @@ private slots:
 
         // The editor opens with it.
         QStringList shownAgain;
-        zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
+        zvtest::whenModal<QDialog>(&context, isFilterEditor,
                                    [&](QDialog *) {
             ObjectWidget *dialog = dialogOf(procedure.get());
             ObjectWidget *editor = zvfieldsetup::partOf(dialog, QStringLiteral("РедакторФильтров"));
@@ -404,14 +410,12 @@ private slots:
         makeTable(goods, QStringLiteral("Номенклатура"));
         if (QTest::currentTestFailed())
             return;
-        std::unique_ptr<BaseBusinessLogic> procedure(
-            m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
-                              ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        std::unique_ptr<BaseBusinessLogic> procedure(makeProcedure());
         QVERIFY(procedure);
         QObject context;
         QStringList names;
         bool pressed = false;
-        zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
+        zvtest::whenModal<QDialog>(&context, isFilterEditor,
                                    [&](QDialog *) {
             ObjectWidget *dialog = dialogOf(procedure.get());
             QTreeWidget *tree = zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоОсновногоСправочника"));
@@ -491,9 +495,7 @@ private slots:
             qWarning() << "DBGHELPER shown" << h;
         }
 
-        std::unique_ptr<BaseBusinessLogic> procedure(
-            m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
-                              ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        std::unique_ptr<BaseBusinessLogic> procedure(makeProcedure());
         QVERIFY(procedure);
         QObject context;
         QStringList mainRows;
@@ -505,7 +507,7 @@ private slots:
                 result << (*it)->data(0, zvfieldsetup::treeNameRole).toString();
             return result;
         };
-        zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
+        zvtest::whenModal<QDialog>(&context, isFilterEditor,
                                    [&](QDialog *) {
             ObjectWidget *dialog = dialogOf(procedure.get());
             mainRows = names(zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоОсновногоСправочника")));
