@@ -109,7 +109,8 @@ class TestDbPlanChart : public QObject
         }
         return records;
     }
-    ObjectWidget *make(const QString &json)
+    // A chart of these settings, shown at a size that fits every bar.
+    ObjectWidget *showChart(const QString &json)
     {
         auto *chart = qobject_cast<ObjectWidget *>(
             creator->construct(ObjectPropertyList{value(QStringLiteral("jsonPropertiesDiagramm"), json)}));
@@ -117,6 +118,23 @@ class TestDbPlanChart : public QObject
             return nullptr;
         chart->getWidget()->resize(1200, 600);
         chart->getWidget()->show();
+        return chart;
+    }
+    // The plan's dated tasks (no headings), read through the unit in code order.
+    static QVariantList datedTasks(ObjectDataUnit *unit)
+    {
+        unit->refresh(QStringList{u("ПланРабот.ПризнакГруппы = FALSE"), u("ПланРабот.ВремяОкончания IS NOT NULL")},
+                      QStringList{u("ПланРабот.Код")});
+        QVariantList items;
+        for (int i = 0; i < unit->getDataItemsCount(); ++i)
+            items.append(unit->getObjectDataItem(i).toMap());
+        return items;
+    }
+    ObjectWidget *make(const QString &json)
+    {
+        ObjectWidget *chart = showChart(json);
+        if (!chart)
+            return nullptr;
         QMetaObject::invokeMethod(chart, "loadPlan", Q_ARG(QVariantList, planRecords()),
                                   Q_ARG(QVariantList, linkRecords()));
         return chart;
@@ -324,17 +342,10 @@ private slots:
         const QString json = u("{\"colums\": [[\"Задача\", \"Наименование\"]],"
                                " \"relation\": \"СвязиПланаРабот\", \"listRelation\": [\"Операция1\"],"
                                " \"dictAlias\": \"ПланРабот\", \"date\": [\"ВремяНачала\", \"ВремяОкончания\"]}");
-        QScopedPointer<ObjectWidget> chart(qobject_cast<ObjectWidget *>(
-            creator->construct(ObjectPropertyList{value(QStringLiteral("jsonPropertiesDiagramm"), json)})));
-        chart->getWidget()->resize(1200, 600);
-        chart->getWidget()->show();
+        QScopedPointer<ObjectWidget> chart(showChart(json));
         ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(u("ПланРабот"), true);
         QVERIFY(unit);
-        unit->refresh(QStringList{u("ПланРабот.ПризнакГруппы = FALSE"), u("ПланРабот.ВремяОкончания IS NOT NULL")},
-                      QStringList{u("ПланРабот.Код")});
-        QVariantList items;
-        for (int i = 0; i < unit->getDataItemsCount(); ++i)
-            items.append(unit->getObjectDataItem(i).toMap());
+        const QVariantList items = datedTasks(unit);
         QVERIFY(QMetaObject::invokeMethod(chart.data(), "initialized", Q_ARG(QString, unit->getDataPurpose()),
                                           Q_ARG(QVariantMap, QVariantMap())));
         QVERIFY(QMetaObject::invokeMethod(chart.data(), "showItems", Q_ARG(QVariantList, items)));
@@ -356,17 +367,10 @@ private slots:
                                " [\"Группа\", \"ИдентификаторРодительскойЗаписи\", \"ПланРабот\", \"Наименование\"]],"
                                " \"relation\": \"СвязиПланаРабот\", \"listRelation\": [\"Операция1\", \"Операция2\"],"
                                " \"dictAlias\": \"ПланРабот\", \"date\": [\"ВремяНачала\", \"ВремяОкончания\"]}");
-        QScopedPointer<ObjectWidget> chart(qobject_cast<ObjectWidget *>(
-            creator->construct(ObjectPropertyList{value(QStringLiteral("jsonPropertiesDiagramm"), json)})));
-        chart->getWidget()->resize(1200, 600);
-        chart->getWidget()->show();
+        QScopedPointer<ObjectWidget> chart(showChart(json));
         ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(u("ПланРабот"), true);
         QVERIFY(unit);
-        unit->refresh(QStringList{u("ПланРабот.ПризнакГруппы = FALSE"), u("ПланРабот.ВремяОкончания IS NOT NULL")},
-                      QStringList{u("ПланРабот.Код")});
-        QVariantList items;
-        for (int i = 0; i < unit->getDataItemsCount(); ++i)
-            items.append(unit->getObjectDataItem(i).toMap());
+        const QVariantList items = datedTasks(unit);
         QCOMPARE(items.size(), 10);
         QVERIFY(QMetaObject::invokeMethod(chart.data(), "initialized", Q_ARG(QString, unit->getDataPurpose()),
                                           Q_ARG(QVariantMap, QVariantMap())));
