@@ -101,6 +101,18 @@ private:
 
     QString value(const QString &sql) { return m_db.query(sql).value(0); }
 
+    // Runs a change of the functional features' tables and reloads what the
+    // program knows of them and of the user's access; the failure, if any.
+    QString changeFeatures(const char *sql)
+    {
+        QString failure;
+        const bool done = m_db.runSql(QString::fromUtf8(sql) + QStringLiteral(";SELECT s_content_meta.f_copy_metadata()"),
+                                      &failure);
+        objectDataHelper->loadFunctionalFeatures();
+        securityHelper->refreshAccessInfo();
+        return done ? QString() : failure;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -241,19 +253,11 @@ private slots:
     // the same name is still found.
     void aColumnAFeatureKeepsFromTheUserIsNotSearched()
     {
-        const auto features = [this](const char *sql) {
-            QString failure;
-            const bool done = m_db.runSql(QString::fromUtf8(sql) + QStringLiteral(";SELECT s_content_meta.f_copy_metadata()"),
-                                          &failure);
-            objectDataHelper->loadFunctionalFeatures();
-            securityHelper->refreshAccessInfo();
-            return done ? QString() : failure;
-        };
-        const QString error = features("INSERT INTO s_meta.t_functional_feature_structure (module_id, "
+        const QString error = changeFeatures("INSERT INTO s_meta.t_functional_feature_structure (module_id, "
                                        "functional_feature_id, table_field_id, view_order) VALUES (2, 5411, 2011, 9)");
         QVERIFY2(error.isEmpty(), qPrintable(error));
         auto restore = qScopeGuard(
-            [&features] { features("DELETE FROM s_meta.t_functional_feature_structure WHERE table_field_id = 2011"); });
+            [this] { changeFeatures("DELETE FROM s_meta.t_functional_feature_structure WHERE table_field_id = 2011"); });
         const QString page = pageOf(logic->search(QStringLiteral("Иванов"), false));
         QVERIFY2(itemOf(logic->results(), usersTable, 6400), qPrintable(page));
         QVERIFY2(!itemOf(logic->results(), organisationsTable, 11), qPrintable(page));
@@ -581,19 +585,11 @@ private slots:
     // references of the organisation, the delivery still is.
     void aLinkAFeatureKeepsFromTheUserIsNoReference()
     {
-        const auto features = [this](const char *sql) {
-            QString failure;
-            const bool done = m_db.runSql(QString::fromUtf8(sql) + QStringLiteral(";SELECT s_content_meta.f_copy_metadata()"),
-                                          &failure);
-            objectDataHelper->loadFunctionalFeatures();
-            securityHelper->refreshAccessInfo();
-            return done ? QString() : failure;
-        };
-        const QString error = features("INSERT INTO s_meta.t_functional_feature_structure (module_id, "
+        const QString error = changeFeatures("INSERT INTO s_meta.t_functional_feature_structure (module_id, "
                                        "functional_feature_id, table_field_id, view_order) VALUES (2, 5411, 2053, 9)");
         QVERIFY2(error.isEmpty(), qPrintable(error));
         auto restore = qScopeGuard(
-            [&features] { features("DELETE FROM s_meta.t_functional_feature_structure WHERE table_field_id = 2053"); });
+            [this] { changeFeatures("DELETE FROM s_meta.t_functional_feature_structure WHERE table_field_id = 2053"); });
         int total = 0;
         const QList<zvsearch::FoundLink> links =
             zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), organisationsTable), 1, &total);
