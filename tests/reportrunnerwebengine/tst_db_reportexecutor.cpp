@@ -174,6 +174,17 @@ class TestReportExecutorDb : public QObject
 private:
     zvtest::TestDatabase m_db;
 
+    // The demo's first report, its alias and its record's name, which the
+    // alias is not: the name a tab of the report asked for by alias shows.
+    void aliasedReport(QString *id, QString *alias, QString *name)
+    {
+        *id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY2(!id->isEmpty(), "the demo has no report");
+        *alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(*id)).value(0);
+        *name = m_db.query(QStringLiteral("SELECT name FROM s_content.user_reports WHERE id = %1").arg(*id)).value(0);
+        QVERIFY(!name->isEmpty() && *name != *alias);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -358,11 +369,12 @@ private slots:
     // view: the new tab took the alias, an internal name.
     void tabLeftKeepsTheRecordsName()
     {
-        const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
-        QVERIFY2(!id.isEmpty(), "the demo has no report");
-        const QString alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
-        const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
-        QVERIFY(!name.isEmpty() && name != alias);
+        QString id;
+        QString alias;
+        QString name;
+        aliasedReport(&id, &alias, &name);
+        if (QTest::currentTestFailed())
+            return;
         const QVariantMap list{{QStringLiteral("1"), reportEntry(id, QStringLiteral("Первый"))},
                                {QStringLiteral("2"), QVariantMap{{QStringLiteral("aliasReport"), alias}}},
                                {QStringLiteral("3"), QVariantMap{{QStringLiteral("idReport"), id.toULongLong()},
@@ -388,11 +400,12 @@ private slots:
     // report asked for by its alias by its record's name, not the alias.
     void selectionListShowsTheTabsCaptions()
     {
-        const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
-        QVERIFY2(!id.isEmpty(), "the demo has no report");
-        const QString alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
-        const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
-        QVERIFY(!name.isEmpty() && name != alias);
+        QString id;
+        QString alias;
+        QString name;
+        aliasedReport(&id, &alias, &name);
+        if (QTest::currentTestFailed())
+            return;
         QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
             QVariantMap{{QStringLiteral("1"), reportEntry(id, QStringLiteral("Первый"))},
                         {QStringLiteral("2"), QVariantMap{{QStringLiteral("aliasReport"), alias}}}},
@@ -655,11 +668,12 @@ private slots:
     // by its alias by its record's name, not by the alias.
     void sheetsAreNamedAsTheTabs()
     {
-        const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
-        QVERIFY2(!id.isEmpty(), "the demo has no report");
-        const QString alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
-        const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
-        QVERIFY(!name.isEmpty() && name != alias);
+        QString id;
+        QString alias;
+        QString name;
+        aliasedReport(&id, &alias, &name);
+        if (QTest::currentTestFailed())
+            return;
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString target = dir.filePath(QStringLiteral("named.xlsx"));
@@ -689,11 +703,12 @@ private slots:
     // report asked for by its alias by its record's name.
     void messagesNameTheReportAsItsTab()
     {
-        const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
-        QVERIFY2(!id.isEmpty(), "the demo has no report");
-        const QString alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
-        const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
-        QVERIFY(!name.isEmpty() && name != alias);
+        QString id;
+        QString alias;
+        QString name;
+        aliasedReport(&id, &alias, &name);
+        if (QTest::currentTestFailed())
+            return;
         QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
             QVariantMap{{QStringLiteral("1"), QVariantMap{{QStringLiteral("aliasReport"), alias}}}}, QString(),
             ObjectPropertyList());
