@@ -67,6 +67,19 @@ QPlainTextEdit *textField(QWidget *dialog)
     return nullptr;
 }
 
+// The JSON field once the dialog has filled it in; null if it stays empty.
+QPlainTextEdit *filledTextField(QWidget *dialog)
+{
+    QPlainTextEdit *text = nullptr;
+    const bool filled = QTest::qWaitFor(
+        [&text, dialog]() {
+            text = textField(dialog);
+            return text && !text->toPlainText().isEmpty();
+        },
+        stateWait);
+    return filled ? text : nullptr;
+}
+
 } // namespace
 
 class QuickOverrideComponentTest : public QObject
@@ -115,13 +128,8 @@ private slots:
         QString png;
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
             // The dialog fills its field when it takes its size.
-            QPlainTextEdit *text = nullptr;
-            const bool filled = QTest::qWaitFor(
-                [&text, dialog]() {
-                    text = textField(dialog);
-                    return text && !text->toPlainText().isEmpty();
-                },
-                stateWait);
+            QPlainTextEdit *text = filledTextField(dialog);
+            const bool filled = text != nullptr;
             shown = filled ? text->toPlainText() : QStringLiteral("<no filled text field>");
             if (text)
                 text->setPlainText(typed);
@@ -170,13 +178,8 @@ private slots:
         checker.setHaveChanged(false);
         bool saved = false;
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
-            QPlainTextEdit *text = nullptr;
-            const bool filled = QTest::qWaitFor(
-                [&text, dialog]() {
-                    text = textField(dialog);
-                    return text && !text->toPlainText().isEmpty();
-                },
-                stateWait);
+            QPlainTextEdit *text = filledTextField(dialog);
+            const bool filled = text != nullptr;
             if (filled && !typed.isEmpty())
                 text->setPlainText(typed);
             if (QToolButton *save = buttonWithText(dialog, QStringLiteral("Сохранить"))) {
@@ -223,13 +226,8 @@ private slots:
         QString shown;
         bool saved = false;
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
-            QPlainTextEdit *text = nullptr;
-            const bool filled = QTest::qWaitFor(
-                [&text, dialog]() {
-                    text = textField(dialog);
-                    return text && !text->toPlainText().isEmpty();
-                },
-                stateWait);
+            QPlainTextEdit *text = filledTextField(dialog);
+            const bool filled = text != nullptr;
             shown = filled ? text->toPlainText() : QStringLiteral("<no filled text field>");
             if (QToolButton *save = buttonWithText(dialog, QStringLiteral("Сохранить")))
                 save->click();
