@@ -7,6 +7,7 @@
 #include "objectdataservices.h"
 #include "objectitem.h"
 #include "objectdatahelper_xsditem.h"
+#include "objectdataunit_texts.h"
 #include "queryexecutor.h"
 #include "scripthelper.h"
 #include "systemutils.h"
@@ -393,14 +394,14 @@ void ObjectDataHelper::getContentDataUnitItems(const ObjectInfo &objectInfo, con
     const bool forbiddenGroups = params.value(QStringLiteral("fieldEditHasForbiddenGroupChoice")).toBool() ||
                                  getTableFeatures(objectInfo, parentObjectInfo)
                                      .contains(QLatin1String("forbiddenGroupChoice"));
-    // Each of the caller's conditions is one term: an OR inside one must
-    // not reach past the group rule or the typed text.
+    // Each of the caller's conditions is one term of the WHERE clause
+    // (zvdataunittexts::whereClause): an OR inside one must not reach past
+    // the group rule or the typed text.
     QStringList conditions;
     const QString additional = params.value(QStringLiteral("additionalSelection")).toString();
     if (!additional.isEmpty())
-        conditions.append(QStringLiteral("(%1)").arg(additional));
-    for (const QString &filter : params.value(QStringLiteral("forSearchFilters")).toStringList())
-        conditions.append(QStringLiteral("(%1)").arg(filter));
+        conditions.append(additional);
+    conditions.append(params.value(QStringLiteral("forSearchFilters")).toStringList());
     if (forbiddenGroups)
         conditions.append(
             QStringLiteral("(%1.ПризнакГруппы = false OR %1.ПризнакГруппы IS NULL)").arg(tableAlias));
@@ -435,9 +436,7 @@ void ObjectDataHelper::getContentDataUnitItems(const ObjectInfo &objectInfo, con
         sortOrders.append(QStringLiteral("%1.%2 %3")
                               .arg(tableAlias, field.fieldMetaAlias,
                                    field.properties.value(QStringLiteral("so")).toString()));
-    QString where;
-    if (!conditions.isEmpty())
-        where = QStringLiteral("\nWHERE %1").arg(conditions.join(QStringLiteral("\nAND ")));
+    const QString where = zvdataunittexts::whereClause(conditions);
     QString query = QStringLiteral("SELECT %2.%3 AS Код,\n%2.%4 AS Представление\nFROM %1.%2 AS %2")
                         .arg(typeAlias, tableAlias, dataUnit.tableIdMetaAlias, viewFormula) +
                     where;

@@ -5,6 +5,7 @@
 #include "datahelper.h"
 #include "dbutils.h"
 #include "log.h"
+#include "objectdataunit_texts.h"
 #include "objectproperty.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
@@ -264,12 +265,12 @@ QVariantList ObjectDataHelper::getSavedFiltersData(const QVariantMap &params)
             conditions.append(QStringLiteral("Таблица = :tableName"));
             bindValues.append(QueryBindValue(QStringLiteral("tableName"), tableName));
         }
-        // The caller's condition is one term: an OR in it must not reach
-        // past the user's condition to other users' filters.
-        if (!condition.isEmpty())
-            conditions.append(QStringLiteral("(%1)").arg(condition));
+        // The caller's condition is one term of the WHERE clause
+        // (zvdataunittexts::whereClause): an OR in it must not reach past
+        // the user's condition to other users' filters.
+        conditions.append(condition);
     }
-    const QString where = conditions.isEmpty() ? QString() : QStringLiteral("WHERE %1").arg(conditions.join(QStringLiteral(" AND ")));
+    const QString where = zvdataunittexts::whereClause(conditions);
     QVariantList filters;
     if (!queryExecutor)
         return filters;

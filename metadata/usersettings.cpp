@@ -522,13 +522,9 @@ QStringList UserSettings::getSettingsValues(int kind, const QStringList &whereCo
     if (!unit)
         return QStringList();
     const QString valueField = valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName);
-    // Each of the caller's conditions is one term: an OR in one must not
-    // reach past the user's condition to other users' rows.
-    QStringList conditions;
-    for (const QString &condition : whereConditions) {
-        if (!condition.trimmed().isEmpty())
-            conditions.append(QStringLiteral("(%1)").arg(condition));
-    }
+    // The unit's refresh makes each condition one term of its WHERE clause,
+    // so an OR in the caller's cannot reach past the user's condition.
+    QStringList conditions = whereConditions;
     QueryBindValueList binds = bindValues;
     addUserCondition(conditions, binds);
     unit->refresh(conditions, binds, sortOrders, QStringList(), QStringList{valueField}, true);
