@@ -493,6 +493,12 @@ void ObjectDataHelper::checkAccessibleFieldsStatic(QList<FieldInfo> &fieldInfos)
         objectDataHelper->checkAccessibleFieldsFunction(fieldInfos);
 }
 
+QList<FieldInfo> ObjectDataHelper::markedForTheUser(QList<FieldInfo> fieldInfos)
+{
+    checkAccessibleFieldsStatic(fieldInfos);
+    return fieldInfos;
+}
+
 void ObjectDataHelper::checkAccessibleFieldsInternal(QList<FieldInfo> &)
 {
 }

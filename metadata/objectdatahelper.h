@@ -96,6 +96,9 @@ public:
     QString getTableFeature(const QString &name, const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     void checkAccessibleFields(QList<FieldInfo> &fieldInfos);
     static void checkAccessibleFieldsStatic(QList<FieldInfo> &fieldInfos);
+    // The fields marked accessible or not for the current user: a table's
+    // description carries no marks of his, a data unit marks only what it reads.
+    static QList<FieldInfo> markedForTheUser(QList<FieldInfo> fieldInfos);
     static void checkAccessibleFieldsInternal(QList<FieldInfo> &fieldInfos);
     quint64 getMenuSubsystem(const QString &name);
     static quint64 getMenuSubsystemInternal(const QString &name);

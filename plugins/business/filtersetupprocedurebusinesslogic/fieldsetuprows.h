@@ -230,14 +230,6 @@ inline QList<FieldInfo> displayedFieldsAndGroups(FieldsHelper &helper)
     return result;
 }
 
-// The fields of a table's description carry no access marks of the
-// current user: marked here, as a data unit marks the fields it reads.
-inline QList<FieldInfo> markedForTheUser(QList<FieldInfo> fields)
-{
-    ObjectDataHelper::checkAccessibleFieldsStatic(fields);
-    return fields;
-}
-
 // Every field of the table's data unit, hidden columns included (the
 // helper's own list leaves out the columns the user hid), each marked
 // accessible or not for the current user.
@@ -246,7 +238,7 @@ inline QList<FieldInfo> allTableFields(const FieldsHelper &helper)
     if (dataHelper) {
         const QList<FieldInfo> unitFields = dataHelper->findDataUnit(helper.getPurpose()).getFields();
         if (!unitFields.isEmpty())
-            return markedForTheUser(unitFields);
+            return ObjectDataHelper::markedForTheUser(unitFields);
     }
     return helper.getAllFields();
 }

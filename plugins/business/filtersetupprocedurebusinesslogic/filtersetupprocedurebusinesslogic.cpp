@@ -408,7 +408,7 @@ QList<FieldInfo> FilterSetupProcedureBusinessLogic::prepareLinkTableFields(const
     const QString purpose =
         objectHelper->getDataUnit(ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), tableId), ObjectHelper::ObjectInfo());
     const ObjectHelper::ObjectInfo linked(purpose, tableId);
-    QList<FieldInfo> fields = markedForTheUser(objectHelper->getObjectFields(linked));
+    QList<FieldInfo> fields = ObjectDataHelper::markedForTheUser(objectHelper->getObjectFields(linked));
     // A link to the table itself: its rows count in the main tree's list
     // of displayed fields and groups; any other dictionary has none.
     QList<FieldInfo> displayed;

@@ -214,9 +214,8 @@ QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searc
         // A column the user may not access (a functional feature keeps it
         // from him) is not searched: its text would show on the page. The
         // description's fields carry no marks of the user until marked.
-        QList<FieldInfo> columns = description.childFields;
-        ObjectDataHelper::checkAccessibleFieldsStatic(columns);
-        for (const FieldInfo &column : qAsConst(columns)) {
+        const QList<FieldInfo> columns = ObjectDataHelper::markedForTheUser(description.childFields);
+        for (const FieldInfo &column : columns) {
             if (!zvsearch::isSearchable(column) || !column.isAccessible())
                 continue;
             const QString part =

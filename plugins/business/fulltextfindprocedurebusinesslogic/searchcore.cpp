@@ -603,15 +603,6 @@ bool onlyForVirtualParts(const FieldInfo &description)
 }
 
 // The members of a field that hold links to the target table.
-// The described fields of a table marked accessible or not for the current
-// user (the description carries no marks of his): a link field a
-// functional feature keeps from him refers through nothing he may see.
-QList<FieldInfo> markedForTheUser(QList<FieldInfo> fields)
-{
-    ObjectDataHelper::checkAccessibleFieldsStatic(fields);
-    return fields;
-}
-
 QList<FieldInfo> linksTo(const FieldInfo &field, quint64 targetId, const QString &targetName)
 {
     QList<FieldInfo> found;
@@ -685,7 +676,7 @@ ReferenceParts referenceParts(const ObjectInfo &tableInfo, quint64 recordId, con
     // virtual part table shows) to the target, reported under the owner.
     const auto partTableParts = [&](const Owner &owner, const std::function<Readable()> &rights,
                                     const QList<FieldInfo> &fields, const QString &ownerColumn, const QString &caption) {
-        for (const FieldInfo &field : markedForTheUser(fields)) {
+        for (const FieldInfo &field : ObjectDataHelper::markedForTheUser(fields)) {
             if (stop())
                 return false;
             if (!field.isAccessible() || field.fieldName == ownerColumn
@@ -724,7 +715,7 @@ ReferenceParts referenceParts(const ObjectInfo &tableInfo, quint64 recordId, con
             }
             return readable;
         };
-        for (const FieldInfo &field : markedForTheUser(description.childFields)) {
+        for (const FieldInfo &field : ObjectDataHelper::markedForTheUser(description.childFields)) {
             if (stop())
                 return parts;
             if (!field.isAccessible())
