@@ -100,7 +100,9 @@ private slots:
     }
 
     // The help module names of an object: a record of a dictionary, the
-    // dictionary itself, a given name, and no object at all.
+    // dictionary itself, a given name, and no object at all. A given name
+    // replaces the module name only: the primary name is always worked out,
+    // whatever a caller passes beside it.
     void moduleNamesOfObjects_data()
     {
         QTest::addColumn<QString>("purpose");
@@ -136,6 +138,8 @@ private slots:
                 new ObjectInfoProperty(QStringLiteral("parentObjectInfo"), ObjectInfo(parentPurpose, parentId)));
         if (!given.isEmpty())
             properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("moduleName"), given));
+        properties << ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("primaryModuleName"), QStringLiteral("Чужое.Имя")));
         const zvhelp::ModuleNames names = zvhelp::moduleNamesOf(properties, true);
         QCOMPARE(names.moduleName, name);
         QVERIFY(names.primaryModuleName.isEmpty());

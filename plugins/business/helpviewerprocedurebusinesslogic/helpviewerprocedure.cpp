@@ -69,9 +69,6 @@ ModuleNames moduleNamesOf(const ObjectPropertyList &properties, bool withVirtual
     const QVariant given = valueOf(properties, QStringLiteral("moduleName"));
     if (given.isValid())
         names.moduleName = given.toString();
-    const QVariant givenPrimary = valueOf(properties, QStringLiteral("primaryModuleName"));
-    if (givenPrimary.isValid())
-        names.primaryModuleName = givenPrimary.toString();
     return names;
 }
 
