@@ -12,6 +12,7 @@
 #include "duplicateclassifierdialog.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
+#include "storekeepertestenv.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
@@ -1423,14 +1424,7 @@ private slots:
         QCOMPARE(one(QStringLiteral("SELECT state FROM s_content.dict_classifiers WHERE id = 7311")), u("Создан"));
         QCOMPARE(one(u("SELECT count(*) FROM s_content_meta.t_table WHERE alias = 'КонтрагентыПроверки'")),
                  QStringLiteral("1"));
-        securityHelper = new SecurityHelper();
-        securityHelper->init();
-        UserInfo user = globalProjectSettings.getUser();
-        user.id = 2;
-        user.appName = QStringLiteral("storekeeper");
-        globalProjectSettings.setUser(user);
-        objectTranslator->setAccessOn();
-        securityHelper->refreshAccessInfo();
+        zvtest::actAsTheStorekeeper();
         QVERIFY(!SecurityHelper::currentUserIsAdministrator());
         const QString digest = digestOfWhatTheBuilderWrites();
         const QStringList files = QDir(appDir.filePath(QStringLiteral("templates"))).entryList(QDir::Files);

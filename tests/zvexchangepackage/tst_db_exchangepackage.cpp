@@ -16,6 +16,7 @@
 #include "exportrun.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
+#include "storekeepertestenv.h"
 #include "parametersviewwidget.h"
 #include "valuelisteditor.h"
 #include "wherestreewidget.h"
@@ -1129,14 +1130,7 @@ private slots:
     void theJournalRowOfAUserWhoOnlyReadsIt()
     {
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
-        securityHelper = new SecurityHelper();
-        securityHelper->init();
-        UserInfo user = globalProjectSettings.getUser();
-        user.id = 2;
-        user.appName = QStringLiteral("storekeeper");
-        globalProjectSettings.setUser(user);
-        objectTranslator->setAccessOn();
-        securityHelper->refreshAccessInfo();
+        zvtest::actAsTheStorekeeper();
         QVERIFY(!securityHelper->isCurrentUserSuperUser());
         QVERIFY(!securityHelper->isAccessCurrentUserToEntity(QStringLiteral("func_data_exchange"), QStringLiteral("INSERT")));
         Boxes boxes;

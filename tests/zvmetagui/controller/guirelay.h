@@ -5,6 +5,7 @@
 // calls the method named in "refreshMethod" on "refreshReceiver". The
 // operations asked for are recorded, with their properties.
 #include "formtestutil.h"
+#include "guirefresh.h"
 
 #include "datasource/basedatasource.h"
 #include "objectguihelper/objectguihelper.h"
@@ -54,13 +55,7 @@ public:
                 Qt::DirectConnection);
         connect(businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this,
                 [](ObjectHelper::ObjectInfo, ObjectPropertyList properties) {
-                    const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
-                        ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
-                    const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
-                        ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
-                    if (receiver && receiver->object && method)
-                        systemUtils->execMethod(receiver->object.data(), method->value.toString(),
-                                                Q_ARG(ObjectPropertyList, properties));
+                    zvformtest::callRefreshReceiver(properties);
                 },
                 Qt::DirectConnection);
     }

@@ -1,6 +1,7 @@
 #include "demowindows.h"
 
 #include "guilogictestenv.h"
+#include "guirefresh.h"
 
 #include "baseguilogic.h"
 #include "basebusinesslogic.h"
@@ -125,15 +126,7 @@ std::function<void()> relaySaves()
         Qt::DirectConnection);
     made << QObject::connect(
         businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, businessLogicHelper,
-        [](ObjectInfo, ObjectPropertyList properties) {
-            const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
-                ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
-            const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
-                ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
-            if (receiver && receiver->object && method)
-                systemUtils->execMethod(receiver->object.data(), method->value.toString(),
-                                        Q_ARG(ObjectPropertyList, properties));
-        },
+        [](ObjectInfo, ObjectPropertyList properties) { zvformtest::callRefreshReceiver(properties); },
         Qt::DirectConnection);
     return [made]() {
         for (const QMetaObject::Connection &connection : made)
