@@ -19,6 +19,7 @@
 // the paints the window's table and the bare view get. ZV_BENCH_GRAB=1
 // grabs each window once more after it (the figures of the earlier runs:
 // two paints a side).
+#include "benchstart.h"
 #include "benchtiming.h"
 
 #include "guilogictestenv.h"
@@ -109,16 +110,12 @@ protected:
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchstart::offscreenUnlessSet();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     out.setCodec("UTF-8");
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    if (server.host.isEmpty()) {
-        out << "bench_list_open: no test server (ZV_TEST_DB_HOST); nothing measured\n";
+    if (!benchstart::testServerNamed(out, "bench_list_open"))
         return 0;
-    }
     zvtest::TestDatabase db(QStringLiteral("benchlistopen"));
     QString error;
     if (!zvguilogictest::startUp(db, &error)) {
@@ -128,16 +125,9 @@ int main(int argc, char **argv)
     const ObjectHelper::ObjectInfo stores = zvbizlogictest::dictionary(QStringLiteral("Склады"));
     const ObjectHelper::ObjectInfo tables(QStringLiteral("dict_tables"));
 
-    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
-    bare.setHostName(server.host);
-    bare.setPort(server.port);
-    bare.setUserName(server.user);
-    bare.setPassword(server.password);
-    bare.setDatabaseName(db.name());
-    if (!bare.open()) {
-        out << "bench_list_open: no bare connection\n";
+    if (!benchstart::openBare(db.name(), out, "bench_list_open"))
         return 1;
-    }
+    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"));
 
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)

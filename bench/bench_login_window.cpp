@@ -20,6 +20,7 @@
 // window has no menu entry. Needs the test server
 // (ZV_TEST_DB_* as scripts/pg-throwaway.sh exports them); runs offscreen;
 // ZV_BENCH_ROUNDS.
+#include "benchstart.h"
 #include "benchtiming.h"
 
 #include "guicontroltestenv.h"
@@ -59,16 +60,12 @@ public:
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchstart::offscreenUnlessSet();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     out.setCodec("UTF-8");
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    if (!server.isValid()) {
-        out << "bench_login_window: no test server (ZV_TEST_DB_HOST); nothing measured\n";
+    if (!benchstart::testServerNamed(out, "bench_login_window"))
         return 0;
-    }
     zvtest::TestDatabase db(QStringLiteral("benchlogin"));
     QString error;
     if (!zvtest::createPlatformDatabase(db, true, &error)) {
@@ -83,16 +80,9 @@ int main(int argc, char **argv)
     objectDataHelper->loadProjectSettings(QString());
     objectDataHelper->loadAdditionalProjectSettings(QStringLiteral("zvdbviewerbench"));
 
-    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
-    bare.setHostName(server.host);
-    bare.setPort(server.port);
-    bare.setUserName(server.user);
-    bare.setPassword(server.password);
-    bare.setDatabaseName(db.name());
-    if (!bare.open()) {
-        out << "bench_login_window: no bare connection\n";
+    if (!benchstart::openBare(db.name(), out, "bench_login_window"))
         return 1;
-    }
+    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"));
 
     bool shown = false;
     benchtiming::Interleaved runs;
