@@ -62,13 +62,6 @@ qint64 ping(NetClient &client, int n)
     return got ? timer.nsecsElapsed() / 1000 : -1;
 }
 
-// Whether the host dropped the socket, found without reading from it.
-bool peerGone(int fd)
-{
-    pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
-}
-
 // Hostile peers on threads of their own until stopped.
 class Hostiles
 {
@@ -207,22 +200,7 @@ int main(int argc, char *argv[])
                 std::vector<int> fds;
                 int made = 0;
                 while (!stop) {
-                    for (auto it = fds.begin(); it != fds.end();) {
-                        if (peerGone(*it)) {
-                            ::close(*it);
-                            it = fds.erase(it);
-                        } else {
-                            ++it;
-                        }
-                    }
-                    if (fds.size() < 200) {
-                        const int fd = rawConnect(source.constData(), port, 100);
-                        if (fd >= 0) {
-                            rawSend(fd, rawLine("H" + QByteArray::number(id) + "_" + QByteArray::number(made++), "-",
-                                                "x", "REG", "REG"));
-                            fds.push_back(fd);
-                        }
-                    }
+                    holdConnections(fds, source, port, "H" + QByteArray::number(id) + "_", made);
                     QThread::msleep(2);
                     if (id == 0)
                         held = int(fds.size());

@@ -174,6 +174,36 @@ inline qint64 terminateHost(QProcess &host, int waitMs = 20000)
     return timer.elapsed();
 }
 
+// Whether the host dropped the socket, found without reading from it.
+inline bool peerGone(int fd)
+{
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+// One turn of an address that holds every connection it gets: the sockets
+// the host dropped are closed, and while it holds fewer than most a new one
+// from source registers as prefix + the count made so far.
+inline void holdConnections(std::vector<int> &fds, const QByteArray &source, quint16 port, const QByteArray &prefix,
+                            int &made, size_t most = 200)
+{
+    for (auto it = fds.begin(); it != fds.end();) {
+        if (peerGone(*it)) {
+            ::close(*it);
+            it = fds.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (fds.size() < most) {
+        const int fd = rawConnect(source.constData(), port, 100);
+        if (fd >= 0) {
+            rawSend(fd, rawLine(prefix + QByteArray::number(made++), "-", "x", "REG", "REG"));
+            fds.push_back(fd);
+        }
+    }
+}
+
 // Peers that register and then send one command every 10 ms and never read
 // (a small receive buffer, so their unread answers pile up at the server).
 // They stop, and their sockets close, when the flood ends or goes.

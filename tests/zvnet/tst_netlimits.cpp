@@ -187,23 +187,7 @@ void NetLimitsTest::fifthAddressGetsInBesideFourHolders()
             const QByteArray source = "127.0.0." + QByteArray::number(2 + a);
             std::vector<int> fds;
             for (int made = 0; !stop; QThread::msleep(2)) {
-                for (auto it = fds.begin(); it != fds.end();) {
-                    pollfd p{*it, POLLRDHUP, 0};
-                    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
-                        ::close(*it);
-                        it = fds.erase(it);
-                    } else {
-                        ++it;
-                    }
-                }
-                if (fds.size() < 200) {
-                    const int fd = rawConnect(source.constData(), port, 100);
-                    if (fd >= 0) {
-                        const QByteArray name = "H" + QByteArray::number(a) + "_" + QByteArray::number(made++);
-                        rawSend(fd, rawLine(name, "-", "x", "REG", "REG"));
-                        fds.push_back(fd);
-                    }
-                }
+                holdConnections(fds, source, port, "H" + QByteArray::number(a) + "_", made);
                 held[a] = int(fds.size());
             }
             for (int fd : fds)
@@ -281,10 +265,8 @@ void NetLimitsTest::newAddressesGetInBesideManyOfTwo()
             ::close(fd);
     }
     int dropped = 0;
-    for (int fd : holders) {
-        pollfd p{fd, POLLRDHUP, 0};
-        dropped += ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) ? 1 : 0;
-    }
+    for (int fd : holders)
+        dropped += peerGone(fd) ? 1 : 0;
     qInfo("184 addresses of two: %d of %d new addresses served, %d holders dropped for them", served, tries, dropped);
     QCOMPARE(served, tries);
     QVERIFY(terminateHost(host) >= 0);
