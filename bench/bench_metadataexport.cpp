@@ -23,6 +23,7 @@
 #include "excel/excelbase.h"
 #include "excel/modeltoexcel.h"
 #include "metadatastructurebuilder.h"
+#include "moduleticks.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "objecthelper.h"
@@ -78,15 +79,6 @@ double medianOf(QVector<qint64> values)
     std::sort(values.begin(), values.end());
     const int middle = values.size() / 2;
     return values.size() % 2 ? double(values.at(middle)) : (values.at(middle - 1) + values.at(middle)) / 2.0;
-}
-
-QSharedPointer<ModuleComponentFilter> node(const QString &object, quint64 id = 0, bool enabled = true)
-{
-    auto n = QSharedPointer<ModuleComponentFilter>::create();
-    n->object = object;
-    n->objectId = id;
-    n->enabled = enabled;
-    return n;
 }
 
 int countRows(const QAbstractItemModel *model, const QModelIndex &parent = QModelIndex())
@@ -198,22 +190,15 @@ QStringList compareWithBare(const QList<QStringList> &rows, const QStringList &b
 // table, 3 a register) as the procedure's module filter.
 QSharedPointer<ModuleFilter> filterOf(const QStringList &tables)
 {
-    auto root = node(QStringLiteral("root"));
-    QHash<int, QSharedPointer<ModuleComponentFilter>> folders;
-    const char *folderNames[] = {"", "dict_tables", "function_tables", "register_tables"};
     const char *objectNames[] = {"", "dict_table", "function_table", "register_table"};
-    for (int kind = 1; kind <= 3; ++kind) {
-        folders.insert(kind, node(QLatin1String(folderNames[kind])));
-        root->childs << folders.value(kind);
-    }
-    for (const QString &line : tables) {
-        const int kind = line.section(QLatin1Char('|'), 1, 1).toInt();
-        folders.value(kind)->childs << node(QLatin1String(objectNames[kind]),
-                                            line.section(QLatin1Char('|'), 0, 0).toULongLong());
-    }
-    auto filter = QSharedPointer<ModuleFilter>::create();
-    filter->componentFilter = root;
-    return filter;
+    QList<QPair<QString, quint64>> ticked;
+    for (const QString &line : tables)
+        ticked << qMakePair(QString::fromLatin1(objectNames[line.section(QLatin1Char('|'), 1, 1).toInt()]),
+                            line.section(QLatin1Char('|'), 0, 0).toULongLong());
+    return zvmoduleticks::filterOf(ticked,
+                                   {QStringLiteral("dict_tables"), QStringLiteral("function_tables"),
+                                    QStringLiteral("register_tables")},
+                                   true);
 }
 
 // One measurement: the export of the tables ticked against the bare read of

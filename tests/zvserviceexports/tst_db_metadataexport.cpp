@@ -3,6 +3,7 @@
 // rows the builder makes, one per field as psql lists them, and the
 // workbook written from them, opened by openpyxl and by LibreOffice.
 #include "metadatastructurebuilder.h"
+#include "moduleticks.h"
 
 #include "dbutils.h"
 #include "excel/modeltoexcel.h"
@@ -31,34 +32,16 @@ QString u(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-QSharedPointer<ModuleComponentFilter> node(const QString &object, quint64 id = 0, bool enabled = true)
-{
-    auto n = QSharedPointer<ModuleComponentFilter>::create();
-    n->object = object;
-    n->objectId = id;
-    n->enabled = enabled;
-    return n;
-}
-
 // The chooser's filter with these objects ticked (and the rest not).
 QSharedPointer<ModuleFilter> filterOf(const QList<QPair<QString, quint64>> &ticked, quint64 unticked = 0)
 {
-    auto root = node(QStringLiteral("root"));
-    QHash<QString, QSharedPointer<ModuleComponentFilter>> folders;
-    for (const QString &folder : {QStringLiteral("dict_tables"), QStringLiteral("register_tables"),
-                                  QStringLiteral("function_tables"), QStringLiteral("subsystems")}) {
-        folders.insert(folder, node(folder, 0, false));
-        root->childs << folders.value(folder);
-    }
-    for (const auto &object : ticked) {
-        const QString folder = object.first + QLatin1Char('s');
-        folders.value(folder)->enabled = true;
-        folders.value(folder)->childs << node(object.first, object.second);
-    }
+    auto filter = zvmoduleticks::filterOf(ticked,
+                                          {QStringLiteral("dict_tables"), QStringLiteral("register_tables"),
+                                           QStringLiteral("function_tables"), QStringLiteral("subsystems")},
+                                          false);
     if (unticked)
-        folders.value(QStringLiteral("dict_tables"))->childs << node(QStringLiteral("dict_table"), unticked, false);
-    auto filter = QSharedPointer<ModuleFilter>::create();
-    filter->componentFilter = root;
+        filter->componentFilter->childs.first()->childs
+            << zvmoduleticks::node(QStringLiteral("dict_table"), unticked, false);
     return filter;
 }
 
