@@ -182,14 +182,12 @@ void CsvDataImporter::getExchangeProtocolInformation(quint64 protocolId, quint64
                     QStringLiteral("ИнформационнаяСтруктураВнешняя"), dbStructureId, externalStructureId);
 }
 
-InformationStructureHelper *CsvDataImporter::createStructure(quint64 id, bool interactive)
+InformationStructureHelper *CsvDataImporter::createStructure(quint64 id, bool showProgress)
 {
     auto *structure = new InformationStructureHelper(0);
     structures.append(structure);
     structure->enableLoadExchangeRules();
-    structure->setShowWaitDialog(false);
-    if (interactive)
-        structure->setInteractiveReadMode();
+    structure->setShowWaitDialog(showProgress);
     structure->setInformationStructureId(id);
     if (structure->getError()) {
         fail(structure->getLastErrorText());
@@ -253,7 +251,8 @@ void CsvDataImporter::importByProtocol(quint64 protocolId, QString fileName)
         return;
     }
     // Read whole: the record import looks linked entities up by alias, which
-    // the on-demand (interactive) reading does not load.
+    // the on-demand (interactive) reading does not load. It shows no reading
+    // progress, as the on-demand reading would not.
     receiverStructure = createStructure(structureId, false);
     if (!receiverStructure)
         return;
@@ -282,13 +281,14 @@ void CsvDataImporter::importEntityByProtocol(quint64 protocolId, const QString &
         fail(QStringLiteral("Ошибка получения информационной структуры приемника."));
         return;
     }
-    receiverStructure = createStructure(externalStructureId, false);
+    // Read whole, each showing its reading progress in the wait dialog.
+    receiverStructure = createStructure(externalStructureId, true);
     if (!receiverStructure)
         return;
     if (dbStructureId == externalStructureId) {
         sourceStructure = receiverStructure;
     } else {
-        sourceStructure = createStructure(dbStructureId, false);
+        sourceStructure = createStructure(dbStructureId, true);
         if (!sourceStructure)
             return;
     }
@@ -677,7 +677,9 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         // them to a separator taken for one (a text separator not given, or
         // wrong): nothing is written rather than shifted values. Empty
         // values after the last column (a separator at the end of the line)
-        // lose nothing.
+        // lose nothing. A record of fewer values is refused the same way
+        // (its missing fields were stored empty and the import told a
+        // success); an empty value at its end ("a;") is a value.
         QStringList values;
         while (reader.next(&values)) {
             ++rowCount;
@@ -686,6 +688,12 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 --used;
             if (used > columns.size())
                 return fail(QStringLiteral("В записи %1 файла значений больше (%2), чем колонок в заголовке (%3): "
+                                           "проверьте разделитель и ограничитель текста.")
+                                .arg(rowCount)
+                                .arg(used)
+                                .arg(columns.size()));
+            if (used < columns.size())
+                return fail(QStringLiteral("В записи %1 файла значений меньше (%2), чем колонок в заголовке (%3): "
                                            "проверьте разделитель и ограничитель текста.")
                                 .arg(rowCount)
                                 .arg(used)
@@ -1002,8 +1010,11 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     int batchEnd = 0;
     for (int row = 0; row < rowCount; ++row) {
         forgetBefore(row);
-        if (systemUtils)
-            systemUtils->refreshWaitDialog(row, true);
+        if (systemUtils && !systemUtils->refreshWaitDialog(row, true) && stopOnCancel) {
+            // Nothing waiting is written: the transaction takes the rest back.
+            unsiHash.clear();
+            return fail(cancelledText());
+        }
         if (row == 0 || sinceEvents.elapsed() >= 20) {
             QCoreApplication::processEvents();
             sinceEvents.restart();

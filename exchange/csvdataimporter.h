@@ -79,6 +79,11 @@ public:
     void setMakeInTransaction(bool value) { makeInTransaction = value; }
     void setTrimValuesBegin(bool value) { trimValuesBegin = value; }
     void setTrimValuesEnd(bool value) { trimValuesEnd = value; }
+    // "Отмена" of the wait dialog stops the import at the next record: it
+    // fails with cancelledText and, in its transaction, writes nothing
+    // (default off: the dialog's answer is not consulted).
+    void setStopOnCancel(bool value) { stopOnCancel = value; }
+    static QString cancelledText() { return QStringLiteral("Обработка прервана пользователем"); }
     // Each row asks the database for its record with a query of its own
     // instead of the import's search index (slower: the comparison of the
     // two ways in the tests and the benchmark).
@@ -143,7 +148,7 @@ private:
     bool fail(const QString &text);
     bool readProtocolIds(quint64 protocolId, const QString &first, const QString &second, quint64 &firstId,
                          quint64 &secondId);
-    InformationStructureHelper *createStructure(quint64 id, bool interactive);
+    InformationStructureHelper *createStructure(quint64 id, bool showProgress);
     void runImport(quint64 protocolId, quint64 structureId, quint64 ruleId, const QString &fileName);
     QString linkTableOf(const InformationStructureHelper::FieldPointer &field, const QString &receivingAlias);
     // The table a link names and the field its records are found by; the
@@ -174,6 +179,7 @@ private:
     bool clearBeforeLoad = false;
     bool archiveOldItems = false;
     bool makeInTransaction = true;
+    bool stopOnCancel = false;
     bool trimValuesBegin = false;
     bool trimValuesEnd = false;
     bool searchEachRow = false;

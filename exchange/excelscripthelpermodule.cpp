@@ -304,14 +304,18 @@ DOC_METHOD(setRangeData, {
 DOC_METHOD(replaceRangeListPlaceholders,
            return replacePlaceholders(engine, context->argument(0), context->argument(1));)
 DOC_METHOD(replaceRangeDataPlaceholders, {
-    // A new map: the caller's block stays as it was, ready for the next copy.
+    // A copy to the block's depth, made through a variant (its sizes and
+    // any entry of the caller's own are new objects): the caller's block
+    // stays as it was, ready for the next copy. The rows are made anew
+    // below.
     const QScriptValue source = context->argument(0);
     QScriptValue data = engine->newObject();
     if (source.isObject()) {
         QScriptValueIterator it(source);
         while (it.hasNext()) {
             it.next();
-            data.setProperty(it.name(), it.value());
+            if (it.name() != QLatin1String("rowList"))
+                data.setProperty(it.name(), engine->toScriptValue(it.value().toVariant()));
         }
     }
     data.setProperty(QStringLiteral("rowList"),

@@ -199,6 +199,12 @@ public:
     static QString getHashSum(QFile &file);
     static bool checkHashSum(QByteArray &data, const QString &hash, const QString &placeholder);
     static bool checkHashSum(QFile &file, const QString &hash, const QString &placeholder);
+    // The check of a file's hash that leaves the file as it is and holds a
+    // chunk of it at a time: its digest as if the placeholder stood where
+    // the hash stands. A placeholder of the hash's length digests the file
+    // as the file writer does (getHashSum of the file, chunk by chunk),
+    // another one the whole text in one digest, as the text writer does.
+    static bool checkFileHashSum(QFile &file, const QString &hash, const QString &placeholder);
     static bool calcHashProtocol(qulonglong protocolId);
     int validateXML(const QString &xsd, QFile &file);
     int validateXML(const QString &xsd, const QByteArray &data);

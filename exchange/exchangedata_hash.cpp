@@ -127,6 +127,60 @@ bool ExchangeData::checkHashSum(QFile &file, const QString &hash, const QString 
     return hash == getHashSum(file);
 }
 
+bool ExchangeData::checkFileHashSum(QFile &file, const QString &hash, const QString &placeholder)
+{
+    if (!file.isOpen())
+        return false;
+    const QByteArray stored = hash.toUtf8();
+    const QByteArray put = placeholder.toUtf8();
+    const qint64 at = stored.isEmpty() || put.isEmpty() ? -1 : findInFile(file, stored);
+    if (!file.seek(0))
+        return false;
+    if (at < 0 || put.size() == stored.size()) {
+        if (file.atEnd())
+            return getHashSum(QString()) == hash;
+        QString accumulated;
+        int chunks = 0;
+        qint64 offset = 0;
+        while (!file.atEnd()) {
+            QByteArray block = file.read(digestChunkSize);
+            if (block.isEmpty())
+                break;
+            // The placeholder's bytes that fall into this chunk.
+            if (at >= 0) {
+                const qint64 from = qMax(at, offset);
+                const qint64 to = qMin(at + put.size(), offset + block.size());
+                for (qint64 i = from; i < to; ++i)
+                    block[int(i - offset)] = put.at(int(i - at));
+            }
+            accumulated += getHashSum(block);
+            offset += block.size();
+            ++chunks;
+        }
+        return (chunks == 1 ? accumulated : getHashSum(accumulated)) == hash;
+    }
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    const auto add = [&](qint64 from, qint64 to) {
+        if (!file.seek(from))
+            return false;
+        while (from < to) {
+            const QByteArray block = file.read(qMin<qint64>(8 * 1024 * 1024, to - from));
+            if (block.isEmpty())
+                return false;
+            digest.addData(block);
+            from += block.size();
+        }
+        return true;
+    };
+    if (!add(0, at))
+        return false;
+    digest.addData(put);
+    if (!add(at + stored.size(), file.size()))
+        return false;
+    const QByteArray first = digest.result().toHex();
+    return QString::fromLatin1(QCryptographicHash::hash(first + digestSalt, QCryptographicHash::Md5).toHex()) == hash;
+}
+
 bool ExchangeData::calcHashProtocol(qulonglong protocolId)
 {
     if (!objectTranslator || !queryExecutor)

@@ -352,8 +352,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         // A rule that syncs by uuid keeps the flag beside its search
         // fields: its records are found by uuid (searchFields). Without
         // sync properties the uuid is its search field, for this import
-        // and every later one with the same rule set.
-        if (sync.isEmpty() && (rule->syncByUID || rule->searchesByUuid) && !files20Under21) {
+        // and every later one with the same rule set, a version 2.0 file's
+        // too; a version 2.0 file that comes first leaves the flag to find
+        // its records.
+        if (sync.isEmpty() && (rule->searchesByUuid || (rule->syncByUID && !files20Under21))) {
             sync.append(QStringLiteral("УУИД"));
             rule->syncByUID = false;
             rule->searchesByUuid = true;

@@ -444,21 +444,16 @@ QScriptValue ExchangeDataScriptHelperModule::readFileByProtocolPreferFileProptoc
         if (hash2.isEmpty()) {
             message = QStringLiteral("В файле %1 не найдена хеш-сумма!").arg(fileName);
         } else {
-            // The check puts the placeholder in the hash's place: it works
-            // on a copy, never on the file to be loaded.
-            const QString checked = ExchangeData::getTmpFileForExchange();
-            QFile::remove(checked);
-            QDir().mkpath(QFileInfo(checked).absolutePath());
-            QFile copy(checked);
-            if (!QFile::copy(working, checked) || !copy.open(QIODevice::ReadWrite)) {
-                QFile::remove(checked);
+            // Checked where it stands, the file left as it is (it was
+            // copied whole for a check that writes the placeholder).
+            QFile checked(working);
+            if (!checked.open(QIODevice::ReadOnly)) {
                 dropCopy();
                 return journal(QStringLiteral("Ошибка при открытии временного файла!"));
             }
-            if (!ExchangeData::checkHashSum(copy, hash2, hash2Placeholder))
+            if (!ExchangeData::checkFileHashSum(checked, hash2, hash2Placeholder))
                 message = QStringLiteral("В файле %1 указана не верная хеш-сумма!").arg(fileName);
-            copy.close();
-            QFile::remove(checked);
+            checked.close();
         }
         if (!message.isEmpty()) {
             const int answer = systemUtils ? systemUtils->showQuestionMessage(

@@ -350,6 +350,59 @@ private slots:
         fields.sort();
         QCOMPARE(fields, expected);
     }
+
+    // A link field whose default value is ";" and the linked table's alias
+    // (";Валюты") takes that table's rule as its conversion rule, the rule
+    // of an entity the list took in for this very field; a default without
+    // the ";" names no table, and then, as without a default, the link's
+    // own table (the catalogue, not in the protocol) gives none.
+    void aLinkFieldTakesTheRuleOfTheTableItsDefaultNames_data()
+    {
+        QTest::addColumn<QString>("defaultValue"); // empty: none
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("\";\" and the alias") << u(";Валюты") << u("Валюты");
+        QTest::newRow("the alias alone") << u("Валюты") << u("-");
+        QTest::newRow("no default") << QString() << u("-");
+    }
+    void aLinkFieldTakesTheRuleOfTheTableItsDefaultNames()
+    {
+        QFETCH(QString, defaultValue);
+        QFETCH(QString, rule);
+        const QString field = QStringLiteral(
+            "FROM s_content_meta.t_table t WHERE f.table_id = t.id AND t.alias = 'ЕдиницыИзмерения' AND f.alias = "
+            "'Классификатор'");
+        const QString kept = one(QStringLiteral("SELECT coalesce(f.default_value, '<null>') FROM s_content_meta.t_table_field f, "
+                                                "s_content_meta.t_table t WHERE f.table_id = t.id AND t.alias = "
+                                                "'ЕдиницыИзмерения' AND f.alias = 'Классификатор'"));
+        QVERIFY(!kept.isEmpty());
+        const auto setDefault = [&](const QString &value) {
+            return sql(QStringLiteral("UPDATE s_content_meta.t_table_field f SET default_value = %1 %2 RETURNING f.id")
+                           .arg(value.isEmpty() || value == QStringLiteral("<null>") ? QStringLiteral("NULL")
+                                                                                   : QStringLiteral("'%1'").arg(value),
+                                field))
+                .size();
+        };
+        QCOMPARE(setDefault(defaultValue), 1);
+        const QString option = QStringLiteral("НастройкиГенератораПротоколовОбмена");
+        const QVariant keptOption = objectHelper->getOptionValue(option, QVariant());
+        objectHelper->setOptionValue(option, u("ДОБАВИТЬПОЛЯ(Классификатор)"));
+        const QStringList before = protocols();
+        Messages messages;
+        run({6901, 6902});
+        objectHelper->setOptionValue(option, keptOption);
+        QCOMPARE(setDefault(kept), 1);
+        QVERIFY2(messages.texts(3).isEmpty(), qPrintable(messages.all()));
+        QStringList made = protocols();
+        for (const QString &id : before)
+            made.removeAll(id);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(sql(QStringLiteral("SELECT coalesce(l.name, '-') FROM s_content.dict_field_conversion_rules f JOIN "
+                                    "s_content.dict_entity_conversion_rules r ON r.id = f.parent_conversion_rule_id LEFT "
+                                    "JOIN s_content.dict_entity_conversion_rules l ON l.id = f.conversion_rule_id WHERE "
+                                    "r.protocol_id = %1 AND r.name = 'ЕдиницыИзмерения' AND f.name = 'Классификатор'")
+                         .arg(made.first())),
+                 QStringList{rule});
+    }
 };
 
 QTEST_MAIN(TestDbClassifierProtocol)

@@ -198,6 +198,10 @@ private slots:
     void refusals();
     void anOverlongRecordIsRefused_data();
     void anOverlongRecordIsRefused();
+    void aRecordOfAnotherCountOfValuesThanTheHeader_data();
+    void theStructuresShowTheirReadingByEntryPoint_data();
+    void theStructuresShowTheirReadingByEntryPoint();
+    void aRecordOfAnotherCountOfValuesThanTheHeader();
     void exportWritesTheSharedUnitAsTheCallerNarrowedIt();
     void exportIsReadByPython_data();
     void exportIsReadByPython();
@@ -539,6 +543,119 @@ void TestCsvExchange::refusals()
     QVERIFY(importer.getError());
     QCOMPARE(importer.getLastErrorText(), text);
     QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_goods").value(0), before);
+}
+
+// A record of fewer values than the header has columns is refused whole,
+// naming the record, before anything is written (its missing fields were
+// stored empty and the import told a success); one of more values too.
+// An empty value at the end ("a;") is a value, and empty values past the
+// last column (a separator ending the line) lose nothing: both go in.
+void TestCsvExchange::aRecordOfAnotherCountOfValuesThanTheHeader_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("fewer values")
+        << QString::fromUtf8("Наименование;Цена\nДлина1;1.50\nДлина2\nДлина3;3.50\n")
+        << QString::fromUtf8("В записи 2 файла значений меньше (1), чем колонок в заголовке (2): проверьте "
+                             "разделитель и ограничитель текста.")
+        << QStringList();
+    QTest::newRow("fewer values in the last record")
+        << QString::fromUtf8("Наименование;Цена\r\nДлина1;1.50\r\nДлина2")
+        << QString::fromUtf8("В записи 2 файла значений меньше (1), чем колонок в заголовке (2): проверьте "
+                             "разделитель и ограничитель текста.")
+        << QStringList();
+    QTest::newRow("more values")
+        << QString::fromUtf8("Наименование;Цена\nДлина1;1.50\nДлина2;2;50\n")
+        << QString::fromUtf8("В записи 2 файла значений больше (3), чем колонок в заголовке (2): проверьте "
+                             "разделитель и ограничитель текста.")
+        << QStringList();
+    QTest::newRow("an empty value at the end")
+        << QString::fromUtf8("Наименование;Цена\nДлина1;\nДлина2;2.00\n") << QString()
+        << QStringList{QString::fromUtf8("Длина1=-"), QString::fromUtf8("Длина2=2.00")};
+    QTest::newRow("a separator ending the line")
+        << QString::fromUtf8("Наименование;Цена\nДлина1;1.00;\n") << QString()
+        << QStringList{QString::fromUtf8("Длина1=1.00")};
+}
+
+void TestCsvExchange::aRecordOfAnotherCountOfValuesThanTheHeader()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, error);
+    QFETCH(QStringList, stored);
+    const QString path = dir.filePath("length.csv");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content.toUtf8());
+    }
+    const auto written = [this]() {
+        return db.query(QString::fromUtf8("SELECT name || '=' || coalesce(price::text, '-') FROM s_content.dict_goods "
+                                          "WHERE name LIKE 'Длина%' ORDER BY name"));
+    };
+    QVERIFY(db.runSql(QString::fromUtf8("DELETE FROM s_content.dict_goods WHERE name LIKE 'Длина%'")));
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+    QCOMPARE(importer.getError(), !error.isEmpty());
+    QCOMPARE(importer.getLastErrorText(), error);
+    QCOMPARE(written(), stored);
+    QVERIFY(db.runSql(QString::fromUtf8("DELETE FROM s_content.dict_goods WHERE name LIKE 'Длина%'")));
+}
+
+// The import of one entity by its protocol (an exchange package's CSV
+// file) reads its information structures with their progress in the wait
+// dialog, the entities' count first; the import by a regulation reads its
+// structure whole without it, as its reading on demand would show nothing.
+void TestCsvExchange::theStructuresShowTheirReadingByEntryPoint_data()
+{
+    QTest::addColumn<bool>("byEntity");
+    QTest::addColumn<bool>("reading");
+    QTest::newRow("one entity by its protocol") << true << true;
+    QTest::newRow("by a regulation") << false << false;
+}
+
+void TestCsvExchange::theStructuresShowTheirReadingByEntryPoint()
+{
+    QFETCH(bool, byEntity);
+    QFETCH(bool, reading);
+    const QString path = dir.filePath("progress.csv");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("Наименование;Пользователь\r\nПрогресс;admin\r\n");
+    }
+    QStringList texts;
+    const auto hook = connect(systemUtils, &SystemUtils::setupWaitDialogProgressInGui, this,
+                              [&texts](QString text, qlonglong total) {
+                                  texts << QStringLiteral("%1 (%2)").arg(text).arg(total);
+                              },
+                              Qt::DirectConnection);
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    if (byEntity)
+        importer.importEntityByProtocol(21, QStringLiteral("АктивныеПользователи"), path);
+    else
+        importer.import(1, path);
+    disconnect(hook);
+    QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+    QVERIFY(db.runSql(QString::fromUtf8("DELETE FROM s_content.dict_active_users WHERE name = 'Прогресс'")));
+    const QString entities = QString::fromUtf8("Чтение данных сущностей... (%1)")
+                                 .arg(db.query("SELECT count(*) FROM s_content.dict_is_entities WHERE structure_id = 1 "
+                                               "AND NOT deletion_mark")
+                                          .value(0));
+    // The structure's reading (its entities, their fields, then its
+    // conversion rules) comes before the import's one text.
+    QStringList expected;
+    if (reading)
+        expected << entities << QString::fromUtf8("Чтение данных реквизитов... (0)");
+    expected << QString::fromUtf8("Импорт данных... (1)");
+    QStringList shown;
+    for (const QString &text : qAsConst(texts))
+        if (!text.startsWith(QString::fromUtf8("Чтение правил преобразования")))
+            shown << text;
+    QCOMPARE(shown.join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
+    QCOMPARE(texts.size() > shown.size(), reading);
 }
 
 void TestCsvExchange::anOverlongRecordIsRefused_data()

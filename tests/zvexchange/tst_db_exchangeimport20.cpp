@@ -447,23 +447,31 @@ void TestExchangeImport20::theSearchFieldsOfARuleSetUsedTwice_data()
 {
     QTest::addColumn<QString>("element");
     QTest::addColumn<bool>("byUuid");
+    QTest::addColumn<bool>("later20"); // the later imports are version 2.0 files (downloadXMLData20OnRules21)
     QTest::addColumn<QString>("searchedBy");
-    QTest::newRow("named by the rule") << QStringLiteral("Заказы") << false << QStringLiteral("Номер");
-    QTest::newRow("named by the rule's tag") << QStringLiteral("Заказ") << false << QStringLiteral("Номер");
+    QTest::newRow("named by the rule") << QStringLiteral("Заказы") << false << false << QStringLiteral("Номер");
+    QTest::newRow("named by the rule's tag") << QStringLiteral("Заказ") << false << false << QStringLiteral("Номер");
     // The uuid alone: the first import clears the rule's syncByUID, the
     // second still searches by uuid.
-    QTest::newRow("a rule that syncs by uuid alone") << QStringLiteral("Заказы") << true << QStringLiteral("УУИД");
+    QTest::newRow("a rule that syncs by uuid alone") << QStringLiteral("Заказы") << true << false << QStringLiteral("УУИД");
+    // The same when the later files are of version 2.0 under that rule set
+    // (they inserted the order again at every import).
+    QTest::newRow("a rule that syncs by uuid alone, then 2.0 files")
+        << QStringLiteral("Заказы") << true << true << QStringLiteral("УУИД");
+    QTest::newRow("named by the rule, then 2.0 files") << QStringLiteral("Заказы") << false << true << QStringLiteral("Номер");
 }
 
-// One rule set, version 2.1, for two imports of the same order: the search
-// fields are made anew for each (not appended a second time), so the second
-// import finds the order by its number, or by its uuid for a rule without
-// sync properties that syncs by uuid; an object named by its rule's tag, as
-// the writers of version 2.1 files name it, is that rule's.
+// One rule set, version 2.1, for three imports of the same order: the search
+// fields are made anew for each (not appended a second time), so the later
+// imports find the order by its number, or by its uuid for a rule without
+// sync properties that syncs by uuid, be they version 2.1 files or 2.0
+// ones; an object named by its rule's tag, as the writers of version 2.1
+// files name it, is that rule's.
 void TestExchangeImport20::theSearchFieldsOfARuleSetUsedTwice()
 {
     QFETCH(QString, element);
     QFETCH(bool, byUuid);
+    QFETCH(bool, later20);
     QFETCH(QString, searchedBy);
     QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
     QVERIFY(rules);
@@ -474,16 +482,21 @@ void TestExchangeImport20::theSearchFieldsOfARuleSetUsedTwice()
     rule->syncByUID = byUuid;
     for (ExchangeData::PropertyRuleExchange &p : rule->properties)
         p.isSync = !byUuid && p.name == QStringLiteral("Номер");
+    const QString uuid = newUuid();
     const QString xml =
         QStringLiteral("<root><packageInfo/><content><%1><УУИД>%2</УУИД><Номер>И-6</Номер></%1></content></root>")
-            .arg(element, newUuid());
-    for (int run = 0; run < 2; ++run) {
-        QXmlStreamReader reader(xml);
-        QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
-                 qPrintable(objectExchangeData->getAllErrorsExchange()));
+            .arg(element, uuid);
+    const QString xml20 = file(order(QStringLiteral("data"), QStringLiteral("name=\"Заказы\" uuid=\"%1\"").arg(uuid),
+                                     QStringLiteral("И-6")));
+    for (int run = 0; run < 3; ++run) {
+        const bool as20 = later20 && run > 0;
+        QXmlStreamReader reader(as20 ? xml20 : xml);
+        const int code = as20 ? objectExchangeData->downloadXMLData20OnRules21(reader, rules.data(), QVariantMap())
+                              : objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
         QCOMPARE(rule->listPropertiesSync, QStringList{searchedBy});
+        QCOMPARE(orders(), QStringList{QStringLiteral("И-6")});
     }
-    QCOMPARE(orders(), QStringList{QStringLiteral("И-6")});
 }
 
 void TestExchangeImport20::theRulesScriptsDoNotRun_data()

@@ -92,6 +92,7 @@ private slots:
     void excelFormatObject();
     void excelTemplateFilledByDefinedName();
     void excelCellsSizesAndMerges();
+    void aFilledBlockIsACopyOfItsTemplate();
     void tableReaders();
     void tableReadersBoundTheirDimensions();
 };
@@ -476,6 +477,30 @@ void TestExchangeFileModules::excelCellsSizesAndMerges()
     )js").toString();
     QCOMPARE(result, QString::fromUtf8("true|8.43|15|10|20|true|true|2|1|2|3|2|0|0|1|1|0|true|true|true|false|2|2|2|2|"
                                        "string|string|number|0|true|Второй!$A$1:$B$2|true"));
+}
+
+// The block a placeholder fill returns is a copy of the template's block
+// to its depth: a script that changes the copy's sizes (or another entry
+// of its own) leaves the template block, and so every later copy, as read.
+void TestExchangeFileModules::aFilledBlockIsACopyOfItsTemplate()
+{
+    Scripts s;
+    const QString result = s.run(R"js(
+        excel.importObjects('EXCELOBJECT');
+        var doc = new ExcelDocObject();
+        doc.write({cellValue: '#x#', cellFormat: doc.getDefaultFormat()}, 1, 1);
+        var data = doc.getRangeData('range', 1, 1, 1, 1);
+        data.extra = {note: 'шаблон'};
+        var filled = doc.replaceRangeDataPlaceholders(data, {x: 1});
+        filled.rangeSizes.rows[0].height = 40;
+        filled.rangeSizes.columns[0].width = 30;
+        filled.extra.note = 'копия';
+        var again = doc.replaceRangeDataPlaceholders(data, {x: 2});
+        [filled.rangeSizes === data.rangeSizes, data.rangeSizes.rows[0].height, data.rangeSizes.columns[0].width,
+         data.extra.note, again.rangeSizes.rows[0].height, again.rangeSizes.rows[0].rowNumber, filled.extra.note,
+         filled.rowList[0][0].cellValue, again.rowList[0][0].cellValue, data.rowList[0][0].cellValue].join('|');
+    )js").toString();
+    QCOMPARE(result, QString::fromUtf8("false|15|8.43|шаблон|15|1|копия|1|2|#x#"));
 }
 
 void TestExchangeFileModules::tableReaders()

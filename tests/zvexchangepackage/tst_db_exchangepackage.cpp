@@ -17,6 +17,7 @@
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "storekeepertestenv.h"
+#include "parameterfile.h"
 #include "parametersviewwidget.h"
 #include "valuelisteditor.h"
 #include "wherestreewidget.h"
@@ -261,6 +262,43 @@ private slots:
         // The work directory keeps only the work file.
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("work/manifest.xml"))));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("work/exchange.xml"))));
+    }
+
+    // The target's ".zip" is told in any letter case, as the import tells
+    // it: "DATA.ZIP" gets a package, not the XML work file under a name
+    // the import would take for an archive; any other suffix gets the XML.
+    void aPackageSuffixInAnyCase_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("zip") << QStringLiteral("data.zip") << QStringLiteral(".zip") << QByteArray("PK\x03\x04");
+        QTest::newRow("ZIP") << QStringLiteral("DATA.ZIP") << QStringLiteral(".ZIP") << QByteArray("PK\x03\x04");
+        QTest::newRow("Zip") << QStringLiteral("data.Zip") << QStringLiteral(".Zip") << QByteArray("PK\x03\x04");
+        QTest::newRow("xml") << QStringLiteral("DATA.XML") << QStringLiteral(".XML") << QByteArray("<?xml");
+    }
+
+    void aPackageSuffixInAnyCase()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, start);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        const QString expected =
+            dir.filePath(u("Иванов_%1").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))) + suffix);
+        QFile::remove(expected);
+        Boxes boxes;
+        ExportRun run;
+        QVERIFY2(run.run(request(target, {{QStringLiteral("client"), u("Иванов")}})),
+                 qPrintable(run.resultMessage + boxes.errors.join('\n')));
+        QCOMPARE(run.resultMessage, u("Выгрузка выполнена успешно!"));
+        QCOMPARE(run.writtenFiles, QStringList{expected});
+        QFile written(expected);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray head = written.read(start.size());
+        QVERIFY2(head == start, head.toHex().constData());
+        written.close();
+        QFile::remove(expected);
     }
 
     // Three values of a list parameter: three exports, three files, three
@@ -509,6 +547,47 @@ private slots:
             QVERIFY(!other.loadFromFile(damaged));
             QCOMPARE(other.getParameterValues(false).value(QStringLiteral("client")), QVariant(u("Кузнецов")));
         }
+    }
+
+    // The panel's two buttons after their file dialogs: a file that cannot
+    // be written is told with its path as text (a path is no markup), and
+    // a file larger than a parameter file can be is refused before it is
+    // read, the values on screen kept. One of the bound is read.
+    void parameterFileButtonsTellTheirFailures()
+    {
+        Boxes boxes;
+        ParametersViewWidget panel;
+        panel.setProtocol(1, QVariantMap());
+        QVERIFY(panel.setParameterValue(QStringLiteral("client"), u("Сидоров"), u("Сидоров")));
+        const QString unwritable = dir.filePath(QStringLiteral("<i>нет</i>/values"));
+        QVERIFY(!panel.saveChosenFile(unwritable));
+        QCOMPARE(boxes.errors, QStringList{u("Ошибка записи файла параметров <b>%1.par</b>.").arg(unwritable.toHtmlEscaped())});
+
+        // One record whose shown text makes the file a byte past the bound,
+        // then a byte short of it (a text's characters take two bytes each).
+        const QString path = dir.filePath(QStringLiteral("big.par"));
+        const auto writeSized = [&](qint64 size) {
+            const qint64 base =
+                ParameterFile::write({ParameterFile::Record{QStringLiteral("client"), u("Кузнецов"), QString()}}).size();
+            const QByteArray bytes = ParameterFile::write({ParameterFile::Record{
+                QStringLiteral("client"), u("Кузнецов"), QString(int((size - base) / 2), QLatin1Char('x'))}});
+            QFile file(path);
+            return bytes.size() == size && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   file.write(bytes) == bytes.size();
+        };
+        QVERIFY(writeSized(ParameterFile::MaxFileSize + 1));
+        boxes.errors.clear();
+        QVERIFY(!panel.loadChosenFile(path));
+        QCOMPARE(boxes.errors, QStringList{u("Файл параметров <b>%1</b> больше %2 байт: значения не загружены.")
+                                               .arg(path.toHtmlEscaped())
+                                               .arg(ParameterFile::MaxFileSize)});
+        QCOMPARE(panel.getParameterValues(false).value(QStringLiteral("client")), QVariant(u("Сидоров")));
+        QVERIFY(writeSized(ParameterFile::MaxFileSize - 1));
+        boxes.errors.clear();
+        QVERIFY(panel.loadChosenFile(path));
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(panel.getParameterValues(false).value(QStringLiteral("client")), QVariant(u("Кузнецов")));
+        QFile::remove(path);
     }
 
     // A value whose type has no field editor stays in the list: the value

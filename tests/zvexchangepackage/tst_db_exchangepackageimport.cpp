@@ -833,6 +833,54 @@ private slots:
         QCOMPARE(m_db.query(u("SELECT price::text FROM s_content.dict_goods WHERE name = 'Соль'")), QStringList{QStringLiteral("13.00")});
     }
 
+    // "Отмена" of the run's wait dialog pressed while a CSV file's records
+    // are imported stops the run there: nothing of the file stays (its
+    // records written before the cancel are rolled back with the rest),
+    // the run says it was cancelled and journals it as a failure. The
+    // cancel is answered at the first record's look and at the last one's.
+    void cancelInsideACsvFileKeepsNothingOfIt_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // the look after "Импорт данных..." that answers "cancelled"
+        QTest::newRow("first record") << 1;
+        QTest::newRow("second record") << 2;
+    }
+
+    void cancelInsideACsvFileKeepsNothingOfIt()
+    {
+        QFETCH(int, cancelAt);
+        const QString csv = dir.filePath(u("csvcancel/Номенклатура.csv"));
+        QVERIFY(QDir().mkpath(QFileInfo(csv).absolutePath()));
+        QVERIFY(writeAll(csv, u("Наименование;Цена;ПризнакГруппы\r\nОтменённая1;1.00;false\r\nОтменённая2;2.00;false\r\n").toUtf8()));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        const QStringList before = goodsRows();
+        QString error;
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(csv, tmp, &error);
+        QVERIFY2(files.size() == 1, qPrintable(error));
+        files.first().protocolId = transferProtocol;
+        files.first().csvSeparator = QStringLiteral(";");
+        bool importing = false;
+        int looks = 0;
+        QObject hook;
+        connect(systemUtils, &SystemUtils::setupWaitDialogProgressInGui, &hook,
+                [&](QString text, qlonglong) { importing = importing || text == u("Импорт данных..."); },
+                Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &hook,
+                [&](qlonglong, bool *running, bool) {
+                    if (importing && ++looks >= cancelAt)
+                        *running = false;
+                },
+                Qt::DirectConnection);
+        LoadRun run;
+        QVERIFY2(!run.run(files, options(csv)), qPrintable(run.resultMessage));
+        QVERIFY(importing);
+        QCOMPARE(run.resultMessage, u("Загрузка прервана пользователем!"));
+        QVERIFY(run.cancelled);
+        QCOMPARE(run.failedIndex, 0);
+        QCOMPARE(goodsRows(), before);
+        QVERIFY(run.journaled);
+        QCOMPARE(journal(), QStringList{u("Загрузка данных|7701|Ошибка при загрузке! Загрузка прервана пользователем!|") + csv});
+    }
+
     // The window tells a failing run as an information (an error box is
     // kept for a file that cannot be copied or was changed) and journals
     // it: a CSV file without a protocol, one with an empty separator.
@@ -956,6 +1004,45 @@ private slots:
                 delete window;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+
+    // The CSV options (separators, "Очистить перед загрузкой") show for a
+    // CSV file only: a file of another kind shown after a CSV one hides
+    // them, as an exchange XML file does, instead of leaving the CSV file's
+    // separators up where nothing reads them.
+    void csvOptionsShowForACsvFileOnly_data()
+    {
+        QTest::addColumn<QString>("second"); // the file chosen after a CSV one
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("another CSV file") << u("ещё/Номенклатура.csv") << true;
+        QTest::newRow("a file of its own format") << u("данные.txt") << false;
+        QTest::newRow("an exchange XML file") << u("данные.xml") << false;
+    }
+
+    void csvOptionsShowForACsvFileOnly()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, shown);
+        const QString csv = dir.filePath(u("view/Номенклатура.csv"));
+        const QString other = dir.filePath(u("view/") + second);
+        QVERIFY(QDir().mkpath(QFileInfo(other).absolutePath()));
+        QVERIFY(writeAll(csv, u("Наименование;Цена\r\nСоль;1.00\r\n").toUtf8()));
+        QVERIFY(writeAll(other, other.endsWith(QLatin1String(".xml")) ? QByteArray("<root/>")
+                                                                       : u("Наименование;Цена\r\nПерец;2.00\r\n").toUtf8()));
+        QPointer<LoadDataWidget> window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        auto *separator = window->findChild<QLineEdit *>(QStringLiteral("leSeparator"));
+        auto *textSeparator = window->findChild<QLineEdit *>(QStringLiteral("leTextSeparator"));
+        auto *clear = window->findChild<QCheckBox *>(QStringLiteral("cbClearBeforeLoad"));
+        QVERIFY(separator && textSeparator && clear);
+        QVERIFY2(window->chooseFile(csv), qPrintable(window->preparationError()));
+        QVERIFY(!separator->isHidden() && !textSeparator->isHidden() && !clear->isHidden());
+        QCOMPARE(separator->text(), QStringLiteral(";"));
+        QCOMPARE(textSeparator->text(), QStringLiteral("\""));
+        window->chooseFile(other);
+        QCOMPARE(!separator->isHidden(), shown);
+        QCOMPARE(!textSeparator->isHidden(), shown);
+        QCOMPARE(!clear->isHidden(), shown);
+        delete window.data();
     }
 
     // While a run imports a file of a package, that file is the shown one
@@ -1347,6 +1434,31 @@ private slots:
             QVERIFY(window.protocolEditor());
             QCOMPARE(window.protocolEditor()->getValue().toULongLong(), transferProtocol);
         }
+    }
+
+    // A package whose manifest names no file for its entry: the window
+    // tells "Не выбран файл загрузки" and writes no journal row, as the
+    // run says; it does not add that the journal row could not be written.
+    void anEntryWithoutAFileIsToldWithoutAJournalError()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        const QString zip = dir.filePath(QStringLiteral("nofile.zip"));
+        QFile::remove(zip);
+        QVERIFY(Zip::writeFiles(zip, {{QStringLiteral("exfiles/a.xml"), QByteArray("<root/>")},
+                                      {QStringLiteral("manifest.xml"),
+                                       ExchangePackage::manifestDocument({}, ExchangePackage::protocolUuid(transferProtocol),
+                                                                         QStringLiteral("xml"), {QString()}, QString())}}));
+        QPointer<LoadDataWidget> window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
+        QCOMPARE(window->fileList().size(), 1);
+        QVERIFY(window->fileList().first().filePath.isEmpty() && window->fileList().first().file.isEmpty());
+        Boxes boxes;
+        window->Run();
+        QCOMPARE(window->lastResultMessage(), u("Не выбран файл загрузки"));
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(boxes.infos, QStringList{u("Не выбран файл загрузки")});
+        QCOMPARE(journal(), QStringList());
+        delete window.data();
     }
 
     // "Загрузить данные" shows a wait dialog that can be cancelled; a

@@ -4,6 +4,7 @@
 // names of the export files, the offered operations and the selection
 // conditions of a free choice export; the information text the import
 // window shows of an exchange file's header.
+#include "exchangedata.h"
 #include "exchangejournal.h"
 #include "exchangepackage.h"
 #include "packagecheck.h"
@@ -11,6 +12,7 @@
 #include "selectionquery.h"
 #include "zip.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDomDocument>
 #include <QEasingCurve>
@@ -729,6 +731,66 @@ private slots:
         QVERIFY(changed.hashMismatch);
         QCOMPARE(changed.text, QString(text).replace(QStringLiteral("Хеш сумма файла верная!"),
                                                      QStringLiteral("Не совпадает хеш сумма файла!")));
+    }
+
+    // The hash is checked as its writer made it, whatever the file's size:
+    // "hash2" as the file writer digests a file (by chunks of 30,000,000
+    // bytes, so a larger file is no one digest of its bytes), "hash" as
+    // the text writer digests the whole text. A byte changed past the first
+    // chunk is seen; the check changes nothing in the file.
+    void theHashOfAFileOfAnySize_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("padding");
+        QTest::newRow("hash2, one chunk") << QStringLiteral("hash2") << 1000;
+        QTest::newRow("hash2, two chunks") << QStringLiteral("hash2") << 30000100;
+        QTest::newRow("hash, one chunk") << QStringLiteral("hash") << 1000;
+        QTest::newRow("hash, two chunks") << QStringLiteral("hash") << 30000100;
+    }
+
+    void theHashOfAFileOfAnySize()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, padding);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("exchange.xml"));
+        const bool second = key == QLatin1String("hash2");
+        const QString placeholder = second ? ExchangePackage::hashPlaceholder() : QStringLiteral("##hash##");
+        QByteArray bytes = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root %1=\"%2\"><packageInfo>"
+                                          "<versionRules>2.1</versionRules></packageInfo><content>")
+                               .arg(key, placeholder)
+                               .toUtf8();
+        bytes += QByteArray(padding, ' ') + "<x>1</x></content></root>\n";
+        if (!second)
+            bytes.replace("##hash##", ExchangeData::getHashSum(bytes).toLatin1());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        }
+        if (second)
+            QVERIFY(ExchangePackage::writeHashOverPlaceholder(path));
+        const auto stored = [&path]() {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                                                  : QByteArray();
+        };
+        const QByteArray before = stored();
+        const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(path);
+        QVERIFY(info.opened && info.headerRead && info.hasHash);
+        QVERIFY2(!info.hashMismatch, qPrintable(info.text));
+        QCOMPARE(stored(), before);
+
+        // "1" to "2" near the end.
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() - 23));
+            QCOMPARE(file.read(1), QByteArray("1"));
+            QVERIFY(file.seek(file.size() - 23));
+            file.write("2");
+        }
+        QVERIFY(LoadPackage::xmlFileInformation(path).hashMismatch);
     }
 
     // Without a hash the text says so at its end; a file that does not

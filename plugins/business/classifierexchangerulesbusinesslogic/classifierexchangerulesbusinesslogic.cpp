@@ -541,9 +541,11 @@ bool Classifierexchangerulesbusinesslogic::getLinkedEntityAlias(const EntityPoin
     if (field->isGroup || type.tableAlias.isEmpty())
         return false;
     alias = type.tableAlias;
+    // The table a default value of ";" and an alias names (the structure
+    // gives it without the ";").
     const QString linkTable = structure.getEntityFieldLinkTableAlias(QString(), entity->alias, field->alias);
     if (!linkTable.isEmpty())
-        alias = linkTable.startsWith(QLatin1Char(';')) ? linkTable.mid(1) : linkTable;
+        alias = linkTable;
     return true;
 }
 

@@ -488,7 +488,7 @@ void LoadDataWidget::Run()
     }
     if (!ok)
         infoFile->setText(infoFile->text() + QStringLiteral("\n\n") + resultInfo);
-    if (!run.journaled && run.failedIndex >= 0 && resultInfo != QLatin1String("Не выбран файл загрузки") && systemUtils)
+    if (!run.journaled && run.failedIndex >= 0 && resultInfo != QStringLiteral("Не выбран файл загрузки") && systemUtils)
         systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."));
     ChangeDataWidget::refreshJournalWindow();
     // A failure is told as an information, a cancel too; only a file that

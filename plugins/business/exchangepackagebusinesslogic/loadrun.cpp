@@ -325,7 +325,14 @@ bool LoadRun::loadCsv(LoadFileManifestInfo &file, const ImportOptions &options)
     importer.setTrimValuesBegin(options.trimValuesBegin);
     importer.setTrimValuesEnd(options.trimValuesEnd);
     importer.setSeparator(separator);
+    // The file is imported under the run's wait dialog, whose "Отмена" it
+    // honours: the file's transaction is rolled back and the run stops as
+    // it stops inside any other file (a cancel ignored here was told as a
+    // success with the whole file written).
+    importer.setStopOnCancel(true);
     importer.importEntityByProtocol(file.protocolId, QFileInfo(file.filePath).baseName(), file.filePath);
+    if (importer.getError() && importer.getLastErrorText() == CsvDataImporter::cancelledText())
+        return failCancelled();
     if (importer.getError())
         return fail(importer.getLastErrorText());
     file.countInserted = importer.getCountInsertesItems();

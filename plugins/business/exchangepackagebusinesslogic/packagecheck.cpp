@@ -366,12 +366,11 @@ XmlFileInfo xmlFileInformation(const QString &path)
             info.text += QStringLiteral("\nДата выгрузки: %1\n").arg(value);
         } else if (key == QLatin1String("hash") || key == QLatin1String("hash2")) {
             info.hasHash = !value.isEmpty() || info.hasHash;
-            // Checked on a copy in memory: the check puts the placeholder
-            // back where the hash stands, and the file stays as it is.
-            file.seek(0);
-            QByteArray bytes = file.readAll();
-            const bool ok = ExchangeData::checkHashSum(
-                bytes, value,
+            // Read a chunk at a time, the file left as it is (the whole
+            // file read for it was as large as the file, and a file past a
+            // digest's chunk was a mismatch).
+            const bool ok = ExchangeData::checkFileHashSum(
+                file, value,
                 key == QLatin1String("hash") ? QStringLiteral("##hash##") : QStringLiteral("############################hash"));
             if (!ok)
                 info.hashMismatch = true;

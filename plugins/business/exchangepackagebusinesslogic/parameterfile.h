@@ -13,6 +13,10 @@
 // writes them.
 namespace ParameterFile {
 
+// The largest parameter file read: a file past it is refused before it is
+// read (it was read whole, however large).
+constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
 struct Record
 {
     QString name;

@@ -21,6 +21,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -358,7 +359,11 @@ bool ParametersViewWidget::saveToFile(const QString &path)
 bool ParametersViewWidget::loadFromFile(const QString &path)
 {
     QFile file(path);
-    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly) || file.size() > ParameterFile::MaxFileSize)
+        return false;
+    const QByteArray data = file.read(ParameterFile::MaxFileSize + 1);
+    if (data.size() > ParameterFile::MaxFileSize)
+        return false;
     QList<ParameterFile::Record> records;
     if (!ParameterFile::read(data, &records))
         return false;
@@ -388,22 +393,44 @@ bool ParametersViewWidget::loadFromFile(const QString &path)
 
 void ParametersViewWidget::on_tbSave_clicked()
 {
-    QString path = QFileDialog::getSaveFileName(nullptr, QString(), QString(), QString());
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".par")))
-        path += QStringLiteral(".par");
-    if (!saveToFile(path) && systemUtils)
-        systemUtils->showErrorMessage(QStringLiteral("Ошибка записи файла параметров <b>%1</b>.").arg(path));
+    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), QString(), QString());
+    if (!path.isEmpty())
+        saveChosenFile(path);
 }
 
 void ParametersViewWidget::on_tbLoad_clicked()
 {
     const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Открыть файл"), QString(), QStringLiteral("*.par"));
-    if (path.isEmpty())
-        return;
-    if (!loadFromFile(path) && systemUtils)
+    if (!path.isEmpty())
+        loadChosenFile(path);
+}
+
+bool ParametersViewWidget::saveChosenFile(QString path)
+{
+    if (!path.endsWith(QLatin1String(".par")))
+        path += QStringLiteral(".par");
+    if (saveToFile(path))
+        return true;
+    // The box is rich text: a path is shown as the text it is.
+    if (systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка записи файла параметров <b>%1</b>.").arg(path.toHtmlEscaped()));
+    return false;
+}
+
+bool ParametersViewWidget::loadChosenFile(const QString &path)
+{
+    if (QFileInfo(path).size() > ParameterFile::MaxFileSize) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Файл параметров <b>%1</b> больше %2 байт: значения не загружены.")
+                                              .arg(path.toHtmlEscaped())
+                                              .arg(ParameterFile::MaxFileSize));
+        return false;
+    }
+    if (loadFromFile(path))
+        return true;
+    if (systemUtils)
         systemUtils->showErrorMessage(QStringLiteral("Файл параметров <b>%1</b> поврежден: значения не загружены.").arg(path.toHtmlEscaped()));
+    return false;
 }
 
 // ---- the value delegate --------------------------------------------------------------------------

@@ -59,6 +59,11 @@ public:
     // answers false.
     bool saveToFile(const QString &path);
     bool loadFromFile(const QString &path);
+    // What the panel's two buttons do with the file their dialog gave: a
+    // saved file gets ".par"; a failure is told (its path as text), a file
+    // past ParameterFile::MaxFileSize is refused unread.
+    bool saveChosenFile(QString path);
+    bool loadChosenFile(const QString &path);
 
     // The metabase type alias for a parameter type name: the type whose
     // full name is that name, else whose alias is it, else the type that
