@@ -10,6 +10,7 @@
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "objecthelper.h"
+#include "objecthelper_structures.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
 #include "usersettings.h"
@@ -290,6 +291,37 @@ private slots:
         QVERIFY2(kinds.contains(u("Процедуры")), qPrintable(kinds.join(',')));
         QVERIFY(kinds.contains(u("Отчеты")));
         QVERIFY(kinds.contains(u("Функциональные задачи")));
+    }
+
+    // A ticked menu lists the entries of every subsystem below it, however
+    // deep (the walk reads the menu whole): below each subsystem's row a row
+    // for each of its entries in the menu's own read, in their order, the
+    // subsystems among them with theirs.
+    void nestedSubsystemsListTheirEntries()
+    {
+        const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> menu =
+            readSubsystemTree(objectHelper, 4001);
+        QVERIFY(menu.size() >= 3);
+        MetadataStructureBuilder builder(filterOf({{"subsystem", 4001}}));
+        QVERIFY(builder.build());
+        QCOMPARE(builder.getModel()->rowCount(), 1);
+        int subsystems = 0;
+        std::function<void(const QModelIndex &, DBSerial)> check = [&](const QModelIndex &row, DBSerial id) {
+            ++subsystems;
+            const QList<ObjectHelper::SubsystemChildObjectInfo> entries = menu.value(id);
+            const QAbstractItemModel *model = row.model();
+            QCOMPARE(model->rowCount(row), entries.size());
+            for (int i = 0; i < entries.size(); ++i) {
+                const QModelIndex child = model->index(i, 0, row);
+                QVERIFY2(!model->index(i, 1, row).data().toString().isEmpty(), qPrintable(entries.at(i).caption));
+                if (entries.at(i).objectInfo.objectPurpose == QLatin1String("subsystem")) {
+                    QCOMPARE(text(child), u("Подсистемы"));
+                    check(child, entries.at(i).objectInfo.objectId);
+                }
+            }
+        };
+        check(builder.getModel()->index(0, 0), 4001);
+        QCOMPARE(subsystems, menu.size());
     }
 };
 

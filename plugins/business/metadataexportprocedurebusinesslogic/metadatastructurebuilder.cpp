@@ -8,6 +8,7 @@
 #include "metarecordselect.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
+#include "objecthelper_structures.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
 
@@ -425,6 +426,28 @@ void MetadataStructureBuilder::walk()
         int lookup = -1; // in lookupOrder
         int pos = -1;
     };
+    // The entries of every subsystem below a ticked one, read with its whole
+    // menu in one go (readSubsystemTree: one statement on a database
+    // connection) instead of a statement a subsystem; a subsystem the
+    // menus read so far cover and that is not among them has no entries.
+    QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> subsystemEntries;
+    QSet<DBSerial> subsystemsRead;
+    const auto entriesOf = [&](DBSerial subsystemId) {
+        if (!subsystemsRead.contains(subsystemId)) {
+            const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> menu =
+                readSubsystemTree(objectHelper, subsystemId);
+            subsystemsRead.insert(subsystemId);
+            for (auto it = menu.constBegin(); it != menu.constEnd(); ++it) {
+                subsystemEntries.insert(it.key(), it.value());
+                subsystemsRead.insert(it.key());
+                for (const ObjectHelper::SubsystemChildObjectInfo &entry : it.value()) {
+                    if (entry.objectInfo.objectPurpose == QLatin1String("subsystem"))
+                        subsystemsRead.insert(entry.objectInfo.objectId);
+                }
+            }
+        }
+        return subsystemEntries.value(subsystemId);
+    };
     QList<int> level = roots;
     while (!level.isEmpty()) {
         // By the object's place in the level (a leaf's list stays empty,
@@ -457,8 +480,7 @@ void MetadataStructureBuilder::walk()
             };
             if (plan.subsystem) {
                 // A subsystem's entries, procedures and reports among them.
-                const QList<ObjectHelper::SubsystemChildObjectInfo> entries =
-                    objectHelper->getSubsystemChilds(object.objectId);
+                const QList<ObjectHelper::SubsystemChildObjectInfo> entries = entriesOf(object.objectId);
                 int entryAllowed = allowed;
                 if (!entries.isEmpty() && !allowedLists.at(allowed).contains(QStringLiteral("procedure")))
                     entryAllowed = allowedId(QStringList(allowedLists.at(allowed))
