@@ -512,6 +512,46 @@ private slots:
                  (QVariantMap{{QStringLiteral("error"), QStringLiteral("error in query")}}));
     }
 
+    // A set's values go to the row its own save wrote, though another save
+    // of the same name by the same user wrote one just after it (here a
+    // trigger writes that row, as a second program's save at the same
+    // moment would): the values were taken to the newest row of that name.
+    void aSetsValuesGoToItsOwnRow()
+    {
+        UserInfo user;
+        user.id = 1;
+        globalProjectSettings.setUser(user);
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "DELETE FROM s_content.dict_report_settings; "
+                                 "CREATE FUNCTION s_content.zv_second_save() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                 "IF pg_trigger_depth() = 1 THEN INSERT INTO s_content.dict_report_settings (name, "
+                                 "report_name, user_id, load_by_default) VALUES (NEW.name, NEW.report_name, NEW.user_id, "
+                                 "false); END IF; RETURN NEW; END $f$; "
+                                 "CREATE TRIGGER zv_second_save AFTER INSERT ON s_content.dict_report_settings FOR EACH ROW "
+                                 "EXECUTE FUNCTION s_content.zv_second_save()"),
+                             &error),
+                 qPrintable(error));
+        ReportPrint report(nullptr, nullptr);
+        report.reportName = QStringLiteral("ПоискОрганизации");
+        const QVariantMap values{
+            {QStringLiteral("necessary_params"),
+             QVariantMap{{QStringLiteral("0"), QVariantMap{{QStringLiteral("parameter"), QStringLiteral("ИНН")},
+                                                           {QStringLiteral("value"), QStringLiteral("7701000101")}}}}}};
+        const QVariantMap set{{QStringLiteral("name_full"), QStringLiteral("Одновременная")},
+                              {QStringLiteral("report"), true},
+                              {QStringLiteral("its_default"), QStringLiteral("true")}};
+        const QString saved = report.saveUserParams(set, values);
+        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER zv_second_save ON s_content.dict_report_settings; "
+                                           "DROP FUNCTION s_content.zv_second_save()")));
+        const QStringList stored = m_db.query(QStringLiteral(
+            "SELECT s.load_by_default || '|' || p.name || '=' || p.param_value FROM s_content.part_report_setting_params p "
+            "JOIN s_content.dict_report_settings s ON s.id = p.link"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_report_settings")));
+        QCOMPARE(saved, QStringLiteral("ok"));
+        QCOMPARE(stored, QStringList{QStringLiteral("true|ИНН=7701000101")});
+    }
+
     void reportIdsByAlias()
     {
         ReportPrint report(nullptr, nullptr);

@@ -469,17 +469,19 @@ QString ReportPrint::saveUserParams(QVariantMap setting, QVariantMap paramsStruc
                 .result)
         return missing;
 
+    // The code of the row this insert wrote: another save of the same name
+    // at the same moment writes a row of its own (the newest row of that
+    // name, read back after the insert, could be that one, and both saves
+    // put their values into it).
     const QueryExecutor::QueryResult inserted = runSettingsQuery(
         QStringLiteral("INSERT INTO НастройкиОтчетовСистемный (Наименование, Отчет, Пользователь, ЗагружатьПоУмолчанию, "
-                       "ВерсияОтчета, Дата) VALUES (:zvName, :zvReport, :zvUser, :zvDefault, :zvVersion, :zvDate)"),
+                       "ВерсияОтчета, Дата) VALUES (:zvName, :zvReport, :zvUser, :zvDefault, :zvVersion, :zvDate) "
+                       "returning Код"),
         {nameBind, reportBind, userBind, QueryBindValue(QStringLiteral("zvDefault"), isDefault),
-         QueryBindValue(QStringLiteral("zvVersion"), version), QueryBindValue(QStringLiteral("zvDate"), date)});
-    const QueryExecutor::QueryResult created = runSettingsQuery(
-        QStringLiteral("SELECT н.Код AS Код FROM НастройкиОтчетовСистемный н WHERE н.Наименование = :zvName "
-                       "AND н.Отчет = :zvReport AND н.Пользователь = :zvUser ORDER BY н.Код DESC"),
-        {nameBind, reportBind, userBind}, {QStringLiteral("Код")});
-    const QString code = created.result && !created.records.isEmpty()
-                             ? created.getRecordValue(QStringLiteral("Код"), created.records.first()).toString()
+         QueryBindValue(QStringLiteral("zvVersion"), version), QueryBindValue(QStringLiteral("zvDate"), date)},
+        {QStringLiteral("Код")});
+    const QString code = inserted.result && !inserted.records.isEmpty()
+                             ? inserted.getRecordValue(QStringLiteral("Код"), inserted.records.first()).toString()
                              : QString();
     // Without the set's record its values would belong to no set: the save
     // stops and says so.
