@@ -386,7 +386,16 @@ bool SystemUtils::killUniqueTempDir(QString dirPath)
     ZV_LOG(Log::AppMessages) << "SystemUtils::Удаление временного каталога" << dirPath;
     const QString tmp = QDir::cleanPath(getTmpDir(true));
     const QString path = QDir::cleanPath(dirPath);
-    if (path == tmp || path.startsWith(tmp + QLatin1Char('/')))
+    // The path is judged where it leads, not as written: a link standing in
+    // the temporary directory (the job itself or a directory above it) would
+    // have its target outside emptied.
+    const QFileInfo given(path);
+    const QString realTmp = QFileInfo(tmp).canonicalFilePath();
+    const QString real = given.canonicalFilePath();
+    const bool leadsInside = !given.exists()
+                             || (!realTmp.isEmpty() && !given.isSymLink()
+                                 && (real == realTmp || real.startsWith(realTmp + QLatin1Char('/'))));
+    if ((path == tmp || path.startsWith(tmp + QLatin1Char('/'))) && leadsInside)
         return removeDir(path);
     ZV_LOG(Log::ErrorMessages) << "SystemUtils::Заданный на удаление каталог" << dirPath
                                << "не является подкаталогом для каталога временных файлов" << tmp;

@@ -349,6 +349,34 @@ private slots:
         QDir(path).removeRecursively();
     }
 
+    // A link standing inside the temporary directory points out of it: the
+    // directory it leads to is outside, and is neither emptied nor removed.
+    void linksOutOfTheTemporaryDirectoryAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("link");   // made inside the temporary directory, pointing to OUT
+        QTest::addColumn<QString>("victim"); // given to killUniqueTempDir
+        QTest::addColumn<QString>("precious"); // relative to OUT
+        QTest::newRow("the job itself is a link") << "job" << "job" << "precious.txt";
+        QTest::newRow("a linked parent") << "via" << "via/job" << "job/precious.txt";
+    }
+    void linksOutOfTheTemporaryDirectoryAreNotFollowed()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, victim);
+        QFETCH(QString, precious);
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        touch(out.filePath(precious), "keep me");
+        const QString tmp = m_utils.getTmpDir();
+        const QString linkPath = tmp + "/" + link;
+        QVERIFY(QFile::link(out.path(), linkPath));
+        const auto dropLink = qScopeGuard([linkPath] { QFile::remove(linkPath); });
+
+        QVERIFY(!m_utils.killUniqueTempDir(tmp + "/" + victim));
+        QCOMPARE(contentOf(out.filePath(precious)), QByteArray("keep me"));
+        QVERIFY(QFileInfo(linkPath).isSymLink());
+    }
+
     void lastDirectoryAndNames()
     {
         QCOMPARE(m_utils.getLastDir(), m_utils.getTmpDir());
