@@ -4,6 +4,7 @@
 #include "guistyle_p.h"
 #include "systemutils.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
@@ -391,9 +393,18 @@ bool HierarchicalDelegate::isOpenableUrl(const QUrl &url)
 
 void HierarchicalDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
     const bool decorated = !qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).isNull();
     if (index.data(ViewTypeRole).toString() == QLatin1String("UrlLabel")) {
+        // The cell's background and icon, without a text: the link is its
+        // text, drawn once below (a model that also gives the link's text as
+        // the display text would have it drawn twice).
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        base.text.clear();
+        base.features &= ~QStyleOptionViewItem::HasDisplay;
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
         if (!isLinkCell(index))
             return;
         const Link link = linkOf(index);
@@ -410,6 +421,7 @@ void HierarchicalDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->restore();
         return;
     }
+    QStyledItemDelegate::paint(painter, option, index);
     const QPixmap picture = qvariant_cast<QPixmap>(index.data(PixmapRole));
     if (picture.isNull())
         return;

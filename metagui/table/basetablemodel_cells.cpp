@@ -155,8 +155,7 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
     };
     switch (role) {
     case Qt::DisplayRole:
-        if (kind == QLatin1String("UrlLabel"))
-            return guiHelper ? guiHelper->getLinkText(value().toString()) : QString();
+        // A link cell has no text of its own: the delegate draws the link.
         if (kind == QLatin1String("NumberSlider"))
             return cellView(row, columns.at(index.column()).fieldMetaAlias);
         return QString();
@@ -193,6 +192,11 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
         if (recordValue(deletionMarkAlias).toBool())
             return QBrush(QColor(constantText(QStringLiteral("DeletedItemForegroundColor"), QStringLiteral("#8A8A8A"),
                                               QStringLiteral("default"))));
+        return QVariant();
+    case Qt::AccessibleTextRole:
+        // The name a link cell gives the accessibility bus: its link text.
+        if (kind == QLatin1String("UrlLabel"))
+            return guiHelper ? guiHelper->getLinkText(value().toString()) : QString();
         return QVariant();
     case Qt::ToolTipRole: {
         if (kind == QLatin1String("HtmlLabel") || kind == QLatin1String("ImageLabel")) {

@@ -79,6 +79,7 @@ private slots:
     void linkCells_data();
     void linkCells();
     void handCursorOverLinks();
+    void linkCellDrawnOnce();
     void htmlBoxLinks_data();
     void htmlBoxLinks();
     void comboEntriesFromMarkers();
@@ -430,6 +431,40 @@ void TestItemViews::handCursorOverLinks()
     QTest::mouseMove(view.viewport(), view.visualRect(model.index(0, 1)).center());
     QTRY_VERIFY(!view.property("haveOverloadedCursor").toBool());
     QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestItemViews::linkCellDrawnOnce()
+{
+    // A model that also gives the link cell a display text: the delegate
+    // draws the link alone, as it does for a cell without one.
+    const auto paintCell = [](const QString &displayText) {
+        HierarchicalTableModel model;
+        model.setRowCount(1);
+        model.setColumnCount(1);
+        const QModelIndex cell = model.index(0, 0);
+        model.setData(cell, QStringLiteral("UrlLabel"), ViewTypeRole);
+        model.setData(cell, linkJson(QStringLiteral("https://example.org"), QStringLiteral("Сайт обмена")), ValueRole);
+        if (!displayText.isEmpty())
+            model.setData(cell, displayText, Qt::DisplayRole);
+        HierarchicalDelegate delegate;
+        QImage image(240, 30, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.state = QStyle::State_Enabled;
+        option.font = QApplication::font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.palette = QApplication::palette();
+        delegate.paint(&painter, option, cell);
+        painter.end();
+        return image;
+    };
+    const QImage linkOnly = paintCell(QString());
+    QImage blank(linkOnly.size(), linkOnly.format());
+    blank.fill(Qt::white);
+    QVERIFY(linkOnly != blank); // the link is drawn
+    QCOMPARE(paintCell(QStringLiteral("Сайт обмена")), linkOnly);
 }
 
 void TestItemViews::comboEntriesFromMarkers()

@@ -153,6 +153,23 @@ private:
         return openDictionary(QStringLiteral("Организации"), source);
     }
 
+    // A GUI helper for one test, as the program has it; the other tests
+    // here go without one.
+    static auto withGuiHelper()
+    {
+        const bool own = !guiHelper;
+        if (own)
+            guiHelper = new GuiHelper();
+        return qScopeGuard([own] {
+            if (own) {
+                // The table's widgets go first.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                delete guiHelper;
+                guiHelper = nullptr;
+            }
+        });
+    }
+
     TableHandle openDictionary(const QString &alias, BaseDataSource **source,
                                const QString &tableProperties = QString(),
                                const QString &kind = QStringLiteral("dict_table"),
@@ -486,17 +503,7 @@ private slots:
         QFETCH(QString, hint);
         // The date editor's line comes from the GUI helper, as in the program;
         // the other tests here go without one.
-        const bool ownGuiHelper = !guiHelper;
-        if (ownGuiHelper)
-            guiHelper = new GuiHelper();
-        const auto dropGuiHelper = qScopeGuard([ownGuiHelper] {
-            if (ownGuiHelper) {
-                // The table's widgets go first.
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                delete guiHelper;
-                guiHelper = nullptr;
-            }
-        });
+        const auto dropGuiHelper = withGuiHelper();
         // The order as the demo has it for the next case, whatever this one did.
         const auto restoreOrder = qScopeGuard([] {
             QSqlQuery restore(QSqlDatabase::database(QLatin1String(secondConnection)));
@@ -719,6 +726,8 @@ private slots:
     void linkCellsOpenOnAClick()
     {
         QFETCH(bool, linkFrozen);
+        // With the program's GUI helper, which gives the link its text.
+        const auto dropGuiHelper = withGuiHelper();
         BaseDataSource *ds = nullptr;
         const TableHandle opened = openDictionary(QStringLiteral("ПодключенияКСерверам"), &ds);
         QVERIFY(opened);
@@ -742,6 +751,12 @@ private slots:
 
         const QModelIndex cell = model->index(0, site);
         QVERIFY(HierarchicalDelegate::isLinkCell(cell));
+        // The delegate draws the link; the cell itself has no text to draw
+        // under it. Its name for the accessibility bus and its tool tip are
+        // the link's text.
+        QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString());
+        QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Сайт обмена"));
+        QCOMPARE(cell.data(Qt::ToolTipRole).toString(), QStringLiteral("Сайт обмена"));
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
