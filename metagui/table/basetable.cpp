@@ -571,8 +571,12 @@ void BaseTable::makeFieldsHelper()
     // from him) are none of the list's: the description's fields carry no
     // marks of the user, they are marked as the list's data unit marks its
     // own, or the settings dialogs offered them as columns and sort keys.
+    // The user's settings of this table are kept apart by its place: the
+    // lines of one record are not those of another (the suffix the data
+    // source announces, "_of_<owner id>" among others).
+    const QString suffix = source->getAnnouncedParams().value(QStringLiteral("tableSuffix")).toString();
     fieldsHelper = FieldsHelper::fillFieldsHelper(unit->getDataUnit()->dataPurpose, nullptr, nullptr, nullptr,
-                                                  nullptr, QString(), QString(),
+                                                  nullptr, suffix, QString(),
                                                   &ObjectDataHelper::checkAccessibleFieldsStatic, QList<FieldInfo>(),
                                                   false, false);
     if (!fieldsHelper)

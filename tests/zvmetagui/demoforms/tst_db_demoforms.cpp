@@ -1132,6 +1132,38 @@ private slots:
     // A delivery opened for viewing ("Просмотр", or the record locked by
     // another user): its lines offer no command that writes, a line does
     // not open in place, and no quantity reaches the database.
+    // A part table keeps its user settings apart by its owner record: the
+    // lines of two deliveries (or the deliveries of two goods) are two
+    // settings, the lines of a new record one that is never stored.
+    void partSettingsKeptApartByRecord_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("setting"); // %1: the owner record's id
+        QTest::newRow("delivery lines") << "Поставки" << "partTableWidget_СтрокиПоставки"
+                                        << "s_content.part_delivery_lines_of_%1";
+        QTest::newRow("deliveries of goods") << "Номенклатура" << "virtualPartTableWidget_ПоставкиНоменклатуры"
+                                             << "s_content.part_delivery_lines_vpt_virtual_part_table_id_1093_of_%1";
+    }
+    void partSettingsKeptApartByRecord()
+    {
+        QFETCH(QString, alias);
+        QFETCH(QString, part);
+        QFETCH(QString, setting);
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        const ObjectInfo tableInfo = table(alias, "dict_table");
+        for (const DBSerial id : {DBSerial(1), DBSerial(2), DBSerial(0)}) {
+            ObjectWidget *form = openRecord(tableInfo, id);
+            QVERIFY(form);
+            auto *widget = qobject_cast<PartTableWidget *>(
+                form->findObjectInChildObjects(part, QStringLiteral("*"), QStringLiteral(".")));
+            QVERIFY2(widget && widget->getTable() && widget->getTable()->getFieldsHelper(), qPrintable(part));
+            const QString expected = id != 0 ? setting.arg(id) : setting.arg(QStringLiteral("0_#sws#"));
+            QCOMPARE(widget->getTable()->getFieldsHelper()->getSetting(), expected);
+        }
+    }
+
     void viewedDeliveryWritesNoLines()
     {
         if (!guiHelper)
