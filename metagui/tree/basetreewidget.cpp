@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <set>
 
 using zvcontainers::addValueProperty;
@@ -339,6 +340,11 @@ void BaseTreeWidget::addRowsToTree(QVariantList rowsList)
     std::vector<int> remaining(size_t(rowsList.size()));
     for (int i = 0; i < rowsList.size(); ++i)
         remaining[size_t(i)] = i;
+    // Where each child made here stood among the rows given: a row placed
+    // by a later pass (it came before its group) still goes among its
+    // siblings in that order.
+    QHash<QTreeWidgetItem *, int> givenAt;
+    QSet<QTreeWidgetItem *> parentsFilled;
     int counter = 0;
     while (!remaining.empty()) {
         std::vector<int> left;
@@ -363,6 +369,10 @@ void BaseTreeWidget::addRowsToTree(QVariantList rowsList)
                 item = new QTreeWidgetItem();
             }
             setTreeItemSettings(item, row, parent);
+            if (parent) {
+                givenAt.insert(item, i);
+                parentsFilled.insert(parent);
+            }
             if (row.contains(QStringLiteral("data")))
                 item->setData(0, DataRole, row.value(QStringLiteral("data")));
             if (row.contains(QStringLiteral("id")))
@@ -381,6 +391,19 @@ void BaseTreeWidget::addRowsToTree(QVariantList rowsList)
             return;
         }
         remaining.swap(left);
+    }
+    for (QTreeWidgetItem *parent : qAsConst(parentsFilled)) {
+        auto found = groupChildItems.find(parent);
+        if (found == groupChildItems.end())
+            continue;
+        // The children made here stand at the end of the list, after those
+        // of earlier calls.
+        QList<QTreeWidgetItem *> &children = found.value();
+        auto firstNew = std::find_if(children.begin(), children.end(),
+                                     [&givenAt](QTreeWidgetItem *child) { return givenAt.contains(child); });
+        std::stable_sort(firstNew, children.end(), [&givenAt](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+            return givenAt.value(a, -1) < givenAt.value(b, -1);
+        });
     }
     // Every group of the main tree is filled with what waits for it, and
     // opened again when the form asks so, also one filled by an earlier call

@@ -285,6 +285,43 @@ private slots:
         QCOMPARE(tree.tree()->topLevelItemCount(), 1);
     }
 
+    // A row that comes before its group (and may not make one of its own)
+    // is placed when the group is there, among its siblings in the order
+    // the rows were given.
+    void lateRowsKeepTheirOrder_data()
+    {
+        QTest::addColumn<QStringList>("given"); // "name>group" for a row waiting for its group, "+group" a group
+        QTest::addColumn<QStringList>("children");
+        QTest::newRow("one row before its group") << QStringList{"a>g", "+g", "b>g"} << QStringList{"a", "b"};
+        QTest::newRow("two rows before their group")
+            << QStringList{"a>g", "x>g", "+g", "b>g", "c>g"} << QStringList{"a", "x", "b", "c"};
+        QTest::newRow("rows in their order") << QStringList{"+g", "a>g", "b>g"} << QStringList{"a", "b"};
+    }
+    void lateRowsKeepTheirOrder()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, children);
+        BaseTreeWidget tree(ObjectPropertyList{value("baseTreeWidgetColumns", QStringLiteral("[{\"caption\":\"A\"}]"))});
+        tree.refreshWidget();
+        QVariantList rows;
+        for (const QString &entry : given) {
+            if (entry.startsWith(QLatin1Char('+'))) {
+                rows << group(entry.mid(1));
+            } else {
+                QVariantMap waiting = row(entry.section(QLatin1Char('>'), 0, 0), entry.section(QLatin1Char('>'), 1));
+                waiting.insert(QStringLiteral("autoGroup"), false);
+                rows << waiting;
+            }
+        }
+        tree.addRowsToTree(rows);
+        QTreeWidgetItem *g = topNamed(tree.tree(), QStringLiteral("g"));
+        QVERIFY(g);
+        QStringList placed;
+        for (int i = 0; i < g->childCount(); ++i)
+            placed << g->child(i)->text(0);
+        QCOMPARE(placed, children);
+    }
+
     void rowsInsertedRemovedAndUpdated()
     {
         BaseTreeWidget tree(ObjectPropertyList{value("baseTreeWidgetColumns", QStringLiteral("[{\"caption\":\"A\"}]"))});
