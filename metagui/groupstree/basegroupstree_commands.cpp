@@ -725,7 +725,10 @@ void BaseGroupsTree::setDefaultSorts()
     FieldInfo first = groupsFieldsHelper->getField(0);
     first.properties.insert(QStringLiteral("so"), QStringLiteral("ASC NULLS FIRST"));
     groupsFieldsHelper->addSort(first);
-    treeWidget->header()->setStretchLastSection(stretchLastSection);
+    // Outside the list-hidden mode the last column takes the width left,
+    // whatever the template's "baseGroupsTreeStretchLastSection" says: a
+    // tree placed without it kept one narrow column.
+    treeWidget->header()->setStretchLastSection(true);
 }
 
 void BaseGroupsTree::setSorts(int column, bool keepOldSortOrder, int modifiers)

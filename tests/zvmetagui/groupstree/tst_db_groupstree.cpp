@@ -247,6 +247,34 @@ private slots:
         closeForm(form);
     }
 
+    // Outside the list-hidden mode the tree's last column takes the width
+    // left, whatever the form's template says of it: a tree placed by a
+    // template without the property does not keep one narrow column.
+    void lastColumnTakesTheWidthLeft_data()
+    {
+        QTest::addColumn<QString>("treeProperties");
+        QTest::newRow("no property") << QString();
+        QTest::newRow("property false")
+            << QStringLiteral("<property name=\"baseGroupsTreeStretchLastSection\"><bool>false</bool></property>");
+    }
+    void lastColumnTakesTheWidthLeft()
+    {
+        QFETCH(QString, treeProperties);
+        Form form = openForm(ObjectPropertyList(), treeProperties);
+        QVERIFY(form.root);
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        QVERIFY(tree->header()->stretchLastSection());
+        form.root->getWidget()->resize(600, 300);
+        form.root->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.root->getWidget()));
+        QHeaderView *header = tree->header();
+        int shown = 0;
+        for (int section = 0; section < header->count(); ++section)
+            shown += header->isSectionHidden(section) ? 0 : header->sectionSize(section);
+        QCOMPARE(shown, tree->viewport()->width());
+        closeForm(form);
+    }
+
     // The folder images of the tree come from the theme's constants file
     // "icons": a closed group, a group once opened, as the table's do; the
     // names of the file "default" are not read.
