@@ -156,6 +156,9 @@ void BaseTableView::setFrozenColumnCount(int count)
         auto *frozenHeader = new HierarchicalHeaderView(Qt::Horizontal, frozen);
         frozenHeader->setHighlightSections(false);
         frozenHeader->setSectionsClickable(true);
+        // Made while a row is open in place (a script changed the frozen
+        // columns), it rests as the table's own header does.
+        frozenHeader->setEnabled(horizontalHeader()->isEnabled());
         frozen->setHorizontalHeader(frozenHeader);
         frozen->setFocusPolicy(Qt::NoFocus);
         frozen->verticalHeader()->hide();
@@ -389,11 +392,7 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             Qt::DirectConnection);
     // The indicator shows the first key of the model's sort, none before.
     tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    connect(tableModel, &BaseTableModel::sortChanged, tableView, [this]() {
-        const auto sorted = tableModel->sortColumns();
-        if (!sorted.isEmpty())
-            tableView->horizontalHeader()->setSortIndicator(sorted.first().first, sorted.first().second);
-    });
+    connect(tableModel, &BaseTableModel::sortChanged, tableView, [this]() { showSortIndicator(); });
     connect(tableModel, &QAbstractItemModel::modelReset, tableView, [this]() {
         // A reload ends an in-place edit: its editors belong to rows that
         // are gone.
@@ -416,9 +415,7 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
         updateSectionsMovable();
         // A new set of columns gets its widths; the same set keeps them.
         sizeColumns(false);
-        if (!tableModel->sortColumns().isEmpty())
-            tableView->horizontalHeader()->setSortIndicator(tableModel->sortColumns().first().first,
-                                                            tableModel->sortColumns().first().second);
+        showSortIndicator();
         tableView->setFrozenColumnCount(tableView->frozenColumnCount());
         hideColumnsHiddenByTheirFields();
         // The parent groups of the shown group (the tree mode).
@@ -664,9 +661,20 @@ void BaseTable::applyHelperSorts(bool forNextRead)
         tableModel->setSortKeysForNextRead(sorted);
     else
         tableModel->setSortKeys(sorted, true);
-    const auto shown = tableModel->sortColumns();
-    if (!shown.isEmpty() && tableView)
-        tableView->horizontalHeader()->setSortIndicator(shown.first().first, shown.first().second);
+    showSortIndicator();
+}
+
+void BaseTable::showSortIndicator()
+{
+    if (!tableView || !tableModel)
+        return;
+    // The first key of the rows' sort that is a column; none when the rows
+    // go by keys no column shows (the record code after a third click).
+    const auto sorted = tableModel->sortColumns();
+    if (sorted.isEmpty())
+        tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    else
+        tableView->horizontalHeader()->setSortIndicator(sorted.first().first, sorted.first().second);
 }
 
 void BaseTable::saveSorts()

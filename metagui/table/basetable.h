@@ -634,6 +634,13 @@ private:
     void addByEditMode(bool group);
     // The rows again with the filters and sorts the fields helper holds now.
     void reloadWithHelperSettings();
+    // After a reload: the record of that id current again at that column,
+    // the focus on the table.
+    void bringBackCurrent(DBSerial currentObjectId, int currentColumn);
+    // The rows again after a filter command, the tree too when it is shown.
+    void reloadAfterFilterChange();
+    // The header's sort mark from the model's sort.
+    void showSortIndicator();
     FieldInfo fieldDescription(const QString &fieldMetaAlias);
     void moveCurrentRow(bool next);
     void updateBasementGeometry();

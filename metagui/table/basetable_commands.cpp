@@ -119,8 +119,13 @@ void BaseTable::selectItem(DBSerial objectId, int column, int offset)
             if (tableModel->rowId(r) == objectId)
                 found = r;
         }
-        if (found >= 0)
-            setRowIsCurrent(found, qBound(0, column, qMax(0, tableModel->columnCount() - 1)), true, false, true);
+        // A column the table does not have (none, or one gone since the id
+        // and column were noted: the fields setup hid it) takes the nearest
+        // one, so the record stays current; the report names that column.
+        if (found >= 0) {
+            column = qBound(0, column, qMax(0, tableModel->columnCount() - 1));
+            setRowIsCurrent(found, column, true, false, true);
+        }
         // The same row again: no change is reported, its buttons are made
         // here.
         if (found >= 0 && tableView->currentIndex() == remembered && !inDirectEditing)
@@ -175,6 +180,11 @@ void BaseTable::onAcceptOrRejectReload()
 void BaseTable::onAcceptOrRejectReload(DBSerial currentObjectId, int currentColumn)
 {
     refreshTable();
+    bringBackCurrent(currentObjectId, currentColumn);
+}
+
+void BaseTable::bringBackCurrent(DBSerial currentObjectId, int currentColumn)
+{
     int row = 0;
     emit getItemRow(currentObjectId, &row);
     if (row >= 0 && currentObjectId != 0) {

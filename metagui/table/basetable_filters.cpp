@@ -94,7 +94,7 @@ void BaseTable::removeFieldFilter(QString fieldMetaAlias, QString value, bool pr
             fieldsHelper->removeFilter(filter, QString());
         }
     }
-    reloadWithHelperSettings();
+    reloadAfterFilterChange();
 }
 
 void BaseTable::removeCustomFilter(QString value, QString filterUuid)
@@ -108,7 +108,7 @@ void BaseTable::removeCustomFilter(QString value, QString filterUuid)
     } else {
         fieldsHelper->removeFilter(filter, QStringLiteral("(%1)").arg(value));
     }
-    reloadWithHelperSettings();
+    reloadAfterFilterChange();
 }
 
 void BaseTable::onRemoveFilter()
@@ -118,9 +118,10 @@ void BaseTable::onRemoveFilter()
     fieldsHelper->removeFilters(true);
     const DBSerial current = getCurrentObjectId();
     const int column = getCurrentColumn();
-    reloadWithHelperSettings();
-    if (current != 0)
-        selectItem(current, column, -1);
+    // Reloaded as the end of an in-place edit reloads: the tree, the same
+    // record current, the focus on the table.
+    reloadAfterFilterChange();
+    bringBackCurrent(current, column);
 }
 
 void BaseTable::setSavedFilters(QVariantList filters)
@@ -129,5 +130,14 @@ void BaseTable::setSavedFilters(QVariantList filters)
         return;
     fieldsHelper->removeFilters(true);
     fieldsHelper->addFilters(filters);
+    reloadAfterFilterChange();
+}
+
+void BaseTable::reloadAfterFilterChange()
+{
+    // The filters the helper holds now: read again from the stored
+    // settings, as a full refresh does, the form's filters that are not
+    // stored would go with the one removed.
     reloadWithHelperSettings();
+    refreshTreeIfShown();
 }

@@ -432,6 +432,40 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // A record chosen by id with a column the table does not have: the
+    // record is made current at the nearest column (a column hidden since
+    // the id and column were noted keeps the record current), and the
+    // report names the column made current.
+    void recordByIdWithAColumnPastTheTable_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("current"); // -2: the last column
+        QTest::newRow("none") << -1 << 0;
+        QTest::newRow("past the last") << 99 << -2;
+        QTest::newRow("a column of the table") << 1 << 1;
+    }
+    void recordByIdWithAColumnPastTheTable()
+    {
+        QFETCH(int, column);
+        QFETCH(int, current);
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        if (current == -2)
+            current = model->columnCount() - 1;
+        table->setRowIsCurrent(0, 0, true, false, true);
+        QSignalSpy reported(table, SIGNAL(itemSelected(DBSerial,int)));
+        const DBSerial id = model->rowId(2);
+        table->selectItem(id, column);
+        QCOMPARE(table->getCurrentRow(), 2);
+        QCOMPARE(table->getCurrentColumn(), current);
+        QVERIFY(!reported.isEmpty());
+        QCOMPARE(reported.last().at(0).value<DBSerial>(), id);
+        QCOMPARE(reported.last().at(1).toInt(), current);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // A buffered line saved whole sends its own record's fields, also while
     // a filter shows the lines in other rows than the buffer holds them; a
     // script's view or type of a cell there is that line's.
@@ -855,6 +889,44 @@ private slots:
         QVERIFY(!table->isInDirectEditing());
         QVERIFY(main->isEnabled());
         QVERIFY(frozen->isEnabled());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // Frozen columns changed while a line is open (a form script may): a
+    // frozen header made anew rests as the main one does, and takes the
+    // mouse again when the line ends.
+    void frozenHeaderMadeAgainRestsWhileALineIsOpen_data()
+    {
+        QTest::addColumn<QList<int>>("counts"); // frozen counts set one after the other, from 2
+        QTest::newRow("2 -> 0 -> 2") << QList<int>{0, 2};
+        QTest::newRow("2 -> 0 -> 1") << QList<int>{0, 1};
+        QTest::newRow("2 -> 3") << QList<int>{3};
+    }
+    void frozenHeaderMadeAgainRestsWhileALineIsOpen()
+    {
+        QFETCH(QList<int>, counts);
+        const OrderTableForm opened = openFrozenLines();
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        QVERIFY(QTest::qWaitForWindowExposed(opened.form->getWidget()));
+        table->editRow(0);
+        QVERIFY(table->isInDirectEditing());
+        for (int count : counts)
+            table->setFrozenColumnCount(count);
+        QTableView *frozenView = table->view()->frozenView();
+        QVERIFY(frozenView);
+        QVERIFY(!table->view()->horizontalHeader()->isEnabled());
+        QVERIFY(!frozenView->horizontalHeader()->isEnabled());
+        const auto sorts = table->model()->sortKeys();
+        QTest::mouseClick(frozenView->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(frozenView->horizontalHeader()->sectionViewportPosition(0) + 5,
+                                 frozenView->horizontalHeader()->height() / 2));
+        QVERIFY(table->isInDirectEditing());
+        QCOMPARE(table->model()->sortKeys(), sorts);
+
+        table->commitAllRows(false, false, false);
+        QVERIFY(!table->isInDirectEditing());
+        QVERIFY(table->view()->frozenView()->horizontalHeader()->isEnabled());
         objectGuiHelper->deleteObject(opened.form);
     }
 
@@ -1942,6 +2014,41 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // "Снять фильтр" reloads as the end of an in-place edit does: the same
+    // record current again and the focus on the table. A filter of the
+    // form's own that is not stored stays in force.
+    void removingTheUsersFiltersKeepsTheRecordAndTakesTheFocus()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QWidget *window = opened.form->getWidget();
+        auto *elsewhere = new QLineEdit(window);
+        elsewhere->show();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const int all = model->rowCount();
+        // The form's condition, kept from the user's settings.
+        table->addCustomFilter(QStringLiteral("Организации.ИНН < '0000000900'"), false, true, QString(), true);
+        const int fixedRows = model->rowCount();
+        QVERIFY(fixedRows < all);
+        table->addCustomFilter(QStringLiteral("Организации.ИНН < '0000000500'"), true, false);
+        QVERIFY(model->rowCount() < fixedRows);
+        table->setRowIsCurrent(1, 1, true, false, true);
+        const DBSerial current = model->rowId(1);
+        elsewhere->setFocus();
+        QVERIFY(elsewhere->hasFocus());
+
+        table->onRemoveFilter();
+        QCOMPARE(model->rowCount(), fixedRows);
+        QCOMPARE(model->rowId(table->getCurrentRow()), current);
+        QCOMPARE(table->getCurrentColumn(), 1);
+        QVERIFY(table->view()->hasFocus());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // A field's filter is removed by the value a script gave it also where
     // the stored condition holds the value in the database's form (a date
     // given as 2026-01-16 is kept as 2026.01.16): only that value's filter
@@ -2261,15 +2368,19 @@ private slots:
             return sorts() == now ? now : QStringLiteral("not saved: ") + sorts();
         };
         QHeaderView *header = table->view()->horizontalHeader();
+        // The header's mark shows the sort the rows are in: none when they
+        // go by the record code alone, which no column shows.
         const struct
         {
             const char *sorts;
             const char *order;
+            int markedColumn;
+            Qt::SortOrder mark;
         } clicks[] = {
-            {"Наименование ASC NULLS FIRST, Код ASC", "name, id"},
-            {"Наименование DESC NULLS LAST, Код DESC", "name DESC, id DESC"},
-            {"Код ASC", "id"},
-            {"Наименование ASC NULLS FIRST, Код ASC", "name, id"},
+            {"Наименование ASC NULLS FIRST, Код ASC", "name, id", name, Qt::AscendingOrder},
+            {"Наименование DESC NULLS LAST, Код DESC", "name DESC, id DESC", name, Qt::DescendingOrder},
+            {"Код ASC", "id", -1, Qt::AscendingOrder},
+            {"Наименование ASC NULLS FIRST, Код ASC", "name, id", name, Qt::AscendingOrder},
         };
         for (const auto &click : clicks) {
             emit header->sectionClicked(name);
@@ -2277,6 +2388,9 @@ private slots:
             QCOMPARE(idsOfModel(table->model()),
                      idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY %1")
                                   .arg(QLatin1String(click.order))));
+            QCOMPARE(header->sortIndicatorSection(), click.markedColumn);
+            if (click.markedColumn >= 0)
+                QCOMPARE(header->sortIndicatorOrder(), click.mark);
         }
         const int ctrl = int(Qt::ControlModifier);
         const struct
