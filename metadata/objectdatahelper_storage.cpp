@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -35,14 +36,50 @@ bool readDocument(const QString &path, QDomDocument &document)
         ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Can't open file" << path;
         return false;
     }
+    const QByteArray xml = file.readAll();
+    file.close();
     OutsideXml::Error error;
-    if (!OutsideXml::readDocument(&document, file.readAll(), false, &error)) {
+    if (!OutsideXml::check(xml, &error)) {
         ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Can't parse file" << path << "error" << error.message
                                    << "at" << error.line << "column" << error.column;
-        file.close();
         return false;
     }
-    file.close();
+    // Built here rather than by QDomDocument::setContent, which drops a
+    // text of blanks only: a caption or a query of the file is read as
+    // written.
+    QXmlStreamReader reader(xml);
+    QDomElement current; // none: the document itself
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            QDomElement element = document.createElement(reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+            if (current.isNull())
+                document.appendChild(element);
+            else
+                current.appendChild(element);
+            current = element;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            current = current.parentNode().toElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!current.isNull())
+                current.appendChild(reader.isCDATA() ? QDomNode(document.createCDATASection(reader.text().toString()))
+                                                     : QDomNode(document.createTextNode(reader.text().toString())));
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Can't parse file" << path << "error" << reader.errorString()
+                                   << "at" << reader.lineNumber() << "column" << reader.columnNumber();
+        document.clear();
+        return false;
+    }
     return true;
 }
 
@@ -122,6 +159,8 @@ FieldInfo readField(const QDomElement &element, const DataHelper::DataUnit &unit
         else if (tag == QLatin1String("hiddenInLiteMode"))
             properties.insert(QStringLiteral("hilm"), isTrue(text));
         else if (tag == QLatin1String("fieldQuery")) {
+            // A repeated element stands for the whole query, its joins too.
+            fieldQuery = FieldQuery();
             for (QDomElement part = child.firstChildElement(); !part.isNull(); part = part.nextSiblingElement()) {
                 if (part.tagName() == QLatin1String("query"))
                     fieldQuery.valueQuery = part.text();
@@ -129,6 +168,9 @@ FieldInfo readField(const QDomElement &element, const DataHelper::DataUnit &unit
                     fieldQuery.joins.append(part.text());
             }
         } else if (tag == QLatin1String("listValues")) {
+            // A repeated element replaces every property of the earlier one.
+            for (const char *key : {"vs", "ltp", "lfma", "las", "lasm"})
+                properties.remove(QLatin1String(key));
             QStringList values;
             for (QDomElement value = child.firstChildElement(QStringLiteral("value")); !value.isNull();
                  value = value.nextSiblingElement(QStringLiteral("value")))

@@ -33,6 +33,16 @@ const char *dataUnitsXml =
     "    <Unknown>ignored</Unknown>\n"
     "  </DataUnit>\n"
     "  <DataUnit purpose=\"filetest\"><tableName>second</tableName></DataUnit>\n"
+    "  <DataUnit purpose=\"filerepeat\"><titleForOne>  </titleForOne>\n"
+    "    <Field><fieldName>q</fieldName><comment>   </comment>"
+    "<fieldQuery><query>Q1</query><join>J1</join></fieldQuery>"
+    "<fieldQuery><query>Q2</query><join>J2</join></fieldQuery>"
+    "<listValues><value>a</value><value>b</value><value>c</value></listValues>"
+    "<listValues><value>w</value><value>x</value><value>y</value><value>z</value></listValues></Field>\n"
+    "    <Field><fieldName>r</fieldName><description> </description>"
+    "<listValues><value>a</value><value>b</value><value>c</value></listValues>"
+    "<listValues><value>only</value></listValues></Field>\n"
+    "  </DataUnit>\n"
     "</DataUnits>\n";
 
 FieldInfo fieldOf(const DataHelper::DataUnit &unit, const QString &name)
@@ -142,6 +152,32 @@ private slots:
             queryFields.append(field.fieldName);
         QVERIFY(!queryFields.contains(QStringLiteral("c")));
         QCOMPARE(queryFields.mid(queryFields.size() - 3), (QStringList{"x", "y", QString()}));
+    }
+
+    // A repeated "fieldQuery" or "listValues" stands for the whole value:
+    // nothing of the earlier one is kept. A text of blanks is read as
+    // written.
+    void repeatedElementsReplaceTheEarlier()
+    {
+        const DataHelper::DataUnit unit = dataHelper->findDataUnit(QStringLiteral("filerepeat"));
+        QCOMPARE(unit.titleForOne, QStringLiteral("  "));
+        const FieldInfo q = fieldOf(unit, QStringLiteral("q"));
+        QCOMPARE(q.fieldQuery.valueQuery, QStringLiteral("Q2"));
+        QCOMPARE(q.fieldQuery.joins, QStringList{QStringLiteral("J2")});
+        QCOMPARE(q.comment, QStringLiteral("   "));
+        QCOMPARE(q.description, QStringLiteral("   "));
+        QCOMPARE(q.properties.value(QStringLiteral("vs")).toStringList(), (QStringList{"w", "x", "y", "z"}));
+        QCOMPARE(q.properties.value(QStringLiteral("ltp")).toString(), QStringLiteral("w"));
+        QCOMPARE(q.properties.value(QStringLiteral("lfma")).toString(), QStringLiteral("x"));
+        QCOMPARE(q.properties.value(QStringLiteral("lasm")).toString(), QStringLiteral("z"));
+        QVERIFY(!q.properties.contains(QStringLiteral("las")));
+
+        const FieldInfo r = fieldOf(unit, QStringLiteral("r"));
+        QCOMPARE(r.description, QStringLiteral(" "));
+        QCOMPARE(r.properties.value(QStringLiteral("vs")).toStringList(), QStringList{QStringLiteral("only")});
+        for (const char *key : {"ltp", "lfma", "las", "lasm"})
+            QVERIFY2(!r.properties.contains(QLatin1String(key)), key);
+        QCOMPARE(r.properties.value(QStringLiteral("hilm")), QVariant(false));
     }
 
     void fieldsForTheDatabase()
