@@ -63,10 +63,20 @@ const XsdModule &xsdModule()
 
 // Schemas and documents are local files named by a path; a URL (one with a
 // scheme of more than one letter, a drive letter being no scheme) is no path.
-bool isLocalPath(const QString &path)
+bool isAddress(const QString &path)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
-    return !path.isEmpty() && !scheme.match(path).hasMatch() && QFileInfo(path).isFile();
+    return scheme.match(path).hasMatch();
+}
+
+// The prolog without its comments: a word inside a comment declares nothing.
+QByteArray withoutComments(QByteArray prolog)
+{
+    for (int start = prolog.indexOf("<!--"); start >= 0; start = prolog.indexOf("<!--", start)) {
+        const int end = prolog.indexOf("-->", start + 4);
+        prolog.remove(start, end < 0 ? prolog.size() - start : end + 3 - start);
+    }
+    return prolog;
 }
 
 // True when the prolog declares anything read from elsewhere: an external
@@ -85,7 +95,7 @@ bool declaresExternal(const QByteArray &text)
         if (token == QXmlStreamReader::Invalid)
             break;
     }
-    const QByteArray prolog = text.left(int(qMin<qint64>(prologEnd, text.size())));
+    const QByteArray prolog = withoutComments(text.left(int(qMin<qint64>(prologEnd, text.size()))));
     const int doctype = prolog.indexOf("<!DOCTYPE");
     if (doctype < 0)
         return false;
@@ -93,15 +103,24 @@ bool declaresExternal(const QByteArray &text)
     return declaration.contains("SYSTEM") || declaration.contains("PUBLIC") || declaration.contains('%');
 }
 
-bool readLocal(const QString &path, QByteArray *text)
+// Empty when the local file was read and declares nothing external, else
+// what is wrong with it.
+QString readLocal(const QString &path, QByteArray *text)
 {
-    if (!isLocalPath(path))
-        return false;
+    if (isAddress(path))
+        return QStringLiteral("допускается только локальный файл.");
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return QStringLiteral("файл «%1» не найден.").arg(path);
+    if (!info.isFile())
+        return QStringLiteral("«%1» не файл.").arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return QStringLiteral("файл «%1» не открывается: %2").arg(path, file.errorString());
     *text = file.readAll();
-    return !declaresExternal(*text);
+    if (declaresExternal(*text))
+        return QStringLiteral("допускается только локальный файл без внешних сущностей.");
+    return QString();
 }
 
 QString propertyText(const ObjectPropertyList &properties, const QString &name, bool *present)
@@ -130,13 +149,14 @@ bool XsdValidatorWrapper::validateXmlFile(const QString &xmlFilePath, const QStr
     }
     const QString xsdPath = QFileInfo(xsdFilePath).absoluteFilePath();
     QByteArray xsdText;
-    if (xsdFilePath.isEmpty() || !readLocal(xsdFilePath, &xsdText)) {
+    if (xsdFilePath.isEmpty() || !readLocal(xsdFilePath, &xsdText).isEmpty()) {
         errorMessage = QStringLiteral("Ошибка загрузки xsd схемы.");
         return false;
     }
     QByteArray xmlText;
-    if (!readLocal(xmlFilePath, &xmlText)) {
-        errorMessage = QStringLiteral("Ошибка чтения xml файла: допускается только локальный файл без внешних сущностей.");
+    const QString unread = readLocal(xmlFilePath, &xmlText);
+    if (!unread.isEmpty()) {
+        errorMessage = QStringLiteral("Ошибка чтения xml файла: ") + unread;
         return false;
     }
     // The parser's time grows with the square of the nesting (100,000

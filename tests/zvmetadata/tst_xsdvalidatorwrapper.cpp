@@ -116,6 +116,38 @@ private slots:
         QCOMPARE(message, QStringLiteral("Ошибка загрузки xsd схемы."));
     }
 
+    // A document that cannot be read is told by what is wrong with it: a
+    // missing file is no file with external entities. An internal DTD is
+    // refused as a DTD, a word inside its comment notwithstanding.
+    void unreadableDocumentsAreToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        const QString missing = m_dir.path() + QStringLiteral("/none.xml");
+        QTest::newRow("missing file") << missing
+                                      << QStringLiteral("Ошибка чтения xml файла: файл «%1» не найден.").arg(missing);
+        QTest::newRow("empty path") << QString() << QStringLiteral("Ошибка чтения xml файла: файл «» не найден.");
+        QTest::newRow("a directory") << m_dir.path()
+                                     << QStringLiteral("Ошибка чтения xml файла: «%1» не файл.").arg(m_dir.path());
+        QTest::newRow("an address") << QStringLiteral("http://127.0.0.1:1/doc.xml")
+                                    << QStringLiteral("Ошибка чтения xml файла: допускается только локальный файл.");
+        QTest::newRow("external DTD")
+            << file(QStringLiteral("external.xml"), QStringLiteral("<!DOCTYPE order SYSTEM \"order.dtd\"><order/>"))
+            << QStringLiteral("Ошибка чтения xml файла: допускается только локальный файл без внешних сущностей.");
+        QTest::newRow("a word in a DTD comment")
+            << file(QStringLiteral("comment.xml"), QStringLiteral("<!DOCTYPE order [<!-- PUBLIC % -->]><order/>"))
+            << QStringLiteral("Строка 1 Колонка 36\n") + OutsideXml::dtdRefusedMessage();
+    }
+
+    void unreadableDocumentsAreToldAsSuch()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QString message;
+        QVERIFY(!XsdValidatorWrapper::validateXmlFile(path, m_schema, message));
+        QCOMPARE(message, expected);
+    }
+
     // A DTD that declares anything is refused before a reference is read,
     // in the document and in the schema: the check expanded 844 KB of
     // "&a;" (an entity of 4,000 characters) to 2.1 GB and aborted, and a
