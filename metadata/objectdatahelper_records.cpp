@@ -610,6 +610,20 @@ ObjectOperationResult insertRows(const QString &dataPurpose, const DataHelper::D
     // Rows with different column lists must not share one statement: the
     // values of one would land in the columns of another. Consecutive rows
     // with equal columns form one statement each, in row order.
+    // Several statements go in one transaction when the caller holds none:
+    // a run refused after others left those stored (and a retry stored
+    // them twice). In the caller's transaction a refusal fails it whole.
+    bool severalRuns = false;
+    for (int i = 1; i < rows.size() && !severalRuns; ++i)
+        severalRuns = rows.at(i).columns != rows.at(0).columns;
+    const bool own = severalRuns && dbUtils && !dbUtils->isHaveTransaction();
+    if (own && !dbUtils->startTransaction())
+        return objectDataResult(false);
+    const auto failed = [own]() {
+        if (own && dbUtils->isHaveTransaction())
+            dbUtils->rollbackTransaction();
+        return objectDataResult(false);
+    };
     QList<quint64> newIds;
     int first = 0;
     while (first < rows.size()) {
@@ -622,7 +636,7 @@ ObjectOperationResult insertRows(const QString &dataPurpose, const DataHelper::D
             arrays = insertAsArrays(insertTemplate, rows, first, last, aliasFields, isPrivilegeMode, result);
         if (arrays == ArrayInsert::Failed) {
             signalUniques(dataUnit, aliasFields, result);
-            return objectDataResult(false);
+            return failed();
         }
         if (arrays == ArrayInsert::Done) {
             for (const QVariant &record : result.records)
@@ -643,12 +657,14 @@ ObjectOperationResult insertRows(const QString &dataPurpose, const DataHelper::D
         result = runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode, 1, true);
         if (result.isEmpty()) {
             signalUniques(dataUnit, aliasFields, result);
-            return objectDataResult(false);
+            return failed();
         }
         for (const QVariant &record : result.records)
             newIds.append(result.getRecordValue(0, record).toULongLong());
         first = last + 1;
     }
+    if (own && !dbUtils->commitTransaction())
+        return failed();
     objectIds.append(newIds);
     return objectDataResult(true);
 }

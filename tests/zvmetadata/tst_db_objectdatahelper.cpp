@@ -393,16 +393,51 @@ private slots:
 
     // A row the table refuses fails the whole statement: no row is stored,
     // and no id is given back.
+    // One call stores all its rows or none, whether they go in one
+    // statement or, with different column lists, in several: a refused
+    // later run leaves nothing of the earlier ones (a retry stored them
+    // twice). Inside a caller's transaction they go with it.
+    void aRefusedRowStoresNoneOfTheRows_data()
+    {
+        QTest::addColumn<QVariantList>("refused");
+        QTest::addColumn<bool>("callersTransaction");
+        const QVariantMap sameColumns{{"Наименование", QStringLiteral("Негодная")}, {"Цена", QStringLiteral("не число")}};
+        const QVariantMap otherColumns{{"Цена", QStringLiteral("не число")}};
+        QTest::newRow("one column list") << QVariantList{sameColumns} << false;
+        QTest::newRow("two column lists") << QVariantList{otherColumns} << false;
+        QTest::newRow("three runs, the last refused")
+            << QVariantList{QVariantMap{{"Наименование", QStringLiteral("Вторая")}}, otherColumns} << false;
+        QTest::newRow("two column lists, the caller's transaction") << QVariantList{otherColumns} << true;
+    }
+
     void aRefusedRowStoresNoneOfTheRows()
     {
+        QFETCH(QVariantList, refused);
+        QFETCH(bool, callersTransaction);
         const QString goods = objectdatatest::dataPurposeOf(QStringLiteral("Номенклатура"));
-        const QList<QList<FieldInfo>> rows{
-            goodsFields({{"Наименование", QStringLiteral("Годная")}, {"Цена", 1.5}}),
-            goodsFields({{"Наименование", QStringLiteral("Негодная")}, {"Цена", QStringLiteral("не число")}})};
+        QList<QList<FieldInfo>> rows{goodsFields({{"Наименование", QStringLiteral("ГоднаяСмесь")}, {"Цена", 1.5}})};
+        for (const QVariant &row : refused)
+            rows.append(goodsFields(row.toMap()));
         const QString before = m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0);
+        if (callersTransaction)
+            QVERIFY(dbUtils->startTransaction());
         QList<quint64> ids;
         QCOMPARE(objectDataHelper->insertObjects(goods, ids, rows, false).result, QStringLiteral("FAIL"));
         QVERIFY(ids.isEmpty());
+        // No transaction of the call's own is left open; the caller's is
+        // the caller's to end (a failed statement may have ended it).
+        if (callersTransaction && dbUtils->isHaveTransaction())
+            QVERIFY(dbUtils->rollbackTransaction());
+        QVERIFY(!dbUtils->isHaveTransaction());
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0), before);
+
+        // The same rows without the refused one are stored, and stay.
+        rows = rows.mid(0, rows.size() - 1);
+        QCOMPARE(objectDataHelper->insertObjects(goods, ids, rows, false).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(ids.size(), rows.size());
+        QVERIFY(!dbUtils->isHaveTransaction());
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id IN (%1)")
+                                .arg(QStringList{QString::number(ids.first()), QString::number(ids.last())}.join(','))));
         QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0), before);
     }
 
@@ -881,6 +916,42 @@ private slots:
         choice.insert(QStringLiteral("forSearchFilters"),
                       QStringList{QStringLiteral("Номенклатура.ПризнакГруппы = true OR Номенклатура.Цена > 100")});
         QCOMPARE(names(choice), QStringList{QStringLiteral("Кофе молотый")});
+    }
+
+    // The typed text is searched as typed: its "%", "_" and backslash are
+    // no wildcards ("о_" would otherwise list every name with an "о" and a
+    // letter after it).
+    void itemsForChoiceSearchTheTypedTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList mix{QStringLiteral("Смесь о_5%\\x")};
+        QTest::newRow("underscore") << QStringLiteral("о_") << mix;
+        QTest::newRow("percent") << QStringLiteral("5%") << mix;
+        QTest::newRow("percent alone") << QStringLiteral("%") << mix;
+        QTest::newRow("backslash") << QStringLiteral("\\x") << mix;
+        QTest::newRow("wildcard between letters") << QStringLiteral("К_фе") << QStringList();
+        QTest::newRow("plain letters") << QStringLiteral("оф") << QStringList{QStringLiteral("Кофе молотый")};
+    }
+
+    void itemsForChoiceSearchTheTypedTextAsTyped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, price, is_group) "
+                                           "VALUES (9301, 'Смесь о_5%\\x', 1, false)")));
+        QList<QPair<quint64, QString>> items;
+        int count = 0;
+        objectDataHelper->getContentDataUnitItems(
+            dictionary(QStringLiteral("Номенклатура")), ObjectInfo(), ObjectInfo(),
+            QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("tableViewFormula"), QStringLiteral("Наименование")}},
+            items, count, 10);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 9301")));
+        QStringList names;
+        for (const auto &item : items)
+            names.append(item.second);
+        names.sort();
+        QCOMPARE(names, expected);
     }
 };
 
