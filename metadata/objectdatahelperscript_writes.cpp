@@ -5,6 +5,7 @@
 #include "objectdatahelperscript_p.h"
 
 #include "log.h"
+#include "objecthelper.h"
 #include "objectdatahelper.h"
 #include "objectproperty.h"
 #include "queryexecutor.h"
@@ -27,6 +28,33 @@ bool succeeded(const ObjectOperationResult &result)
 
 const char *mappingDictionary = "Справочник.СоответствиеАрхивныхИНовыхПозиций";
 
+// A number its column cannot hold is refused here, each field named with
+// its column's limits, as the business logic refuses it: the database
+// refused it naming no field.
+bool numbersRefused(const QList<QList<FieldInfo>> &rows)
+{
+    if (!objectHelper)
+        return false;
+    QStringList lines;
+    for (const QList<FieldInfo> &fields : rows) {
+        for (const FieldInfo &field : fields) {
+            QString written;
+            ObjectHelper::NumberLimits limits;
+            if (objectHelper->numberFitsColumn(field, &written, &limits))
+                continue;
+            lines.append(QStringLiteral("%1: число от %2 до %3 (введено %4)")
+                             .arg(field.shownName(), limits.minimum, limits.maximum, written));
+        }
+    }
+    if (lines.isEmpty())
+        return false;
+    const QString message = QStringLiteral("Числа, которых не вмещают поля:\n ") + lines.join(QStringLiteral(",\n "));
+    ZV_LOG(Log::ErrorMessages) << "ObjectDataHelperScriptHelperModule::Write refused:" << message;
+    if (systemUtils)
+        systemUtils->showErrorMessage(message);
+    return true;
+}
+
 } // namespace
 
 QScriptValue ObjectDataHelperScriptHelperModule::singleRecordWrite(const QScriptValue &scriptContentDataUnit,
@@ -39,6 +67,8 @@ QScriptValue ObjectDataHelperScriptHelperModule::singleRecordWrite(const QScript
     quint64 id = unit->getObjectDataItem(itemNumber, 100).getId();
     if (kind == Save)
         kind = id != 0 ? Update : Insert;
+    if (kind != Delete && numbersRefused({unit->getObjectFieldsWithValues(itemNumber)}))
+        return idValue(nullptr, 0);
     ObjectOperationResult result;
     switch (kind) {
     case Insert:
@@ -104,7 +134,8 @@ QScriptValue ObjectDataHelperScriptHelperModule::insertObjects(QScriptValue scri
             rows.append(unit->getObjectFieldsWithValues(i));
     }
     QList<quint64> ids;
-    if (rows.isEmpty() || !succeeded(objectDataHelper->insertObjects(unit->getDataPurpose(), ids, rows, false)))
+    if (rows.isEmpty() || numbersRefused(rows)
+        || !succeeded(objectDataHelper->insertObjects(unit->getDataPurpose(), ids, rows, false)))
         return QScriptValue();
     QScriptValue array = engine->newArray(uint(ids.size()));
     for (int i = 0; i < ids.size(); ++i)

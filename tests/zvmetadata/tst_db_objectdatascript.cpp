@@ -5,9 +5,11 @@
 
 #include "objectdatahelperscripthelpermodule.h"
 #include "scripthelper.h"
+#include "systemutils.h"
 
 #include <QMetaMethod>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -208,6 +210,61 @@ private slots:
         )js"));
         QCOMPARE(found.property(0).toNumber(), id.toNumber());
         QCOMPARE(found.property(1).toString(), value + value);
+    }
+
+    // A number its column cannot hold is refused before the database, by
+    // every write of the module, with the field named and its limits;
+    // nothing is written. A number that fits is written.
+    void aNumberPastItsColumnIsRefusedNamingTheField_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("stored");
+        for (const char *write : {"insertObject", "saveObject", "insertObjectWithUUID", "updateObject", "insertObjects"}) {
+            QTest::addRow("%s, past the column", write) << QString::fromLatin1(write) << "1e13" << false;
+            QTest::addRow("%s, at the top", write) << QString::fromLatin1(write) << "\"9999999999999.99\"" << true;
+        }
+    }
+
+    void aNumberPastItsColumnIsRefusedNamingTheField()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, price);
+        QFETCH(bool, stored);
+        QStringList boxes;
+        const QMetaObject::Connection shown = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+                                                      [&boxes](QString text) { boxes.append(text); });
+        const auto disconnectBoxes = qScopeGuard([shown]() { QObject::disconnect(shown); });
+        const QString goods = one(QStringLiteral("SELECT count(*) FROM s_content.dict_goods"));
+        const QString stored0 = one(QStringLiteral("SELECT price::text FROM s_content.dict_goods WHERE id = 2"));
+        const bool update = write == QLatin1String("updateObject");
+        const QScriptValue answer = run(QStringLiteral(R"js(
+            var u = objectDataHelper.getContentDataUnitByAlias("Номенклатура");
+            if (%3) objectDataHelper.refreshContentDataUnit(u, ["Номенклатура.Код = 2"], {}, [], [], []);
+            else objectDataHelper.refreshContentDataUnitForInsert(u, 1);
+            if (!%3) objectDataHelper.setContentDataUnitFieldValue(u, "Наименование", "Предел", 0);
+            objectDataHelper.setContentDataUnitFieldValue(u, "Цена", %2, 0);
+            var r = "%1" == "insertObjects" ? objectDataHelper.insertObjects(u, [0]) : objectDataHelper.%1(u, 0);
+            r ? (r.length !== undefined ? r.length : Number(r)) : 0;
+        )js").arg(write, price, update ? QStringLiteral("true") : QStringLiteral("false")));
+        const QString names = boxes.join(QLatin1Char('|'));
+        if (stored) {
+            QVERIFY2(answer.toNumber() > 0, qPrintable(answer.toString()));
+            QVERIFY2(boxes.isEmpty(), qPrintable(names));
+        } else {
+            QCOMPARE(answer.toNumber(), 0.0);
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(names, QStringLiteral("Числа, которых не вмещают поля:\n Цена: число от -9999999999999.99 до "
+                                           "9999999999999.99 (введено 10000000000000)"));
+        }
+        if (update) {
+            QCOMPARE(one(QStringLiteral("SELECT price::text FROM s_content.dict_goods WHERE id = 2")),
+                     stored ? QStringLiteral("9999999999999.99") : stored0);
+            QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_goods SET price = %1 WHERE id = 2").arg(stored0)));
+        } else {
+            QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).toInt(), goods.toInt() + (stored ? 1 : 0));
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name = 'Предел'")));
+        }
     }
 
     // Privilege mode (native SQL, no access filters) is honoured only from
