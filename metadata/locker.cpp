@@ -37,6 +37,20 @@ bool answerIsTrue(const QVariant &value)
     return value.toULongLong() != 0;
 }
 
+// What the lock function answered: the lock taken, not taken, or nothing
+// (a null; a function of the database's own that returns void reads as 0).
+enum class LockAnswer { Taken, NotTaken, None };
+
+LockAnswer lockAnswer(const QueryExecutor::QueryResult &result)
+{
+    if (result.isEmpty())
+        return LockAnswer::None;
+    const QVariant value = result.getRecordValue(0);
+    if (value.isNull() || (value.userType() == QMetaType::QString && value.toString().isEmpty()))
+        return LockAnswer::None;
+    return answerIsTrue(value) ? LockAnswer::Taken : LockAnswer::NotTaken;
+}
+
 } // namespace
 
 Locker::Locker(QObject *parent) : QObject(parent) {}
@@ -57,17 +71,32 @@ bool Locker::isLockedDB()
 
 bool Locker::lockDB(bool writeToLog)
 {
+    // The lock function's answer alone is not trusted: a database's own
+    // may answer nothing, or 0, having taken the lock. Who else holds it is
+    // asked of the lock test.
+    bool askedAgain = false;
     for (;;) {
         const QueryExecutor::QueryResult result =
             runLockStatement("NATIVE SELECT %1.f_lock_db()", QueryExecutor::QueryParams(1, 1));
         if (!result.result)
             return false;
-        if (!result.isEmpty() && answerIsTrue(result.getRecordValue(0)))
+        const LockAnswer answer = lockAnswer(result);
+        if (answer == LockAnswer::Taken)
             break;
-        // Another session holds the lock or took it first: wait until it
-        // is free and try again, unless the user gives up.
-        if (!waitUnlockDB())
-            return false;
+        if (isLockedDB()) {
+            // Another session holds the lock or took it first: wait until
+            // it is free and try again, unless the user gives up.
+            askedAgain = false;
+            if (!waitUnlockDB())
+                return false;
+            continue;
+        }
+        // No other session holds it. A "not taken" may be a race with its
+        // release: asked once more; then, or with no answer at all, the
+        // lock is the database's to keep, as its function took it.
+        if (answer == LockAnswer::None || askedAgain)
+            break;
+        askedAgain = true;
     }
     if (writeToLog && objectDataServices().writeToSystemLog)
         objectDataServices().writeToSystemLog(QString::fromUtf8(zv::systemLogLockAction));

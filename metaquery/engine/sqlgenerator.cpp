@@ -1816,6 +1816,9 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         // "*" selects every column as it stands; it has no display or type
         // companions and no SQL name of its own.
         if (isLoneStar(item)) {
+            // A star is no column to group by.
+            if (takeNumberEntry(i + 1) >= 0)
+                return ErrorCode(32);
             addColumn(starOverSources(*node), QLatin1String(), QString(), QLatin1String());
             viewColumns.append(afterStar ? rawColumnAfterStar : columnCount);
             afterStar = true;
@@ -1830,9 +1833,8 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         const QString s = item.fieldName;
         addColumn(x.text, QLatin1String(" AS "), s, QLatin1String());
         f += x.fromText;
-        const int aliasRef = takeAliasEntry(item.alias);
-        if (aliasRef >= 0) {
-            aliasTaken[aliasRef] = true;
+        // The item's own expressions, its companions' too.
+        const auto expressionsEntry = [&]() {
             QString entry = x.text;
             if (!simpleSQL) {
                 if (!x.viewText.isEmpty() && x.viewText != x.text)
@@ -1840,10 +1842,19 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
                 if (!blankType(x.typeText) && !isAllDigits(x.typeText))
                     entry += QStringLiteral(", ") + x.typeText;
             }
-            groupEntries[aliasRefs.at(aliasRef).entry] = entry;
+            return entry;
+        };
+        const int aliasRef = takeAliasEntry(item.alias);
+        if (aliasRef >= 0) {
+            aliasTaken[aliasRef] = true;
+            groupEntries[aliasRefs.at(aliasRef).entry] = expressionsEntry();
         }
         const int numberRef = takeNumberEntry(i + 1);
-        if (numberRef >= 0) {
+        // After a "*", as wide as its tables, no number points at the item:
+        // its expressions are grouped, as for its alias.
+        if (numberRef >= 0 && afterStar) {
+            groupEntries[numberRefs.at(numberRef).entry] = expressionsEntry();
+        } else if (numberRef >= 0) {
             const int position = columnCount;
             QString entry = QString(mqtext::number(position));
             if (!simpleSQL && !x.isRaw)

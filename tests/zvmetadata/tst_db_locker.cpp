@@ -125,6 +125,58 @@ private slots:
         QCOMPARE(logRecords(QStringLiteral("Разблокирование")), unlocked + 1);
         QCOMPARE(logRecords(QStringLiteral("Блокирование")), locked + 1);
     }
+
+    // A lock function of the database's own may answer nothing (returning
+    // void, or null) having taken the lock: the lock is taken, not asked
+    // for again and again. One that answers false while no other session
+    // holds the lock is asked once more, then taken at its database's word;
+    // before, both were asked in a loop without end. The function counts
+    // its calls and fails after 50, which stops such a loop.
+    void lockFunctionsOfTheDatabasesOwn_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<int>("calls");
+        const QString takeIt = QStringLiteral("IF s_content_meta.f_db_lock_holders(true) = 0 THEN "
+                                              "PERFORM pg_try_advisory_lock(s_content_meta.f_db_lock_key()); END IF; ");
+        QTest::newRow("answers nothing")
+            << QStringLiteral("RETURNS void LANGUAGE plpgsql AS $$ BEGIN PERFORM public.test_lock_call(); ") + takeIt
+                   + QStringLiteral("END $$")
+            << 2;
+        QTest::newRow("answers null")
+            << QStringLiteral("RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN PERFORM public.test_lock_call(); ") + takeIt
+                   + QStringLiteral("RETURN NULL; END $$")
+            << 1;
+        QTest::newRow("answers false while free")
+            << QStringLiteral("RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN PERFORM public.test_lock_call(); ") + takeIt
+                   + QStringLiteral("RETURN false; END $$")
+            << 2;
+    }
+
+    void lockFunctionsOfTheDatabasesOwn()
+    {
+        QFETCH(QString, function);
+        QFETCH(int, calls);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "CREATE SEQUENCE public.test_lock_calls; "
+            "CREATE FUNCTION public.test_lock_call() RETURNS void LANGUAGE plpgsql AS $$ BEGIN "
+            "IF nextval('public.test_lock_calls') > 50 THEN RAISE EXCEPTION 'asked 50 times'; END IF; END $$; "
+            "ALTER FUNCTION s_content_meta.f_lock_db() RENAME TO f_lock_db_kept; "
+            "CREATE FUNCTION s_content_meta.f_lock_db() ") + function));
+        Locker locker;
+        const bool answer = locker.lockDB(false);
+        const int asked = m_db.query(QStringLiteral("SELECT last_value FROM public.test_lock_calls")).value(0).toInt();
+        const QString seen = runOther(QStringLiteral("f_islocked_db"));
+        locker.unlockDB(false);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DROP FUNCTION s_content_meta.f_lock_db(); "
+            "ALTER FUNCTION s_content_meta.f_lock_db_kept() RENAME TO f_lock_db; "
+            "DROP FUNCTION public.test_lock_call(); DROP SEQUENCE public.test_lock_calls;")));
+        QVERIFY(answer);
+        QCOMPARE(asked, calls);
+        QCOMPARE(seen, QStringLiteral("1"));
+        QCOMPARE(m_dialogsShown, 0);
+        QCOMPARE(runOther(QStringLiteral("f_islocked_db")), QStringLiteral("0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(DbLockerTest)

@@ -99,6 +99,17 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("order by position after a star")
         << QStringLiteral("SELECT *, g.Цена FROM Товары g ORDER BY 2 DESC") << false << false << QString() << noCheck
         << QStringLiteral("2|%1|Hammer|10|1|1|10|10|2;3|%1|Nail|0.5|2|2|0.5|0.5|2;1|%1|Tools|0|||0|0|2");
+    // Grouped by position after a star, the item itself is grouped (by the
+    // star's second column, the sub-query's "c", "b" was left ungrouped);
+    // in full mode with its companions.
+    QTest::newRow("group by position after a star")
+        << QStringLiteral("SELECT *, x.b FROM (SELECT M_RAW(g.Наименование) AS a, M_RAW(g.Код) AS c, M_RAW(g.Цена) AS b "
+                          "FROM Товары g) x GROUP BY x.a, x.c, 2 ORDER BY x.c")
+        << true << false << QString() << noCheck << QStringLiteral("Tools|1|0|0;Hammer|2|10|10;Nail|3|0.5|0.5");
+    QTest::newRow("group by position after a star, full mode")
+        << QStringLiteral("SELECT *, g.Цена FROM Товары g GROUP BY g.Код, 2 ORDER BY 1") << false << false << QString()
+        << noCheck
+        << QStringLiteral("1|%1|Tools|0|||0|0|2;2|%1|Hammer|10|1|1|10|10|2;3|%1|Nail|0.5|2|2|0.5|0.5|2");
     QTest::newRow("second from clause is a cross join")
         << QStringLiteral("SELECT g.Наименование, o.Номер FROM Товары g FROM Заказы o WHERE g.Код = 2 ORDER BY 2")
         << true << false << QString() << noCheck << QStringLiteral("Hammer|A-1;Hammer|B-2");

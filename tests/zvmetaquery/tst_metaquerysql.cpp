@@ -935,6 +935,7 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e28unknownCast") << QStringLiteral(R"mq(SELECT CAST(g.Код AS uuid) FROM Товары g)mq") << true << false << 28 << QStringLiteral("") << quint64(21);
     QTest::newRow("e31insertWithoutTheRight") << QStringLiteral(R"mq(INSERT INTO Товары (Наименование) VALUES ('x'))mq") << true << true << 31 << QStringLiteral("Товары") << quint64(0);
     QTest::newRow("e31noRights") << QStringLiteral(R"mq(SELECT s.Количество FROM Остатки s)mq") << true << true << 31 << QStringLiteral("s") << quint64(0);
+    QTest::newRow("e32groupPositionOfAStar") << QStringLiteral(R"mq(SELECT *, g.Код FROM Товары g GROUP BY 1)mq") << false << false << 32 << QStringLiteral("") << quint64(0);
     QTest::newRow("e32groupPositionRange") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY 2)mq") << true << false << 32 << QStringLiteral("") << quint64(0);
     QTest::newRow("e33groupAliasTwice") << QStringLiteral(R"mq(SELECT g.Код AS a, g.Цена AS b FROM Товары g GROUP BY a, b, a)mq") << true << false << 33 << QStringLiteral("a") << quint64(0);
     QTest::newRow("e33unknownIdentifier") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY "x")mq") << true << false << 33 << QStringLiteral("x") << quint64(0);
