@@ -16,9 +16,11 @@
 #include "dbutils.h"
 #include "fieldedits/fieldedit.h"
 #include "objecthelper.h"
+#include "objectdatahelper.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
@@ -253,6 +255,36 @@ private slots:
         save();
         QCOMPARE(count(QStringLiteral("o.nameentity = 'dict_users' AND o.access")), QStringLiteral("6"));
         QVERIFY(!source->getDataChanged());
+    }
+
+    // Without a data unit of the register nothing is written and nothing
+    // is shown: the save is told done (dataChanged false), not refused for
+    // want of rights.
+    void noRegisterWritesNothingAndTellsNoRefusal()
+    {
+        zvbizlogictest::MessageRecorder messages;
+        const QString rows = count(QStringLiteral("true"));
+        const QString readers = count(QStringLiteral("o.nameentity = 'dict_users' AND o.access"));
+        const QString rename = QStringLiteral("UPDATE s_content_meta.t_table SET alias = '%1' WHERE id = 5304");
+        QVERIFY(m_db.runSql(rename.arg(QStringLiteral("ДоступКОбъектамНет"))));
+        objectHelper->clearObjectCaches();
+        const auto restore = qScopeGuard([&]() {
+            m_db.runSql(rename.arg(QStringLiteral("ДоступКОбъектам")));
+            objectHelper->clearObjectCaches();
+        });
+        QVERIFY(!objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("РегистрСведений.ДоступКОбъектам"), true));
+        objects->setCurrentItem(objectItem(objects, QStringLiteral("Справочники"), QStringLiteral("dict_users")));
+        QTreeWidgetItem *reading = action(QStringLiteral("Чтение"));
+        reading->setCheckState(0, reading->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        QVERIFY(source->getDataChanged());
+        QSignalSpy changed(frame, SIGNAL(dataChanged(bool)));
+        save();
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join(QLatin1Char('|'))));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first(), QVariant(false));
+        QCOMPARE(count(QStringLiteral("true")), rows);
+        QCOMPARE(count(QStringLiteral("o.nameentity = 'dict_users' AND o.access")), readers);
+        reading->setCheckState(0, reading->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     }
 
     // The filter cell of an object's action opens "Выбор фильтра" with the

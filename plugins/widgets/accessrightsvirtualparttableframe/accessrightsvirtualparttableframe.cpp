@@ -386,14 +386,15 @@ void AccessRightsVirtualPartTableFrame::saveNeeded()
 
 // ---- saving ------------------------------------------------------------------------------------
 
-bool AccessRightsVirtualPartTableFrame::writeRights(quint64 role)
+AccessRightsVirtualPartTableFrame::RightsWrite AccessRightsVirtualPartTableFrame::writeRights(quint64 role)
 {
     if (!objectDataHelper || !dbUtils)
-        return false;
+        return RightsWrite::Refused;
     ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(text(registerAlias), true);
     if (!unit) {
-        ZV_LOG(Log::ErrorMessages) << "AccessRightsVirtualPartTableFrame::No data unit of the register";
-        return false;
+        ZV_LOG(Log::ErrorMessages) << "AccessRightsVirtualPartTableFrame::No data unit of the register"
+                                   << text(registerAlias) << ", the rights of role" << role << "are not written";
+        return RightsWrite::NoRegister;
     }
     // The role's rows as stored now, by the role id written as a number.
     unit->refresh(QStringList{QStringLiteral("ДоступКОбъектам.Роль = %1").arg(role)}, QStringList(), QStringList(),
@@ -459,7 +460,7 @@ bool AccessRightsVirtualPartTableFrame::writeRights(quint64 role)
     objectDataHelper->deleteObjectDataUnit(unit, false, true);
     ZV_LOG(Log::ObjectsData) << "AccessRightsVirtualPartTableFrame::Rights of role" << role << "deleted" << ids.size()
                              << "written" << rows.size() << (stored ? "stored" : "not stored");
-    return stored;
+    return stored ? RightsWrite::Stored : RightsWrite::Refused;
 }
 
 void AccessRightsVirtualPartTableFrame::updateDataAfterSave(const ObjectPropertyList &_properties)
@@ -472,7 +473,10 @@ void AccessRightsVirtualPartTableFrame::updateDataAfterSave(const ObjectProperty
         ZV_LOG(Log::ObjectsData) << "AccessRightsVirtualPartTableFrame::No role, the rights are not written";
         return;
     }
-    if (!writeRights(roleId)) {
+    // No register to write to is no refusal of this user: nothing is
+    // written, nothing is shown, and the form is told it is saved.
+    const RightsWrite written = writeRights(roleId);
+    if (written == RightsWrite::Refused) {
         showSaveError();
         markChanged();
         return;

@@ -57,7 +57,8 @@ private:
     void markChanged();
     // Deletes the role's rows and inserts the shown ones; true when both
     // were stored.
-    bool writeRights(quint64 roleId);
+    enum class RightsWrite { Stored, Refused, NoRegister };
+    RightsWrite writeRights(quint64 roleId);
     SecurityHelper::ObjectAccessInfo *firstRecordOf(const QString &objectName) const;
     QList<QTreeWidgetItem *> actionItems() const;
 
