@@ -46,6 +46,8 @@
 #include "platformtestenv.h"
 #include "scripthelper.h"
 #include "stylehelper.h"
+
+#include <QLabel>
 #include "advancedlineedit.h"
 #include "queryexecutor.h"
 #include "testdatabase.h"
@@ -517,11 +519,47 @@ private slots:
         }
     }
 
-    // "Пересчет остатков" has a window of its own; its button makes the
-    // stock register anew from the committed orders' lines: a wrong
-    // quantity is put right, goods of a new committed order get their row,
-    // a row no committed order holds keeps 0.
-    void recalculationOfTheStock()
+private:
+    // Opens "Пересчет остатков", presses its button and answers the
+    // window's line.
+    QString pressRecalculation(QStringList *errors = nullptr)
+    {
+        const ObjectInfo procedure = objectHelper->getObjectByAlias(
+            QStringLiteral("ПересчетОстатков"), ObjectInfo(QStringLiteral("procedure")), ObjectInfo(QStringLiteral("procedures")));
+        if (procedure.objectId == 0)
+            return QStringLiteral("<no procedure>");
+        zvbizlogictest::MessageRecorder messages;
+        BaseGuiLogic *logic =
+            BaseGuiLogic::executeOperation(procedure, ObjectInfo(QStringLiteral("procedures")), QStringLiteral("SHOW"),
+                                           ObjectPropertyList());
+        if (!logic || logic->getObjectWidgets().isEmpty())
+            return QStringLiteral("<no window>");
+        ObjectWidget *window = logic->getObjectWidgets().last().data();
+        if (!window || !window->getWidget()
+            || window->getWidget()->window()->windowTitle() != QStringLiteral("Пересчет остатков"))
+            return QStringLiteral("<another window>");
+        auto *button = qobject_cast<BaseToolButton *>(
+            window->findObjectInChildObjects(QStringLiteral("КнопкаПересчитать"), QStringLiteral("*"), QStringLiteral(".")));
+        auto *line = qobject_cast<ObjectWidget *>(
+            window->findObjectInChildObjects(QStringLiteral("ИтогПересчета"), QStringLiteral("*"), QStringLiteral(".")));
+        QLabel *label = line ? qobject_cast<QLabel *>(line->getWidget()) : nullptr;
+        if (!label)
+            label = line && line->getWidget() ? line->getWidget()->findChild<QLabel *>() : nullptr;
+        if (!button || !label)
+            return QStringLiteral("<no button or line>");
+        qobject_cast<QAbstractButton *>(button->getWidget())->click();
+        if (errors)
+            *errors = messages.errors;
+        return label->text();
+    }
+
+    QStringList storeRows()
+    {
+        return db.query(QStringLiteral("SELECT goods || ':' || quantity FROM s_content.reg_stock WHERE store = 1 "
+                                       "ORDER BY goods"));
+    }
+
+    void setUpRecalculation()
     {
         QVERIFY(db.runSql(QStringLiteral(
             "INSERT INTO s_content.dict_goods (id, name, is_group) VALUES (51, 'Сахар-песок', false), "
@@ -532,29 +570,66 @@ private slots:
             "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
             "(51, 1, 51, 4, 10), (51, 2, 2, 5, 10), (52, 1, 3, 70, 10);"
             "INSERT INTO s_content.reg_stock (store, goods, quantity, registrar) VALUES (1, 52, 8, 1);")));
-        const ObjectInfo procedure = objectHelper->getObjectByAlias(
-            QStringLiteral("ПересчетОстатков"), ObjectInfo(QStringLiteral("procedure")), ObjectInfo(QStringLiteral("procedures")));
-        QVERIFY(procedure.objectId != 0);
-        zvbizlogictest::MessageRecorder messages;
-        BaseGuiLogic *logic =
-            BaseGuiLogic::executeOperation(procedure, ObjectInfo(QStringLiteral("procedures")), QStringLiteral("SHOW"),
-                                           ObjectPropertyList());
-        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
-        ObjectWidget *window = logic->getObjectWidgets().last().data();
-        QVERIFY(window && window->getWidget());
-        QCOMPARE(window->getWidget()->window()->windowTitle(), QStringLiteral("Пересчет остатков"));
-        auto *button = qobject_cast<BaseToolButton *>(
-            window->findObjectInChildObjects(QStringLiteral("КнопкаПересчитать"), QStringLiteral("*"), QStringLiteral(".")));
-        QVERIFY(button);
-        qobject_cast<QAbstractButton *>(button->getWidget())->click();
-        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
-        QCOMPARE(db.query(QStringLiteral("SELECT goods || ':' || quantity FROM s_content.reg_stock WHERE store = 1 "
-                                         "ORDER BY goods")),
-                 (QStringList{"2:15", "3:2", "51:4", "52:0"}));
+    }
+
+    void tearDownRecalculation()
+    {
         db.runSql(QStringLiteral("DELETE FROM s_content.reg_stock WHERE goods IN (51, 52);"
                                  "UPDATE s_content.reg_stock SET quantity = 10 WHERE goods = 2;"
                                  "DELETE FROM s_content.func_orders WHERE id IN (51, 52);"
                                  "DELETE FROM s_content.dict_goods WHERE id IN (51, 52);"));
+    }
+
+private slots:
+    // "Пересчет остатков" has a window of its own; its button makes the
+    // stock register anew from the committed orders' lines: a wrong
+    // quantity is put right, goods of a new committed order get their row,
+    // a row no committed order holds keeps 0.
+    void recalculationOfTheStock()
+    {
+        setUpRecalculation();
+        const auto restore = qScopeGuard([this]() { tearDownRecalculation(); });
+        QStringList errors;
+        QCOMPARE(pressRecalculation(&errors), QStringLiteral("Остатки пересчитаны: позиций 3."));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QCOMPARE(storeRows(), (QStringList{"2:15", "3:2", "51:4", "52:0"}));
+    }
+
+    // A database that refuses the register's writes (read-only, 25006),
+    // from its first row written or from the first after the zeroing:
+    // the recalculation is done whole or not at all, the register keeps
+    // what it held, and the window says it was not done, with the reason.
+    void aRefusedRecalculationChangesNothing_data()
+    {
+        QTest::addColumn<bool>("afterZeroing");
+        QTest::newRow("refused at once") << false;
+        QTest::newRow("refused after the zeroing") << true;
+    }
+
+    void aRefusedRecalculationChangesNothing()
+    {
+        QFETCH(bool, afterZeroing);
+        setUpRecalculation();
+        const QStringList before = storeRows();
+        const int rowsTaken = afterZeroing ? before.size() : 0;
+        QVERIFY(db.runSql(QStringLiteral(
+            "CREATE SEQUENCE public.test_stock_writes MINVALUE 0 START 0; "
+            "CREATE FUNCTION public.test_refuse_stock() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF nextval('public.test_stock_writes') >= %1 THEN "
+            "RAISE EXCEPTION 'cannot execute UPDATE in a read-only transaction' USING ERRCODE = '25006'; END IF; "
+            "RETURN NEW; END $$; "
+            "CREATE TRIGGER test_refuse_stock BEFORE INSERT OR UPDATE ON s_content.reg_stock "
+            "FOR EACH ROW EXECUTE FUNCTION public.test_refuse_stock();").arg(rowsTaken)));
+        const auto restore = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DROP TRIGGER test_refuse_stock ON s_content.reg_stock; "
+                                     "DROP FUNCTION public.test_refuse_stock(); DROP SEQUENCE public.test_stock_writes;"));
+            tearDownRecalculation();
+        });
+        const QString line = pressRecalculation();
+        QVERIFY2(line.startsWith(QStringLiteral("Пересчет не выполнен: ")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral("read-only")), qPrintable(line));
+        QCOMPARE(storeRows(), before);
+        QVERIFY(!dbUtils->isHaveTransaction());
     }
 
     // A record added while the list shows a group starts in that group.
