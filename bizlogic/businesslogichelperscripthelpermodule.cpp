@@ -153,11 +153,14 @@ QScriptValue BusinessLogicHelperScriptHelperModule::addReminderEvent(QScriptValu
     return eventId(&BaseBusinessLogic::addReminderEvent, name, text, attributes);
 }
 
-QScriptValue BusinessLogicHelperScriptHelperModule::addEventNotifications(QScriptValue name, int eventId,
+QScriptValue BusinessLogicHelperScriptHelperModule::addEventNotifications(QScriptValue name, QScriptValue eventId,
                                                                           QVariantMap attributes)
 {
-    const QList<quint64> ids =
-        BaseBusinessLogic::addEventNotifications(name.toString(), quint64(eventId), attributes);
+    // An event id is a 64-bit one, as the event functions answer it: taken
+    // as an int, an id past 2^31 named another event (or none).
+    const double number = eventId.toNumber();
+    const quint64 id = number >= 1 && number <= 9007199254740992.0 ? quint64(number) : 0;
+    const QList<quint64> ids = BaseBusinessLogic::addEventNotifications(name.toString(), id, attributes);
     QScriptEngine *engine = name.engine();
     if (!engine)
         return QScriptValue();

@@ -33,7 +33,7 @@ public slots:
     QScriptValue addWarningEvent(QScriptValue name, QScriptValue text, QVariantMap attributes = QVariantMap());
     QScriptValue addErrorEvent(QScriptValue name, QScriptValue text, QVariantMap attributes = QVariantMap());
     QScriptValue addReminderEvent(QScriptValue name, QScriptValue text, QVariantMap attributes = QVariantMap());
-    QScriptValue addEventNotifications(QScriptValue name, int eventId, QVariantMap attributes = QVariantMap());
+    QScriptValue addEventNotifications(QScriptValue name, QScriptValue eventId, QVariantMap attributes = QVariantMap());
     QScriptValue getCurrentUserRoles();
 
 private:

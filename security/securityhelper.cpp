@@ -763,7 +763,7 @@ QString SecurityHelper::partCommitRefusal(const ObjectInfo &partObject, const QL
     for (const FieldInfo &field : description.childFields) {
         if (field.fieldMetaAlias == committedField)
             committedColumn = field.fieldName;
-        else if (field.fieldMetaAlias == QLatin1String("Код") && !field.fieldName.isEmpty())
+        else if (field.fieldMetaAlias == QStringLiteral("Код") && !field.fieldName.isEmpty())
             idColumn = field.fieldName;
     }
     if (committedColumn.isEmpty() || description.tableSchema.isEmpty() || description.tableName.isEmpty())

@@ -1826,6 +1826,25 @@ private slots:
                  (QStringList{QStringLiteral("2|false|Предупреждение"), QStringLiteral("1|false|Предупреждение")}));
         QVERIFY(BaseBusinessLogic::addEventNotifications(QStringLiteral("Никому"), eventId, QVariantMap()).isEmpty());
 
+        // A script names the event by its 64-bit id: one past 2^31 is that
+        // event's, not another's.
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_events (id, name, message) VALUES "
+                                           "(3000000001, 'Далёкое', 'За пределом int')")));
+        const QString script = QStringLiteral(
+            "function run(id) {\n"
+            "    var helper = scriptHelper.getModule(\"businessLogicHelper\");\n"
+            "    return helper.addEventNotifications(\"Далёкое\", id, {users: [2]}) ? \"sent\" : \"none\";\n"
+            "}\n");
+        QCOMPARE(scriptHelper
+                     ->executeScriptByName(script, QStringLiteral("run"), QVariantMap(), QVariantMap(),
+                                           {QVariant(3000000001.0)}, QVariantMap(), QList<QScriptValue>())
+                     .toString(),
+                 QStringLiteral("sent"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT recipient FROM s_content.dict_notifications WHERE event = 3000000001")),
+                 QStringList{QStringLiteral("2")});
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_notifications WHERE event = 3000000001; "
+                                           "DELETE FROM s_content.dict_events WHERE id = 3000000001")));
+
         // Look-ups by uuid are bound values; an unknown type or source is 0
         // and the event is written all the same.
         QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_event_types (uuid, name) VALUES "
