@@ -24,13 +24,6 @@
 using namespace zvnettest;
 
 namespace {
-// Whether the host dropped the socket, found without reading from it.
-bool peerGone(int fd)
-{
-    pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
-}
-
 // A test's flooding threads and the sockets they send on, stopped, shut
 // and joined when the test function leaves, through a failed check too:
 // a thread left joinable aborts the whole program, and the host it
