@@ -419,7 +419,9 @@ private slots:
 
     // A list parameter puts the ids of the records its UUIDs find into the
     // query; a UUID that finds none stands there as 0, so the list stays a
-    // list the query takes and the rows found are the others'.
+    // list the query takes and the rows found are the others'. Its UUIDs
+    // and display texts go into "IN (…)" as well: with nothing chosen each
+    // list holds a value that matches nothing, never "IN ()".
     void listParameterIds_data()
     {
         QTest::addColumn<QStringList>("goods");
@@ -430,6 +432,7 @@ private slots:
         QTest::newRow("found and not") << QStringList{"2", none} << " 2 , 0" << QStringList{"Чай чёрный"};
         QTest::newRow("none found") << QStringList{none} << "0" << QStringList();
         QTest::newRow("not found, then found") << QStringList{none, "2"} << " 0 , 2" << QStringList{"Чай чёрный"};
+        QTest::newRow("two found") << QStringList{"3", "2"} << " 3 , 2" << QStringList{"Чай чёрный", "Кофе молотый"};
         QTest::newRow("nothing chosen") << QStringList() << "0" << QStringList();
     }
     void listParameterIds()
@@ -439,12 +442,15 @@ private slots:
         QFETCH(QStringList, found);
         QVariantList chosen;
         for (const QString &record : goods) {
-            const QString uuid = record.contains(QLatin1Char('-'))
-                                     ? record
-                                     : m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = %1").arg(record))
-                                           .value(0);
-            QVERIFY(!uuid.isEmpty());
-            chosen.append(QVariantMap{{QStringLiteral("raw"), uuid}, {QStringLiteral("display"), record}});
+            const bool missing = record.contains(QLatin1Char('-'));
+            const QString uuid = missing ? record
+                                         : m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = %1").arg(record))
+                                               .value(0);
+            const QString name = missing ? QStringLiteral("нет такого")
+                                         : m_db.query(QStringLiteral("SELECT name FROM s_content.dict_goods WHERE id = %1").arg(record))
+                                               .value(0);
+            QVERIFY(!uuid.isEmpty() && !name.isEmpty());
+            chosen.append(QVariantMap{{QStringLiteral("raw"), uuid}, {QStringLiteral("display"), name}});
         }
         QVariantMap document = param(QStringLiteral("Документ"), m_goods,
                                      QString::fromUtf8(QJsonDocument::fromVariant(chosen).toJson(QJsonDocument::Compact)));
@@ -457,8 +463,61 @@ private slots:
             report.substituteParams(QVariantMap{{QStringLiteral("q"), QStringLiteral("IN (#Документ.Код)")}}, sent, &binds);
         QCOMPARE(texts.value(QStringLiteral("q")).toString(), QStringLiteral("IN (%1)").arg(ids));
 
-        report.requests.insert(QStringLiteral("Товар"), QStringLiteral("SELECT н.Наименование AS Наименование FROM "
-                                                                      "Номенклатура н WHERE н.Код IN (#Документ.Код)"));
+        const QString select = QStringLiteral("SELECT н.Наименование AS Наименование FROM Номенклатура н WHERE %1 "
+                                              "ORDER BY н.Код");
+        const QStringList forms{QStringLiteral("ids"), QStringLiteral("uuids"), QStringLiteral("guids"),
+                                QStringLiteral("views")};
+        report.requests.insert(forms.at(0), select.arg(QStringLiteral("н.Код IN (#Документ.Код)")));
+        report.requests.insert(forms.at(1), select.arg(QStringLiteral("н.УУИД IN (#Документ.uuid)")));
+        report.requests.insert(forms.at(2), select.arg(QStringLiteral("н.УУИД IN (#Документ.Гуид)")));
+        report.requests.insert(forms.at(3), select.arg(QStringLiteral("н.Наименование IN (#Документ)")));
+        const QString answer = report.getDataQueries(sent);
+        QStringList ordered = found;
+        ordered.sort();
+        for (const QString &form : forms) {
+            QVERIFY2(!answer.contains(QStringLiteral("\"%1\":{\"dataQuery\":null").arg(form)), qPrintable(form + answer));
+            QStringList rows = rowsOf(answer, form, QStringLiteral("Наименование"));
+            rows.sort();
+            QVERIFY2(rows == ordered, qPrintable(form + QLatin1String(": ") + rows.join(QLatin1Char('|'))));
+        }
+    }
+
+    // A list parameter's chosen values are bound, whatever the author's
+    // quotes around its placeholder: a display text shaped like SQL finds
+    // only a record of that very name, one with a quote its own row.
+    void listValuesAreBound_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QStringList>("found");
+        const QString sql = QStringLiteral(" OR 1=1 OR н.Наименование = ");
+        QTest::newRow("own literal, SQL-shaped") << "н.Наименование = '#Документ'" << sql << QStringList();
+        QTest::newRow("own literal, a name") << "н.Наименование = '#Документ'" << "Чай чёрный" << QStringList{"Чай чёрный"};
+        QTest::newRow("in a longer literal, SQL-shaped") << "н.Наименование LIKE '%#Документ%'" << sql << QStringList();
+        QTest::newRow("in a longer literal, a part") << "н.Наименование LIKE '%#Документ%'" << "Кофе"
+                                                     << QStringList{"Кофе молотый"};
+        QTest::newRow("bare, a quote") << "н.Наименование IN (#Документ)" << "Чай' OR '1'='1" << QStringList();
+        QTest::newRow("bare, a name") << "н.Наименование IN (#Документ)" << "Кофе молотый" << QStringList{"Кофе молотый"};
+    }
+    void listValuesAreBound()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, display);
+        QFETCH(QStringList, found);
+        const QString uuid = m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = 2")).value(0);
+        QVariantMap document =
+            param(QStringLiteral("Документ"), m_goods,
+                  QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{QVariantMap{
+                                                                   {QStringLiteral("raw"), uuid},
+                                                                   {QStringLiteral("display"), display}}})
+                                        .toJson(QJsonDocument::Compact)));
+        document.insert(QStringLiteral("Список"), true);
+        const QString sent = params({document});
+        ReportPrint report(nullptr, nullptr);
+        report.requests.insert(QStringLiteral("Товар"),
+                               QStringLiteral("SELECT н.Наименование AS Наименование FROM Номенклатура н WHERE %1 "
+                                              "ORDER BY н.Код")
+                                   .arg(condition));
         const QString answer = report.getDataQueries(sent);
         QVERIFY2(!answer.contains(QStringLiteral("\"Товар\":{\"dataQuery\":null")), qPrintable(answer));
         QCOMPARE(rowsOf(answer, QStringLiteral("Товар"), QStringLiteral("Наименование")), found);

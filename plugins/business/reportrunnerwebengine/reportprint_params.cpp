@@ -3,6 +3,7 @@
 #include "reportprint.h"
 
 #include "reportexecutorwidget.h"
+#include "reportparamtext.h"
 
 #include "basebusinesslogic.h"
 #include "log.h"
@@ -18,7 +19,6 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 namespace {
 
@@ -80,115 +80,39 @@ void refreshByUuid(ObjectDataUnit *unit, const QString &alias, const QString &uu
                   QStringList(), true);
 }
 
-bool identifierChar(QChar c)
+// A list parameter's chosen records: their ids as the list text of
+// "#Имя.Код", their UUIDs and their display texts as values. A UUID that
+// finds no record gives the id 0: an empty place in the list ("IN ( 2 , )")
+// would fail the query, 0 matches nothing. With nothing chosen each list
+// holds one value that matches nothing (the id 0, the all-zero UUID, an
+// empty text), since "IN ()" fails the query as well.
+struct ChosenRecords
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-// One placeholder form of a parameter ("#Имя", "#Имя.Код") with what it
-// stands for: a bind value, or text to put in as it is (already quoted or a
-// number).
-struct Replacement
-{
-    QString suffix;
-    QVariant value;
-    bool inline_ = false;
+    QString ids;
+    QVariantList uuids;
+    QVariantList views;
 };
 
-// Puts the values of one parameter into a text. A placeholder counts only
-// whole: "#Дата" is not found inside "#ДатаКонца". A placeholder written as
-// a literal of its own ('#Имя') becomes a bind value; one inside a longer
-// literal ('%#Имя%') the value with its quotes doubled; one outside any
-// literal a bind value (or the inline text of ids and lists).
-QString substitute(const QString &text, const QString &name, const QList<Replacement> &forms,
-                   QueryBindValueList &binds, int &counter)
+ChosenRecords chosenRecords(ObjectDataUnit *unit, const QString &tableAlias, const QVariantList &chosen)
 {
-    const QString marker = QLatin1Char('#') + name;
-    QString out;
-    out.reserve(text.size());
-    bool inLiteral = false;
-    int i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\'')) {
-            inLiteral = !inLiteral;
-            out.append(c);
-            ++i;
-            continue;
-        }
-        if (c != QLatin1Char('#') || !text.midRef(i).startsWith(marker)) {
-            out.append(c);
-            ++i;
-            continue;
-        }
-        int end = i + marker.size();
-        const Replacement *found = nullptr;
-        for (const Replacement &form : forms) {
-            if (form.suffix.isEmpty())
-                continue;
-            if (text.midRef(end).startsWith(form.suffix)
-                && (end + form.suffix.size() >= text.size() || !identifierChar(text.at(end + form.suffix.size())))) {
-                found = &form;
-                end += form.suffix.size();
-                break;
-            }
-        }
-        if (!found) {
-            if (end < text.size() && identifierChar(text.at(end))) {
-                // Another parameter's name that begins with this one.
-                out.append(c);
-                ++i;
-                continue;
-            }
-            for (const Replacement &form : forms) {
-                if (form.suffix.isEmpty())
-                    found = &form;
-            }
-            if (!found) {
-                out.append(c);
-                ++i;
-                continue;
-            }
-            // ".Код" and the like that this parameter does not fill stay
-            // after the value, as text.
-        }
-        const bool wholeLiteral = inLiteral && i > 0 && text.at(i - 1) == QLatin1Char('\'') && end < text.size()
-                                  && text.at(end) == QLatin1Char('\'');
-        if (found->inline_) {
-            // Numbers, and list texts whose parts are quoted already.
-            out.append(found->value.toString());
-        } else if (inLiteral && !wholeLiteral) {
-            out.append(found->value.toString().replace(QLatin1Char('\''), QStringLiteral("''")));
-        } else {
-            const QString bindName = QStringLiteral("zvParam%1").arg(++counter);
-            binds.append(QueryBindValue(bindName, found->value));
-            if (wholeLiteral) {
-                // The quotes go with the placeholder.
-                out.chop(1);
-                out.append(QLatin1Char(':') + bindName);
-                inLiteral = false;
-                i = end + 1;
-                continue;
-            }
-            out.append(QLatin1Char(':') + bindName);
-        }
-        i = end;
+    ChosenRecords records;
+    for (const QVariant &element : chosen) {
+        const QVariantMap item = element.toMap();
+        const QString raw = item.value(QStringLiteral("raw")).toString();
+        refreshByUuid(unit, tableAlias, raw);
+        const QString id = unit->getDataItemsCount() > 0
+                               ? QString::number(unit->getObjectFieldValue(idField(unit), 0).toULongLong())
+                               : QStringLiteral("0");
+        records.ids = records.ids.isEmpty() ? id : QStringLiteral(" %1 , %2").arg(records.ids, id);
+        records.uuids.append(raw);
+        records.views.append(item.value(QStringLiteral("display")).toString());
     }
-    return out;
-}
-
-// A value typed as a date by the page (dd.MM.yyyy) is bound as a date, so
-// that the server's date style does not decide what it means.
-QVariant boundValue(const QString &value)
-{
-    static const QRegularExpression date(QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{4})$"));
-    const QRegularExpressionMatch match = date.match(value);
-    if (match.hasMatch()) {
-        const QDate parsed(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
-        if (parsed.isValid())
-            return parsed;
+    if (records.ids.isEmpty()) {
+        records.ids = QStringLiteral("0");
+        records.uuids.append(QStringLiteral("00000000-0000-0000-0000-000000000000"));
+        records.views.append(QString());
     }
-    return value;
+    return records;
 }
 
 QVariantList jsonList(const QString &text)
@@ -242,31 +166,17 @@ QVariantList ReportPrint::replaceDefaultParamsValues()
 QVariantMap ReportPrint::prepareWorkTextForListParam(QString defaultValue, QString tableAlias)
 {
     QString ids, uuids, views;
-    ObjectDataUnit *unit = recordTable(tableAlias);
-    if (unit) {
-        for (const QVariant &element : jsonList(defaultValue)) {
-            const QVariantMap item = element.toMap();
-            const QString raw = item.value(QStringLiteral("raw")).toString();
-            const QString display = item.value(QStringLiteral("display")).toString();
-            refreshByUuid(unit, tableAlias, raw);
-            // A UUID that finds no record gives "0": an empty place in the
-            // list ("IN ( 2 , )") would fail the query, "0" matches nothing.
-            const QString id =
-                unit->getDataItemsCount() > 0 ? QString::number(unit->getObjectFieldValue(idField(unit), 0).toULongLong())
-                                              : QStringLiteral("0");
-            if (ids.isEmpty()) {
-                ids = id;
-                uuids = quoted(raw);
-                views = quoted(display);
-            } else {
-                ids = QStringLiteral(" %1 , %2").arg(ids, id);
-                uuids += QStringLiteral(", ") + quoted(raw);
-                views += QStringLiteral(", ") + quoted(display);
-            }
-        }
-        // Nothing chosen: "IN ()" would fail the query as well.
-        if (ids.isEmpty())
-            ids = QStringLiteral("0");
+    if (ObjectDataUnit *unit = recordTable(tableAlias)) {
+        const ChosenRecords records = chosenRecords(unit, tableAlias, jsonList(defaultValue));
+        const auto joined = [](const QVariantList &values) {
+            QStringList parts;
+            for (const QVariant &value : values)
+                parts.append(quoted(value.toString()));
+            return parts.join(QStringLiteral(", "));
+        };
+        ids = records.ids;
+        uuids = joined(records.uuids);
+        views = joined(records.views);
     }
     return QVariantMap{{QStringLiteral("resId"), ids}, {QStringLiteral("resUUID"), uuids},
                        {QStringLiteral("resDisplayValue"), views}};
@@ -290,9 +200,11 @@ QVariantMap ReportPrint::substituteParams(const QVariantMap &texts, const QStrin
         return result;
     }
     QString errors;
-    const auto apply = [&](const QString &name, const QList<Replacement> &forms) {
+    using reportweb::ParameterForm;
+    const auto apply = [&](const QString &name, const QList<ParameterForm> &forms) {
         for (auto it = result.begin(); it != result.end(); ++it)
-            it.value() = substitute(it.value().toString(), name, forms, binds[it.key()], bindCounter);
+            it.value() = reportweb::substituteParameter(it.value().toString(), name, forms, binds[it.key()],
+                                                        QStringLiteral("zvParam"), bindCounter);
     };
     for (const QVariant &element : views) {
         const QVariantMap description = element.toMap();
@@ -310,19 +222,19 @@ QVariantMap ReportPrint::substituteParams(const QVariantMap &texts, const QStrin
         const DBSerial tableId = typeId ? objectHelper->getTypeTableId(typeId) : 0;
         if (tableId == 0) {
             // A base type, or a type this metabase does not know.
-            apply(name, {Replacement{QString(), boundValue(value), false}});
+            apply(name, {ParameterForm{QString(), reportweb::parameterValue(value)}});
             continue;
         }
         if (parameterObjects.contains(name)) {
             const ParameterObject object = parameterObjects.value(name);
-            QList<Replacement> forms;
+            QList<ParameterForm> forms;
             if (object.idObject)
-                forms.append(Replacement{QStringLiteral(".Код"), QString::number(object.idObject), true});
+                forms.append(ParameterForm{QStringLiteral(".Код"), QString::number(object.idObject), ParameterForm::Number});
             if (!object.uuidObject.isEmpty()) {
-                forms.append(Replacement{QStringLiteral(".uuid"), object.uuidObject, false});
-                forms.append(Replacement{QStringLiteral(".Гуид"), object.uuidObject, false});
+                forms.append(ParameterForm{QStringLiteral(".uuid"), object.uuidObject});
+                forms.append(ParameterForm{QStringLiteral(".Гуид"), object.uuidObject});
             }
-            forms.append(Replacement{QString(), value, false});
+            forms.append(ParameterForm{QString(), value});
             apply(name, forms);
             continue;
         }
@@ -337,11 +249,13 @@ QVariantMap ReportPrint::substituteParams(const QVariantMap &texts, const QStrin
             continue;
         }
         if (list) {
-            const QVariantMap prepared = prepareWorkTextForListParam(value, alias);
-            apply(name, {Replacement{QStringLiteral(".Код"), prepared.value(QStringLiteral("resId")), true},
-                         Replacement{QStringLiteral(".uuid"), prepared.value(QStringLiteral("resUUID")), true},
-                         Replacement{QStringLiteral(".Гуид"), prepared.value(QStringLiteral("resUUID")), true},
-                         Replacement{QString(), prepared.value(QStringLiteral("resDisplayValue")), true}});
+            // Every chosen UUID and display text is bound, as a single
+            // parameter's value is; only the ids are written in.
+            const ChosenRecords records = chosenRecords(unit, alias, jsonList(value));
+            apply(name, {ParameterForm{QStringLiteral(".Код"), records.ids, ParameterForm::Number},
+                         ParameterForm{QStringLiteral(".uuid"), records.uuids, ParameterForm::List},
+                         ParameterForm{QStringLiteral(".Гуид"), records.uuids, ParameterForm::List},
+                         ParameterForm{QString(), records.views, ParameterForm::List}});
             continue;
         }
         refreshByUuid(unit, alias, code);
@@ -352,11 +266,11 @@ QVariantMap ReportPrint::substituteParams(const QVariantMap &texts, const QStrin
         const bool found = unit->getDataItemsCount() > 0;
         const QString id = found ? QString::number(unit->getObjectFieldValue(idField(unit), 0).toULongLong()) : QString();
         const QString view = found ? unit->getObjectFieldValue(viewField(unit), 0).toString() : QString();
-        apply(name, {Replacement{QStringLiteral(".Представление"), view, false},
-                     Replacement{QStringLiteral(".Код"), id.isEmpty() ? QStringLiteral("0") : id, true},
-                     Replacement{QStringLiteral(".uuid"), code, false},
-                     Replacement{QStringLiteral(".Гуид"), code, false},
-                     Replacement{QString(), value, false}});
+        apply(name, {ParameterForm{QStringLiteral(".Представление"), view},
+                     ParameterForm{QStringLiteral(".Код"), id.isEmpty() ? QStringLiteral("0") : id, ParameterForm::Number},
+                     ParameterForm{QStringLiteral(".uuid"), code},
+                     ParameterForm{QStringLiteral(".Гуид"), code},
+                     ParameterForm{QString(), value}});
     }
     if (!errors.isEmpty() && systemUtils)
         systemUtils->showErrorMessage(QStringLiteral("Внимание!"), QStringLiteral("Ошибка установки параметров запросов"),

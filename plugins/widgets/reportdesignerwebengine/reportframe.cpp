@@ -4,6 +4,7 @@
 #include "reportframe_p.h"
 #include "webview/basewebview.h"
 
+#include "reportparamtext.h"
 #include "reportwebservices.h"
 
 #include "controller/basecontroller.h"
@@ -460,96 +461,6 @@ QVariantMap ReportFrame::replaceKeyOnNumber(QMultiMap<QString, QVariant> map)
 
 namespace {
 
-bool identifierChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-// One written form of a parameter ("#Имя", "#Имя.Код") and what it stands
-// for: a bound value, or a number put in as it is.
-struct ParameterForm
-{
-    QString suffix;
-    QVariant value;
-    bool number = false;
-};
-
-// The values of one parameter put into a query text the way the report's
-// run puts them: a placeholder counts only whole ("#Дата" is not found in
-// "#ДатаКонца"); written as a literal of its own ('#Имя') it is bound with
-// its quotes, inside a longer literal ('%#Имя%') it is the value with its
-// quotes doubled, outside a literal it is bound (an id is put in as its
-// number).
-QString substituteParameter(const QString &query, const QString &name, const QList<ParameterForm> &forms,
-                            QueryBindValueList &binds)
-{
-    const QString marker = QLatin1Char('#') + name;
-    QString out;
-    bool inLiteral = false;
-    int i = 0;
-    while (i < query.size()) {
-        const QChar c = query.at(i);
-        if (c == QLatin1Char('\'')) {
-            inLiteral = !inLiteral;
-            out.append(c);
-            ++i;
-            continue;
-        }
-        if (c != QLatin1Char('#') || !query.midRef(i).startsWith(marker)) {
-            out.append(c);
-            ++i;
-            continue;
-        }
-        int end = i + marker.size();
-        const ParameterForm *found = nullptr;
-        for (const ParameterForm &form : forms) {
-            if (!form.suffix.isEmpty() && query.midRef(end).startsWith(form.suffix)
-                && (end + form.suffix.size() >= query.size() || !identifierChar(query.at(end + form.suffix.size())))) {
-                found = &form;
-                end += form.suffix.size();
-                break;
-            }
-        }
-        if (!found && !(end < query.size() && identifierChar(query.at(end)))) {
-            for (const ParameterForm &form : forms)
-                if (form.suffix.isEmpty())
-                    found = &form;
-        }
-        if (!found) {
-            out.append(c);
-            ++i;
-            continue;
-        }
-        const bool wholeLiteral = inLiteral && i > 0 && query.at(i - 1) == QLatin1Char('\'') && end < query.size()
-                                  && query.at(end) == QLatin1Char('\'');
-        if (found->number) {
-            out.append(found->value.toString());
-        } else if (inLiteral && !wholeLiteral) {
-            out.append(found->value.toString().replace(QLatin1Char('\''), QStringLiteral("''")));
-        } else {
-            const QString bindName = QStringLiteral("zvCheckParam%1").arg(binds.size() + 1);
-            binds.append(QueryBindValue(bindName, found->value));
-            if (wholeLiteral) {
-                out.chop(1);
-                out.append(QLatin1Char(':') + bindName);
-                inLiteral = false;
-                i = end + 1;
-                continue;
-            }
-            out.append(QLatin1Char(':') + bindName);
-        }
-        i = end;
-    }
-    return out;
-}
-
-// A value typed as a date (dd.MM.yyyy) is bound as a date.
-QVariant parameterValue(const QString &value)
-{
-    const QDate date = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
-    return date.isValid() ? QVariant(date) : QVariant(value);
-}
-
 // The parameter rows of the page: a JSON object of rows ("0", "1", ...) or
 // a list of them.
 QVariantList parameterRows(const QString &json)
@@ -575,7 +486,10 @@ QVariantList parameterRows(const QString &json)
 QString ReportFrame::substituteParameterDefaults(const QString &query, const QString &paramsValuesJSON,
                                                  QueryBindValueList &binds) const
 {
+    using reportweb::ParameterForm;
     QString filled = query;
+    int counter = binds.size();
+    const QString prefix = QStringLiteral("zvCheckParam");
     for (const QVariant &element : parameterRows(paramsValuesJSON)) {
         const QVariantMap row = element.toMap();
         const QString name = row.value(QStringLiteral("parameter")).toString().trimmed();
@@ -591,7 +505,8 @@ QString ReportFrame::substituteParameterDefaults(const QString &query, const QSt
         const DBSerial typeId = objectHelper && !typeUuid.isEmpty() ? objectHelper->getTypeIdByUuid(typeUuid) : 0;
         const DBSerial tableId = typeId && objectHelper ? objectHelper->getTypeTableId(typeId) : 0;
         if (tableId == 0) {
-            filled = substituteParameter(filled, name, {ParameterForm{QString(), parameterValue(value), false}}, binds);
+            filled = reportweb::substituteParameter(filled, name, {ParameterForm{QString(), reportweb::parameterValue(value)}},
+                                                    binds, prefix, counter);
             continue;
         }
         // A link: its record by the id the page holds, else by its uuid; no
@@ -602,13 +517,13 @@ QString ReportFrame::substituteParameterDefaults(const QString &query, const QSt
             id = 0;
         if (id == 0 && !uuid.isEmpty())
             id = reportweb::valueIdByUuid(typeUuid, uuid).toULongLong();
-        filled = substituteParameter(filled, name,
-                                   {ParameterForm{QStringLiteral(".Представление"), value, false},
-                                    ParameterForm{QStringLiteral(".Код"), QString::number(id), true},
-                                    ParameterForm{QStringLiteral(".uuid"), uuid, false},
-                                    ParameterForm{QStringLiteral(".Гуид"), uuid, false},
-                                    ParameterForm{QString(), value, false}},
-                                   binds);
+        filled = reportweb::substituteParameter(filled, name,
+                                                {ParameterForm{QStringLiteral(".Представление"), value},
+                                                 ParameterForm{QStringLiteral(".Код"), QString::number(id), ParameterForm::Number},
+                                                 ParameterForm{QStringLiteral(".uuid"), uuid},
+                                                 ParameterForm{QStringLiteral(".Гуид"), uuid},
+                                                 ParameterForm{QString(), value}},
+                                                binds, prefix, counter);
     }
     return filled;
 }

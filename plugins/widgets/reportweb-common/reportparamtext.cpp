@@ -1,0 +1,111 @@
+#include "reportparamtext.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace reportweb {
+
+namespace {
+
+bool identifierChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+QString doubledQuotes(QString text)
+{
+    return text.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+} // namespace
+
+QString substituteParameter(const QString &text, const QString &name, const QList<ParameterForm> &forms,
+                            QueryBindValueList &binds, const QString &bindPrefix, int &counter)
+{
+    const QString marker = QLatin1Char('#') + name;
+    QString out;
+    out.reserve(text.size());
+    bool inLiteral = false;
+    int i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'')) {
+            inLiteral = !inLiteral;
+            out.append(c);
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('#') || !text.midRef(i).startsWith(marker)) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        int end = i + marker.size();
+        const ParameterForm *found = nullptr;
+        for (const ParameterForm &form : forms) {
+            if (!form.suffix.isEmpty() && text.midRef(end).startsWith(form.suffix)
+                && (end + form.suffix.size() >= text.size() || !identifierChar(text.at(end + form.suffix.size())))) {
+                found = &form;
+                end += form.suffix.size();
+                break;
+            }
+        }
+        // No suffix of this parameter: "#Имя" itself, unless the name goes
+        // on (another parameter's name that begins with this one).
+        if (!found && !(end < text.size() && identifierChar(text.at(end)))) {
+            for (const ParameterForm &form : forms)
+                if (form.suffix.isEmpty())
+                    found = &form;
+        }
+        if (!found) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        const bool wholeLiteral = inLiteral && i > 0 && text.at(i - 1) == QLatin1Char('\'') && end < text.size()
+                                  && text.at(end) == QLatin1Char('\'');
+        const QVariantList values =
+            found->kind == ParameterForm::List ? found->value.toList() : QVariantList{found->value};
+        if (found->kind == ParameterForm::Number) {
+            out.append(found->value.toString());
+        } else if (inLiteral && !wholeLiteral) {
+            QStringList parts;
+            for (const QVariant &value : values)
+                parts.append(doubledQuotes(value.toString()));
+            out.append(parts.join(QStringLiteral(", ")));
+        } else {
+            QStringList names;
+            for (const QVariant &value : values) {
+                const QString bindName = bindPrefix + QString::number(++counter);
+                binds.append(QueryBindValue(bindName, value));
+                names.append(QLatin1Char(':') + bindName);
+            }
+            if (wholeLiteral) {
+                // The quotes go with the placeholder.
+                out.chop(1);
+                out.append(names.join(QStringLiteral(", ")));
+                inLiteral = false;
+                i = end + 1;
+                continue;
+            }
+            out.append(names.join(QStringLiteral(", ")));
+        }
+        i = end;
+    }
+    return out;
+}
+
+QVariant parameterValue(const QString &value)
+{
+    static const QRegularExpression date(QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{4})$"));
+    const QRegularExpressionMatch match = date.match(value);
+    if (match.hasMatch()) {
+        const QDate parsed(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
+        if (parsed.isValid())
+            return parsed;
+    }
+    return value;
+}
+
+} // namespace reportweb
