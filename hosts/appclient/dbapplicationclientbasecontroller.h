@@ -25,6 +25,20 @@ public:
     static constexpr qint64 maxRequestBytes = 1024 * 1024;
     // Characters of a request or response shown in the diagnostics.
     static constexpr int logExcerptChars = 512;
+    // How long the body may take to come (milliseconds) unless the web
+    // server's environment gives ZV_CGI_BODY_TIMEOUT_MS.
+    static constexpr int bodyDeadlineMs = 30000;
+
+    // Up to limit bytes of the descriptor fd, until its end or until
+    // deadlineMs have passed; timedOut is set when the deadline came first
+    // (the bytes read so far are returned).
+    static QByteArray readBody(int fd, qint64 limit, int deadlineMs, bool *timedOut);
+    // The request string of a body: its lines joined without their ends.
+    static QString requestFromBody(const QString &body);
+    // The answer to a body that did not come in time: "Status: 408 Request
+    // Timeout", the usual header lines, and a page naming what came of how
+    // much (promised -1: no length given).
+    static QString bodyTimeoutResponse(qint64 received, qint64 promised);
 
     // The whole response to a request string (header block, empty line,
     // page); the request appears in the page as text, never as markup.
@@ -32,4 +46,9 @@ public:
 
 private slots:
     void processRequest();
+
+private:
+    // The header block: a CGI "Status" line when status is given, the
+    // content type and the cross-origin lines, then an empty line.
+    static QString responseHeader(const QString &status);
 };

@@ -1,5 +1,6 @@
 // The CGI-style request controller behind a web server: its host program
-// in the cgi-bin of python's http.server on 127.0.0.1, asked with curl.
+// in the cgi-bin of python's http.server on 127.0.0.1, asked with curl; and
+// the host program alone, given a body that does not come.
 
 #include "freeport.h"
 #include "dbapplicationclientbasecontroller.h"
@@ -23,6 +24,8 @@ private slots:
     void responseOfTheController();
     void behindAWebServer_data();
     void behindAWebServer();
+    void stalledBodyIsAnsweredWithAnError_data();
+    void stalledBodyIsAnsweredWithAnError();
 
 private:
     QTemporaryDir root;
@@ -120,6 +123,9 @@ void TestCgiHost::behindAWebServer_data()
     QTest::newRow("GET without a query") << QStringList() << "" << "empty";
     QTest::newRow("POST of two lines") << QStringList{QStringLiteral("--data-binary"), QStringLiteral("x\ny\n")} << ""
                                        << "xy";
+    // Lines end at "\n" and "\r\n"; a lone carriage return is text.
+    QTest::newRow("POST with a lone carriage return")
+        << QStringList{QStringLiteral("--data-binary"), QStringLiteral("a\rb\r\nc\nd")} << "" << "a\rbcd";
     QTest::newRow("markup in the query is shown, not run")
         << QStringList() << "?<script>alert(1)</script>" << "&lt;script&gt;alert(1)&lt;/script&gt;";
     QTest::newRow("markup in the body") << QStringList{QStringLiteral("--data-binary"), QStringLiteral("<b>\"x\"</b>")}
@@ -138,10 +144,12 @@ void TestCgiHost::behindAWebServer()
                                            + QStringList{QStringLiteral("http://127.0.0.1:%1/cgi-bin/h%2").arg(port).arg(query)});
     QVERIFY(curl.waitForFinished(20000));
     QCOMPARE(curl.exitCode(), 0);
-    const QString answer = QString::fromUtf8(curl.readAllStandardOutput()).remove(QLatin1Char('\r'));
+    // The web server's own header lines end in "\r\n", the program's in
+    // "\n": the first empty line is the program's; the body stays as sent.
+    const QString answer = QString::fromUtf8(curl.readAllStandardOutput());
     const int split = answer.indexOf(QStringLiteral("\n\n"));
     QVERIFY2(split > 0, qPrintable(answer));
-    const QStringList headers = answer.left(split).split(QLatin1Char('\n'));
+    const QStringList headers = answer.left(split).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
     const QString body = answer.mid(split + 2);
     QVERIFY2(headers.first().contains(QStringLiteral(" 200 ")), qPrintable(headers.first()));
     QVERIFY(headers.contains(QStringLiteral("Content-Type: text/html; charset=utf-8")));
@@ -151,6 +159,53 @@ void TestCgiHost::behindAWebServer()
     QCOMPARE(body, QStringLiteral("<html><body>Can't process request: no handlers founded<br>Request string: %1"
                                   "</body></html>")
                        .arg(requestText));
+}
+
+// A body that the input promises and does not send (the pipe left open) is
+// waited for until the body's deadline, then answered with an error page;
+// a body that has come whole is answered without waiting for the input's
+// end.
+void TestCgiHost::stalledBodyIsAnsweredWithAnError_data()
+{
+    QTest::addColumn<QString>("contentLength");  // empty: not set
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("expected");  // a part of the answer
+    QTest::newRow("3 of 100 bytes") << "100" << QByteArray("abc") << "Status: 408 Request Timeout\n";
+    QTest::newRow("no length, the input left open") << "" << QByteArray("abc") << "Status: 408 Request Timeout\n";
+    QTest::newRow("nothing of 10 bytes") << "10" << QByteArray() << "Status: 408 Request Timeout\n";
+    QTest::newRow("the whole body") << "3" << QByteArray("abc") << "Request string: abc</body>";
+}
+
+void TestCgiHost::stalledBodyIsAnsweredWithAnError()
+{
+    QFETCH(QString, contentLength);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, expected);
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("REQUEST_METHOD"), QStringLiteral("POST"));
+    environment.remove(QStringLiteral("CONTENT_LENGTH"));
+    if (!contentLength.isEmpty())
+        environment.insert(QStringLiteral("CONTENT_LENGTH"), contentLength);
+    // The body's deadline, set by the web server's administrator.
+    environment.insert(QStringLiteral("ZV_CGI_BODY_TIMEOUT_MS"), QStringLiteral("300"));
+    host.setProcessEnvironment(environment);
+    host.start(QStringLiteral(ZV_APPCLIENT_HOST), QStringList());
+    QVERIFY(host.waitForStarted());
+    if (!sent.isEmpty())
+        QCOMPARE(host.write(sent), qint64(sent.size()));
+    QVERIFY(host.waitForBytesWritten(5000) || sent.isEmpty());
+    // The input stays open: only the program's own deadline ends the wait.
+    const bool finished = host.waitForFinished(20000);
+    if (!finished) {
+        host.kill();
+        host.waitForFinished(5000);
+    }
+    QVERIFY2(finished, "the program still waits for the body");
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    const QString answer = QString::fromUtf8(host.readAllStandardOutput());
+    QVERIFY2(answer.contains(expected), qPrintable(answer));
+    QVERIFY2(answer.contains(QStringLiteral("Content-Type: text/html; charset=utf-8\n")), qPrintable(answer));
 }
 
 QTEST_GUILESS_MAIN(TestCgiHost)
