@@ -273,6 +273,12 @@ public:
     // Reads an exchange or rules file from the reader's position: a new set
     // the caller owns (never null), with the file's header in info.
     static RulesExchange *getRulesExchangeOnXML(QXmlStreamReader &reader, QMap<QString, QVariant> &info);
+    // Rules read from a file written before the rules carried their tags
+    // (not one rule, property or member with a tag): each takes the tag its
+    // namesake in the database's conversion rules has (entity rule by
+    // name; field rule by its entity rule, its group and its name), where
+    // the protocols agree on one. Rules with any tag are left as they are.
+    static void takeTagsOfTheirNamesakes(RulesExchange *rules);
     static void getRules(QXmlStreamReader &reader, RulesExchange *rules);
     static void getPropertiesRule(QXmlStreamReader &reader, RuleExchange *rule);
     static void getPropertyRule(QXmlStreamReader &reader, PropertyRuleExchange &property);

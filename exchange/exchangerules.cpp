@@ -585,6 +585,7 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReade
             reader.skipCurrentElement();
         }
     }
+    takeTagsOfTheirNamesakes(rules);
     if (reader.hasError())
         info.insert(QStringLiteral("xmlParsingEror"), reader.errorString()
                                                           + QStringLiteral(" Строка %1. Колонка %2")

@@ -6,6 +6,9 @@
 #include "queryexecutor.h"
 #include "translator.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace {
 
 QueryExecutor::QueryResult run(const QString &text, const QueryExecutor::QueryParams &params,
@@ -47,6 +50,79 @@ QString ExchangeData::getTypeAliasOnNameField(const QString &objectName, const Q
         return QString();
     const QSharedPointer<DBTable::DBField> field = table->getFieldOnAlias(fieldAlias);
     return field ? field->getTypeAlias() : QString();
+}
+
+void ExchangeData::takeTagsOfTheirNamesakes(RulesExchange *rules)
+{
+    if (!rules || rules->rules.isEmpty() || !queryExecutor)
+        return;
+    for (const RuleExchange *rule : qAsConst(rules->rules)) {
+        if (!rule)
+            continue;
+        if (!rule->nameTag.isEmpty())
+            return;
+        for (const PropertyRuleExchange &property : rule->properties) {
+            if (!property.nameTag.isEmpty())
+                return;
+            for (const PropertyRuleExchange &member : property.properties)
+                if (!member.nameTag.isEmpty())
+                    return;
+        }
+    }
+    if (presentColumns(QStringLiteral("ПравилаПреобразованияСущностей"), {QStringLiteral("ИмяТега")}).isEmpty() ||
+        presentColumns(QStringLiteral("ПравилаПреобразованияПолей"), {QStringLiteral("ИмяТега")}).isEmpty())
+        return;
+    // Key -> the tags the database's rules give it; one alone is taken.
+    QHash<QString, QSet<QString>> tags;
+    const auto key = [](const QString &rule, const QString &group, const QString &name) {
+        return QStringList{rule, group, name}.join(QChar(0x1f));
+    };
+    const QueryExecutor::QueryResult entities =
+        run(QStringLiteral("SELECT ПреобрСущностей.Наименование AS Наименование, ПреобрСущностей.ИмяТега AS ИмяТега FROM "
+                           "Справочники.ПравилаПреобразованияСущностей AS ПреобрСущностей"),
+            QueryExecutor::QueryParams(5));
+    if (!entities.result)
+        return;
+    for (const QVariant &row : entities.records) {
+        const QString name = entities.getRecordValue(QStringLiteral("Наименование"), row).toString();
+        if (rules->rules.contains(name))
+            tags[key(name, QString(), QString())].insert(entities.getRecordValue(QStringLiteral("ИмяТега"), row).toString());
+    }
+    const QueryExecutor::QueryResult fields = run(
+        QStringLiteral("SELECT ПреобрПолей.Наименование AS Наименование, ПреобрПолей.ИмяТега AS ИмяТега, "
+                       "ПреобрПолей.ИдентификаторРодительскойЗаписи.Наименование AS Группа, "
+                       "ПреобрПолей.ПравилоПреобразованияРодительское.Наименование AS Правило FROM "
+                       "Справочники.ПравилаПреобразованияПолей AS ПреобрПолей"),
+        QueryExecutor::QueryParams(5));
+    if (!fields.result)
+        return;
+    for (const QVariant &row : fields.records) {
+        const QString rule = fields.getRecordValue(QStringLiteral("Правило"), row).toString();
+        if (rules->rules.contains(rule))
+            tags[key(rule, fields.getRecordValue(QStringLiteral("Группа"), row).toString(),
+                     fields.getRecordValue(QStringLiteral("Наименование"), row).toString())]
+                .insert(fields.getRecordValue(QStringLiteral("ИмяТега"), row).toString());
+    }
+    const auto tagOf = [&tags, &key](const QString &rule, const QString &group, const QString &name) {
+        const QSet<QString> found = tags.value(key(rule, group, name));
+        return found.size() == 1 ? *found.cbegin() : QString();
+    };
+    int taken = 0;
+    for (RuleExchange *rule : qAsConst(rules->rules)) {
+        if (!rule)
+            continue;
+        rule->nameTag = tagOf(rule->name, QString(), QString());
+        taken += !rule->nameTag.isEmpty();
+        for (PropertyRuleExchange &property : rule->properties) {
+            property.nameTag = tagOf(rule->name, QString(), property.name);
+            taken += !property.nameTag.isEmpty();
+            for (PropertyRuleExchange &member : property.properties) {
+                member.nameTag = tagOf(rule->name, property.name, member.name);
+                taken += !member.nameTag.isEmpty();
+            }
+        }
+    }
+    ZV_LOG(Log::AppMessages) << "The file's rules carry no tags: tags taken from the database's rules:" << taken;
 }
 
 ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocols(qulonglong idProtocol, const QStringList &)

@@ -53,6 +53,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QXmlStreamWriter>
@@ -360,13 +361,26 @@ private slots:
     // well: the file's own rules carry the tags its elements are written
     // under (the group mark of the goods goes as "ЭтоГруппа", its rule's
     // property is "ПризнакГруппы").
+    // A file written before the rules it carries had their tags (the same
+    // export with every "nameTag" taken out of its rules, its hash made
+    // anew) loads back as well: its elements are written under the tags of
+    // its protocol, which the file names.
+    void plainFileImportsIntoEmptiedDemo_data()
+    {
+        QTest::addColumn<bool>("untagged");
+        QTest::newRow("as written now") << false;
+        QTest::newRow("written before the rules carried their tags") << true;
+    }
+
     void plainFileImportsIntoEmptiedDemo()
     {
+        QFETCH(bool, untagged);
         const QStringList rows = goodsRows();
         ExportRequest r;
         r.protocolId = transferProtocol;
         r.protocolView = u("Перенос номенклатуры");
         r.fileName = dir.filePath(QStringLiteral("plain.xml"));
+        QFile::remove(r.fileName);
         r.fileNameChosen = true;
         r.xsd = true;
         r.workDir = dir.filePath(QStringLiteral("work"));
@@ -377,6 +391,19 @@ private slots:
         QVERIFY2(written.endsWith(QStringLiteral(".xml")), qPrintable(written));
         const QByteArray xml = readAll(written);
         QVERIFY2(xml.contains(u("<ЭтоГруппа").toUtf8()), xml.left(2000).constData());
+        if (untagged) {
+            QString text = QString::fromUtf8(xml);
+            const int removed = text.remove(QRegularExpression(QStringLiteral("\\s*<nameTag>[^<]*</nameTag>"))).size();
+            QVERIFY(removed < xml.size());
+            QDomDocument document;
+            QVERIFY(document.setContent(xml));
+            const QString hash = document.documentElement().attribute(QStringLiteral("hash2"));
+            QVERIFY(!hash.isEmpty());
+            text.replace(hash, ExchangePackage::hashPlaceholder());
+            QVERIFY(writeAll(written, text.toUtf8()));
+            QVERIFY(ExchangePackage::writeHashOverPlaceholder(written));
+            QVERIFY(!readAll(written).contains("<nameTag>"));
+        }
         emptyGoods();
 
         QString error;
