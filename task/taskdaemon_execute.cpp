@@ -39,13 +39,13 @@ void TaskDaemon::executeTasks()
         return;
     Busy busy(this);
     ZV_LOG(Log::AppMessages) << "executeTasks:begin";
-    // A task is taken by moving it from the new status to the running one:
-    // without either no task can be taken, and none runs. The outcome
-    // records the done or the error status, 0 (none) where the model lacks
-    // it, as the tasks procedure records it.
-    if (statusNewId == 0 || statusRunningId == 0) {
-        ZV_LOG(Log::ErrorMessages) << "executeTasks: the task status model has no status"
-                                   << (statusNewId == 0 ? QStringLiteral("Новая") : QStringLiteral("Выполняется"));
+    // A task is taken by moving it from the new status to the running one,
+    // and ends in the done or the error status: without any of the four no
+    // task is taken (one whose outcome could not be recorded would stay
+    // running, or end without a status), and none runs.
+    const zvtask::TaskStatuses statuses{statusNewId, statusRunningId, statusDoneId, statusErrorId};
+    if (!statuses.claimable()) {
+        ZV_LOG(Log::ErrorMessages) << "executeTasks: the task status model has no status" << statuses.missing();
         return;
     }
     QDateTime now = currentDateTime();
@@ -119,7 +119,6 @@ void TaskDaemon::executeTasks()
         }
     }
 
-    const zvtask::TaskStatuses statuses{statusNewId, statusRunningId, statusDoneId, statusErrorId};
     for (const auto &owned : tasks) {
         if (!running)
             return;

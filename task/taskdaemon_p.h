@@ -16,10 +16,14 @@ const QString taskSettingsChanged = QStringLiteral("TaskSettingsChanged");
 const QString historyChanged = QStringLiteral("HistoryChanged");
 
 const QString statusModel = QStringLiteral("СтатусыЗадач");
+const QString statusNewName = QStringLiteral("Новая");
 const QString statusRunning = QStringLiteral("Выполняется");
 const QString statusDone = QStringLiteral("Выполнена");
 const QString statusError = QStringLiteral("Ошибка");
 const QString newStatusCode = QStringLiteral("Н");
+const QString runningStatusCode = QStringLiteral("В");
+const QString doneStatusCode = QStringLiteral("З");
+const QString errorStatusCode = QStringLiteral("О");
 
 const QString methodPeriodic = QStringLiteral("П");
 const QString methodOnce = QStringLiteral("Р");

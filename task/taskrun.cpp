@@ -82,8 +82,7 @@ TaskStatuses readTaskStatuses()
     TaskStatuses found;
     if (!queryExecutor)
         return found;
-    // The status model of the tasks, then its statuses: a status is known
-    // by its name, the new one by its status code.
+    // The status model of the tasks, then its statuses.
     const QueryResult model = queryExecutor->execQuery(
         QStringLiteral("SELECT Модели.Код AS Код FROM Справочник.СтатусныеМодели AS Модели "
                        "WHERE Модели.Наименование = :model"),
@@ -103,20 +102,42 @@ TaskStatuses readTaskStatuses()
         QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
     if (!statuses.result)
         return found;
+    // A status is known by its status code, which a rename keeps; a row
+    // without a code (a model a project filled without them) by its name.
+    // The first row of a code wins.
+    struct Wanted
+    {
+        QString code;
+        QString name;
+        DBSerial TaskStatuses::*id;
+    };
+    const Wanted wanted[] = {{newStatusCode, statusNewName, &TaskStatuses::newId},
+                             {runningStatusCode, statusRunning, &TaskStatuses::runningId},
+                             {doneStatusCode, statusDone, &TaskStatuses::doneId},
+                             {errorStatusCode, statusError, &TaskStatuses::errorId}};
     for (const QVariant &record : statuses.records) {
         const DBSerial id = statuses.getRecordValue(QStringLiteral("Код"), record).toULongLong();
         const QString name = statuses.getRecordValue(QStringLiteral("Наименование"), record).toString();
-        if (name == statusDone)
-            found.doneId = id;
-        else if (name == statusError)
-            found.errorId = id;
-        else if (name == statusRunning)
-            found.runningId = id;
-        if (statuses.getRecordValue(QStringLiteral("КодСтатуса"), record).toString() == newStatusCode &&
-            found.newId == 0)
-            found.newId = id;
+        const QString code = statuses.getRecordValue(QStringLiteral("КодСтатуса"), record).toString().trimmed();
+        for (const Wanted &status : wanted) {
+            if (found.*status.id == 0 && (code.isEmpty() ? name == status.name : code == status.code))
+                found.*status.id = id;
+        }
     }
     return found;
+}
+
+QString TaskStatuses::missing() const
+{
+    if (newId == 0)
+        return statusNewName;
+    if (runningId == 0)
+        return statusRunning;
+    if (doneId == 0)
+        return statusDone;
+    if (errorId == 0)
+        return statusError;
+    return QString();
 }
 
 DBSerial writeTask(const TaskSettingObject &setting, const QDateTime &planned, const QString &hash,
@@ -257,9 +278,17 @@ bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatus
     ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("КомментарийВыполнения"), task->resultExecuteText);
     const ObjectOperationResult updated =
         objectDataHelper->updateObject(unit->getDataPurpose(), task->id, written, false);
-    if (updated.result != QLatin1String("SUCCESS"))
+    if (updated.result != QLatin1String("SUCCESS")) {
+        // The task stays running and nothing else would say why: its
+        // text says the outcome is not recorded, never that it succeeded.
         ZV_LOG(Log::ErrorMessages) << "executeTasks: the outcome of task" << task->id
-                                   << "was not written:" << updated.errorMessage;
+                                   << "was not written:" << updated.errorMessage << updated.detailErrorMessage;
+        QString reason = !updated.errorMessage.isEmpty() ? updated.errorMessage : updated.detailErrorMessage;
+        if (reason.isEmpty())
+            reason = QStringLiteral("база данных не приняла запись");
+        task->resultExecuteText = QStringLiteral("Исход задачи не записан: %1").arg(reason);
+        return false;
+    }
     return true;
 }
 

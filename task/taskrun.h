@@ -18,18 +18,22 @@
 
 namespace zvtask {
 
-// The statuses of the status model "СтатусыЗадач", found by their names
-// (the new one by its status code "Н"); 0 where a status is missing.
+// The statuses of the status model "СтатусыЗадач", found by their status
+// codes ("Н" new, "В" running, "З" done, "О" error), which a rename of a
+// status keeps; a status row without a code is known by its name. 0 where
+// a status is missing.
 struct ZVTASK_EXPORT TaskStatuses
 {
     DBSerial newId = 0;
     DBSerial runningId = 0;
     DBSerial doneId = 0;
     DBSerial errorId = 0;
-    // A task can be taken: it moves from the new status to the running one.
-    // The done and error statuses are needed only for the outcome, which
-    // records 0 (none) for a missing one.
-    bool claimable() const { return newId != 0 && runningId != 0; }
+    // A task can be taken: it moves from the new status to the running one,
+    // and its outcome can be recorded as done or as failed. A task whose
+    // outcome could not be recorded is not taken at all: it stays new.
+    bool claimable() const { return newId != 0 && runningId != 0 && doneId != 0 && errorId != 0; }
+    // The name of the first status the model lacks (empty when none does).
+    QString missing() const;
 };
 
 ZVTASK_EXPORT TaskStatuses readTaskStatuses();
@@ -56,7 +60,9 @@ ZVTASK_EXPORT TaskAuthor authorOfSetting(DBSerial settingId, DBSerial statedAuth
 // authorMayNotRunCode), then writes the status, the time the scripts
 // ended (read from clock then; the system clock when none is given) and
 // the comment into its row. False when the row is gone (nothing is
-// written).
+// written) or the outcome could not be written: the task's text then says
+// so ("Исход задачи не записан: " and the reason), never that it
+// succeeded.
 ZVTASK_EXPORT bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatuses &statuses,
                                   const std::function<QDateTime()> &clock = {});
 

@@ -105,6 +105,7 @@ private slots:
     void aClaimThatWaitsForAnotherSessionsClaimRunsNothing();
     void statusesMissingFromTheModel_data();
     void statusesMissingFromTheModel();
+    void anOutcomeNotWrittenIsNoSuccess();
     // Last: it ends the connection of the test once.
     void aLostConnectionLeavesNoTask();
 
@@ -447,43 +448,51 @@ void TestTaskRunner::aClaimThatWaitsForAnotherSessionsClaimRunsNothing()
     QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_demo_task_journal")), QStringLiteral("0"));
 }
 
-// The outcome is recorded whatever statuses the model lacks: a missing
-// done or error status records "Статус" 0 (none), with the comment as
-// ever. Without the new or the running status no task can be taken (the
-// claim moves it from the one to the other): nothing runs, the row stays,
-// and the message names the status the model lacks.
+// The statuses are found by their codes: a status renamed with its code
+// kept (the done status made "Готово") still records the outcome. Without
+// any of the four (renamed and recoded) no task is taken: the new and the
+// running status move it, the done and the error status record its
+// outcome. Nothing runs, the row stays new, and the message names the
+// status the model lacks, never a success.
 void TestTaskRunner::statusesMissingFromTheModel_data()
 {
     QTest::addColumn<QString>("renamed");
+    QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("task");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QStringList>("journal");
     QTest::addColumn<QString>("shown");
     const QString t = journalLine(QStringLiteral("t"));
+    const QString away = QStringLiteral("name = 'Другая', code = 'Д'");
+    const QString renamed = QStringLiteral("name = 'Готово'");
+    const QString notRun = QStringLiteral("В модели статусов задач нет статуса «%1»: задача не выполнена");
+    QTest::newRow("done status renamed, a task that succeeds")
+        << "4503" << renamed << t << "4503|Задача выполнена успешно" << QStringList{"t"} << "Задача выполнена успешно";
+    QTest::newRow("error status renamed, a task that fails")
+        << "4504" << renamed << t + QStringLiteral("throw 1;") << "4504|Ошибка выполнения основного скрипта задачи"
+        << QStringList{"t"} << "Ошибка выполнения основного скрипта задачи";
     QTest::newRow("no done status, a task that succeeds")
-        << "4503" << t << "0|Задача выполнена успешно" << QStringList{"t"} << "Задача выполнена успешно";
-    QTest::newRow("no done status, a task that fails")
-        << "4503" << t + QStringLiteral("throw 1;") << "4504|Ошибка выполнения основного скрипта задачи"
-        << QStringList{"t"} << "Ошибка выполнения основного скрипта задачи";
-    QTest::newRow("no error status, a task that fails")
-        << "4504" << t + QStringLiteral("throw 1;") << "0|Ошибка выполнения основного скрипта задачи"
-        << QStringList{"t"} << "Ошибка выполнения основного скрипта задачи";
-    QTest::newRow("no running status") << "4502" << t << "4501|" << QStringList()
-                                       << "В модели статусов задач нет статуса «Выполняется»: задача не выполнена";
-    QTest::newRow("no new status") << "4501" << t << "4501|" << QStringList()
-                                   << "В модели статусов задач нет статуса «Новая»: задача не выполнена";
+        << "4503" << away << t << "4501|" << QStringList() << notRun.arg(QStringLiteral("Выполнена"));
+    QTest::newRow("no done status, a task that fails") << "4503" << away << t + QStringLiteral("throw 1;") << "4501|"
+                                                       << QStringList() << notRun.arg(QStringLiteral("Выполнена"));
+    QTest::newRow("no error status, a task that fails") << "4504" << away << t + QStringLiteral("throw 1;") << "4501|"
+                                                        << QStringList() << notRun.arg(QStringLiteral("Ошибка"));
+    QTest::newRow("no running status")
+        << "4502" << away << t << "4501|" << QStringList() << notRun.arg(QStringLiteral("Выполняется"));
+    QTest::newRow("no new status")
+        << "4501" << away << t << "4501|" << QStringList() << notRun.arg(QStringLiteral("Новая"));
 }
 
 void TestTaskRunner::statusesMissingFromTheModel()
 {
     QFETCH(QString, renamed);
+    QFETCH(QString, change);
     QFETCH(QString, task);
     QFETCH(QString, row);
     QFETCH(QStringList, journal);
     QFETCH(QString, shown);
     const quint64 id = addTask(addSetting(QString(), task, QString()));
-    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_statuses SET name = 'Другая', code = 'Д' WHERE id = %1")
-                          .arg(renamed)));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_statuses SET %1 WHERE id = %2").arg(change, renamed)));
     Messages messages;
     run({{"operationTaskType", "exec"}, {"taskId", id}});
     QCOMPARE(one(QStringLiteral("SELECT coalesce(status, 0) || '|' || coalesce(execution_comment, '') FROM "
@@ -491,6 +500,28 @@ void TestTaskRunner::statusesMissingFromTheModel()
              row);
     QCOMPARE(column(QStringLiteral("SELECT name FROM s_content.dict_demo_task_journal ORDER BY id")), journal);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("1:") + shown});
+}
+
+// The database refuses the write of the outcome (a trigger on the tasks'
+// rows): the task's scripts ran, but the message says its outcome is not
+// recorded, and the row stays running.
+void TestTaskRunner::anOutcomeNotWrittenIsNoSuccess()
+{
+    QVERIFY(db.runSql(QStringLiteral(
+        "CREATE FUNCTION s_content.tf_test_refuse_outcome() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE EXCEPTION 'outcome refused'; END $$; "
+        "CREATE TRIGGER trg_test_refuse_outcome BEFORE UPDATE ON s_content.dict_tasks FOR EACH ROW "
+        "WHEN (NEW.status IN (4503, 4504)) EXECUTE FUNCTION s_content.tf_test_refuse_outcome()")));
+    const auto drop = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DROP TRIGGER trg_test_refuse_outcome ON s_content.dict_tasks; "
+                                 "DROP FUNCTION s_content.tf_test_refuse_outcome()"));
+    });
+    const quint64 id = addTask(addSetting(QString(), journalLine(QStringLiteral("t")), QString()));
+    Messages messages;
+    run({{"operationTaskType", "exec"}, {"taskId", id}});
+    QCOMPARE(one(QStringLiteral("SELECT status FROM s_content.dict_tasks WHERE id = %1").arg(id)), QStringLiteral("4502"));
+    QCOMPARE(column(QStringLiteral("SELECT name FROM s_content.dict_demo_task_journal ORDER BY id")), QStringList{"t"});
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("1:Исход задачи не записан: база данных не приняла запись")});
 }
 
 // The server ends the program's connection once, while the parameter row

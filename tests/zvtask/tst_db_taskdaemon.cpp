@@ -30,6 +30,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -67,6 +68,8 @@ private slots:
     void statusesMissingFromTheModel();
     void aSettingRunsAsItsAuthor();
     void dateStyleDoesNotMoveDates();
+    void tasksKeepTheirInstantsInAnyZone_data();
+    void tasksKeepTheirInstantsInAnyZone();
     void destroyStopsEverything();
     void logLinesSayTheStep();
 
@@ -521,28 +524,34 @@ void TestTaskDaemon::aTaskTakenMeanwhileIsNotRunAgain()
                           QStringLiteral("%1|4503|Задача выполнена успешно").arg(firstTask)}));
 }
 
-// The outcome is recorded whatever end status the model lacks: a missing
-// done or error status records none (0), with the comment as ever, as the
-// tasks procedure records it. Without the running status no task can be
-// taken (the claim moves it from the new status to that one): nothing runs
-// and the row stays new. The daemon reads the statuses when it starts.
+// The statuses are found by their codes: a status renamed with its code
+// kept still records the outcome. A status the model lacks (renamed and
+// recoded) stops every run: no task is taken, its row stays new, so no
+// task ends without a status or stays running for want of one. The daemon
+// reads the statuses when it starts.
 void TestTaskDaemon::statusesMissingFromTheModel_data()
 {
     QTest::addColumn<QString>("renamed");
+    QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("row");
-    QTest::newRow("no done status, a task that succeeds") << "4503" << "" << "0|Задача выполнена успешно";
-    QTest::newRow("no done status, a task that fails")
-        << "4503" << "throw 1;" << "4504|Ошибка выполнения основного скрипта задачи";
-    QTest::newRow("no error status, a task that fails")
-        << "4504" << "throw 1;" << "0|Ошибка выполнения основного скрипта задачи";
-    QTest::newRow("no error status, a task that succeeds") << "4504" << "" << "4503|Задача выполнена успешно";
-    QTest::newRow("no running status") << "4502" << "" << "4501|-";
+    const QString away = QStringLiteral("name = 'Другая', code = 'Д'");
+    const QString renamed = QStringLiteral("name = 'Готово'");
+    QTest::newRow("done status renamed, a task that succeeds") << "4503" << renamed << "" << "4503|Задача выполнена успешно";
+    QTest::newRow("error status renamed, a task that fails")
+        << "4504" << renamed << "throw 1;" << "4504|Ошибка выполнения основного скрипта задачи";
+    QTest::newRow("running status renamed") << "4502" << renamed << "" << "4503|Задача выполнена успешно";
+    QTest::newRow("new status renamed") << "4501" << renamed << "" << "4503|Задача выполнена успешно";
+    QTest::newRow("no done status, a task that succeeds") << "4503" << away << "" << "4501|-";
+    QTest::newRow("no done status, a task that fails") << "4503" << away << "throw 1;" << "4501|-";
+    QTest::newRow("no error status, a task that fails") << "4504" << away << "throw 1;" << "4501|-";
+    QTest::newRow("no running status") << "4502" << away << "" << "4501|-";
 }
 
 void TestTaskDaemon::statusesMissingFromTheModel()
 {
     QFETCH(QString, renamed);
+    QFETCH(QString, change);
     QFETCH(QString, script);
     QFETCH(QString, row);
     const auto restore = qScopeGuard([this] {
@@ -551,8 +560,7 @@ void TestTaskDaemon::statusesMissingFromTheModel()
                                  "4501 THEN 'Н' WHEN 4502 THEN 'В' WHEN 4503 THEN 'З' ELSE 'О' END WHERE id BETWEEN "
                                  "4501 AND 4504"));
     });
-    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_statuses SET name = 'Другая', code = 'Д' WHERE id = %1")
-                          .arg(renamed)));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_statuses SET %1 WHERE id = %2").arg(change, renamed)));
     delete daemon;
     daemon = new TaskDaemon(controller);
     daemon->setClock([] { return fixedNow; });
@@ -565,6 +573,62 @@ void TestTaskDaemon::statusesMissingFromTheModel()
                                 "s_content.dict_tasks WHERE id = %1")
                      .arg(id)),
              row);
+}
+
+// The daemon runs in another zone than the server (UTC): a periodic
+// setting's tasks are stored at the instants of their wall-clock times
+// there, a second run finds them (and makes none again), only the task due
+// runs, and the outcome written into its row leaves its planned time where
+// it was.
+void TestTaskDaemon::tasksKeepTheirInstantsInAnyZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("east of the server") << QByteArray("Europe/Moscow");
+    QTest::newRow("west of the server") << QByteArray("America/New_York");
+    QTest::newRow("the server's") << QByteArray("Etc/UTC");
+}
+
+void TestTaskDaemon::tasksKeepTheirInstantsInAnyZone()
+{
+    QFETCH(QByteArray, zone);
+    const QByteArray formerZone = qgetenv("TZ");
+    QString error;
+    const auto restore = qScopeGuard([this, formerZone] {
+        daemon->setClock([] { return fixedNow; });
+        qputenv("TZ", formerZone);
+        tzset();
+        dbUtils->closeDB(DBUtils::defaultConnectionName);
+        QString reopenError;
+        zvtest::openConnection(db.name(), DBUtils::defaultConnectionName, &reopenError);
+    });
+    qputenv("TZ", zone);
+    tzset();
+    // The daemon started in that zone: its connection made there.
+    dbUtils->closeDB(DBUtils::defaultConnectionName);
+    QVERIFY2(zvtest::openConnection(db.name(), DBUtils::defaultConnectionName, &error), qPrintable(error));
+    const auto local = [](int hour, int minute) { return QDateTime(QDate(2030, 6, 10), QTime(hour, minute)); };
+    QDateTime now = local(10, 7);
+    daemon->setClock([&now] { return now; });
+
+    const quint64 id = addSetting(QStringLiteral("П"), QStringLiteral("sched_minute, max_tasks"),
+                                  QStringLiteral("'*/15', 3"));
+    call("checkSettingTasks");
+    call("createTasks");
+    const QString planned = QStringLiteral("SELECT extract(epoch FROM planned_time)::bigint || '|' || status FROM "
+                                           "s_content.dict_tasks WHERE setting = %1 ORDER BY planned_time")
+                                .arg(id);
+    const auto row = [&](const QDateTime &t, int status) {
+        return QStringLiteral("%1|%2").arg(t.toSecsSinceEpoch()).arg(status);
+    };
+    const QStringList stored{row(local(10, 15), 4501), row(local(10, 30), 4501), row(local(10, 45), 4501)};
+    QCOMPARE(column(planned), stored);
+    call("createTasks");
+    QCOMPARE(column(planned), stored);
+
+    now = local(10, 16);
+    call("executeTasks");
+    QCOMPARE(column(planned),
+             (QStringList{row(local(10, 15), 4503), row(local(10, 30), 4501), row(local(10, 45), 4501)}));
 }
 
 void TestTaskDaemon::dateStyleDoesNotMoveDates()

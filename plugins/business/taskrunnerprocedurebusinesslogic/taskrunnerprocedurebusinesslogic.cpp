@@ -178,10 +178,12 @@ QString TaskRunnerProcedureBusinessLogic::executeTask(DBSerial taskId)
     // Taken here or not at all: a task the daemon, another program or an
     // earlier call took (or finished) is not run again.
     const zvtask::TaskStatuses statuses = zvtask::readTaskStatuses();
-    // Without the new or the running status no task can be taken; the
-    // message names the status the model lacks.
+    // Without the new or the running status no task can be taken, and
+    // without the done or the error status its outcome could not be
+    // recorded: it is not taken, and the message names the status the
+    // model lacks.
     if (!statuses.claimable()) {
-        const QString missing = statuses.newId == 0 ? QStringLiteral("Новая") : QStringLiteral("Выполняется");
+        const QString missing = statuses.missing();
         ZV_LOG(Log::ErrorMessages) << "TaskRunnerProcedureBusinessLogic::executeTask: no task status" << missing;
         return QStringLiteral("В модели статусов задач нет статуса «%1»: задача не выполнена").arg(missing);
     }
