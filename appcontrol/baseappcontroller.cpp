@@ -610,9 +610,15 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
         return;
     }
     ObjectDataUnit *unit = activeUsersDataUnit;
-    auto updateRow = [this, unit] {
-        ObjectDataHelper::updateObjectInternal(unit->getDataPurpose(), activeUserId,
-                                               unit->getObjectFieldsWithValues(0), true);
+    // Only the fields a check changes are written back: the others are the
+    // administrator's (a disconnection time, a message set meanwhile), and
+    // written back as read they would undo what he changed since.
+    auto updateRow = [this, unit](const QStringList &changed) {
+        QList<FieldInfo> written;
+        for (const FieldInfo &field : unit->getObjectFieldsWithValues(0))
+            if (changed.contains(field.fieldMetaAlias))
+                written.append(field);
+        ObjectDataHelper::updateObjectInternal(unit->getDataPurpose(), activeUserId, written, true);
     };
     auto show = [](const QString &text) {
         if (systemUtils)
@@ -645,7 +651,7 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
                     notificationTimer->stop();
                     show(message);
                     unit->setObjectFieldValue(QStringLiteral("СообщениеДляУведомления"), QString(), 0);
-                    updateRow();
+                    updateRow({QStringLiteral("СообщениеДляУведомления")});
                 } else if (now < notifyAt) {
                     notificationTimer->start(int(qMin<qint64>(now.msecsTo(notifyAt), INT_MAX)));
                 } else {
@@ -653,7 +659,7 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
                     show(message);
                     unit->setObjectFieldValue(QStringLiteral("СообщениеДляУведомления"), QString(), 0);
                     unit->setObjectFieldValue(QStringLiteral("ВремяУведомления"), QVariant(), 0);
-                    updateRow();
+                    updateRow({QStringLiteral("СообщениеДляУведомления"), QStringLiteral("ВремяУведомления")});
                 }
             }
 
@@ -670,7 +676,7 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
                     show(warning);
                     unit->setObjectFieldValue(QStringLiteral("ТекстПредупреждения"), QString(), 0);
                     unit->setObjectFieldValue(QStringLiteral("ПредупредитьЗа"), QVariant(), 0);
-                    updateRow();
+                    updateRow({QStringLiteral("ТекстПредупреждения"), QStringLiteral("ПредупредитьЗа")});
                 }
             }
 
@@ -680,9 +686,10 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
                 else
                     disconnectTimer->start(int(qMin<qint64>(now.msecsTo(disconnectAt), INT_MAX)));
                 if (!isNotificationProcessing) {
-                    unit->setObjectFieldValue(QStringLiteral("ВремяПоследнегоОбновления"),
-                                              now.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")), 0);
-                    updateRow();
+                    // The heartbeat goes typed, one instant whatever the
+                    // zone of the program and of the session.
+                    unit->setObjectFieldValue(QStringLiteral("ВремяПоследнегоОбновления"), now, 0);
+                    updateRow({QStringLiteral("ВремяПоследнегоОбновления")});
                 }
             } else {
                 activeUsersCheckTimer->stop();

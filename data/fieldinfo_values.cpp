@@ -172,6 +172,28 @@ QString formatDateValue(const QVariant &value, ValueKind kind, const QString &fo
     return value.toString();
 }
 
+// The database form of a date, time or date-time (formatDateValue with
+// the field's "dbformat"). A date-time in the default form bound to a
+// field of a date kind carries its offset from UTC ("2026.01.15
+// 09:00:00+03:00"): the server reads a zone-less text in its session's
+// time zone, so the instant would depend on the zone of whoever wrote it
+// and move at every re-save from another zone. A date-time written into a
+// text field keeps the plain text its readers parse.
+QString dbDateValue(const QVariant &value, ValueKind kind, const QVariantMap &settings, bool dateField, bool *ok)
+{
+    const QString text =
+        formatDateValue(value, kind, settingsFormat(settings, QStringLiteral("dbformat"), kind, false), ok);
+    if (!*ok || !dateField || kind != ValueKind::DateTime ||
+        !settings.value(QStringLiteral("dbformat")).toString().isEmpty())
+        return text;
+    const int offset = value.toDateTime().offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return text + QStringLiteral("%1%2:%3")
+                      .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                      .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                      .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 // The items of a list field's settings: "key#caption;key#caption".
 QString listCaption(const QString &items, const QString &key)
 {
@@ -284,10 +306,7 @@ QString FieldInfo::convertFieldValueForDb(const QVariant &value, const FieldInfo
         ValueKind kind = isDateVariant(value) ? kindOfVariantType(int(value.type())) : kindOfEditType(editType);
         kind = applySettingsType(kind, settings);
         bool ok = false;
-        text = kind == ValueKind::PassThrough
-                   ? value.toString()
-                   : formatDateValue(value, kind, settingsFormat(settings, QStringLiteral("dbformat"), kind, false),
-                                     &ok);
+        text = kind == ValueKind::PassThrough ? value.toString() : dbDateValue(value, kind, settings, true, &ok);
     } else if (isNumericEditType(editType) || isLinkedType(editType)) {
         if (value.isNull()) {
             text = QStringLiteral("0");
@@ -351,8 +370,7 @@ QVariant FieldInfo::convertFieldValueForBind(const QVariant &value, const FieldI
         if (kind == ValueKind::PassThrough)
             return value.isNull() ? QVariant() : value;
         bool ok = false;
-        const QString text =
-            formatDateValue(value, kind, settingsFormat(settings, QStringLiteral("dbformat"), kind, false), &ok);
+        const QString text = dbDateValue(value, kind, settings, isDateEditType(editType), &ok);
         return ok ? QVariant(text) : QVariant();
     }
     if (isLinkedType(editType)) {

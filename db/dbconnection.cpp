@@ -11,6 +11,7 @@
 #include "systemutils.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMetaMethod>
 #include <QMutex>
 #include <QReadWriteLock>
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextCodec>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <atomic>
@@ -859,9 +861,43 @@ void DBConnection::afterOpen()
         if (!query.exec(QStringLiteral("SET standard_conforming_strings = on")))
             ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't set standard_conforming_strings"
                                        << query.lastError().text();
+        useLocalTimeZone();
     }
     resubscribe();
     guardDriver();
+}
+
+void DBConnection::useLocalTimeZone()
+{
+    // The server reads a date-time written without its zone (a script's
+    // text, a literal) in the session's time zone: the session takes the
+    // program's own, so that such a text means the wall-clock time of the
+    // one who wrote it, the same instant whatever the server's zone. A zone
+    // the server does not know by its name goes as its present offset.
+    const QByteArray zoneId = QTimeZone::systemTimeZoneId();
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    // POSIX form: the offset's sign is west of Greenwich.
+    const QString fixed = QStringLiteral("<%1%2%3>%4%2:%3")
+                              .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                              .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+                              .arg(offset < 0 ? QLatin1Char('+') : QLatin1Char('-'));
+    QStringList zones;
+    if (!zoneId.isEmpty())
+        zones.append(QString::fromUtf8(zoneId));
+    zones.append(fixed);
+    for (const QString &zone : qAsConst(zones)) {
+        const QString text = DBUtils::statementWithValues(
+            QStringLiteral("SELECT set_config('TimeZone', :zvTimeZone, false)"),
+            QueryBindValueList{QueryBindValue(QStringLiteral("zvTimeZone"), zone)}, m_db.driver());
+        QSqlQuery query(m_db);
+        countStatements();
+        if (!text.isEmpty() && query.exec(text))
+            return;
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't set the time zone" << zone
+                                   << query.lastError().databaseText();
+    }
 }
 
 void DBConnection::resubscribe()

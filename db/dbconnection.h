@@ -123,6 +123,8 @@ private:
     void guardDriver();
     bool openDB(DBOperation *operation);
     void afterOpen();
+    // The session's TimeZone made the program's own zone.
+    void useLocalTimeZone();
     bool subscribe(DBOperation *operation, bool subscribe);
     void bindValues(DBOperation *operation);
     void resubscribe();

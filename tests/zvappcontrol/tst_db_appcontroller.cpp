@@ -42,6 +42,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <ctime>
+
 namespace {
 
 // The project shows the logins before anyone came in (the platform hides
@@ -117,6 +119,8 @@ private slots:
     void openInModeApp();
     void sessionRegistration();
     void sessionDeletedByAdministrator();
+    void sessionTimesHoldInTheProgramsZone_data();
+    void sessionTimesHoldInTheProgramsZone();
     void checkPeriodFromTheOption_data();
     void checkPeriodFromTheOption();
     void socketConnectionRegisters();
@@ -725,6 +729,67 @@ void TestAppController::sessionDeletedByAdministrator()
     QCOMPARE(informations, QStringList{QStringLiteral("Вы были отключены от базы администратором")});
     QVERIFY(controller->destroy());
     objectHelper->setOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), 60000);
+}
+
+// The program runs in another zone than the server (UTC): its session
+// reads a zone-less text in the program's zone, and the checks of its
+// session keep the disconnection time the administrator set (the same
+// instant, check after check) and write a heartbeat of now, so the session
+// is neither ended early nor kept past its time, and the duplicate-login
+// test reads it alive.
+void TestAppController::sessionTimesHoldInTheProgramsZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("east of the server") << QByteArray("Europe/Moscow");
+    QTest::newRow("west of the server") << QByteArray("America/New_York");
+    QTest::newRow("the server's") << QByteArray("Etc/UTC");
+}
+
+void TestAppController::sessionTimesHoldInTheProgramsZone()
+{
+    QFETCH(QByteArray, zone);
+    const QByteArray formerZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([formerZone] {
+        qputenv("TZ", formerZone);
+        tzset();
+        dbUtils->closeDB(DBUtils::defaultConnectionName);
+        objectHelper->setOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), 60000);
+    });
+    qputenv("TZ", zone);
+    tzset();
+    // The program started in that zone: its connection made there.
+    dbUtils->closeDB(DBUtils::defaultConnectionName);
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
+    // A date-time the program writes as text without a zone (a script's,
+    // a literal) is the wall-clock time of the program's zone.
+    QSqlQuery zoneless(dbUtils->getDb(DBUtils::defaultConnectionName));
+    QVERIFY(zoneless.exec(QStringLiteral("SELECT extract(epoch FROM '2030.06.10 10:15:00'::timestamptz)::bigint")));
+    QVERIFY(zoneless.next());
+    QCOMPARE(zoneless.value(0).toLongLong(), QDateTime(QDate(2030, 6, 10), QTime(10, 15)).toSecsSinceEpoch());
+    zoneless.clear();
+    objectHelper->setOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), 600000);
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_active_users")));
+    QVERIFY(controller->initFinished());
+    controller->getActiveUsersCheckTimer()->stop();
+    const quint64 id = controller->getActiveUserId();
+    QVERIFY(id != 0);
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_active_users SET disconnect_time = date_trunc('second', "
+                                     "now()) + interval '30 minutes' WHERE id = %1")
+                          .arg(id)));
+    const QString instants = QStringLiteral(
+        "SELECT extract(epoch FROM disconnect_time)::bigint || '|' || (abs(extract(epoch FROM now() - last_update)) < "
+        "300) FROM s_content.dict_active_users WHERE id = %1").arg(id);
+    const QString disconnectAt =
+        db.query(QStringLiteral("SELECT extract(epoch FROM disconnect_time)::bigint FROM s_content.dict_active_users "
+                                "WHERE id = %1").arg(id)).value(0);
+    for (int check = 0; check < 3; ++check) {
+        QVERIFY(QMetaObject::invokeMethod(controller, "activeUsersCheckTimeout", Qt::DirectConnection,
+                                          Q_ARG(bool, false)));
+        controller->getActiveUsersCheckTimer()->stop();
+        QCOMPARE(db.query(instants), QStringList{disconnectAt + QStringLiteral("|true")});
+    }
+    QVERIFY(controller->destroy());
 }
 
 void TestAppController::checkPeriodFromTheOption_data()

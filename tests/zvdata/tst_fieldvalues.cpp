@@ -42,6 +42,16 @@ private:
     const QDate lastDay{2020, 12, 31};
     const QTime quarterPast{10, 15};
     const QDateTime lastEvening{QDate(2020, 12, 31), QTime(10, 15)};
+    // The offset of a local time as Qt writes it ("+03:00"; "Z" for none).
+    static QString offsetOf(const QDateTime &local)
+    {
+        const QString iso = local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+        return iso.endsWith(QLatin1Char('Z')) ? QStringLiteral("+00:00") : iso.right(6);
+    }
+    static QDateTime eveningAt(int offsetSeconds)
+    {
+        return QDateTime(QDate(2020, 12, 31), QTime(10, 15), Qt::OffsetFromUTC, offsetSeconds);
+    }
 
 private slots:
     void initTestCase()
@@ -102,11 +112,25 @@ private slots:
         QTest::newRow("date db format") << "date" << dateSettings() << QVariant(lastDay) << false << "31/12/2020";
         QTest::newRow("date not a date") << "date" << "" << QVariant("abc") << false << "abc";
         QTest::newRow("time") << "time" << "" << QVariant(quarterPast) << true << "'10:15:00'";
-        QTest::newRow("timestamp") << "timestamp" << "" << QVariant(lastEvening) << false << "2020.12.31 10:15:00";
+        // A date-time carries its offset from UTC: the server reads a
+        // zone-less text in its session's zone, whatever the writer's.
+        QTest::newRow("timestamp") << "timestamp" << "" << QVariant(eveningAt(3 * 3600)) << false
+                                   << "2020.12.31 10:15:00+03:00";
+        QTest::newRow("timestamp west, half an hour") << "timestamp" << "" << QVariant(eveningAt(-(3 * 3600 + 1800)))
+                                                      << false << "2020.12.31 10:15:00-03:30";
+        QTest::newRow("timestamp in UTC") << "timestamp" << "" << QVariant(QDateTime(QDate(2020, 12, 31), QTime(10, 15), Qt::UTC))
+                                          << true << "'2020.12.31 10:15:00+00:00'";
+        QTest::newRow("timestamp in the local zone")
+            << "timestamp" << "" << QVariant(lastEvening) << false
+            << QStringLiteral("2020.12.31 10:15:00") + offsetOf(lastEvening);
+        QTest::newRow("timestamp db format keeps its text")
+            << "timestamp" << "{\"dbformat\": \"dd/MM/yyyy hh:mm\"}" << QVariant(eveningAt(3 * 3600)) << false
+            << "31/12/2020 10:15";
         QTest::newRow("timestamp field, date value") << "timestamp" << "" << QVariant(lastDay) << false
                                                      << "2020.12.31";
-        QTest::newRow("settings type wins") << "date" << "{\"type\": \"QDateTime\"}" << QVariant(lastDay) << false
-                                            << "2020.12.31 00:00:00";
+        QTest::newRow("settings type wins")
+            << "date" << "{\"type\": \"QDateTime\"}" << QVariant(lastDay) << false
+            << QStringLiteral("2020.12.31 00:00:00") + offsetOf(QDateTime(lastDay, QTime(0, 0)));
         QTest::newRow("settings type pass-through") << "date" << "{\"type\": \"QString\"}" << QVariant("x y")
                                                     << false << "x y";
         QTest::newRow("settings not JSON") << "date" << "dd/MM" << QVariant(lastDay) << false << "2020.12.31";
@@ -269,8 +293,10 @@ private slots:
         QTest::newRow("date db format") << "date" << dateSettings() << QVariant(lastDay) << ""
                                         << QVariant("31/12/2020") << false;
         QTest::newRow("time null") << "time" << "" << QVariant(QTime()) << "" << QVariant() << true;
-        QTest::newRow("timestamp") << "timestamp" << "" << QVariant(lastEvening) << ""
-                                   << QVariant("2020.12.31 10:15:00") << false;
+        QTest::newRow("timestamp") << "timestamp" << "" << QVariant(eveningAt(3 * 3600)) << ""
+                                   << QVariant("2020.12.31 10:15:00+03:00") << false;
+        QTest::newRow("date-time value in a string field")
+            << "string" << "" << QVariant(eveningAt(3 * 3600)) << "" << QVariant("2020.12.31 10:15:00") << false;
         QTest::newRow("pass-through kind") << "date" << "{\"type\": \"QString\"}" << QVariant("x") << ""
                                            << QVariant("x") << false;
         QTest::newRow("link") << "link" << "" << QVariant("15") << "" << QVariant::fromValue<quint64>(15) << false;
