@@ -12,16 +12,26 @@
 
 namespace {
 
-// Ids travel as JSON numbers (doubles). 2^64 - 1 comes back as 2^64, which
-// does not convert to an unsigned 64-bit integer; numbers that close to the
-// top read as the placeholder id.
+// An id is the number's variant converted to an unsigned 64-bit integer,
+// so -1 reads as 2^64 - 1 (the placeholder id) and other small negative
+// numbers wrap the same way. Ids travel as JSON numbers: 2^64 - 1 is
+// written as a double and comes back as 2^64, which that conversion cannot
+// hold, so numbers that close to the top read as the placeholder id; a
+// double from 2^63 on is converted exactly, and one below -2^63 (nothing
+// writes one) reads as 0.
 quint64 idFrom(const QJsonValue &value)
 {
-    if (value.isDouble() && value.toDouble() >= 18446744073709549568.0)
-        return ModuleComponentFilter::PlaceholderId;
-    if (value.isDouble() && value.toDouble() < 0)
-        return 0;
-    return value.toVariant().toULongLong();
+    const QVariant number = value.toVariant();
+    if (number.type() == QVariant::Double) {
+        const double d = number.toDouble();
+        if (d >= 18446744073709549568.0)
+            return ModuleComponentFilter::PlaceholderId;
+        if (d >= 9223372036854775808.0)
+            return static_cast<quint64>(d);
+        if (!(d >= -9223372036854775808.0))
+            return 0;
+    }
+    return number.toULongLong();
 }
 
 QJsonArray idsToJson(const QSet<quint64> &ids)

@@ -47,6 +47,8 @@ private slots:
     void roundTripKeepsTheTree();
     void readingRules_data();
     void readingRules();
+    void idsReadAsUnsigned_data();
+    void idsReadAsUnsigned();
     void purposeRegistry();
     void filterFile();
 
@@ -134,6 +136,35 @@ void TestModuleFilter::readingRules()
     QCOMPARE(QJsonDocument::fromJson(ModuleFilterSerializer::toJson(modulesOnly)).object().keys(),
              QStringList{QStringLiteral("modules")});
     QCOMPARE(ModuleFilterSerializer::toJson(QSharedPointer<ModuleFilter>::create()), QByteArray("{\n}\n"));
+}
+
+// An id is read as its number converted to an unsigned 64-bit integer:
+// -1 is 2^64 - 1, the placeholder id, not 0 (the id of the unchecked "all"
+// entry); only numbers past what the conversion can hold are guarded.
+void TestModuleFilter::idsReadAsUnsigned_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<quint64>("id");
+    QTest::newRow("-1") << QByteArray("-1") << ModuleComponentFilter::PlaceholderId;
+    QTest::newRow("-2") << QByteArray("-2") << quint64(18446744073709551614ULL);
+    QTest::newRow("3") << QByteArray("3") << quint64(3);
+    QTest::newRow("2^63") << QByteArray("9223372036854775808") << quint64(9223372036854775808ULL);
+    QTest::newRow("2^64 - 1 as a JSON number") << QByteArray("18446744073709551615") << ModuleComponentFilter::PlaceholderId;
+    QTest::newRow("far past the top") << QByteArray("1e30") << ModuleComponentFilter::PlaceholderId;
+    QTest::newRow("far below") << QByteArray("-1e30") << quint64(0);
+}
+
+void TestModuleFilter::idsReadAsUnsigned()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(quint64, id);
+    const QSharedPointer<ModuleFilter> filter = ModuleFilterSerializer::fromJson(
+        "{\"componentFilter\":{\"enabled\":true,\"object\":\"dict_table\",\"objectId\":" + number +
+        ",\"modulesList\":[" + number + ",5]},\"modules\":[" + number + ",3]}");
+    QVERIFY(filter && filter->componentFilter);
+    QCOMPARE(filter->componentFilter->objectId, id);
+    QCOMPARE(filter->modules, (QSet<quint64>{id, 3}));
+    QCOMPARE(filter->componentFilter->modulesList, (QSet<quint64>{id, 5}));
 }
 
 void TestModuleFilter::purposeRegistry()
