@@ -144,6 +144,7 @@ bool MailDaemon::init()
     ZV_LOG(Log::Messages) << "MailDaemon::Init";
     if (mailServer)
         return true;
+    lastError.clear();
     mailServer = new NetEngine(1);
     connect(mailServer, SIGNAL(started()), this, SLOT(afterMailServerStarted()));
     connect(mailServer, SIGNAL(processCommand(Command)), this, SLOT(processCommand(Command)));
@@ -159,7 +160,18 @@ bool MailDaemon::init()
     map.insert(ru(zv::netEnginePrivateKey), option("ЗакрытыйКлючRSA").toString());
     if (!listenAddress.isEmpty())
         map.insert(ru(zv::netEngineListenAddress), listenAddress);
-    mailServer->init(map);
+    // A port another program holds: no daemon, told as such, so that its
+    // host does not run on deaf.
+    if (!mailServer->init(map)) {
+        lastError = QStringLiteral("Почтовый демон не запущен: не удалось открыть порт %1")
+                        .arg(map.value(ru(zv::netEngineServerPort)).toString());
+        ZV_LOG(Log::ErrorMessages) << "MailDaemon::Not started, port not opened:" << map.value(ru(zv::netEngineServerPort));
+        disconnect(mailServer, nullptr, this, nullptr);
+        mailServer->shutdown();
+        delete mailServer;
+        mailServer = nullptr;
+        return false;
+    }
 
     if (!mailOutboxCheckTimer) {
         mailOutboxCheckTimer = new QTimer;

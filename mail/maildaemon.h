@@ -24,7 +24,10 @@ public:
     explicit MailDaemon(QObject *parent = nullptr);
     ~MailDaemon() override;
 
+    // Starts the daemon's server and its outbox timer. False, with
+    // getLastError() saying why, when the server could not open its port.
     bool init();
+    QString getLastError() const { return lastError; }
     bool destroy();
     QString getMailServerName() const;
     bool isBusy() const { return busy; }
@@ -104,4 +107,5 @@ private:
     bool busy = false;
     bool secureServer = false;
     QString listenAddress;
+    QString lastError;
 };

@@ -130,9 +130,14 @@ QByteArray HttpRequest::finalBody() const
         return QByteArray();
     if (!contentData.isEmpty())
         return contentData;
+    // Each pair is the name, "=" and the value, an empty one too: a null
+    // text would be written as the bare name, where the URL query (above)
+    // writes "name=".
     QUrlQuery form;
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        form.addQueryItem(it.key(), it.value().toString());
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString value = it.value().toString();
+        form.addQueryItem(it.key(), value.isNull() ? QStringLiteral("") : value);
+    }
     return form.toString().toUtf8();
 }
 

@@ -256,6 +256,15 @@ void NetClient::lifeTimerSlot()
 
 void NetClient::Exit()
 {
+    // The socket and the life timer belong to the client's thread: a timer
+    // is stopped, and a socket's notifiers are switched, only there (from
+    // another thread the life timer ran on and the socket's close could
+    // crash the process). Called from another thread, the leave is handed
+    // to the client's own and runs there; Exited tells when it is done.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { Exit(); }, Qt::QueuedConnection);
+        return;
+    }
     {
         QMutexLocker lock(&sockMutex);
         if (!socket || state == Exiting)

@@ -29,6 +29,8 @@ public:
     virtual bool Init();
     bool Connect();
     bool Disconnect();
+    // Leaves the server (UNREG) and closes the connection; called from
+    // another thread than the client's, it runs later in the client's own.
     void Exit();
     bool HaveConnection();
     qint64 SendCommand(const Command &cmd);

@@ -143,7 +143,13 @@ bool NetEngine::init(const QVariantMap &options)
         const QString listenAddress = options.value(key(zv::netEngineListenAddress)).toString();
         if (!listenAddress.isEmpty())
             netServer->setListenAddress(listenAddress);
-        netServer->Init();
+        // A server that cannot listen (its port taken, or one this process
+        // may not open) is told to the caller, so that no host runs on
+        // deaf; the server stays for its owner to destroy.
+        if (!netServer->Init()) {
+            ZV_LOG(Log::ErrorMessages) << "NetEngine::init: the server does not listen on port" << port;
+            return false;
+        }
     }
     return true;
 }

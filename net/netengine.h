@@ -47,6 +47,9 @@ public:
     explicit NetEngine(int mode);
     ~NetEngine() override;
 
+    // Creates and starts the client or the server. False in server mode
+    // when the server could not open its port (the client's connecting
+    // shows later, as started).
     bool init(const QVariantMap &options);
     bool exit();
     bool destroy();

@@ -894,8 +894,11 @@ void NetServer::Exit()
     // left behind, whatever the resolver does.
     abandonLookups();
     // Peers that do not leave after the grace time are dropped; those that
-    // take none of the bytes waiting for them go at once.
-    QTimer::singleShot(int(graceMs), this, &NetServer::dropRemaining);
+    // take none of the bytes waiting for them go at once. The grace belongs
+    // to the peers of this exit: a server started again within it keeps
+    // the peers that joined since.
+    const quint64 joinedBefore = nextSerial;
+    QTimer::singleShot(int(graceMs), this, [this, joinedBefore] { dropRemaining(joinedBefore); });
     QTimer::singleShot(stalledCheckMs, this, &NetServer::dropStalledAfterExit);
     bool empty;
     {
@@ -929,13 +932,18 @@ void NetServer::dropStalledAfterExit()
         QTimer::singleShot(stalledCheckMs, this, &NetServer::dropStalledAfterExit);
 }
 
-void NetServer::dropRemaining()
+void NetServer::dropRemaining(quint64 joinedBefore)
 {
     QMutexLocker lock(&connectionsMutex);
-    if (!connections.isEmpty())
-        ZV_LOG(Log::Net) << "NetServer::Dropping" << connections.size() << "connections left after exit";
-    for (NetServerConnection *c : connections)
+    int dropped = 0;
+    for (NetServerConnection *c : qAsConst(connections)) {
+        if (c->getSerial() >= joinedBefore)
+            continue;
         c->AbortConnection();
+        ++dropped;
+    }
+    if (dropped > 0)
+        ZV_LOG(Log::Net) << "NetServer::Dropping" << dropped << "connections left after exit";
 }
 
 void NetServer::Rename(const QString &newName)

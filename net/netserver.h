@@ -211,10 +211,12 @@ private slots:
     void connectionSendLifePacket(QString receiver);
     void connectionSendError(Command cmd);
     void connectionDisconnectComplete(QAbstractSocket *connectionSock);
-    void dropRemaining();
     void dropStalledAfterExit();
 
 private:
+    // Drops the connections still open that joined before the exit that
+    // started the grace (their serial below joinedBefore).
+    void dropRemaining(quint64 joinedBefore);
     void ConnectionCloseConnection(const QString &name);
     bool ConnectionExists(const QString &name);
     QString ConnectionGetAddr(const QString &name, bool resolveHost);

@@ -66,6 +66,7 @@ private slots:
     void serverName();
     void linkAndStatusChecks();
     void destroyStopsEverything();
+    void aTakenPortIsNoStart();
     void messageKeyAndConfirmation();
     void recipientAddress_data();
     void recipientAddress();
@@ -223,6 +224,32 @@ void MailDaemonTest::destroyStopsEverything()
     QCOMPARE(daemon.listeningPort(), quint16(0));
     QTcpServer again;
     QVERIFY(QTest::qWaitFor([&] { return again.listen(QHostAddress(QStringLiteral("127.0.0.1")), port); }, 10000));
+}
+
+// Another program holds the daemon's port: init answers false and says
+// which port, no server or outbox timer is left, and the other program's
+// listener is untouched.
+void MailDaemonTest::aTakenPortIsNoStart()
+{
+    QTcpServer other;
+    QVERIFY2(other.listen(QHostAddress(QStringLiteral("127.0.0.1")), port), qPrintable(other.errorString()));
+    MailDaemon daemon;
+    daemon.setListenAddress(QStringLiteral("127.0.0.1"));
+    QVERIFY(!daemon.init());
+    QCOMPARE(daemon.getLastError(),
+             QStringLiteral("Почтовый демон не запущен: не удалось открыть порт %1").arg(port));
+    QCOMPARE(daemon.getMailServerName(), QString());
+    QCOMPARE(daemon.listeningPort(), quint16(0));
+    QVERIFY(!daemon.isOutboxTimerActive());
+    QVERIFY(other.isListening());
+    QVERIFY(daemon.destroy());
+
+    // With the port free again the same daemon starts.
+    other.close();
+    QVERIFY(daemon.init());
+    QVERIFY(daemon.getLastError().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(daemon.listeningPort(), port, 10000);
+    QVERIFY(daemon.destroy());
 }
 
 void MailDaemonTest::messageKeyAndConfirmation()

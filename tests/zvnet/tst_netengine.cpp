@@ -53,6 +53,7 @@ private slots:
     void init();
     void cleanup();
     void defaultsAndQueries();
+    void aServerOnATakenPortIsNoStart();
     void testsAreAnsweredAndWaitsMatch();
     void relayBetweenClients();
     void eventsAndTree();
@@ -195,6 +196,23 @@ void NetEngineTest::defaultsAndQueries()
     QVERIFY(!zvnet::isLoopbackPeer(QString()));
     QVERIFY(!zvnet::isLoopbackPeer(QStringLiteral("192.0.2.1")));
     QVERIFY(zvnet::isLoopbackPeer(QStringLiteral("::1")));
+}
+
+// The fixture's server holds its port: a second server engine on it
+// answers false from init and never reports started; the first still
+// serves.
+void NetEngineTest::aServerOnATakenPortIsNoStart()
+{
+    NetEngine second(1);
+    QSignalSpy started(&second, &NetEngine::started);
+    QVERIFY(!second.init({{ru("ИмяСервера"), QStringLiteral("Second")}, {ru("ПортСервера"), port}}));
+    QVERIFY(!second.haveConnection());
+    second.destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(started.count(), 0);
+    NetEngine *a = makeClient(QStringLiteral("A"));
+    QVERIFY(a->haveConnection());
+    QCOMPARE(server->getConnections(), QStringList{QStringLiteral("A")});
 }
 
 void NetEngineTest::testsAreAnsweredAndWaitsMatch()

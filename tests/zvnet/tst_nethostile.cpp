@@ -107,6 +107,7 @@ private slots:
     void unfinishedLinesOfAllPeersAreCapped();
     void peerThatReadsNothingIsDropped();
     void exitDropsPeersThatTakeNothing();
+    void aRestartKeepsThePeersThatJoinedSince();
     void pendingOutputOfAllPeersIsCapped();
     void undeliveredCommandsAreBoundedInBytes();
 
@@ -464,6 +465,51 @@ void NetHostileTest::exitDropsPeersThatTakeNothing()
     // The reader goes when the grace is over.
     QTRY_VERIFY_WITH_TIMEOUT(names().isEmpty(), waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QAbstractSocket::UnconnectedState, waitMs);
+}
+
+// Started again within the exit grace, the server still drops the peer of
+// that exit when the grace is over, and keeps the peer that joined since.
+void NetHostileTest::aRestartKeepsThePeersThatJoinedSince()
+{
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.setCloseGrace(1500);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+    QTcpSocket old;
+    old.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(old.waitForConnected(waitMs));
+    old.write(line("Old", "-", "REG", "REG"));
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Old")), waitMs);
+
+    server.Exit();
+    QByteArray got;
+    QTRY_VERIFY2_WITH_TIMEOUT((got += old.readAll()).contains("type=\"EXT\""), got.constData(), waitMs);
+    QVERIFY(server.Init());
+    QTcpSocket fresh;
+    fresh.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(fresh.waitForConnected(waitMs));
+    fresh.write(line("Fresh", "-", "REG", "REG"));
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Fresh")), waitMs);
+
+    // The grace of the exit ends: the old peer goes, the fresh one is
+    // still served both ways.
+    QTRY_VERIFY_WITH_TIMEOUT(old.state() == QAbstractSocket::UnconnectedState, waitMs);
+    fresh.write(line("Fresh", "Srv", "MSG", "StillHere"));
+    QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("StillHere")), 1, waitMs);
+    QVERIFY(server.SendCommand(Command(QStringLiteral("Srv"), QStringLiteral("Fresh"), QStringLiteral("1"),
+                                       QStringLiteral("MSG"), QStringLiteral("Answer")),
+                               QStringLiteral("Fresh")));
+    got.clear();
+    QTRY_VERIFY2_WITH_TIMEOUT((got += fresh.readAll()).contains("Answer"), got.constData(), waitMs);
+    QVERIFY(fresh.state() == QAbstractSocket::ConnectedState);
+    const auto names = [&]() {
+        QStringList list;
+        for (const NetServer::ConnectionInfo &info : server.GetConnections(false))
+            list.append(info.name);
+        return list;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{QStringLiteral("Fresh")}, waitMs);
 }
 
 // Three peers that read nothing, each under the cap per peer: what all the

@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <thread>
+
 using zvnettest::Collector;
 
 // The keep-alive checks of both sides against a peer that stays silent.
@@ -18,6 +20,7 @@ class NetLifeTest : public QObject
 private slots:
     void clientCountsASilentServerAsLost();
     void serverClosesASilentClient();
+    void exitFromAnotherThreadStopsTheLifeTimer();
 
 private:
     SystemUtils utils;
@@ -56,6 +59,42 @@ void NetLifeTest::clientCountsASilentServerAsLost()
     QTRY_COMPARE_WITH_TIMEOUT(registered.count(), 2, 10000);
     QVERIFY(client.HaveConnection());
     client.Exit();
+}
+
+// Exit may be called from any thread: called from one that is not the
+// client's, the leave runs in the client's thread, so the life timer stops
+// (a timer is stopped only in its own thread) and the socket closes there.
+void NetLifeTest::exitFromAnotherThreadStopsTheLifeTimer()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket *peer = nullptr;
+    QByteArray heard;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        peer = server.nextPendingConnection();
+        connect(peer, &QTcpSocket::readyRead, this, [&] {
+            const QByteArray bytes = peer->readAll();
+            heard += bytes;
+            if (bytes.contains("cmd=\"REG\""))
+                peer->write("<cmd sender=\"Hub\" receiver=\"C\" index=\"x\"><body type=\"RSC\" cmd=\"-\"/></cmd>\n");
+        });
+    });
+    NetClient client(QStringLiteral("C"), QStringLiteral("127.0.0.1"), server.serverPort(), 1, 100, false);
+    client.CreateLifeTimer();
+    QSignalSpy registered(&client, &NetClient::ParentRegister);
+    client.Init();
+    QTRY_COMPARE_WITH_TIMEOUT(registered.count(), 1, 10000);
+    QTimer *lifeTimer = client.findChild<QTimer *>();
+    QVERIFY(lifeTimer);
+    QVERIFY(lifeTimer->isActive());
+
+    QSignalSpy exited(&client, &NetClient::Exited);
+    std::thread other([&client] { client.Exit(); });
+    other.join();
+    QTRY_COMPARE_WITH_TIMEOUT(exited.count(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(heard.contains("cmd=\"UNREG\""), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!lifeTimer->isActive(), 10000);
+    QCOMPARE(heard.count("cmd=\"TEST\""), 0);
 }
 
 void NetLifeTest::serverClosesASilentClient()

@@ -52,6 +52,8 @@ private slots:
     void requestsFollowTheConfiguration();
     void microsoftService();
     void googleService();
+    void unknownLanguageIsAnEmptyPair_data();
+    void unknownLanguageIsAnEmptyPair();
     void yandexService();
     void serviceErrorsShowTheBox_data();
     void serviceErrorsShowTheBox();
@@ -226,6 +228,33 @@ void TranslatorsTest::googleService()
     answers["/g/detect"] = "{\"data\":{\"detections\":[[]]}}";
     QCOMPARE(t.detectLanguage(QStringLiteral("x")), QString());
     QCOMPARE(waitShown, waitHidden);
+}
+
+// A language missing from the supported names still goes as its pair,
+// the name, "=" and an empty value, in the form body as in the URL query.
+void TranslatorsTest::unknownLanguageIsAnEmptyPair_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::newRow("form body") << "POST";
+    QTest::newRow("URL query") << "GET";
+}
+
+void TranslatorsTest::unknownLanguageIsAnEmptyPair()
+{
+    QFETCH(QString, method);
+    GoogleTranslator t(config(QStringLiteral("Google"), QStringLiteral("/g/"), method));
+    answers["/g/languages"] =
+        "{\"data\":{\"languages\":[{\"language\":\"ru\",\"name\":\"Russian\"},{\"language\":\"en\",\"name\":\"English\"}]}}";
+    QVERIFY(t.fillSupportedLanguages());
+    answers["/g/translate"] = "{\"data\":{\"translations\":[{\"translatedText\":\"x\"}]}}";
+    t.translate(QStringLiteral("Klingon"), QStringLiteral("English"), QStringLiteral("a"));
+    const HttpStubRequest &tr = stub.requests.last();
+    QCOMPARE(tr.method, method.toLatin1());
+    const QByteArray wire = method == QLatin1String("GET") ? tr.target.mid(tr.target.indexOf('?') + 1) : tr.body;
+    const QList<QByteArray> pairs = wire.split('&');
+    QVERIFY2(pairs.contains("source="), wire.constData());
+    QVERIFY2(pairs.contains("target=en"), wire.constData());
+    QVERIFY2(!pairs.contains("source"), wire.constData());
 }
 
 void TranslatorsTest::yandexService()
