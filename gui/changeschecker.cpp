@@ -177,8 +177,10 @@ void ChangesChecker::lineEdit_textChanged(QString text)
     QObject *widget = sender();
     if (!widget || !checkingEnabled)
         return;
+    // A first text "" reads the same as no text seen at all; it is
+    // remembered all the same, so the next edit is told as an actual one.
     const QVariant current = widget->property("currentValue");
-    if (current.toString() != text) {
+    if (current.toString() != text || !current.isValid()) {
         if (current.isValid())
             emit changedActual();
         widget->setProperty("currentValue", text);

@@ -128,11 +128,27 @@ void TestChangesChecker::clicksAndChoicesReportAtOnce()
 }
 
 // A first value of 0 (the first item of a combo box, a spin box brought back
-// to 0) reads the same as no value at all; it is remembered all the same, so
-// the next real edit is told through changedActual.
+// to 0) or an empty first text reads the same as no value at all; it is
+// remembered all the same, so the next real edit is told through
+// changedActual.
 void TestChangesChecker::firstValueZeroIsRemembered()
 {
     ChangesChecker checker;
+    checker.setObjectChangeTimerInterval(3600000);
+    QLineEdit edit;
+    edit.setText(QStringLiteral("x"));
+    checker.addLineEdit(&edit, QStringLiteral("t"), QStringLiteral("line"));
+    QSignalSpy actualText(&checker, &ChangesChecker::changedActual);
+    edit.setText(QString());
+    QVERIFY(edit.property("currentValue").isValid());
+    QCOMPARE(edit.property("currentValue").toString(), QString());
+    QCOMPARE(actualText.count(), 0);
+    edit.setText(QStringLiteral("b"));
+    QCOMPARE(actualText.count(), 1);
+    QCOMPARE(edit.property("currentValue").toString(), QStringLiteral("b"));
+    checker.removeObject(&edit);
+    QObject::disconnect(&edit, nullptr, &checker, nullptr);
+
     QComboBox combo;
     combo.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     combo.setCurrentIndex(2);
