@@ -470,7 +470,11 @@ void GuiHelper::msgBoxAutoCloseTimer_timeout()
         return;
     const QDateTime deadline = messageBox->property("showTime").toDateTime().addSecs(
         messageBox->property("autoCloseTime").toInt());
-    const qint64 remaining = QDateTime::currentDateTime().msecsTo(deadline) / 1000;
+    // Whole seconds of both clock readings (their milliseconds dropped):
+    // the box shows each number for a whole second and closes between N and
+    // N + 1 seconds after it was prepared, not as soon as less than a second
+    // is left.
+    const qint64 remaining = deadline.toSecsSinceEpoch() - QDateTime::currentDateTime().toSecsSinceEpoch();
     if (remaining > 0)
         button->setText(QStringLiteral("%1 (%2)").arg(messageBox->property("okButtonText").toString()).arg(remaining));
     else

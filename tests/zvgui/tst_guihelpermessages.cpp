@@ -32,6 +32,8 @@ private slots:
     void questionWithCustomButtons_data();
     void questionWithCustomButtons();
     void countdownClosesTheBox();
+    void countdownCountsWholeSeconds_data();
+    void countdownCountsWholeSeconds();
     void detailsStopTheCountdownAndCopyToClipboard();
     void reasonAndDetailsAreShownExactly();
     void customButtonsWithoutDefaultNeverCountDown();
@@ -192,6 +194,56 @@ void TestGuiHelperMessages::countdownClosesTheBox()
     QVERIFY2(texts.contains(QStringLiteral("ОК (1)")), qPrintable(texts.join('|')));
     QVERIFY(seen);
     QCOMPARE(seen->clickedButton(), seen->defaultButton());
+}
+
+// The countdown reads the clock in whole seconds: a box of 3 seconds
+// prepared at 10:00:00.000 still shows "ОК (1)" at 10:00:03.999 and closes
+// at 10:00:04, so it closes between 3 and 4 seconds after it was prepared
+// (counting the milliseconds, it closed as soon as less than a second was
+// left, a second early). The box's preparing time is set back by whole
+// seconds on a whole second, and one tick is run.
+void TestGuiHelperMessages::countdownCountsWholeSeconds_data()
+{
+    QTest::addColumn<int>("secondsBack");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("closed");
+
+    QTest::newRow("first second") << 1 << QStringLiteral("ОК (3)") << false;
+    QTest::newRow("third second") << 3 << QStringLiteral("ОК (1)") << false;
+    QTest::newRow("fourth second") << 4 << QString() << true;
+}
+
+void TestGuiHelperMessages::countdownCountsWholeSeconds()
+{
+    QFETCH(int, secondsBack);
+    QFETCH(QString, shown);
+    QFETCH(bool, closed);
+
+    QString text;
+    bool open = false;
+    bool defaultClicked = false;
+    whenModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box && box->defaultButton());
+        // Away from a second's end, so that the tick reads the same second.
+        while (QTime::currentTime().msec() > 800)
+            QTest::qWait(10);
+        QDateTime now = QDateTime::currentDateTime();
+        now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+        box->setProperty("showTime", now.addSecs(-secondsBack));
+        QPushButton *button = box->defaultButton();
+        QVERIFY(QMetaObject::invokeMethod(helper, "msgBoxAutoCloseTimer_timeout"));
+        text = button->text();
+        defaultClicked = box->clickedButton() == button;
+        open = box->isVisible();
+        if (open)
+            box->reject();
+    });
+    systemUtils->showErrorMessage(QStringLiteral("Сейчас закроется"), QString(), QString(), QString(), 3, 3);
+    QCOMPARE(defaultClicked, closed);
+    QCOMPARE(open, !closed);
+    if (!closed)
+        QCOMPARE(text, shown);
 }
 
 void TestGuiHelperMessages::detailsStopTheCountdownAndCopyToClipboard()
