@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QStyle>
@@ -122,29 +123,55 @@ QString StyleHelper::loadStyleSheet(const QString &name)
     return path;
 }
 
+// One expansion of a sheet's imports. path holds the sheets being expanded,
+// outermost first; expanded the text of every sheet this expansion has
+// expanded without cutting a cycle (the same text wherever it stands, so a
+// sheet imported by many sheets is read and expanded once).
+struct StyleHelper::ImportExpansion
+{
+    QStringList path;
+    QHash<QString, QString> expanded;
+    bool tooLarge = false;
+};
+
+namespace {
+
+// No sheet of a theme comes near it; sheets importing each other twice over
+// a few dozen levels would double the text at every level until the process
+// aborts.
+constexpr int expandedSheetLimit = 1 << 20;
+
+} // namespace
+
 QString StyleHelper::makeImports(const QString &path)
 {
-    QStringList importPath;
-    QSet<QString> takenIn;
-    return makeImports(path, importPath, takenIn);
+    ImportExpansion expansion;
+    bool cut = false;
+    const QString text = makeImports(path, expansion, &cut);
+    if (!expansion.tooLarge)
+        return text;
+    ZV_LOG(Log::Messages) << "StyleHelper::Sheet" << styleSheetNameOfPath(path) << "past" << expandedSheetLimit
+                          << "characters with its imports, not applied";
+    return QString();
 }
 
-// importPath holds the sheets being expanded, outermost first; takenIn every
-// sheet this expansion has taken in. Each sheet is taken in once: met again
-// on the path (a cycle, which would expand forever) or anywhere else (two
-// sheets importing the same one, which over a few dozen levels doubles the
-// text at every level) it becomes empty text.
-QString StyleHelper::makeImports(const QString &path, QStringList &importPath, QSet<QString> &takenIn)
+// Every import is expanded where it stands, also a sheet that another sheet
+// of the expansion imports as well (a later rule of the same weight wins in
+// QSS, so the place counts). A sheet met again on the path (a cycle, which
+// would expand forever) becomes empty text there; *cut tells the caller that
+// its text holds such a cut. A text past expandedSheetLimit ends the
+// expansion.
+QString StyleHelper::makeImports(const QString &path, ImportExpansion &expansion, bool *cut)
 {
     const QString sheetName = styleSheetNameOfPath(path);
     const QString text = systemUtils->readTextFromFile(path, QString());
     QString result = text;
+    QStringList &importPath = expansion.path;
     importPath.append(sheetName);
-    takenIn.insert(sheetName);
 
     QSet<QString> handled;
     QRegularExpressionMatchIterator it = importExpression().globalMatch(text);
-    while (it.hasNext()) {
+    while (it.hasNext() && !expansion.tooLarge) {
         const QString name = it.next().captured(QStringLiteral("name"));
         if (handled.contains(name))
             continue;
@@ -153,18 +180,31 @@ QString StyleHelper::makeImports(const QString &path, QStringList &importPath, Q
         if (importPath.contains(name)) {
             ZV_LOG(Log::Messages) << "StyleHelper::Import cycle cut" << importPath.join(QStringLiteral(" -> "))
                                   << "->" << name;
-        } else if (takenIn.contains(name)) {
-            ZV_LOG(Log::Messages) << "StyleHelper::Sheet" << name << "taken in already, import in"
-                                  << sheetName << "cut";
+            *cut = true;
+        } else if (expansion.expanded.contains(name)) {
+            imported = expansion.expanded.value(name);
         } else {
             int storage = -1;
             const QString importedPath = systemUtils->getStyleSheetPath(name, storage);
             imported = systemUtils->readTextFromFile(importedPath, QString());
-            takenIn.insert(name);
+            bool importedCut = false;
             if (importExpression().match(imported).hasMatch())
-                imported = makeImports(importedPath, importPath, takenIn);
+                imported = makeImports(importedPath, expansion, &importedCut);
+            if (importedCut)
+                *cut = true;
+            else
+                expansion.expanded.insert(name, imported);
         }
-        result.replace(importDirective(name), imported);
+        if (expansion.tooLarge)
+            break;
+        const QString directive = importDirective(name);
+        const qint64 grown =
+            qint64(result.size()) + qint64(result.count(directive)) * (qint64(imported.size()) - directive.size());
+        if (grown > expandedSheetLimit) {
+            expansion.tooLarge = true;
+            break;
+        }
+        result.replace(directive, imported);
     }
     importPath.removeLast();
 

@@ -91,7 +91,8 @@ public slots:
 
 private:
     QString makeImports(const QString &path);
-    QString makeImports(const QString &path, QStringList &importPath, QSet<QString> &takenIn);
+    struct ImportExpansion;
+    QString makeImports(const QString &path, ImportExpansion &expansion, bool *cut);
     void makePath(QString &text, bool *isImageTakenFromStyleOption);
     void reloadImportedStyleSheet(const QString &name, QSet<QString> &reloaded);
     void applyIcon(QObject *object, const QIcon &icon) const;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <QtTest>
@@ -26,7 +27,8 @@ private slots:
     void namesOfPaths();
     void importsExpandAndFollowChanges();
     void importCycleIsCut();
-    void eachSheetIsTakenInOnce();
+    void sheetImportedTwiceStandsInBoth();
+    void doubledImportsPastTheLimitAreRefused();
     void appSheetFollowsItsImports();
     void sheetLookupOrderAndCache();
     void constantsMergeAcrossStorages_data();
@@ -143,9 +145,53 @@ void TestStyleHelper::importCycleIsCut()
     QTRY_COMPARE(wa.styleSheet(), QStringLiteral("A{}\nB2{}\n\n\n"));
 }
 
+// A sheet imported by two sheets of one expansion stands in both places:
+// QSS gives the later of two rules of the same weight, so "colors" imported
+// after the blue rule makes the labels red. Over ten levels of two sheets
+// each importing both sheets of the next level, the deepest rule stands
+// 2^9 times.
+void TestStyleHelper::sheetImportedTwiceStandsInBoth()
+{
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("a"),
+              "@import 'base'\nQLabel{color:blue}\n@import 'colors'\n");
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("base"), "@import 'colors'\nQLabel{font-weight:bold}\n");
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("colors"), "QLabel{color:red}");
+    QWidget w;
+    QLabel label(QStringLiteral("x"), &w);
+    helper->setStyleSheet(&w, QStringLiteral("a"));
+    QCOMPARE(w.styleSheet(), QStringLiteral("QLabel{color:red}\nQLabel{font-weight:bold}\n\nQLabel{color:blue}\n"
+                                            "QLabel{color:red}\n"));
+    label.ensurePolished();
+    QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    const int levels = 10;
+    for (int level = 0; level < levels; ++level) {
+        for (const char *side : {"a", "b"}) {
+            QByteArray text = QByteArray("L") + QByteArray::number(level) + side + "{}\n";
+            if (level + 1 < levels) {
+                text += "@import 'l" + QByteArray::number(level + 1) + "a'\n";
+                text += "@import 'l" + QByteArray::number(level + 1) + "b'\n";
+            }
+            fx->sheet(0, QStringLiteral("default"), QStringLiteral("l%1%2").arg(level).arg(QLatin1String(side)), text);
+        }
+    }
+    QWidget levelled;
+    helper->setStyleSheet(&levelled, QStringLiteral("l0a"));
+    const QString sheet = levelled.styleSheet();
+    for (int level = 1; level < levels; ++level) {
+        QCOMPARE(sheet.count(QStringLiteral("L%1a{}").arg(level)), 1 << (level - 1));
+        QCOMPARE(sheet.count(QStringLiteral("L%1b{}").arg(level)), 1 << (level - 1));
+    }
+    QVERIFY(!sheet.contains(QStringLiteral("@import")));
+    QCOMPARE(zvtest::takeLogLines().filter(QStringLiteral("not applied")).size(), 0);
+}
+
 // Two sheets on every level, each importing both sheets of the next level:
-// expanded naively, 27 levels give 2^27 copies of the deepest rule.
-void TestStyleHelper::eachSheetIsTakenInOnce()
+// expanded whole, 27 levels give 2^26 copies of the deepest rule, a text
+// that doubled at every level until the process aborted. The expansion
+// stops once it passes its limit, the sheet is not applied and the log
+// names it; the expansion takes each sheet's text once, so it ends at once.
+void TestStyleHelper::doubledImportsPastTheLimitAreRefused()
 {
     const int levels = 27;
     for (int level = 0; level < levels; ++level) {
@@ -159,14 +205,17 @@ void TestStyleHelper::eachSheetIsTakenInOnce()
         }
     }
     QWidget w;
+    w.setStyleSheet(QStringLiteral("Q{}"));
     helper->setStyleSheet(&w, QStringLiteral("l0a"));
-    const QString sheet = w.styleSheet();
-    QVERIFY2(sheet.size() < 4000, qPrintable(QString::number(sheet.size())));
-    for (int level = 1; level < levels; ++level) {
-        QCOMPARE(sheet.count(QStringLiteral("L%1a{}").arg(level)), 1);
-        QCOMPARE(sheet.count(QStringLiteral("L%1b{}").arg(level)), 1);
-    }
-    QVERIFY(!sheet.contains(QStringLiteral("@import")));
+    QCOMPARE(w.styleSheet(), QString());
+    const QStringList refused = zvtest::takeLogLines().filter(QStringLiteral("not applied"));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(refused.first().contains(QStringLiteral("l0a")));
+
+    // A sheet of the same expansion below the limit is applied.
+    QWidget deep;
+    helper->setStyleSheet(&deep, QStringLiteral("l20a"));
+    QCOMPARE(deep.styleSheet().count(QStringLiteral("L26a{}")), 1 << 5);
     zvtest::takeLogLines();
 }
 
