@@ -583,9 +583,10 @@ void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
     if (!name.isNull()) {
         appendRoadLog(QStringList{QStringLiteral("label\t%1").arg(name)});
         // The card is HTML and the label takes rich text; the name is plain
-        // text: escaped in a span of its own, it is drawn as typed ("<b>"
-        // and "&" in it are characters, not markup).
-        emit setUserName(QStringLiteral("<span>%1</span>").arg(name.toHtmlEscaped()));
+        // text: escaped in a span of its own that keeps its blanks, it is
+        // drawn as typed ("<b>" and "&" in it are characters, not markup, and
+        // doubled or leading blanks are not folded).
+        emit setUserName(QStringLiteral("<span style=\"white-space:pre-wrap\">%1</span>").arg(name.toHtmlEscaped()));
     }
 }
 
@@ -953,8 +954,12 @@ bool DBViewerBaseController::createGui()
     properties.append(valueProperty(QStringLiteral("menuType"), menuType));
     mainWindowObjectWidget = ObjectWidgetCreator::createObjectWidget(objectTemplate, properties, nullptr, nullptr, true);
     zvstartup::phase("main window built");
-    if (!mainWindowObjectWidget)
+    if (!mainWindowObjectWidget) {
         ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't create main window" << menuType;
+        // Nothing was built (or what was built is no window and went): the
+        // template is still ours.
+        ObjectBaseTemplate::deleteTree(objectTemplate);
+    }
     objectGuiHelper->setMainObjectWidget(mainWindowObjectWidget);
     if (mainWindowObjectWidget && mainWindowObjectWidget->getWidget()) {
         for (const auto &row : kMainWindowSignals)
@@ -1139,14 +1144,13 @@ void DBViewerBaseController::keyPressed(int key, int modifiers)
         break;
     case Qt::Key_F1:
         // The help of the main window in every menu type, as "Помощь →
-        // Справка" shows it.
-        if ((modifiers & ~int(Qt::KeypadModifier)) == 0)
-            emit showHelp();
+        // Справка" shows it; the modifiers are not looked at (Shift+F1 is
+        // help as well).
+        emit showHelp();
         break;
     case Qt::Key_F2:
         // The menu bar hidden by "Скрыть меню" comes back (and goes again).
-        if ((modifiers & ~int(Qt::KeypadModifier)) == 0)
-            emit showBar();
+        emit showBar();
         break;
     default:
         break;
@@ -1222,10 +1226,11 @@ void DBViewerBaseController::onLogoutButtonClicked()
 
 bool DBViewerBaseController::destroy()
 {
-    const bool result = BaseAppController::destroy();
+    // The shutdown answers what its last step answers, not what the
+    // subscriptions to "event_before_app_destroy" answered.
+    BaseAppController::destroy();
     clearWindows();
-    destroyFinished();
-    return result;
+    return destroyFinished();
 }
 
 // ---- notifications -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "objecttemplateproperties.h"
 #include "systemutils.h"
 
+#include <QAtomicInt>
 #include <QDomDocument>
 #include <QRegularExpression>
 #include <QSet>
@@ -122,6 +123,22 @@ QString finishText(const QByteArray &bytes)
 } // namespace
 
 // ---- construction -----------------------------------------------------------------------------
+
+namespace {
+
+QAtomicInt liveTemplates;
+
+} // namespace
+
+void ObjectBaseTemplate::countLive(int delta)
+{
+    liveTemplates.fetchAndAddRelaxed(delta);
+}
+
+int ObjectBaseTemplate::liveCount()
+{
+    return liveTemplates.loadRelaxed();
+}
 
 ObjectBaseTemplate::ObjectBaseTemplate() = default;
 

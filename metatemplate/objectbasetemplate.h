@@ -101,7 +101,21 @@ public:
     // tree): every distinct node below and the root itself.
     static void deleteTree(ObjectBaseTemplate *root);
 
+    // The nodes that exist now, in the whole process (what a test reads to
+    // see that a template handed back was freed).
+    static int liveCount();
+
 private:
+    // Counts the nodes: made by every constructor, copies included.
+    static void countLive(int delta);
+    struct Live
+    {
+        Live() { countLive(1); }
+        Live(const Live &) { countLive(1); }
+        Live &operator=(const Live &) { return *this; }
+        ~Live() { countLive(-1); }
+    };
+
     static QStringList fillChildrenList(ObjectBaseTemplate *node, QStringList &names, const QString &className);
 
     QString objectName;
@@ -118,4 +132,5 @@ private:
     QList<ObjectBaseTemplate *> childObjectTemplates;
     bool defaultObject = false;
     bool presentObject = true;
+    Live live;
 };

@@ -13,6 +13,7 @@
 #include "navigation/collectionview.h"
 #include "navigation/subsystemnavigationbar.h"
 #include "objectdatahelper.h"
+#include "objectbasetemplate.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objecttemplateproperties.h"
 #include "platformtestenv.h"
@@ -59,6 +60,17 @@ public:
     {
         actions.append(action);
         actionParams.append(params);
+    }
+    // While set, the last step of the shutdown answers this and leaves the
+    // helpers and the connection alone.
+    int finishAnswer = -1;
+    int finishedCalls = 0;
+    bool destroyFinished() override
+    {
+        ++finishedCalls;
+        if (finishAnswer >= 0)
+            return finishAnswer != 0;
+        return DBViewerBaseController::destroyFinished();
     }
     QList<QMenu *> subsystemMenus(DBSerial subsystemId) { return getMenuBarMainSubsystemMenuList(subsystemId); }
     void notify(const QString &channel, const QVariantMap &payload)
@@ -129,12 +141,16 @@ private slots:
     void windowPositionFile_data();
     void windowPositionFile();
     void mainWindowWithMenuPanels();
+    void userNameShownAsTyped_data();
     void userNameShownAsTyped();
     void mainWindowOfEachMenuType_data();
     void mainWindowOfEachMenuType();
     void unknownMenuTypeEndsTheStart();
     void menuBarOfEachUser_data();
     void menuBarOfEachUser();
+    // Ends the session: the last test.
+    void destroyAnswersItsLastStep_data();
+    void destroyAnswersItsLastStep();
 
 private:
     // The project's menu type in the database, read afresh by the program.
@@ -435,17 +451,21 @@ void TestDbViewer::mainWindowWithMenuPanels()
     QVERIFY(!mainWindow->menuBar()->isVisible());
     QTest::keyClick(mainWindow, Qt::Key_F2);
     QVERIFY(mainWindow->menuBar()->isVisible());
-    // F1 asks for the main window's help in this menu type too; with a
-    // modifier it is no help key.
+    // F1 asks for the main window's help in this menu type too, whatever
+    // the modifiers held.
     // (The help window itself is not opened here: its receivers are let go
     // first, the signal alone is counted.)
     {
         QObject::disconnect(controller, SIGNAL(showHelp()), nullptr, nullptr);
         QSignalSpy help(controller, SIGNAL(showHelp()));
-        QTest::keyClick(mainWindow, Qt::Key_F1, Qt::ShiftModifier);
-        QCOMPARE(help.count(), 0);
-        QTest::keyClick(mainWindow, Qt::Key_F1);
-        QCOMPARE(help.count(), 1);
+        // Whatever the modifiers.
+        int count = 0;
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+              Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+            QTest::keyClick(mainWindow, Qt::Key_F1, modifiers);
+            QCOMPARE(help.count(), ++count);
+        }
     }
     // Escape and the window's close go through the exit question: the
     // window's settings are written first, "Exit" is asked for with the
@@ -495,9 +515,24 @@ void TestDbViewer::mainWindowWithMenuPanels()
 // text, not markup (a name "<b>x</b>" was drawn bold). The signal
 // "setUserName" carries rich text (the card is HTML): the plain name comes
 // escaped in a span of its own, and its plain text is the name.
+// The name goes out as rich text drawn as typed: markup characters are
+// characters, and blanks (doubled, leading) stay, which HTML would fold.
+void TestDbViewer::userNameShownAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("carried");
+
+    QTest::newRow("markup") << utf8("<b>Адм</b> & Co")
+                            << utf8("<span style=\"white-space:pre-wrap\">&lt;b&gt;Адм&lt;/b&gt; &amp; Co</span>");
+    QTest::newRow("double blanks") << utf8("A  &  B <i>x</i>")
+                                   << utf8("<span style=\"white-space:pre-wrap\">A  &amp;  B &lt;i&gt;x&lt;/i&gt;</span>");
+    QTest::newRow("leading blank") << utf8(" Иванов") << utf8("<span style=\"white-space:pre-wrap\"> Иванов</span>");
+}
+
 void TestDbViewer::userNameShownAsTyped()
 {
-    const QString typed = utf8("<b>Адм</b> & Co");
+    QFETCH(QString, typed);
+    QFETCH(QString, carried);
     const QString before = db.query(QStringLiteral("SELECT name FROM s_content.dict_users WHERE login = 'admin'")).value(0);
     QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET name = '%1' WHERE login = 'admin'").arg(typed)));
     const auto restore = qScopeGuard([this, before]() {
@@ -507,8 +542,7 @@ void TestDbViewer::userNameShownAsTyped()
     QSignalSpy names(controller, &DBViewerBaseController::setUserName);
     QVERIFY(controller->createGui());
     QVERIFY(!names.isEmpty());
-    const QString carried = names.last().value(0).toString();
-    QCOMPARE(carried, utf8("<span>&lt;b&gt;Адм&lt;/b&gt; &amp; Co</span>"));
+    QCOMPARE(names.last().value(0).toString(), carried);
     QTextDocument plain;
     plain.setHtml(carried);
     QCOMPARE(plain.toPlainText(), typed);
@@ -530,6 +564,26 @@ void TestDbViewer::userNameShownAsTyped()
     }
     QCOMPARE(shown, utf8("Пользователь: ") + typed);
     controller->clearWindows();
+}
+
+// The viewer's shutdown answers what its last step, destroyFinished,
+// answers, not what the subscriptions to "event_before_app_destroy" of the
+// steps before it answered (the session's row goes either way).
+void TestDbViewer::destroyAnswersItsLastStep_data()
+{
+    QTest::addColumn<int>("finishAnswer");
+    QTest::newRow("last step fails") << 0;
+    QTest::newRow("last step succeeds") << 1;
+}
+
+void TestDbViewer::destroyAnswersItsLastStep()
+{
+    QFETCH(int, finishAnswer);
+    controller->finishAnswer = finishAnswer;
+    const auto restore = qScopeGuard([this]() { controller->finishAnswer = -1; });
+    const int calls = controller->finishedCalls;
+    QCOMPARE(controller->destroy(), finishAnswer != 0);
+    QCOMPARE(controller->finishedCalls, calls + 1);
 }
 
 bool TestDbViewer::setMenuType(const QString &menuType)
@@ -601,8 +655,10 @@ void TestDbViewer::mainWindowOfEachMenuType()
     QSignalSpy help(controller, &DBViewerBaseController::showHelp);
     QVERIFY(QMetaObject::invokeMethod(controller, "keyPressed", Q_ARG(int, Qt::Key_QuoteLeft), Q_ARG(int, 0)));
     QVERIFY(QMetaObject::invokeMethod(controller, "keyPressed", Q_ARG(int, Qt::Key_F1), Q_ARG(int, 0)));
+    QVERIFY(QMetaObject::invokeMethod(controller, "keyPressed", Q_ARG(int, Qt::Key_F1),
+                                      Q_ARG(int, int(Qt::ShiftModifier | Qt::ControlModifier))));
     QCOMPARE(controller->actions, QStringList{QStringLiteral("Console")});
-    QCOMPARE(help.count(), 1);
+    QCOMPARE(help.count(), 2);
     QVERIFY(controller->createGui());
     ObjectWidget *window = controller->getMainWindowObject();
     QVERIFY2(window && window->getWidget(), qPrintable(menuType));
@@ -749,11 +805,14 @@ void TestDbViewer::unknownMenuTypeEndsTheStart()
         systemUtils, &SystemUtils::showErrorMessageInGui, this,
         [&warnings](QString text, QString, QString, QString, int, int) { warnings << text; }, Qt::DirectConnection);
     QSignalSpy collections(controller, &DBViewerBaseController::loadDefaultCollections);
+    const int templatesBefore = ObjectBaseTemplate::liveCount();
     const bool started = controller->createGui();
     disconnect(recorder);
     QVERIFY(!started);
     QVERIFY(!controller->getMainWindowObject());
     QCOMPARE(collections.count(), 1);
+    // The template of the window that was not built is freed.
+    QCOMPARE(ObjectBaseTemplate::liveCount(), templatesBefore);
     // (The form creators have said first that the template has no class.)
     QVERIFY(!warnings.isEmpty());
     QCOMPARE(warnings.last(), utf8("Не удалось построить главное окно программы для типа меню «subsystems_ribbon»."));
