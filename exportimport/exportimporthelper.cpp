@@ -100,6 +100,16 @@ void ExportImportHelper::addModulesToScriptHelper()
         ZV_LOG(Log::ErrorMessages) << "ExportImportHelper::No script helper, the script module is not registered";
         return;
     }
+    // One module a process: it holds nothing of its own and works on the
+    // global helper, so a start-up that runs init again (the application
+    // controller's constructor, then the desktop program's start-up) keeps
+    // the one registered; a second one was registered over it and never
+    // freed.
+    if (qobject_cast<ExportImportHelperScriptHelperModule *>(
+            scriptHelper->getModuleObject(QLatin1String(ei::moduleName)))) {
+        ZV_LOG(Log::Scripts) << "ExportImportHelper::Script module registered already";
+        return;
+    }
     // The module lives until the process ends, as the helper does.
     auto *module = new ExportImportHelperScriptHelperModule();
     scriptHelper->registerModule(QLatin1String(ei::moduleName), module);

@@ -286,10 +286,21 @@ void ExportImportScriptTest::proxyWithoutAppServerIsThePlainHelper()
     QCOMPARE(viaProxy, viaPlain);
     QCOMPARE(viaProxy.value("haveError").toBool(), true);
 
-    // Without a server the start-up step registers the module anew.
+    // Without a server the start-up step registers the module (here in
+    // place of something else registered under its name).
     QObject *before = scriptHelper->getModuleObject("exportImportHelper");
+    QObject stranger;
+    scriptHelper->registerModule(QStringLiteral("exportImportHelper"), &stranger);
     proxy.init();
-    QVERIFY(scriptHelper->getModuleObject("exportImportHelper") != before);
+    QObject *registered = scriptHelper->getModuleObject("exportImportHelper");
+    QVERIFY(registered != &stranger);
+    QVERIFY(qobject_cast<ExportImportHelperScriptHelperModule *>(registered));
+    // A second start-up step keeps that module: one a process (the desktop
+    // program's start-up runs it after the controller's constructor did).
+    proxy.init();
+    plain.init();
+    QCOMPARE(scriptHelper->getModuleObject("exportImportHelper"), registered);
+    Q_UNUSED(before)
 }
 
 void ExportImportScriptTest::proxyForwardsToTheAppServer()
