@@ -259,10 +259,15 @@ void FieldImageEdit::setPixmap(const QPixmap &pixmap, bool isEmpty, bool notify)
     if (notify)
         refusedValue.clear();
     if (notify) {
-        if (previewPartner)
+        // The user's picture replaces what the partners kept as stored.
+        if (previewPartner) {
+            previewPartner->refusedValue.clear();
             previewPartner->setPixmap(picture, isEmpty, false);
-        if (fullPartner)
+        }
+        if (fullPartner) {
+            fullPartner->refusedValue.clear();
             fullPartner->setPixmap(picture, isEmpty, false);
+        }
     }
     if (!picture.isNull() && styleHelper)
         styleHelper->setStyleSheet(frame, brightness(picture) > 200 ? QStringLiteral("fieldImageEditWhite")
@@ -294,10 +299,33 @@ void FieldImageEdit::setField(FieldInfo _fieldInfo)
     refusedValue = unread ? text : QString();
     if (!refusedValue.isEmpty())
         pixmap = defaultImage();
+    // A preview takes its picture from its full field; a full field that
+    // could not read its own has none to give (the default image it shows
+    // would be stored over the preview's value by the next save), so the
+    // preview shows and keeps its own.
     if (!fullPartner)
         setPixmap(pixmap, text.isEmpty(), false);
-    if (previewPartner)
-        previewPartner->setPixmap(pixmap, text.isEmpty(), false);
+    else if (!fullPartner->refusedValue.isEmpty())
+        showOwnValue();
+    if (previewPartner) {
+        if (refusedValue.isEmpty())
+            previewPartner->setPixmap(pixmap, text.isEmpty(), false);
+        else
+            previewPartner->showOwnValue();
+    }
+}
+
+void FieldImageEdit::showOwnValue()
+{
+    const QString text = fieldInfo.currentValue.toString();
+    QPixmap pixmap;
+    BoundedImage::Status status = BoundedImage::Status::Empty;
+    if (!text.isEmpty())
+        pixmap = QPixmap::fromImage(BoundedImage::read(QByteArray::fromBase64(text.toLatin1()), "PNG", &status));
+    if (!text.isEmpty() && (status == BoundedImage::Status::TooLarge || pixmap.isNull()))
+        pixmap = defaultImage();
+    refusedValue = text;
+    setPixmap(pixmap, text.isEmpty(), false);
 }
 
 FieldInfo FieldImageEdit::getField() const

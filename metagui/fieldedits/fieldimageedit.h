@@ -39,6 +39,9 @@ public:
     QFrame *buttonColumn() const { return buttonsFrame.data(); }
     QToolButton *button(const QString &objectName) const;
     void findLinkedImageEdits();
+    // Shows this editor's own stored value and keeps it as stored (a preview
+    // whose full field could not read its picture).
+    void showOwnValue();
     // Reads the full-size picture of the record named by the field's
     // "fieldEditProperties" ("tableMetaAlias", "fullImageFieldMetaAlias",
     // "recordId"), once; silent when any of it is missing.
@@ -91,8 +94,9 @@ protected:
     QPointer<QFrame> buttonsFrame;
     QPointer<QLabel> mask;
     bool empty = false;
-    // The stored value of a picture past the image bounds, kept as it is
-    // while the editor shows the default image.
+    // The stored value kept as it is: a picture this editor cannot read
+    // (it shows the default image), or a preview's own picture while its
+    // full field reads none; cleared when the user gives a picture.
     QString refusedValue;
     bool fullPixmapPending = true;
     QPointer<QDialog> viewer;

@@ -235,6 +235,71 @@ private slots:
         delete full;
     }
 
+    // A full field whose stored picture it cannot read (no PNG it reads,
+    // damaged, past the bounds) has nothing to hand to its preview field:
+    // the preview shows and keeps its own stored picture, in whichever
+    // order the two are given their values, where it took the default image
+    // and a save stored that over its own. A picture the user then gives
+    // reaches both again.
+    void unreadFullPictureLeavesThePreviewItsOwn_data()
+    {
+        QTest::addColumn<QString>("full");
+        QTest::addColumn<bool>("previewFirst");
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        sample(20, 10).convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG");
+        const QString damaged = QString::fromLatin1(QByteArray("\x89PNG not a picture").toBase64());
+        QTest::newRow("a JPEG") << QString::fromLatin1(jpeg.toBase64()) << false;
+        QTest::newRow("damaged bytes") << damaged << false;
+        QTest::newRow("damaged bytes, preview first") << damaged << true;
+        QTest::newRow("past the bounds") << QString::fromLatin1(pngfixture::blackPng(16000, 16000).toBase64())
+                                         << false;
+    }
+
+    void unreadFullPictureLeavesThePreviewItsOwn()
+    {
+        QFETCH(QString, full);
+        QFETCH(bool, previewFirst);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        const QImage own = sample(120, 30);
+        own.save(&buffer, "PNG");
+        const QString previewStored = QString::fromLatin1(png.toBase64());
+
+        PartnerRoot root;
+        ChangesChecker checker;
+        FieldImageEdit *preview = make<FieldImageEdit>(QStringLiteral("image"), QStringLiteral("Фото"), &checker);
+        FieldImageEdit *fullEdit =
+            make<FieldImageEdit>(QStringLiteral("image"), QString::fromUtf8("Фото_полная"), &checker);
+        QVERIFY(preview && fullEdit);
+        root.editors << FieldEditPointer(preview) << FieldEditPointer(fullEdit);
+        preview->setRootWidget(&root);
+        fullEdit->setRootWidget(&root);
+        if (previewFirst) {
+            show(preview, previewStored);
+            show(fullEdit, full);
+        } else {
+            show(fullEdit, full);
+            show(preview, previewStored);
+        }
+        QCOMPARE(fullEdit->getValue().toString(), full);
+        QCOMPARE(fullEdit->getPixmap().size(), QSize(64, 64));
+        QCOMPARE(preview->getValue().toString(), previewStored);
+        QCOMPARE(preview->getPixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                 own.convertToFormat(QImage::Format_ARGB32));
+
+        const QString source = m_dir.filePath(QStringLiteral("given.png"));
+        QVERIFY(sample(400, 100).save(source, "PNG"));
+        chooseFile(source);
+        fullEdit->button(QStringLiteral("loadImageButton"))->click();
+        QCOMPARE(decode(fullEdit->getValue()).size(), QSize(400, 100));
+        QCOMPARE(decode(preview->getValue()).size(), QSize(200, 50));
+        delete preview;
+        delete fullEdit;
+    }
+
     void previewsAndBrightness_data()
     {
         QTest::addColumn<QSize>("size");
