@@ -204,6 +204,9 @@ private slots:
         const QJsonObject metaData = loader.metaData();
         QCOMPARE(metaData.value(QStringLiteral("IID")).toString(), QStringLiteral("Vorn.ZV.PathFieldEditCreator"));
         QCOMPARE(metaData.value(QStringLiteral("className")).toString(), QStringLiteral("PathFieldEditCreator"));
+        // No "MetaData" key: moc leaves an empty one out; the registry reads
+        // the missing key as no edit types named and loads the library.
+        QVERIFY(!metaData.contains(QStringLiteral("MetaData")));
         QObject *instance = loader.instance();
         QVERIFY2(instance, qPrintable(loader.errorString()));
         auto *creator = static_cast<FieldEditCreator *>(instance->qt_metacast(FieldEditCreator_iid));

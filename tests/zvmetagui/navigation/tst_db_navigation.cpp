@@ -436,6 +436,34 @@ private slots:
         QVERIFY(with > 0);
     }
 
+    // A row's image may name an image of the theme ("panel/service", the
+    // demo's two sections): the tile shows that image of the current theme.
+    void rowNamingAThemeImageShowsIt()
+    {
+        BaseObjectSource flat;
+        QSignalSpy lists(&flat, &BaseObjectSource::loadChildSystems);
+        flat.currentSystemChanged(QVariantMap{{QStringLiteral("param"), QVariant::fromValue<quint64>(4001)},
+                                              {QStringLiteral("purpose"), QStringLiteral("subsystem")}});
+        QCOMPARE(lists.count(), 1);
+        const QVariantList items = lists.first().first().toList();
+        const QList<ObjectHelper::SubsystemChildObjectInfo> children = flat.getSubsystemChildObjectInfos();
+        QCOMPARE(items.size(), children.size());
+        int named = 0;
+        for (int i = 0; i < children.size(); ++i) {
+            const QString name = children.at(i).image.toString();
+            if (!name.startsWith(QStringLiteral("panel/")))
+                continue;
+            ++named;
+            const QImage theme = guiHelper->loadImageFromData(QVariant(), name);
+            QVERIFY2(!theme.isNull(), qPrintable(name));
+            const QVariantMap r = items.at(i).toMap();
+            QCOMPARE(guiHelper->loadImageFromData(r.value(QStringLiteral("imageCentral")), QString())
+                         .convertToFormat(QImage::Format_ARGB32),
+                     theme.convertToFormat(QImage::Format_ARGB32));
+        }
+        QCOMPARE(named, 2);
+    }
+
     void hierarchicalListGoesOneLevelDown()
     {
         BaseObjectSource hierarchical;
