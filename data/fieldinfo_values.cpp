@@ -422,8 +422,12 @@ QString FieldInfo::convertFieldValueForShow(const QVariant &value, const QVarian
         bool ok = false;
         return formatDateValue(value, kind, settingsFormat(settings, QStringLiteral("format"), kind, true), &ok);
     }
+    // An empty number shows as nothing: formatted, it read "0" (a list's
+    // export, a field's view, a script's item view).
     if (isNumericEditType(editType))
-        return getFloatText(value, field.properties.value(QStringLiteral("vf")).toString());
+        return value.isNull() || value.toString().trimmed().isEmpty()
+                   ? QString()
+                   : getFloatText(value, field.properties.value(QStringLiteral("vf")).toString());
     if (isLinkedType(editType)) {
         if (value.toULongLong() != 0 && view.isNull())
             return QString::fromUtf8(zv::noRightsFieldView);

@@ -193,6 +193,12 @@ QString BaseTableModel::displayText(const FieldInfo &field, const QVariant &give
         if (!text.isEmpty())
             return text;
     }
+    // An empty number is an empty cell: the view a data unit makes of a
+    // null number reads "0".
+    const QString &kind = field.fieldType.editType;
+    if (value.isNull()
+        && (kind == QLatin1String("rub") || kind == QLatin1String("integer") || kind == QLatin1String("float")))
+        return QString();
     // A flag shows a check mark or nothing, whatever its view says.
     if (field.fieldType.editType == QLatin1String("bool"))
         return value.toBool() || view == QLatin1String("true") ? QStringLiteral("\u2713") : QString();
@@ -1018,11 +1024,15 @@ void BaseTableModel::revert()
 
 QStringList BaseTableModel::sortOrders() const
 {
+    // An empty value is the least, as the sort keys the header writes say
+    // ("ASC NULLS FIRST", "DESC NULLS LAST"): left to the database, an
+    // empty number came first going down, above the largest.
     QStringList result;
     for (const auto &sorted : sorting) {
         const QString &alias = sorted.first;
         result << QStringLiteral("@tableMetaAlias@.%1 %2")
-                      .arg(alias, sorted.second == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+                      .arg(alias, sorted.second == Qt::AscendingOrder ? QStringLiteral("ASC NULLS FIRST")
+                                                                      : QStringLiteral("DESC NULLS LAST"));
     }
     return result;
 }

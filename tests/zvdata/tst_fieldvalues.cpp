@@ -346,6 +346,10 @@ private slots:
                                             << "1 234 567";
         QTest::newRow("float script format") << "float" << "" << "" << QVariant(1234.5) << noView << "1 234.5";
         QTest::newRow("rub script format") << "rub" << "" << "0,0.00" << QVariant(2.5) << noView << "2.50";
+        // An empty number shows nothing, in any format (formatted it read 0).
+        QTest::newRow("empty float") << "float" << "" << "" << QVariant(QVariant::Double) << noView << "";
+        QTest::newRow("empty rub own format") << "rub" << "" << "Без Numeral.js#0.00" << QVariant() << noView << "";
+        QTest::newRow("empty integer text") << "integer" << "" << "" << QVariant(QString()) << noView << "";
         QTest::newRow("link without rights") << "link" << "" << "" << QVariant(15) << noView << "NoRightsFieldView";
         QTest::newRow("link empty view") << "link" << "" << "" << QVariant(15) << QVariant("") << "";
         QTest::newRow("link 0") << "link" << "" << "" << QVariant(0) << noView << "";

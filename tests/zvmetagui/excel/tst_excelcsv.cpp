@@ -97,7 +97,7 @@ private slots:
 
     // Each column is the field's display text (FieldInfo::
     // convertFieldValueForShow) whatever the value: a NULL is shown as the
-    // field shows it (a flag "Нет", a number 0), a complex field as its own
+    // field shows it (a flag "Нет", a number as nothing), a complex field as its own
     // value (the linked record's id), not as its member type. A NULL
     // picture is an empty column: "Картинка" would tell of a picture the
     // record does not have.
@@ -111,7 +111,7 @@ private slots:
         QTest::addColumn<QString>("text");
         const QVariant null;
         QTest::newRow("a NULL flag") << "bool" << QString() << null << QString() << QString() << "Нет";
-        QTest::newRow("a NULL integer") << "integer" << QString() << null << QString() << QString() << "0";
+        QTest::newRow("a NULL integer") << "integer" << QString() << null << QString() << QString() << "";
         QTest::newRow("a NULL list value") << "list" << "0#Не задан;1#В работе" << null << QString() << QString()
                                            << "";
         QTest::newRow("a list value") << "list" << "0#Не задан;1#В работе" << QVariant(1) << QString() << QString()

@@ -256,9 +256,12 @@ private slots:
             const QList<DBSerial> seen = idsOfModel(model);
             QCOMPARE(QSet<DBSerial>(seen.begin(), seen.end()).size(), all.size());
             const QString direction = sorted.order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC");
-            // The record code breaks ties in the direction of the first key.
-            QCOMPARE(seen, idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY %1 %2, id %2")
-                                        .arg(QLatin1String(sorted.field), direction)));
+            // An empty INN is the least; the record code breaks ties in the
+            // direction of the first key.
+            const QString nulls = sorted.order == Qt::AscendingOrder ? QStringLiteral("NULLS FIRST")
+                                                                     : QStringLiteral("NULLS LAST");
+            QCOMPARE(seen, idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY %1 %2 %3, id %2")
+                                        .arg(QLatin1String(sorted.field), direction, nulls)));
         }
 
         // Keyset paging, read to the end in the growing windows of a
@@ -267,16 +270,17 @@ private slots:
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             model->sort(innColumn, order);
             const QString direction = order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC");
+            const QString nulls = order == Qt::AscendingOrder ? QStringLiteral("NULLS FIRST") : QStringLiteral("NULLS LAST");
             QCOMPARE(idsOfModel(model), idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations "
-                                                                "ORDER BY inn %1, id %1")
-                                                     .arg(direction)));
+                                                                "ORDER BY inn %1 %2, id %1")
+                                                     .arg(direction, nulls)));
         }
         ds->getObjectDataUnit()->setNeedUseWhereInsteadOfOffset(false);
 
         // The cells equal the stored rows, at the end too.
         model->sort(innColumn, Qt::DescendingOrder);
         QSqlQuery last(QSqlDatabase::database(QLatin1String(secondConnection)));
-        QVERIFY(last.exec(QStringLiteral("SELECT name FROM s_content.dict_organizations ORDER BY inn DESC, id DESC")));
+        QVERIFY(last.exec(QStringLiteral("SELECT name FROM s_content.dict_organizations ORDER BY inn DESC NULLS LAST, id DESC")));
         for (int row = 0; last.next(); ++row) {
             if (row % 997 == 0 || row == all.size() - 1)
                 QCOMPARE(model->index(row, nameCol).data().toString(), last.value(0).toString());
@@ -286,7 +290,7 @@ private slots:
         model->addSortColumn(nameCol, Qt::AscendingOrder);
         QCOMPARE(model->sortOrders().size(), 2);
         QCOMPARE(idsOfModel(model),
-                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY inn DESC, name, id DESC")));
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY inn DESC NULLS LAST, name, id DESC")));
 
         // The viewport after jumping to the end.
         table.view()->resize(640, 360);
@@ -633,7 +637,7 @@ private slots:
         QCOMPARE(model->sortColumns().value(0), qMakePair(innColumn, Qt::DescendingOrder));
         QVERIFY(ds->getAllSortOrders().join(QLatin1Char(' ')).contains(QStringLiteral("ИНН DESC")));
         QCOMPARE(idsOfModel(model),
-                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY inn DESC, id DESC")));
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY inn DESC NULLS LAST, id DESC")));
 
         // What the sort setup does: the sorts saved in the fields helper,
         // then the table's refresh.
@@ -681,7 +685,7 @@ private slots:
         QTest::addColumn<QString>("mark");
         QTest::newRow("no sort of the user's") << QVariantList() << "name, id" << "Наименование";
         QTest::newRow("the user's own") << QVariantList{QVariantMap{{"fieldMetaAlias", "ИНН"}, {"sortOrder", "DESC NULLS LAST"}}}
-                                        << "inn DESC, id DESC" << "ИНН";
+                                        << "inn DESC NULLS LAST, id DESC" << "ИНН";
     }
 
     void defaultSortsWhenTheUserHasNone()
@@ -970,6 +974,36 @@ private slots:
     // Long and multi-line texts are cut in the cell (the first line, at
     // most 200 characters, "..."), whole in the edit role and the tool tip;
     // time stamps show in the program's format.
+    // An empty number is an empty cell, not 0 (the goods' group has no
+    // price, nor has one of its goods), and sorts below every number:
+    // first going up, last going down, as the header's sort keys say.
+    void emptyNumberShowsNoText()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) "
+                                            "VALUES (9101, 'Без цены', 1, NULL, false)"),
+                             &error),
+                 qPrintable(error));
+        const auto dropRow = qScopeGuard([this] { m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 9101")); });
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Номенклатура"), &ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        const int price = columnOf(model, QStringLiteral("Цена"));
+        QVERIFY(price >= 0);
+        const auto shown = [model, price] {
+            QStringList texts;
+            for (int row = 0; row < model->rowCount(); ++row)
+                texts << QStringLiteral("%1:%2").arg(model->rowId(row)).arg(model->index(row, price).data().toString());
+            return texts.join(QLatin1Char(' '));
+        };
+        table.setSorts(price, false, QStringLiteral("DESC"), 0);
+        QCOMPARE(shown(), QStringLiteral("3:450 2:120.5 9101: 1:"));
+        table.setSorts(price, false, QStringLiteral("ASC"), 0);
+        QCOMPARE(shown(), QStringLiteral("1: 9101: 2:120.5 3:450"));
+    }
+
     void cellTextsCutAndDatesFormatted()
     {
         QString error;

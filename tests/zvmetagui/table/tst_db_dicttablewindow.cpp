@@ -1489,10 +1489,10 @@ private slots:
     // The data unit's CSV export (the classifier procedure's, the table's
     // "Экспорт в CSV"), unlike the list window's, writes each field's
     // display text: a complex field by its own value (the linked record's
-    // id), a missing price "0".
+    // id), a missing price empty as the field shows it (not "0").
     void dataUnitCsvHoldsTheFieldsDisplayTexts_data()
     {
-        addCsvCellRows(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0"));
+        addCsvCellRows(QStringLiteral("1"), QStringLiteral("2"), QString());
     }
 
     void dataUnitCsvHoldsTheFieldsDisplayTexts()
