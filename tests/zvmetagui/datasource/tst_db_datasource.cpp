@@ -203,6 +203,70 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A window of rows asked for from 0 to 2: three rows of a counted
+    // source, two of a "noScroll" one, whose limit is the window's width
+    // (2): the row at the window's end would be read past it.
+    void windowOfRowsByTheSourcesKind_data()
+    {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QList<DBSerial>>("ids");
+        QTest::newRow("counted") << QString() << QList<DBSerial>{1, 2, 3};
+        QTest::newRow("noScroll") << QStringLiteral("<property name=\"noScroll\"><bool>true</bool></property>")
+                                  << QList<DBSerial>{1, 2};
+    }
+    void windowOfRowsByTheSourcesKind()
+    {
+        QFETCH(QString, properties);
+        QFETCH(QList<DBSerial>, ids);
+        ObjectWidget *form = buildForm(catalogueForm(properties));
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        QVERIFY(ds);
+        ds->setObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        form->refreshObject();
+        ds->refresh();
+        QSignalSpy shown(ds, SIGNAL(showItems(QVariantList)));
+        ds->scroll(0, 2);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(idsOfItems(shown.first().first().toList()), ids);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The form's root properties the source reads for its query (here
+    // "additionalSelection") count when they are general or aimed at this
+    // source by its name: a form with two sources of one table (a list and
+    // its groups tree) can restrict one of them.
+    void rootPropertiesGeneralOrAimedAtTheSource_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("general") << QString() << true;
+        QTest::newRow("aimed at the source") << QStringLiteral("catalogue") << true;
+        QTest::newRow("aimed at another") << QStringLiteral("other") << false;
+    }
+    void rootPropertiesGeneralOrAimedAtTheSource()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, read);
+        const QString selection = QStringLiteral("КаталогТоваров.ПризнакГруппы = true");
+        ObjectWidget *form = buildForm(
+            QStringLiteral("<widget class=\"dsForm\" name=\"form\">"
+                           "<property name=\"additionalSelection\"%1><string>%2</string></property>"
+                           "<dataSource class=\"baseDataSource\" name=\"catalogue\"/>"
+                           "<controller class=\"baseController\" name=\"ctl\"/></widget>")
+                .arg(target.isEmpty() ? QString() : QStringLiteral(" target=\"%1\"").arg(target), selection));
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        QVERIFY(ds);
+        QSignalSpy initialized(ds, SIGNAL(initialized(QString,QVariantMap)));
+        ds->setObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        form->refreshObject();
+        QVERIFY(!initialized.isEmpty());
+        const QVariantMap params = initialized.last().at(1).toMap();
+        QCOMPARE(params.value(QStringLiteral("additionalSelection")).toString(), read ? selection : QString());
+        objectGuiHelper->deleteObject(form);
+    }
+
     void initialisationFollowsItsSettings()
     {
         ObjectWidget *form = buildForm(catalogueForm(
