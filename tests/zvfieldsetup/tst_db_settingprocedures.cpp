@@ -32,7 +32,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPluginLoader>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
@@ -300,6 +302,62 @@ private slots:
         QVERIFY2(firstOpenAfterTheRefusal, "a refused save closed the dialog");
         QCOMPARE(globalUserSettings.getSettingValue(storesSetting, 2), storesBefore);
         QCOMPARE(stores.receiver.refreshed, 0);
+    }
+
+    // The columns and the sort dialogs are the components
+    // "SelectDisplayedFieldsDialog" and "setSortsDialog" for every table:
+    // one registered under a table's alias is not taken in their place
+    // (only the filter procedure takes a table's own).
+    void settingsDialogIsTheGenericComponent_data()
+    {
+        QTest::addColumn<bool>("sorts");
+        QTest::addColumn<QString>("generic");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("columns") << false << "SelectDisplayedFieldsDialog" << "КнопкаОтменыПолей";
+        QTest::newRow("sorts") << true << "setSortsDialog" << "КнопкаОтменыСортировки";
+    }
+    void settingsDialogIsTheGenericComponent()
+    {
+        QFETCH(bool, sorts);
+        QFETCH(QString, generic);
+        QFETCH(QString, cancel);
+        const QString specific = generic + QStringLiteral(".Организации");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // The same component under the table's name ("<class>.<alias>.gui").
+        const QString text = systemUtils->readTextFromFile(
+            systemUtils->getDataDir(0) + QStringLiteral("/templates/components/%1.gui").arg(generic));
+        const QString file = dir.filePath(specific + QStringLiteral(".gui"));
+        QVERIFY(systemUtils->writeTextToFile(file, text));
+        ObjectComponentCreator::loadComponentCreator(file, QString(), false);
+        QVERIFY(ObjectBaseCreator::getObjectCreator(specific));
+        const auto unregister =
+            qScopeGuard([specific] { ObjectBaseCreator::removeComponentCreator(ObjectBaseCreator::getObjectCreator(specific)); });
+
+        Table organisations;
+        makeTable(organisations, QStringLiteral("Организации"));
+        if (QTest::currentTestFailed())
+            return;
+        std::unique_ptr<BaseBusinessLogic> procedure((sorts ? m_sort : m_displayed)
+                                                         ->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                                                  ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(procedure);
+        QObject context;
+        QString opened;
+        zvtest::whenModal<QDialog>(&context, [&](QDialog *) {
+            ObjectWidget *dialog = dialogOf(procedure.get());
+            // The dialog the procedure made, or the component round it.
+            for (QObject *object = dialog; object; object = object->parent()) {
+                auto *made = qobject_cast<ObjectBase *>(object);
+                if (made && made->getObjectClass().startsWith(generic)) {
+                    opened = made->getObjectClass();
+                    break;
+                }
+            }
+            press(dialog, cancel);
+        });
+        procedure->executeOperation(QStringLiteral("GET"), callerProperties(organisations));
+        QCOMPARE(opened, generic);
     }
 
     // Lists a caller gives (no table): the dialog offers no reset, and

@@ -98,7 +98,7 @@ void SortSetupProcedureBusinessLogic::executeOperation(const QString &operation,
         windowProperties << valueProperty(QStringLiteral("features"),
                                           QVariantMap{{QStringLiteral("openedInEditor"), true}}, QStringList(), true);
 
-    ObjectWidget *created = createDialog(text(windowName), dialogClass(QStringLiteral("setSortsDialog"), fieldsHelper),
+    ObjectWidget *created = createDialog(text(windowName), QStringLiteral("setSortsDialog"),
                                          windowProperties);
     if (!created) {
         ZV_LOG(Log::Messages) << "SortSetupProcedureBusinessLogic::No window component";

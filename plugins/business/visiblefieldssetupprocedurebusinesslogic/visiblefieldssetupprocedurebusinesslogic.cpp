@@ -104,9 +104,10 @@ void VisibleFieldsSetupProcedureBusinessLogic::executeOperation(const QString &o
         QStringLiteral("connect"), QStringLiteral("userSignal(int,QVariant)"), text(dialogName),
         QStringLiteral("1on_clearDisplayedElementsSettings(int,QVariant)"), this, true));
 
+    // One component for every table (the filter procedure alone takes a
+    // table's own "setFiltersDialog.<alias>").
     ObjectWidget *created =
-        createDialog(text(dialogName), dialogClass(QStringLiteral("SelectDisplayedFieldsDialog"), fieldsHelper),
-                     dialogProperties);
+        createDialog(text(dialogName), QStringLiteral("SelectDisplayedFieldsDialog"), dialogProperties);
     if (!created) {
         ZV_LOG(Log::Messages) << "VisibleFieldsSetupProcedureBusinessLogic::No dialog component";
         return;
