@@ -27,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -598,6 +599,92 @@ private slots:
         QTest::qWait(2500);
         QCOMPARE(desk.fileDialogs.size(), 1);
         delete executor.data();
+    }
+
+    // An Excel portion that its work file refuses (a full device: the
+    // kernel's /dev/full) stops the export: the user is told why, the work
+    // file goes, and the report's later answers build no workbook from the
+    // short file nor offer one.
+    void excelExportStopsWhenItsWorkFileIsRefused()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("this system has no /dev/full");
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        // The second tab's page is never loaded: its answers are the test's.
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}, {QStringLiteral("2"), reportEntry(reportId, QStringLiteral("Второй"))}},
+            QString(), ObjectPropertyList());
+        const auto release = qScopeGuard([&executor] { delete executor.data(); });
+        QCOMPARE(executor->reports().size(), 2);
+        ReportPrint *report = executor->reports().at(1);
+        Desk desk;
+        desk.answer = 2;
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("report.xlsx"));
+        desk.fileAnswer = target;
+        ReportExcelExport *excel = executor->excelExport();
+        QVERIFY(excel);
+        QStringList finished;
+        connect(excel, &ReportExcelExport::exportFinished, &desk,
+                [&finished](bool ok, const QString &path) { finished << QStringLiteral("%1|%2").arg(ok).arg(path); });
+        excel->excelExportReport(1);
+        const QString work = excel->workFilePath(1);
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), work));
+        systemUtils->setShowErrorMessages(true);
+        report->returnExcelDataPortion(QStringLiteral("1"),
+                                       QVariantMap{{QStringLiteral("rows"), QVariantList{QStringLiteral("{\"r\":1}")}}}, 1, 1);
+        systemUtils->setShowErrorMessages(false);
+        QCOMPARE(finished, QStringList{QStringLiteral("0|%1").arg(target)});
+        QCOMPARE(desk.messages.size(), 1);
+        QVERIFY2(desk.messages.first().startsWith(QStringLiteral("3|Ошибка выгрузки отчета в Excel|")),
+                 qPrintable(desk.messages.first()));
+        QVERIFY(!QFileInfo(work).isSymLink() && !QFileInfo::exists(work));
+        // The page goes on as if nothing had happened: nothing more is
+        // written, built or asked.
+        report->returnExcelDataPortion(QStringLiteral("1"),
+                                       QVariantMap{{QStringLiteral("rows"), QVariantList{QStringLiteral("{\"r\":2}")}}}, 1, 1);
+        report->returnExcelDataEnd(QStringLiteral("1"));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFileInfo::exists(excel->workFilePath(1)));
+        QVERIFY(desk.questions.isEmpty());
+    }
+
+    // While "Excel (все)" collects, the pages' requests to disable the
+    // window's buttons are passed over until the workbook is written, not
+    // only while the first page is asked.
+    void excelAllKeepsTheButtonsWhileItCollects()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}, {QStringLiteral("2"), reportEntry(reportId, QStringLiteral("Второй"))}},
+            QString(), ObjectPropertyList());
+        const auto release = qScopeGuard([&executor] { delete executor.data(); });
+        const QList<ReportPrint *> reports = executor->reports();
+        QCOMPARE(reports.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.at(0)->pageRendered, 60000);
+        const QList<QToolButton *> buttons = buttonsOf(executor->tabWidget()->window());
+        const auto enabledCount = [&buttons] {
+            int count = 0;
+            for (QToolButton *button : buttons)
+                count += button && button->isEnabled() ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(enabledCount(), 7, 30000);
+        Desk desk;
+        desk.answer = 2;
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("all.xlsx"));
+        desk.fileAnswer = target;
+        executor->on_excelExportAll_clicked();
+        QVERIFY(executor->excelExport()->isAllRunning());
+        QVERIFY(QMetaObject::invokeMethod(executor.data(), "disableQTButtons"));
+        QCOMPARE(enabledCount(), 7);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.questions.isEmpty(), 120000);
+        QVERIFY(QFileInfo(target).size() > 0);
+        QVERIFY(!executor->excelExport()->isAllRunning());
+        QVERIFY(QMetaObject::invokeMethod(executor.data(), "disableQTButtons"));
+        QCOMPARE(enabledCount(), 0);
     }
 
     // The direct mode writes all reports to the caller's file without ever

@@ -27,6 +27,9 @@
 #include <QWebChannelAbstractTransport>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QString typeUuid(zvtest::TestDatabase &db, int typeId)
@@ -738,6 +741,43 @@ private slots:
         QVERIFY(report.addDataPortionFromWorkFile(narrower, 1, 1));
         QCOMPARE(report.maxRightEdge, 200.0);
         QCOMPARE(report.layout.maxRightEdge, 200.0);
+    }
+
+    // The rows of an Excel portion reach the work file whole or the file
+    // goes: on a device that is full (the kernel's /dev/full refuses every
+    // write with "No space left on device") the portion is not dropped
+    // without a word, the user is told, and no short file is left for the
+    // workbook to be built from.
+    void excelWorkFileOnAFullDevice_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("writable") << false;
+        QTest::newRow("full device") << true;
+    }
+    void excelWorkFileOnAFullDevice()
+    {
+        QFETCH(bool, full);
+        if (full && !QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("this system has no /dev/full");
+        QTemporaryDir run;
+        ReportPrint report(nullptr, nullptr);
+        report.setRunDirectory(run.path());
+        const QString work = run.filePath(QStringLiteral("workData0.wd"));
+        if (full)
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), work));
+        const QString before = QStringLiteral("no message since");
+        systemUtils->showErrorMessage(before, QString(), QString(), QString(), 0, 3);
+        const QVariantMap portion{{QStringLiteral("rows"), QVariantList{QStringLiteral("{\"r\":1}"), QStringLiteral("{\"r\":2}")}}};
+        report.returnExcelDataPortion(QStringLiteral("0"), portion, 1, 2);
+        if (!full) {
+            QCOMPARE(linesOf(work), (QStringList{QStringLiteral("{\"r\":1}"), QStringLiteral("{\"r\":2}"), QString()}));
+            QCOMPARE(systemUtils->getLastErrorMessage().text, before);
+            return;
+        }
+        QCOMPARE(systemUtils->getLastErrorMessage().text, QStringLiteral("Ошибка выгрузки отчета в Excel"));
+        QVERIFY2(systemUtils->getLastErrorMessage().detailedText.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                 qPrintable(systemUtils->getLastErrorMessage().detailedText));
+        QVERIFY(!QFileInfo(work).isSymLink() && !QFileInfo::exists(work));
     }
 
     // What a page names outside its run directory is neither written nor

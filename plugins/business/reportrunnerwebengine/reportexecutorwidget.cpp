@@ -402,7 +402,9 @@ void ReportExecutorWidget::setButtonsEnabled(bool enabled)
 
 void ReportExecutorWidget::disableQTButtons()
 {
-    if (excelAllRunning)
+    // A print run, or an export of all reports until its workbook is
+    // written, goes from page to page: the buttons stay as they are.
+    if (excelAllRunning || (excel && excel->isAllRunning()))
         return;
     setButtonsEnabled(false);
 }

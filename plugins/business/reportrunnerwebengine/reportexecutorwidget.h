@@ -55,6 +55,9 @@ public:
     // The Excel work file of a report or part number: a file of the
     // running export's own directory.
     QString excelWorkFilePath(int objNumber);
+    // A report's Excel work file refused its rows: the export stops with
+    // reason.
+    void excelWorkFileFailed(const QString &reason);
     ReportPrintJob &printJob() { return job; }
     ReportExcelExport *excelExport() const { return excel; }
 

@@ -191,8 +191,10 @@ void ReportExecutorWidget::showQuestionForMessageOpenFile(QString textQuestion, 
 
 QString ReportExecutorWidget::excelWorkFilePath(int objNumber)
 {
+    // Rows come only into an export that is collecting: once it has ended
+    // (written, failed, stopped) a page's late portions name no file.
     if (excel)
-        return excel->workFilePath(objNumber);
+        return excel->isCollecting() ? excel->workFilePath(objNumber) : QString();
     const QString dir = workDirectory();
     return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("workData%1.wd").arg(objNumber));
 }
@@ -226,9 +228,15 @@ void ReportExecutorWidget::on_excelExportAll_clicked()
         return;
     if (directExcelMode)
         excel->setDirectMode(true, excelPresetFileName);
-    excelAllRunning = true;
+    // The export keeps its own run flag until the workbook is written
+    // (disableQTButtons reads it).
     excel->excelExportAll();
-    excelAllRunning = false;
+}
+
+void ReportExecutorWidget::excelWorkFileFailed(const QString &reason)
+{
+    if (excel)
+        excel->failWorkFile(reason);
 }
 
 void ReportExecutorWidget::excelStepSlot()

@@ -523,14 +523,31 @@ void ReportPrint::returnExcelDataPortion(QString objNumber, QVariantMap excelDat
                                       : insideRunDirectory(QStringLiteral("workData%1.wd").arg(objNumber.toInt()));
     if (name.isEmpty())
         return;
+    // Every row reaches the work file or the export stops: a portion lost
+    // on a full disk would leave a short file that the workbook is built
+    // from without a word.
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (written) {
+        issuedFiles.insert(QDir::cleanPath(name));
+        QTextStream stream(&file);
+        stream.setCodec("UTF-8");
+        for (const QVariant &row : excelData.value(QStringLiteral("rows")).toList())
+            stream << (row.type() == QVariant::String ? row.toString() : QString()) << "\n";
+        stream.flush();
+        written = stream.status() == QTextStream::Ok && file.flush() && file.error() == QFileDevice::NoError;
+    }
+    if (written)
         return;
-    issuedFiles.insert(QDir::cleanPath(name));
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    for (const QVariant &row : excelData.value(QStringLiteral("rows")).toList())
-        stream << (row.type() == QVariant::String ? row.toString() : QString()) << "\n";
+    const QString reason = QStringLiteral("Рабочий файл отчета \"%1\" не записан: %2").arg(caption(), file.errorString());
+    file.close();
+    QFile::remove(name);
+    ZV_LOG(Log::ErrorMessages) << "ReportPrint::returnExcelDataPortion:" << name << file.errorString();
+    if (reportWidget)
+        reportWidget->excelWorkFileFailed(reason);
+    else if (systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка выгрузки отчета в Excel"), QString(), reason,
+                                      QStringLiteral("Внимание"), 0, 3);
 }
 
 void ReportPrint::returnExcelData(QString objNumber, QVariantMap excelData)

@@ -47,6 +47,11 @@ bool ReportExcelExport::isAllRunning() const
     return excelAllRunning != 0;
 }
 
+bool ReportExcelExport::isCollecting() const
+{
+    return active;
+}
+
 QString ReportExcelExport::filePath() const
 {
     return excelFilePath;
@@ -304,6 +309,24 @@ void ReportExcelExport::failWait(int position)
                 .arg(host ? host->excelReportName(position) : QString())
                 .arg(pageWaitLimit / 1000),
             QString(), QString(), QStringLiteral("Внимание"), 0, 3);
+    }
+    emit exportFinished(false, excelFilePath);
+    if (direct)
+        emit webOperationConnectionEnded();
+}
+
+void ReportExcelExport::failWorkFile(const QString &reason)
+{
+    if (!active)
+        return;
+    active = false;
+    excelAllRunning = 0;
+    workDir.reset();
+    ZV_LOG(Log::ErrorMessages) << "ReportExcelExport::A work file refused its rows:" << reason;
+    if (systemUtils) {
+        systemUtils->hideWaitDialog(QString(), true);
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка выгрузки отчета в Excel"), QString(), reason,
+                                      QStringLiteral("Внимание"), 0, 3);
     }
     emit exportFinished(false, excelFilePath);
     if (direct)

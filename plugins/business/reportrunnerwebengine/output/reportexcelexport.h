@@ -68,6 +68,13 @@ public:
     // The export of all reports is collecting (the dialog ignores the pages'
     // requests to disable its buttons meanwhile).
     bool isAllRunning() const;
+    // An export asks the pages for their rows (from its start until the
+    // workbook is written or the export ends otherwise).
+    bool isCollecting() const;
+    // A work file refused rows: the export ends without a workbook, its
+    // work files removed, and the user is told reason ("Ошибка выгрузки
+    // отчета в Excel"); the pages' later answers are passed over.
+    void failWorkFile(const QString &reason);
 
     QString filePath() const;
     // Longest wait for a page to render, in ms (60 s); after it the export
