@@ -102,6 +102,7 @@ private slots:
     void textTheServerCannotPrepareRunsAsBeforeInItsTransaction();
     void bindValuesAreLoggedShortOrFull();
     void failingStatementIsReportedOnceWithMappedCode();
+    void readOnlyRefusalIsToldInWords();
     void failingStatementWithoutMessageStillRollsBack();
     void failureOnNamedConnectionLeavesDefaultTransactionAlone();
     void constraintViolationTexts_data();
@@ -1213,6 +1214,25 @@ void DBUtilsTest::failingStatementIsReportedOnceWithMappedCode()
     const QString log = zvdbtest::takeLogLines().join('\n');
     QCOMPARE(log.count(QStringLiteral("DBUtils::Prepare error")) + log.count(QStringLiteral("DBUtils::Exec error")), 1);
     QVERIFY(log.contains(QStringLiteral("DBUtils::Exec query (with binds):")));
+}
+
+// A server that refuses writes is told in words: a read-only session
+// (as a database made read-only gives) refuses an INSERT with 25006, and
+// the box says what that means, not only its code.
+void DBUtilsTest::readOnlyRefusalIsToldInWords()
+{
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")));
+    const bool inserted = dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('read-only')"));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")));
+    QVERIFY(!inserted);
+    QCOMPARE(shown.count(), 1);
+    const QList<QVariant> message = shown.takeFirst();
+    QCOMPARE(message.at(0).toString(), utf8("Возникла ошибка (код ошибки: 25006)"));
+    QCOMPARE(message.at(1).toString(),
+             utf8("База данных открыта только для чтения: изменения не сохранены"));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items WHERE name = 'read-only'")),
+             QStringList{QStringLiteral("0")});
 }
 
 void DBUtilsTest::failingStatementWithoutMessageStillRollsBack()
