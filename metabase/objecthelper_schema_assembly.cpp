@@ -9,6 +9,7 @@
 #include "systemutils.h"
 
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -228,10 +229,16 @@ void ObjectHelper::prepareMetaBaseSchema(ObjectHelper::MetaBaseSchema &metaBaseS
                      table.childTableCount = query.value(15).toInt();
                      tablesRead.insert(id, table);
                  });
+        // A schema that holds an earlier assembly is appended to: its tables
+        // stay, and the id maps to this assembly's entry, which takes this
+        // assembly's columns, rows and indexes. Only an id twice in this
+        // list is taken once.
+        QSet<DBSerial> appended;
         for (DBSerial tableId : qAsConst(tableIds)) {
             const auto it = tablesRead.constFind(tableId);
-            if (it == tablesRead.constEnd() || metaBaseSchema.tableById.contains(tableId))
+            if (it == tablesRead.constEnd() || appended.contains(tableId))
                 continue;
+            appended.insert(tableId);
             metaBaseSchema.tables.append(it.value());
             metaBaseSchema.tableById.insert(tableId, metaBaseSchema.tables.size() - 1);
         }

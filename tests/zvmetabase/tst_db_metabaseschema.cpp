@@ -257,6 +257,36 @@ private slots:
         QCOMPARE(schema.findTable(1004)->defaultFields.first().comment, QStringLiteral("Основной склад"));
     }
 
+    // An assembly into a schema that holds one already appends: every table
+    // again, mapped by its id to the new entry, which takes that assembly's
+    // columns, rows and indexes; the entries of the first stay as they were.
+    void aSecondAssemblyAppends()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        Changes unreal;
+        const OH::MetaBaseSchema once = assemble(QStringLiteral("s_content_meta"), &unreal);
+        OH::MetaBaseSchema twice;
+        helper->prepareMetaBaseSchema(twice, unreal);
+        helper->prepareMetaBaseSchema(twice, unreal);
+        const int n = once.tables.size();
+        QVERIFY(n > 0);
+        QCOMPARE(twice.tables.size(), 2 * n);
+        QCOMPARE(twice.types.size(), 2 * once.types.size());
+        const auto shape = [](const OH::MetaBaseTable &table) {
+            return QStringLiteral("%1|%2|%3|%4")
+                .arg(table.name)
+                .arg(table.fields.size())
+                .arg(table.defaultFields.size())
+                .arg(table.indexes.size());
+        };
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(shape(twice.tables.at(i)), shape(once.tables.at(i)));
+            QCOMPARE(shape(twice.tables.at(n + i)), shape(once.tables.at(i)));
+            QCOMPARE(twice.tableById.value(once.tables.at(i).objectInfo.objectId), n + i);
+        }
+    }
+
     void assemblyOpensItsOwnConnection()
     {
         zvtest::TestDatabase db(QStringLiteral("zvschema"));
