@@ -220,14 +220,12 @@ QHash<QString, QVariant> plainRowTypes(const QString &metaQuery, Translator::Res
 }
 
 // A page's rows read in the answer's own text (zvdb::RawRows): the query
-// run here as the query executor runs a query read in its plain form that
-// has nothing written into it before its translation (no option values,
-// query results or replace values; plainRowTypes has refused the latter
-// two) and only plain values bound: translated with the user's access
-// filters, its optional parts settled by the values given, run as one
-// statement with the values in its text, the statement's failure shown by
-// the database layer. Through an application server, or on a driver that
-// does not hold its answers whole, the executor runs it.
+// read in its plain form, translated with the user's access filters, run by
+// the query executor's QueryExecutor::execTranslatedSelect when it has
+// nothing written into it before its translation (no option values, query
+// results or replace values; plainRowTypes has refused the latter two) and
+// only plain values bound. Through an application server, or on a driver
+// that does not hold its answers whole, the executor runs it whole.
 struct RawPage
 {
     QSqlQuery query;
@@ -241,22 +239,15 @@ struct RawPage
     {
         static const QRegularExpression select(QStringLiteral("^\\s*\\(?\\s*SELECT\\b"),
                                                QRegularExpression::CaseInsensitiveOption);
-        if (!dbUtils || (systemUtils && systemUtils->isAppServerExist()) || !select.match(plain.textSQL).hasMatch()
+        if (!dbUtils || !queryExecutor || (systemUtils && systemUtils->isAppServerExist())
+            || !select.match(plain.textSQL).hasMatch()
             || (objectHelper && objectHelper->insertOptionValuesToString(metaQuery) != metaQuery))
             return NotSo;
-        QStringList given;
-        for (const QueryBindValue &bind : binds) {
+        for (const QueryBindValue &bind : binds)
             if (bind.bindType() != QueryBindValue::Default)
                 return NotSo;
-            if (!bind.value().isNull())
-                given.append(bind.name());
-        }
-        QString sql = plain.textSQL;
-        Translator::replaceOptional(sql, given);
         const QString connection = DBUtils::defaultConnectionName;
-        query = QSqlQuery(dbUtils->getDb(connection));
-        const bool ran = binds.isEmpty() ? dbUtils->execQueryWithoutPrepare(sql, query, true, connection)
-                                         : dbUtils->execQueryWithValues(sql, binds, query, true, connection);
+        const bool ran = queryExecutor->execTranslatedSelect(plain.textSQL, binds, query, true, connection);
         if (ran)
             rows.reset(new zvdb::RawRows(query));
         if (!ran || !rows->isValid()) {

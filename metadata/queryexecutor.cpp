@@ -170,6 +170,29 @@ void announceApplicationUser(const QString &sql, const QString &connectionName)
         setApplicationUser(connectionName);
 }
 
+// The names of the values given (a value that is not null): the optional
+// parts of a statement that name them stay.
+QStringList givenNamesOf(const QueryBindValueList &bindValues)
+{
+    QStringList given;
+    for (const QueryBindValue &bindValue : bindValues)
+        if (!bindValue.value().isNull())
+            given.append(bindValue.name());
+    return given;
+}
+
+// A statement run once: one statement with the values written into it
+// where they can be (a prepared one is three: PREPARE, EXECUTE,
+// DEALLOCATE), the text alone without values.
+bool runOnce(const QString &sql, const QueryBindValueList &bindValues, QSqlQuery &query, bool show,
+             const QString &connectionName)
+{
+    if (!dbUtils)
+        return false;
+    return bindValues.isEmpty() ? dbUtils->execQueryWithoutPrepare(sql, query, show, connectionName)
+                                : dbUtils->execQueryWithValues(sql, bindValues, query, show, connectionName);
+}
+
 // The end of a statement's run: the rows it changed and, when it failed,
 // the texts of the failure. A write checked by a record filter runs as a
 // SELECT over its changed rows: the rows it returns are the rows it changed.
@@ -490,13 +513,11 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     }
 
     QueryBindValueList bindValues = constBindValues;
-    QStringList givenNames;
+    const QStringList givenNames = givenNamesOf(constBindValues);
     // Option literals and list placeholders go into the text in one pass, so
     // that nothing inserted is rewritten by a later name.
     QHash<QString, QString> inlined;
     for (const QueryBindValue &bindValue : qAsConst(constBindValues)) {
-        if (!bindValue.value().isNull())
-            givenNames.append(bindValue.name());
         if (bindValue.bindType() == bindKindOption) {
             const QString name = bindValue.value().toString();
             const QVariant option =
@@ -546,14 +567,11 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         columnsOnlyRun.emplace();
     if (!dbUtils) {
         executed = false;
-    } else if (bindValues.isEmpty() && !alwaysPrepare) {
-        executed = dbUtils->execQueryWithoutPrepare(sql, query, showByDb, connectionName);
     } else if (!alwaysPrepare) {
-        // Run once: one statement with the values written into it where they
-        // can be (a prepared one is three: PREPARE, EXECUTE, DEALLOCATE),
-        // whether or not the caller asked for it (valuesInText).
+        // Run once, the values in the text whether or not the caller asked
+        // for it (valuesInText).
         Q_UNUSED(valuesInText)
-        executed = dbUtils->execQueryWithValues(sql, bindValues, query, showByDb, connectionName);
+        executed = runOnce(sql, bindValues, query, showByDb, connectionName);
     } else {
         // Kept for runs with other values (execPreparedQuery).
         executed = dbUtils->execQueryPrepared(sql, bindValues, query, showByDb, connectionName, planRuns);
@@ -566,6 +584,17 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
             showFailureWithValuesHidden(query, hiddenTexts);
     }
     return queryResult;
+}
+
+bool QueryExecutor::execTranslatedSelect(QString sql, const QueryBindValueList &binds, QSqlQuery &query, bool showError,
+                                         const QString &connectionName)
+{
+    if (!dbUtils)
+        return false;
+    Translator::replaceOptional(sql, givenNamesOf(binds));
+    announceApplicationUser(sql, connectionName);
+    query = QSqlQuery(dbUtils->getDb(connectionName));
+    return runOnce(sql, binds, query, showError, connectionName);
 }
 
 QueryResult QueryExecutor::execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode,

@@ -126,6 +126,18 @@ public:
                                       bool isShowErrorMessageOnError = true, bool simpleSQL = false,
                                       QString connectionName = DBUtils::defaultConnectionName);
 
+    // A SELECT already translated (with the user's access filters) whose
+    // meta text has nothing written into it before its translation and
+    // only plain values bound, run on this program's connection as
+    // execQuery runs a statement it keeps for no later run: its optional
+    // parts settled by the values given, one statement with the values in
+    // its text; a failure is shown by the database layer when asked. The
+    // answer stays on the query, before its first row, for a caller that
+    // reads it in its own text (zvdb::RawRows) and gives it back
+    // (DBUtils::clearQuery). Not through an application server.
+    bool execTranslatedSelect(QString sql, const QueryBindValueList &binds, QSqlQuery &query, bool showError,
+                              const QString &connectionName = DBUtils::defaultConnectionName);
+
 public slots:
     virtual QueryResult execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode = false,
                                   QueryBindValueList constBindValues = QueryBindValueList(),
