@@ -20,6 +20,7 @@
 #include "zvconstants.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -1193,11 +1194,31 @@ void DictItemBusinessLogic::executeCopy(const QString &operation, const ObjectPr
 {
     BaseBusinessLogic::executeOperation(operation, received);
     const auto uniqueProperty = findPropertyAs<ObjectInfoProperty>(received, QStringLiteral("uniqueObjectInfo"));
-    ObjectDataUnit *source = recordUnit(uniqueProperty ? uniqueProperty->objectInfo : ObjectInfo());
+    // A stored record is copied as it is stored: read afresh into a unit of
+    // the copy's own. The unit the record's forms share may hold what no
+    // save stored (a save refused and thrown away with "Нет"), which the
+    // copy took and its first save stored; refreshing that unit instead
+    // would take an open form's edits. A record of a form's buffer (a
+    // buffered part row) has no stored state of its own and is copied from
+    // there.
+    ObjectDataUnit *source = nullptr;
+    bool ownSource = false;
+    if (uniqueProperty) {
+        source = recordUnit(uniqueProperty->objectInfo);
+        if (source && !source->isRefreshed())
+            source->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    } else {
+        source = recordUnit(ObjectInfo(QStringLiteral("copySource"), 0, 0, QVariantMap()));
+        ownSource = source != nullptr;
+        if (source)
+            source->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    }
     if (!source)
         return;
-    if (!source->isRefreshed())
-        source->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    const auto freeSource = qScopeGuard([source, ownSource]() {
+        if (ownSource && objectDataHelper)
+            objectDataHelper->deleteObjectDataUnit(source, false, true);
+    });
     readIdentity(source);
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("oldObjectId"), QVariant::fromValue<quint64>(objectInfo.objectId)));

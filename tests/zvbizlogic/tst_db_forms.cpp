@@ -518,6 +518,44 @@ private slots:
         QCOMPARE(contacts, (QStringList{QStringLiteral("Второй"), QStringLiteral("Первый")}));
     }
 
+    // A copy starts from the record as stored, not from what the record's
+    // forms left in its unit: a save refused and thrown away with "Нет"
+    // keeps the typed name and INN there. The unit the record's forms share
+    // keeps what it holds (a form still open keeps its edits).
+    void copyStartsFromTheStoredRecord()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_suppliers (id, name, inn) VALUES (520, 'Хранимый', '7700000520'); "
+            "INSERT INTO s_content.part_supplier_contacts (link, contact) VALUES (520, 'Первый'), (520, 'Второй')")));
+        const ObjectInfo record(QStringLiteral("dict_item"), 520);
+        ObjectDataUnit *shared = objectDataHelper->getContentDataUnit(record, m_suppliers, ObjectInfo());
+        QVERIFY(shared);
+        shared->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+        QCOMPARE(shared->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(), QStringLiteral("Хранимый"));
+        shared->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("ХранимыйX"), 0);
+        shared->setObjectFieldValue(QStringLiteral("ИНН"), QStringLiteral("7700000999"), 0);
+
+        QList<ObjectDataUnit *> made;
+        QCOMPARE(copyThroughTheLogic(m_suppliers, 520, &made), QStringLiteral("SUCCESS"));
+        ObjectDataUnit *copy = nullptr;
+        ObjectDataUnit *copiedRows = nullptr;
+        for (ObjectDataUnit *unit : qAsConst(made)) {
+            if (unit->objectInfo.objectPurpose == QLatin1String("dict_item"))
+                copy = unit;
+            else if (unit->objectInfo.objectPurpose == QLatin1String("part_table"))
+                copiedRows = unit;
+        }
+        QVERIFY(copy && copiedRows);
+        QCOMPARE(copy->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(),
+                 QStringLiteral("Хранимый (копия)"));
+        QCOMPARE(copy->getObjectFieldValue(QStringLiteral("ИНН"), 0).toString(), QStringLiteral("7700000520"));
+        QCOMPARE(copiedRows->getDataItemsCount(), 2);
+        QCOMPARE(shared->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(), QStringLiteral("ХранимыйX"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name LIKE 'Хранимый%'"))
+                     .value(0),
+                 QStringLiteral("1"));
+    }
+
     // The part rows a copy takes along carry no secret either: a row's
     // password field starts empty, its other values come along.
     void copiedPartRowsCarryNoSecret()
