@@ -170,7 +170,7 @@ if [ "$part" = user ]; then
   ui press -w "$form" -r "push button" Сохранить || fail "no command Сохранить"
   waitSql "SELECT name FROM s_content.dict_users WHERE id = 2" "Кладовщик Иванов" 20 \
     || fail "Сохранить after the role line did not store the name: $(sql "SELECT name FROM s_content.dict_users WHERE id = 2"); $(windows)"
-  ui wait-window "^Внимание$" -t 2 >/dev/null 2>&1 && fail "Сохранить after the form's own role line asked: $(windows)"
+  ui wait-window "^Внимание$" -p 2 >/dev/null 2>&1 && fail "Сохранить after the form's own role line asked: $(windows)"
   [ "$(sql "SELECT is_admin FROM s_content.dict_users WHERE id = 2")" = t ] || fail "the save lost the flag Администратор"
   shot "form-reread-user-own-line-saved"
   # The same line deleted again ("Удалить", "Да"): the database takes the
@@ -192,7 +192,7 @@ if [ "$part" = user ]; then
   pasteText "Кладовщик Смирнов"
   xdotool key Tab
   ui press -w "$form" -r "push button" Сохранить || fail "no command Сохранить"
-  ui wait-window "^Внимание$" -t 5 >/dev/null 2>&1 \
+  ui wait-window "^Внимание$" -p 5 >/dev/null 2>&1 \
     && fail "Сохранить after the form's own deleted line asked: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" | boxSummary)"
   waitSql "SELECT name FROM s_content.dict_users WHERE id = 2" "Кладовщик Смирнов" 20 \
     || fail "Сохранить after the deleted line did not store the name: $(sql "SELECT name FROM s_content.dict_users WHERE id = 2"); $(windows)"

@@ -134,8 +134,17 @@ rights)
   ui click-cell -w "$order" 0 0 ТаблицаТабличнойЧасти || fail "storekeeper: no first line"
   expectCommand storekeeper "$order" Удалить disabled "Строки заказа"
   xdotool key Delete
-  closeBoxesNo
-  sleep 1
+  # A key after it: once the move it makes shows, the Delete has been
+  # handled (a question the Delete raised would take the key instead; it is
+  # answered with its refusing button).
+  xdotool key Down
+  handled=0
+  for ((i = 0; i < waitPolls; i++)); do
+    ui selected -w "$order" ТаблицаТабличнойЧасти 2>/dev/null | grep -q $'^2\t' && { handled=1; break; }
+    boxShown && { closeBoxesNo; handled=1; break; }
+    sleep 0.25
+  done
+  [ "$handled" = 1 ] || fail "storekeeper: the lines took no key after Delete: $(ui selected -w "$order" ТаблицаТабличнойЧасти 2>&1)"
   [ "$(ui row-count -w "$order" ТаблицаТабличнойЧасти -t 5)" = "$rows" ] || fail "storekeeper: the Delete key took a line off the form"
   [ "$(sql "$lines")" = "$before" ] || fail "storekeeper: the lines changed: $(sql "$lines") (before $before)"
   shot "record-commands-rights-storekeeper-lines"
@@ -284,11 +293,16 @@ copy)
   ui wait-window "$orgs" -t 30 >/dev/null || fail "storekeeper: the organisations did not open"
   ui click-cell -w "$orgs" 0 0 ТаблицаСправочника || fail "storekeeper: no first row"
   expectCommand storekeeper "$orgs" Копировать disabled
+  boxes1="$(boxCount)"
   xdotool key ctrl+d
-  ui wait-window "$copyForm" -p 3 >/dev/null 2>&1 && fail "storekeeper: Ctrl+D opened a new record"
+  # The list says why nothing opens, and no record form comes.
+  waitBoxAfter "открыт только для просмотра: добавлять записи в нём нельзя" 20 "$boxes1" \
+    || fail "storekeeper: Ctrl+D on the organisations told nothing: $(errorBoxText "$boxes1")"
+  closeBoxes
+  ui wait-window "$copyForm" -p 1 >/dev/null 2>&1 && fail "storekeeper: Ctrl+D opened a new record"
   [ "$(sql "SELECT count(*) FROM s_content.dict_organizations")" = "$count1" ] || fail "storekeeper: an organisation was stored"
   # His orders he may add to: there the copy is offered.
-  closeAnswering "$orgs"
+  closeAnswering "$orgs" || fail "storekeeper: the organisations list did not close: $(windows)"
   openOrders storekeeper
   expectCommand storekeeper "$orders" Копировать enabled
   stopProgram

@@ -502,9 +502,23 @@ waitClosed() {  # window pattern, seconds
 }
 
 # Closes the windows titled by the pattern as closeWindow does, answering
-# with its refusing button a question their closing asks.
+# with its refusing button a question their closing asks. A box that was
+# open before (a notice the road left) keeps the window from closing: once
+# it is answered and the window still shows, the window is closed again.
 closeAnswering() {  # window pattern
-  ui close "$1" -p 0.5 >/dev/null 2>&1 || waitClosed "$1"
+  ui close "$1" -p 0.5 >/dev/null 2>&1 && return 0
+  local i n
+  n="$(waitTicks 0)"
+  for ((i = 0; i < n; i++)); do
+    windowGone "$1" && return 0
+    if boxShown; then
+      closeBoxesNo
+      ui wait-gone "$1" -p 1 >/dev/null 2>&1 && return 0
+      if ! boxShown && ui close "$1" -p 0.5 >/dev/null 2>&1; then return 0; fi
+    fi
+    sleep 0.25
+  done
+  return 1
 }
 
 # Which of two places a bar's command is in: on the bar itself ($2 showing),
