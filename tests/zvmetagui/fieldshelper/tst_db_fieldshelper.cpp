@@ -280,6 +280,55 @@ private slots:
         QCOMPARE(second->getSelectMetaAliases(), expected);
     }
 
+    // Where a list's column order comes from: the first opening stores the
+    // order the description's view orders give as the user's own setting
+    // (display and order), and every later opening reads that setting. A
+    // view order changed afterwards in the metadata by hand reaches the
+    // user only once his setting is gone (the columns dialog's reset),
+    // caches emptied and the program started again or not.
+    void storedColumnOrderWinsOverALaterViewOrder()
+    {
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        view.setModel(&model);
+        std::unique_ptr<FieldsHelper> helper(FieldsHelper::fillFieldsHelper(
+            purpose, nullptr, nullptr, &view, &model, QStringLiteral("_view_order"), QString(), nullptr,
+            QList<FieldInfo>(), true, false));
+        QVERIFY(helper);
+        // A setting of its own, apart from the helper's.
+        const QString setting = helper->getSetting() + QStringLiteral("_by_hand");
+        globalUserSettings.deleteSettingValue(setting, 2);
+        globalUserSettings.deleteSettingValue(setting, 1);
+        FieldInfo first(QStringLiteral("Первое"), QVariant(), QString(), QString());
+        FieldInfo second(QStringLiteral("Второе"), QVariant(), QString(), QString());
+        first.viewOrder = 10;
+        second.viewOrder = 20;
+        const auto aliases = [](const QList<FieldInfo> &fields) {
+            QStringList names;
+            for (const FieldInfo &field : fields)
+                names << field.fieldMetaAlias;
+            return names;
+        };
+        const QStringList described{QStringLiteral("Первое"), QStringLiteral("Второе")};
+        QCOMPARE(aliases(helper->getDisplayedFields(setting, {first, second}, {}, true, QString())), described);
+        QVERIFY(!globalUserSettings.getSettingValue(setting, 2).isEmpty());
+
+        // The view orders changed by hand, the settings read anew from the
+        // database as at the next start.
+        first.viewOrder = 20;
+        second.viewOrder = 10;
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        QCOMPARE(aliases(helper->getDisplayedFields(setting, {first, second}, {}, true, QString())), described);
+
+        // Without the user's setting the description's order holds again.
+        globalUserSettings.deleteSettingValue(setting, 2);
+        QCOMPARE(aliases(helper->getDisplayedFields(setting, {first, second}, {}, true, QString())),
+                 (QStringList{QStringLiteral("Второе"), QStringLiteral("Первое")}));
+        globalUserSettings.deleteSettingValue(setting, 2);
+        globalUserSettings.deleteSettingValue(setting, 1);
+    }
+
     void cellFilterFromDatabase()
     {
         HierarchicalTableView view;
