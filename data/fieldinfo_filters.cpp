@@ -366,7 +366,10 @@ QVariantMap FieldInfo::getFieldFilterByValueWithOperator(const FieldInfo &field,
     filter.insert(QStringLiteral("uuid"), utils()->generateUuid());
 
     const QString trimmedSign = signForm.trimmed();
-    const FilterOperatorInfo op = getFilterOperatorBySignForm(trimmedSign, editType);
+    // "!=" is the query language's own sign of the operator the table
+    // lists by SQL's "<>".
+    const FilterOperatorInfo op = getFilterOperatorBySignForm(
+        trimmedSign == QLatin1String("!=") ? QStringLiteral("<>") : trimmedSign, editType);
     const bool applies = !op.signForm.isEmpty();
     filter.insert(QStringLiteral("fieldO"), applies ? op.alias : QStringLiteral("%1#%1").arg(signForm));
 
@@ -416,7 +419,9 @@ QVariantMap FieldInfo::getFieldFilterByValueWithOperator(const FieldInfo &field,
         QString resultSql = refusedCondition;
         if (isAllowedFallbackSignForm(signForm)) {
             const QString literal = fallbackValue(signForm, valueText);
-            metaSql = QStringLiteral("%1 %2 %3").arg(qualified, signForm, literal);
+            // The query language takes no "<>": its "!=" says the same.
+            const QString metaSign = trimmedSign == QLatin1String("<>") ? QStringLiteral("!=") : signForm;
+            metaSql = QStringLiteral("%1 %2 %3").arg(qualified, metaSign, literal);
             resultSql = QStringLiteral("%1 %2 %3").arg(field.fieldQueryAlias, signForm, literal);
         } else {
             ZV_LOG(Log::ErrorMessages) << "FieldInfo::Refused filter sign form" << signForm << "for field"

@@ -280,6 +280,20 @@ void BaseDataSource::refreshDataSource(bool emitSignals, bool isManualRefresh, b
     }
     if (objectHelper)
         filterFieldInfos.append(objectHelper->getTableFilters(getObjectInfo()));
+    // Each filter element carries the filter's own "e" and "p", as the
+    // stored filters do: the views compare them by these flags (a filter of
+    // the metadata has them on the field only, so the stored ones were found
+    // different at every opening, removed, added and written again).
+    for (FieldInfo &filter : filterFieldInfos) {
+        if (!filter.properties.contains(QStringLiteral("f")))
+            continue;
+        QVariantMap element = filter.properties.value(QStringLiteral("f")).toMap();
+        for (const QString &flag : {QStringLiteral("e"), QStringLiteral("p")}) {
+            if (!element.contains(flag) && filter.properties.contains(flag))
+                element.insert(flag, filter.properties.value(flag));
+        }
+        filter.properties.insert(QStringLiteral("f"), element);
+    }
     announcedParams = params;
     announcedFilters = filterFieldInfos;
     emit initialized(dataPurpose, params, filterFieldInfos);

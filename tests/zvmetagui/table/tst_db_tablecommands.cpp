@@ -2049,6 +2049,71 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // A list's filter of the metadata is the same filter at every opening:
+    // the user's stored filters are not found different, removed, added and
+    // written again each time.
+    void metadataFilterFoundTheSameAtTheNextOpening()
+    {
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content_meta.t_table_filter (id, table_id, value_query, "
+                                          "resettable) VALUES (9301, 1002, 'Организации.ИНН < ''0000000900''', false)"),
+                           &error),
+                 qPrintable(error));
+        const auto reread = [] {
+            objectHelper->clearCache();
+            objectHelper->clearObjectsCaches();
+            objectHelper->prepareCache();
+        };
+        reread();
+        const auto drop = qScopeGuard([this, reread] {
+            db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_filter WHERE id = 9301"));
+            reread();
+        });
+        const int filtered =
+            int(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE inn < '0000000900'"))
+                    .value(0));
+        QString stored;
+        for (int opening = 1; opening <= 2; ++opening) {
+            const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
+            QVERIFY(opened.table && opened.table->getFieldsHelper());
+            QCOMPARE(opened.table->model()->rowCount(), filtered);
+            FieldsHelper *helper = opened.table->getFieldsHelper();
+            QVERIFY2(helper->compareFilters(opened.source->getAnnouncedFilters(), false),
+                     qPrintable(QString::number(opening)));
+            const QString now = globalUserSettings.getSettingValue(helper->getSetting(), 4);
+            if (opening == 2) {
+                QCOMPARE(now, stored);
+                helper->removeFilters(false);
+            }
+            stored = now;
+            objectGuiHelper->deleteObject(opened.form);
+        }
+    }
+
+    // A script's filter with SQL's "<>" (which the query language does not
+    // take) filters as "!=" does: the list is not left empty.
+    void notEqualFilterWrittenWithSqlSign_data()
+    {
+        QTest::addColumn<QString>("sign");
+        QTest::newRow("<>") << "<>";
+        QTest::newRow("!=") << "!=";
+    }
+    void notEqualFilterWrittenWithSqlSign()
+    {
+        QFETCH(QString, sign);
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Склады"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        table->addFieldFilter(QStringLiteral("Наименование"), QStringLiteral("Северный склад"), sign);
+        QList<DBSerial> ids = idsOfModel(table->model());
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, idsBySql(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name <> 'Северный склад' "
+                                              "ORDER BY id")));
+        QVERIFY(!ids.isEmpty());
+        table->removeFieldFilter(QStringLiteral("Наименование"));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // A field's filter is removed by the value a script gave it also where
     // the stored condition holds the value in the database's form (a date
     // given as 2026-01-16 is kept as 2026.01.16): only that value's filter
