@@ -600,6 +600,27 @@ bool BaseAppController::registerActiveUser()
     return true;
 }
 
+bool BaseAppController::activeUserRowThere(bool *read)
+{
+    *read = false;
+    DataHelper::DataUnit *dataUnit = activeUsersDataUnit ? activeUsersDataUnit->getDataUnit() : nullptr;
+    if (!queryExecutor || !dataUnit)
+        return false;
+    // The platform's own read (privileged), without a message of its own:
+    // whatever failed was told by the reconnection already.
+    const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+        QStringLiteral("SELECT COUNT(*) AS Количество FROM %1.%2 AS %2 WHERE %2.%3 = :currentActiveUserID")
+            .arg(dataUnit->tableTypeMetaAlias, dataUnit->tableMetaAlias, dataUnit->tableIdMetaAlias),
+        QueryExecutor::QueryParams(1, 1), true,
+        QueryBindValueList{
+            QueryBindValue(QStringLiteral("currentActiveUserID"), QVariant::fromValue<quint64>(activeUserId))},
+        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+    if (!result.result || result.isEmpty())
+        return false;
+    *read = true;
+    return result.getRecordValue(0).toInt() > 0;
+}
+
 void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
 {
     if (dbUtils->isReconnecting(DBUtils::defaultConnectionName))
@@ -631,6 +652,21 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
                                                         QVariant::fromValue<quint64>(activeUserId))},
                       QStringList(), QStringList(), QStringList(), true);
         if (unit->getDataItemsCount() == 0) {
+            // A refresh that could not read the row (the database down, the
+            // session being opened again, a lost transaction on it) is no
+            // removal: the check waits for the database, the statements'
+            // own reconnection brings the session back, and the next round
+            // goes on. Only a row that a read finds gone ends the session.
+            bool read = false;
+            const bool there = activeUserRowThere(&read);
+            if (!read) {
+                ZV_LOG(Log::ErrorMessages)
+                    << "BaseAppController::Active user's row not read, the check waits for the database: ID ="
+                    << activeUserId;
+                return;
+            }
+            if (there)
+                return;
             if (activeUsersCheckTimer->isActive()) {
                 activeUsersCheckTimer->stop();
                 ZV_LOG(Log::Messages) << "BaseAppController::Disconnect user";

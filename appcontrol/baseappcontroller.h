@@ -111,6 +111,9 @@ protected:
     // registerActiveUser takes them instead of doing them again.
     void prepareActiveUser();
     QDateTime serverDateTime();
+    // Whether this session's row is in the active users; *read is false
+    // when the read itself failed (the row then says nothing).
+    bool activeUserRowThere(bool *read);
 
     QList<ProjectSettings> projectsSettings;
     QList<DbSettings> dbsSettings;

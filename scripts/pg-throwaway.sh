@@ -2,6 +2,8 @@
 # Starts or stops a throwaway PostgreSQL 15 server for the tests.
 #   eval "$(scripts/pg-throwaway.sh start)"   # prints export lines
 #   scripts/pg-throwaway.sh stop "$ZV_TEST_DB_DIR"
+#   scripts/pg-throwaway.sh halt DIR; scripts/pg-throwaway.sh resume DIR
+#                                             # a server down for a while
 # The cluster lives in a temporary directory, listens on 127.0.0.1 at a free
 # port and on a unix socket in that directory, and runs as the postgres user
 # when started by root (the server refuses to run as root).
@@ -57,8 +59,25 @@ stop() {
   rm -rf "$dir"
 }
 
+# The server stopped as an administrator stops it (its sessions told and
+# ended), its cluster kept; resume starts it again on the same port.
+halt() {
+  local dir="${1:-}"
+  [ -n "$dir" ] && [ -d "$dir/data" ] || { echo "no cluster in '$dir'" >&2; exit 2; }
+  as_owner "$PGBIN/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
+}
+
+resume() {
+  local dir="${1:-}"
+  [ -n "$dir" ] && [ -d "$dir/data" ] || { echo "no cluster in '$dir'" >&2; exit 2; }
+  as_owner "$PGBIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null \
+    || { cat "$dir/server.log" >&2; exit 1; }
+}
+
 case "${1:-}" in
   start) start ;;
   stop) stop "${2:-}" ;;
-  *) echo "usage: $0 start | stop DIR" >&2; exit 2 ;;
+  halt) halt "${2:-}" ;;
+  resume) resume "${2:-}" ;;
+  *) echo "usage: $0 start | stop DIR | halt DIR | resume DIR" >&2; exit 2 ;;
 esac
