@@ -106,6 +106,15 @@ QString fromUtf8(const char *text)
                                                   : QString::fromUtf8(text);
 }
 
+// The operations that send the server something of the running
+// transaction's work: none of them runs while the transaction is lost.
+bool sendsWorkOfTheTransaction(const QString &name)
+{
+    return (usesTheQuery(name) && name != QLatin1String("clearQuery")) || name == QLatin1String("setSessionSetting")
+           || name == QLatin1String("addFileToDB") || name == QLatin1String("deleteFileFromDB")
+           || name == QLatin1String("getFileFromDB");
+}
+
 QString lastErrorText(const QSqlError &error)
 {
     return fromUtf8("Ошибка выполнения операции с базой данных\nСообщение БД: %1\nСообщение драйвера: %2")
@@ -494,15 +503,30 @@ void DBConnection::runOperation(DBOperation *operation)
         return;
     }
     if (m_beginPending.fetchAndStoreAcquire(0)) {
-        if (name == QLatin1String("openDB") || name == QLatin1String("closeDB")
-            || name == QLatin1String("reconnectDB")) {
+        if (name == QLatin1String("openDB") || name == QLatin1String("closeDB")) {
             setHaveTransaction(false);
+        } else if (name == QLatin1String("reconnectDB")) {
+            // Nothing was begun, so nothing is lost: the transaction begins
+            // with the first operation on the new session.
+            m_beginPending.storeRelease(1);
         } else if (!m_haveTransaction && !begin(operation)) {
             // Only a broken connection refuses a BEGIN: the operation goes
-            // on and meets the same failure, which its caller handles.
-            setHaveTransaction(false);
+            // on and meets the same failure, which its caller handles. The
+            // transaction stays asked for: it begins on the session opened
+            // in place of this one, before the statement is tried again.
+            m_beginPending.storeRelease(1);
             operation->params().remove(keyErrorStr);
         }
+    }
+    // The session that held the running transaction has ended: its work
+    // is gone, and nothing more of it goes to the server (it would be
+    // stored statement by statement on the new session) until the caller
+    // ends the transaction.
+    if (m_transactionLost && sendsWorkOfTheTransaction(name)) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Transaction lost with its session, operation" << name
+                                   << "not run";
+        refuseLost(operation);
+        return;
     }
 
     bool result = true;
@@ -535,7 +559,14 @@ void DBConnection::runOperation(DBOperation *operation)
     } else if (name == QLatin1String("isConnected")) {
         result = m_db.isOpen();
     } else if (name == QLatin1String("reconnectDB")) {
-        setHaveTransaction(false);
+        // A transaction begun on the session goes with it: lost until its
+        // caller ends it (the flag its callers read stays set meanwhile).
+        if (m_haveTransaction) {
+            ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Transaction lost with its session"
+                                       << zvdbConnectionLogName(m_connectionName);
+            setTransactionLost(true);
+        }
+        m_haveTransaction = false;
         // The new session has none of the old one's settings.
         forgetSession();
         m_db.close();
@@ -547,15 +578,27 @@ void DBConnection::runOperation(DBOperation *operation)
         if (result)
             afterOpen();
     } else if (name == QLatin1String("isHaveTransaction")) {
-        result = m_haveTransaction;
+        result = m_haveTransaction || m_transactionLost;
     } else if (name == QLatin1String("startTransaction")) {
-        // A start inside a running transaction begins nothing.
-        if (!m_haveTransaction)
+        // A start inside a running transaction (a lost one too) begins nothing.
+        if (!m_haveTransaction && !m_transactionLost)
             result = begin(operation);
     } else if (name == QLatin1String("commitTransaction")
                || name == QLatin1String("rollbackTransaction")) {
         const bool commit = name == QLatin1String("commitTransaction");
-        if (m_haveTransaction) {
+        if (m_transactionLost) {
+            // Ended either way, and neither kept anything: the work went
+            // with the session.
+            ZV_LOG(Log::ErrorMessages) << (commit ? "DBUtils::DBOperation::Transaction lost with its session, "
+                                                    "nothing committed"
+                                                  : "DBUtils::DBOperation::Transaction lost with its session, "
+                                                    "its work was gone before the rollback");
+            setTransactionLost(false);
+            setHaveTransaction(false);
+            operation->params().insert(keyErrorStr, lostTransactionText());
+            operation->params().insert(QStringLiteral("transactionLost"), true);
+            result = false;
+        } else if (m_haveTransaction) {
             ZV_LOG(Log::Messages) << (commit ? "DBUtils::DBOperation::Commit transaction"
                                              : "DBUtils::DBOperation::Rollback transaction");
             // The transaction is over either way; what the server answered
@@ -837,6 +880,7 @@ bool DBConnection::openDB(DBOperation *operation)
     m_db.setUserName(userName);
     m_db.setPassword(password);
     setHaveTransaction(false);
+    setTransactionLost(false);
     forgetSession();
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
@@ -1098,6 +1142,33 @@ void DBConnection::setHaveTransaction(bool have)
 {
     m_haveTransaction = have;
     m_haveTransactionShown.storeRelease(have ? 1 : 0);
+}
+
+void DBConnection::setTransactionLost(bool lost)
+{
+    m_transactionLost = lost;
+    m_transactionLostShown.storeRelease(lost ? 1 : 0);
+    if (lost)
+        m_haveTransactionShown.storeRelease(1);
+}
+
+QString DBConnection::lostTransactionText()
+{
+    return fromUtf8("Соединение с базой данных потеряно во время транзакции, её изменения не сохранены");
+}
+
+void DBConnection::refuseLost(DBOperation *operation)
+{
+    operation->params().insert(keyErrorStr, lostTransactionText());
+    operation->params().insert(QStringLiteral("transactionLost"), true);
+    operation->finish(false);
+}
+
+bool DBConnection::transactionLost(const QString &connectionName)
+{
+    const QSharedPointer<DBConnection> connection =
+        dbThreadPool ? dbThreadPool->connectionFor(connectionName) : QSharedPointer<DBConnection>();
+    return connection && connection->m_transactionLostShown.loadAcquire() != 0;
 }
 
 bool DBConnection::transactionRunning(const QString &connectionName, bool *known)

@@ -72,6 +72,12 @@ public:
     // connection; false in *known when the connection has no running
     // thread to ask (the caller then asks the thread itself).
     static bool transactionRunning(const QString &connectionName, bool *known);
+    // Whether the transaction of the connection was lost with its session
+    // (ended by the server, or opened again under it): its statements and
+    // its commit fail until its caller ends it.
+    static bool transactionLost(const QString &connectionName);
+    // The error of what fails while a transaction is lost.
+    static QString lostTransactionText();
 
     // Takes a caller's finished query (its rows read) to be let go on this
     // thread at the start of its next operation (while its caller waits:
@@ -142,6 +148,9 @@ private:
     void transactionEnded(bool committed);
     void forgetSession();
     void setHaveTransaction(bool have);
+    void setTransactionLost(bool lost);
+    // Ends an operation a lost transaction does not let run.
+    static void refuseLost(DBOperation *operation);
     // Lets go of the queries given to releaseLater (on this thread).
     void releaseFinished();
     // The BEGIN of "startTransaction" and of beginLater.
@@ -186,6 +195,11 @@ private:
     // A statement of the running transaction failed: the server ends it as
     // a rollback, whatever its commit answers.
     bool m_transactionFailed = false;
+    // The session that held the running transaction ended under it (the
+    // work went with it); m_haveTransaction is clear, m_haveTransactionShown
+    // stays set until the caller commits or rolls back.
+    bool m_transactionLost = false;
+    QAtomicInt m_transactionLostShown;
     // Queries given back by callers, each the only owner of its result.
     QMutex m_releaseMutex;
     QList<QSqlQuery *> m_toRelease;

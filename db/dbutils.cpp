@@ -466,18 +466,42 @@ bool DBUtils::handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowError
             showErrorMessage(query);
         return false;
     }
+    // A statement of a transaction lost with its session (not sent): it
+    // fails as the transaction's work did, nothing is reconnected, and the
+    // transaction is left for its caller to end.
+    if (results.value(QStringLiteral("transactionLost")).toBool()) {
+        failAsLostTransaction(query, isShowErrorMessageOnError);
+        return false;
+    }
     const QSqlError error = query.lastError();
     ZV_LOG(Log::ErrorMessages) << (kind == PrepareAttempt ? "DBUtils::Prepare error" : "DBUtils::Exec error")
                                << error.databaseText() << error.driverText();
     // The connection that failed is the one reconnected or rolled back:
     // a failure on a task connection must not end the default connection's
     // transaction.
-    if (isConnectionLostError(error, kind == PrepareAttempt))
-        return reconnectDB(connectionName);
+    if (isConnectionLostError(error, kind == PrepareAttempt)) {
+        const bool reconnected = reconnectDB(connectionName);
+        // The session is back, but the transaction that ran on the old one
+        // is not: the statement is not tried again there (it would be
+        // stored on its own, outside any transaction).
+        if (DBConnection::transactionLost(connectionName)) {
+            failAsLostTransaction(query, isShowErrorMessageOnError);
+            return false;
+        }
+        return reconnected;
+    }
     rollbackTransaction(connectionName);
     if (isShowErrorMessageOnError && logLevel != 0)
         showErrorMessage(query);
     return false;
+}
+
+void DBUtils::failAsLostTransaction(QSqlQuery &query, bool isShowErrorMessageOnError)
+{
+    ResultErrorAccess::set(query,
+                           QSqlError(QString(), DBConnection::lostTransactionText(), QSqlError::ConnectionError));
+    if (isShowErrorMessageOnError && logLevel != 0)
+        showErrorMessage(query);
 }
 
 bool DBUtils::prepareQuery(bool &result, QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,

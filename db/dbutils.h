@@ -245,6 +245,8 @@ private:
     // shows that error.
     bool handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
                        const QString &connectionName, const QVariantMap &results);
+    // The query fails with the error of a transaction lost with its session.
+    void failAsLostTransaction(QSqlQuery &query, bool isShowErrorMessageOnError);
     // How prepareAndExec sends its statement: run once (one statement where
     // the text allows it), with the values in the text wherever they can
     // be written, or prepared and kept for other runs; or with the values

@@ -124,6 +124,9 @@ private slots:
     void answersReadByColumnsAloneAskNoTableNames();
 
     void endedBackendReconnectsOnNextQueryAndKeepsItsChannels();
+    void aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt_data();
+    void aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt();
+    void aStartNotBegunWhenTheSessionEndsBeginsOnTheNewSession();
     void aReconnectionThatCannotSucceedEndsWithAnError();
     void reconnectionIsOverWhenItsSignalIsHandled();
     void callsFromAnotherThreadGiveTheSameResults();
@@ -1714,6 +1717,148 @@ void DBUtilsTest::endedBackendReconnectsOnNextQueryAndKeepsItsChannels()
     m_db.runSql(QStringLiteral("SELECT pg_notify('zvtest_renewed', 'back')"));
     QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, 30000);
     QCOMPARE(notified.first().at(2).toMap().value(QStringLiteral("payload")).toString(), QStringLiteral("back"));
+    dbUtils->closeDB(name);
+}
+
+namespace {
+// How a statement of the transaction goes to the server.
+enum class StatementForm { Prepared, Internal, KeptPrepared, WithoutPrepare };
+
+bool insertItem(StatementForm form, const QString &name, const QString &connectionName, QSqlError *error)
+{
+    const QString text = QStringLiteral("INSERT INTO t_items(name) VALUES ('%1')").arg(name);
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    bool done = false;
+    switch (form) {
+    case StatementForm::Prepared:
+        done = dbUtils->execQuery(text, query, false, connectionName);
+        break;
+    case StatementForm::Internal:
+        done = dbUtils->execQuery(text, static_cast<DBSerial *>(nullptr), false, connectionName);
+        break;
+    case StatementForm::KeptPrepared:
+        done = dbUtils->execQueryPrepared(QStringLiteral("INSERT INTO t_items(name) VALUES (:name)"),
+                                          {QueryBindValue(QStringLiteral("name"), name)}, query, false,
+                                          connectionName);
+        break;
+    case StatementForm::WithoutPrepare:
+        done = dbUtils->execQueryWithoutPrepare(text, query, false, connectionName);
+        break;
+    }
+    if (error)
+        *error = query.lastError();
+    dbUtils->clearQuery(query, connectionName);
+    return done;
+}
+
+// Ends the connection's session from another one, and waits until it is gone.
+bool endSessionOf(const zvtest::TestDatabase &db, const QString &pid)
+{
+    if (zvdbtest::psql(db, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)) != QStringList{"t"})
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            return zvdbtest::psql(db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid))
+                   == QStringList{"0"};
+        },
+        30000);
+}
+} // namespace
+
+void DBUtilsTest::aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<bool>("rollback");
+    const QList<QPair<const char *, StatementForm>> forms{{"prepared", StatementForm::Prepared},
+                                                         {"internal", StatementForm::Internal},
+                                                         {"kept prepared", StatementForm::KeptPrepared},
+                                                         {"without prepare", StatementForm::WithoutPrepare}};
+    for (const auto &form : forms) {
+        QTest::addRow("%s, rolled back", form.first) << int(form.second) << true;
+        QTest::addRow("%s, committed", form.first) << int(form.second) << false;
+    }
+}
+
+// The session that held a begun transaction is ended by the server: the
+// statement that meets the end is not run again on the new session, nor is
+// any later one, until the caller ends the transaction; its end answers
+// that the work was lost. Nothing of it is stored, one row at a time or
+// otherwise.
+void DBUtilsTest::aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt()
+{
+    QFETCH(int, form);
+    QFETCH(bool, rollback);
+    const auto statement = StatementForm(form);
+    const QString name = QStringLiteral("lostwork");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    const QString pid = valueOf(QStringLiteral("SELECT pg_backend_pid()"), name).toString();
+    QVERIFY(!pid.isEmpty());
+
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(insertItem(statement, QStringLiteral("one"), name, nullptr));
+    QVERIFY(endSessionOf(m_db, pid));
+
+    QSignalSpy asked(systemUtils, &SystemUtils::showQuestionMessageInGui);
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QSqlError error;
+    // The statement that met the end: the session is opened again (the
+    // question asked once), the statement is not run there.
+    QVERIFY(!insertItem(statement, QStringLiteral("two"), name, &error));
+    QCOMPARE(asked.count(), 1);
+    QVERIFY(dbUtils->isHaveTransaction(name));
+    // Every later statement of the transaction fails with the lost
+    // session's error, without a question and without reaching the server.
+    const quint64 sent = zvdb::statementsSent();
+    QVERIFY(!insertItem(statement, QStringLiteral("three"), name, &error));
+    QCOMPARE(int(zvdb::statementsSent() - sent), 0);
+    // (The internal form keeps its query to itself.)
+    if (statement != StatementForm::Internal) {
+        QCOMPARE(error.type(), QSqlError::ConnectionError);
+        QCOMPARE(error.databaseText(), utf8("Соединение с базой данных потеряно во время транзакции, "
+                                            "её изменения не сохранены"));
+    }
+    QVERIFY(!insertItem(statement, QStringLiteral("four"), name, nullptr));
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(!insertItem(statement, QStringLiteral("five"), name, nullptr));
+    QVERIFY(dbUtils->isHaveTransaction(name));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"0"});
+
+    // Its end, either way, answers that nothing was kept, and ends it.
+    QVERIFY(!(rollback ? dbUtils->rollbackTransaction(name) : dbUtils->commitTransaction(name)));
+    QVERIFY(!dbUtils->isHaveTransaction(name));
+    QVERIFY(zvdbtest::takeLogLines().join('\n').contains(QStringLiteral("DBUtils::DBOperation::Transaction lost")));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"0"});
+    // The connection goes on: a statement of its own, a new transaction.
+    QVERIFY(insertItem(statement, QStringLiteral("after"), name, nullptr));
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(insertItem(statement, QStringLiteral("again"), name, nullptr));
+    QVERIFY(dbUtils->commitTransaction(name));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT name FROM t_items ORDER BY id")),
+             (QStringList{"after", "again"}));
+    QCOMPARE(asked.count(), 1);
+    dbUtils->closeDB(name);
+}
+
+// A start whose BEGIN had not gone yet when the session ended has lost
+// nothing: its first statement runs on the new session, inside the
+// transaction asked for.
+void DBUtilsTest::aStartNotBegunWhenTheSessionEndsBeginsOnTheNewSession()
+{
+    const QString name = QStringLiteral("lostbegin");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    const QString pid = valueOf(QStringLiteral("SELECT pg_backend_pid()"), name).toString();
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(endSessionOf(m_db, pid));
+    QSignalSpy asked(systemUtils, &SystemUtils::showQuestionMessageInGui);
+    QVERIFY(insertItem(StatementForm::Prepared, QStringLiteral("first"), name, nullptr));
+    QCOMPARE(asked.count(), 1);
+    QVERIFY(dbUtils->isHaveTransaction(name));
+    QVERIFY(insertItem(StatementForm::Prepared, QStringLiteral("second"), name, nullptr));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"0"});
+    QVERIFY(dbUtils->rollbackTransaction(name));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"0"});
     dbUtils->closeDB(name);
 }
 
