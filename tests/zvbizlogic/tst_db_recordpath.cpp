@@ -1465,6 +1465,187 @@ private slots:
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 
+    // A save whose database session ends at its first line write (the
+    // server ends it: a one-shot trap on the lines' table), the user
+    // agreeing to reconnect: nothing of the save is stored, neither the
+    // header written before the lines nor any line, no history row, and
+    // the save fails with a reason; the logic still has the record's
+    // changes to save again, and the next save stores them whole. For each
+    // kind of record with lines: an order, a delivery, a supplier's
+    // contacts, and a new supplier with contacts.
+    void aSaveWhoseSessionEndsStoresNothing_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("ownerTable");
+        QTest::addColumn<QString>("linesTable");
+        QTest::addColumn<QString>("headerField");
+        QTest::addColumn<QString>("headerColumn");
+        QTest::addColumn<QVariantMap>("lineFields");
+        const QVariantMap goodsLine{{QStringLiteral("Номенклатура"), QVariant::fromValue<quint64>(2)},
+                                    {QStringLiteral("Количество"), 99}};
+        QTest::newRow("order") << "Заказы" << "СтрокиЗаказа" << "func_orders" << "part_order_lines" << "Номер"
+                               << "number" << goodsLine;
+        QTest::newRow("delivery") << "Поставки" << "СтрокиПоставки" << "dict_deliveries" << "part_delivery_lines"
+                                  << "Наименование" << "name" << goodsLine;
+        const QVariantMap contactLine{{QStringLiteral("Контакт"), QStringLiteral("Петров")}};
+        QTest::newRow("supplier") << "Поставщики" << "КонтактыПоставщика" << "dict_suppliers"
+                                  << "part_supplier_contacts" << "Наименование" << "name" << contactLine;
+        QTest::newRow("new supplier") << "Поставщики" << "КонтактыПоставщика" << "dict_suppliers"
+                                      << "part_supplier_contacts" << "Наименование" << "name" << contactLine;
+    }
+
+    void aSaveWhoseSessionEndsStoresNothing()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, lines);
+        QFETCH(QString, ownerTable);
+        QFETCH(QString, linesTable);
+        QFETCH(QString, headerField);
+        QFETCH(QString, headerColumn);
+        QFETCH(QVariantMap, lineFields);
+        const bool newRecord = QByteArray(QTest::currentDataTag()).startsWith("new");
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto restore = qScopeGuard([this, linesTable]() {
+            m_db.runSql(QStringLiteral("DROP TRIGGER IF EXISTS zvtest_end_session ON s_content.%1").arg(linesTable));
+            zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        });
+        // The record, with two lines of its own, written by a plain session.
+        quint64 id = 0;
+        QString error;
+        if (!newRecord) {
+            const QString made = QStringLiteral("Сеанс %1").arg(QTest::currentDataTag());
+            if (ownerTable == QLatin1String("func_orders"))
+                id = one(QStringLiteral("INSERT INTO s_content.func_orders (number, order_date, organization, committed) "
+                                        "VALUES ('%1', DATE '2026-03-01', 1, false) RETURNING id")
+                             .arg(made))
+                         .toULongLong();
+            else
+                id = one(QStringLiteral("INSERT INTO s_content.%1 (name) VALUES ('%2') RETURNING id")
+                             .arg(ownerTable, made))
+                         .toULongLong();
+            QVERIFY(id != 0);
+            QString line = QStringLiteral("INSERT INTO s_content.%2 (link, goods, quantity) VALUES (%1, 2, 10), "
+                                          "(%1, 3, 2)");
+            if (linesTable == QLatin1String("part_supplier_contacts"))
+                line = QStringLiteral("INSERT INTO s_content.%2 (link, contact) VALUES (%1, 'Первый'), (%1, 'Второй')");
+            else if (linesTable == QLatin1String("part_order_lines"))
+                line = QStringLiteral("INSERT INTO s_content.%2 (link, serialNumber, goods, quantity) VALUES "
+                                      "(%1, 1, 2, 10), (%1, 2, 3, 2)");
+            QVERIFY2(m_db.runSql(line.arg(id).arg(linesTable), &error), qPrintable(error));
+        }
+        const QString ownerSql = QStringLiteral("SELECT string_agg(%1 || '', ',' ORDER BY id) FROM s_content.%2")
+                                     .arg(headerColumn, ownerTable);
+        const QString linesSql = QStringLiteral("SELECT string_agg((to_jsonb(l) - 'id')::text, ';' ORDER BY id) FROM "
+                                                "s_content.%1 l")
+                                     .arg(linesTable);
+        const QString historySql = QStringLiteral("SELECT count(*) FROM s_content.dict_change_history");
+        const QString ownersBefore = one(ownerSql);
+        const QString linesBefore = one(linesSql);
+        const QString historyBefore = one(historySql);
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "CREATE SEQUENCE IF NOT EXISTS s_content.zvtest_end_session_seq;"
+                                 "SELECT setval('s_content.zvtest_end_session_seq', 1, false);"
+                                 "CREATE OR REPLACE FUNCTION s_content.zvtest_end_session() RETURNS trigger "
+                                 "LANGUAGE plpgsql AS $$ BEGIN "
+                                 "IF nextval('s_content.zvtest_end_session_seq') = 1 THEN "
+                                 "PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$;"
+                                 "CREATE TRIGGER zvtest_end_session BEFORE INSERT OR UPDATE ON s_content.%1 "
+                                 "FOR EACH ROW EXECUTE FUNCTION s_content.zvtest_end_session();")
+                                 .arg(linesTable),
+                             &error),
+                 qPrintable(error));
+
+        // The save as the form sends it: the header changed, the first line
+        // changed, two lines added (the rows made afresh for each save, as
+        // the form packs them: a save lets go of the fields it wrote).
+        const ObjectInfo owners = objectHelper->getObjectByAlias(owner);
+        const QStringList lineIds =
+            newRecord ? QStringList()
+                      : m_db.query(QStringLiteral("SELECT id FROM s_content.%1 WHERE link = %2 ORDER BY id")
+                                       .arg(linesTable)
+                                       .arg(id));
+        const auto saveProperties = [&]() {
+            ObjectItems items;
+            items.objectInfo = objectHelper->getObjectByAlias(lines);
+            for (int i = 0; i < 3; ++i) {
+                ObjectItemSharedPointer row(new ObjectItem());
+                row->state = i == 0 && !newRecord ? Changed : Added;
+                row->id = i == 0 && !newRecord ? lineIds.value(0).toULongLong() : 0;
+                row->linkField = QStringLiteral("Ссылка");
+                if (row->state == Added)
+                    row->setDataField(QStringLiteral("Ссылка"), ObjectItem::DataField());
+                for (auto it = lineFields.constBegin(); it != lineFields.constEnd(); ++it) {
+                    ObjectItem::DataField field;
+                    field.setValue(it.value());
+                    field.setValid(true);
+                    row->setDataField(it.key(), field);
+                }
+                items.append(row);
+            }
+            ObjectPropertyList properties{BaseBusinessLogic::privateValue(QStringLiteral("objectItems"), items.toMap())};
+            if (!newRecord)
+                properties.append(BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id));
+            return properties;
+        };
+        const QString header = QStringLiteral("Сохранение %1").arg(QTest::currentDataTag());
+        const ObjectInfo record(QStringLiteral("dict_item"), id, 0,
+                                newRecord ? QVariantMap{{QStringLiteral("uuid"),
+                                                         QUuid::createUuid().toString(QUuid::WithoutBraces)}}
+                                          : QVariantMap());
+        DictItemBusinessLogic *opened = nullptr;
+        if (!newRecord) {
+            opened = qobject_cast<DictItemBusinessLogic *>(
+                BaseBusinessLogic::executeOperation(record, owners, QStringLiteral("GET"), ObjectPropertyList()));
+            QVERIFY(opened && opened->isLocked());
+        }
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(record, owners, ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(!newRecord);
+        unit->setObjectFieldValue(headerField, header, 0, false);
+        m_messages->answer = 1;
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            record, owners, newRecord ? QStringLiteral("POST") : QStringLiteral("PUT"), saveProperties());
+        QVERIFY(logic);
+
+        // The session was reopened on the user's word, and nothing of the
+        // save stayed.
+        QCOMPARE(m_messages->questions.size(), 1);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+        QVERIFY2(!m_messages->errors.isEmpty(), "the failed save was not told");
+        QCOMPARE(one(ownerSql), ownersBefore);
+        QCOMPARE(one(linesSql), linesBefore);
+        QCOMPARE(one(historySql), historyBefore);
+        QVERIFY(!dbUtils->isHaveTransaction());
+
+        // The trap spent: the same changes saved again are stored whole.
+        m_messages->errors.clear();
+        unit->setObjectFieldValue(headerField, header, 0, false);
+        BaseBusinessLogic *again = BaseBusinessLogic::executeOperation(
+            record, owners, newRecord ? QStringLiteral("POST") : QStringLiteral("PUT"), saveProperties());
+        QVERIFY(again);
+        QCOMPARE(again->lastOperationResult.result + again->lastOperationResult.errorMessage,
+                 QStringLiteral("SUCCESS"));
+        QVERIFY2(one(ownerSql).contains(header), qPrintable(one(ownerSql)));
+        const quint64 saved =
+            newRecord ? one(QStringLiteral("SELECT id FROM s_content.%1 WHERE %2 = '%3'").arg(ownerTable, headerColumn, header))
+                            .toULongLong()
+                      : id;
+        // Every line written: the first changed, two added (a new record's three).
+        const QString changedValue = lineFields.contains(QStringLiteral("Количество")) ? QStringLiteral("quantity = 99")
+                                                                                       : QStringLiteral("contact = 'Петров'");
+        QCOMPARE(one(QStringLiteral("SELECT count(*) || ':' || count(*) FILTER (WHERE %3) FROM s_content.%1 "
+                                    "WHERE link = %2")
+                         .arg(linesTable)
+                         .arg(saved)
+                         .arg(changedValue)),
+                 newRecord ? QStringLiteral("3:3") : QStringLiteral("4:3"));
+        if (opened) {
+            opened->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+            businessLogicHelper->deleteBusinessLogic(opened);
+        }
+    }
+
     // A save writes the stored part-table rows of its own record only: a
     // row of another record, changed or deleted in the save (as a form
     // that showed it by mistake sends it), refuses the whole save with its
