@@ -15,6 +15,7 @@
 #include "dbutils.h"
 #include "filedialoganswer.h"
 #include "fieldedits/fieldedit.h"
+#include "fieldedits/fieldnumberedit.h"
 #include "formtestutil.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objectdatahelper.h"
@@ -576,6 +577,58 @@ private slots:
             QCOMPARE(objectHelper->getOptionValue(option, QVariant()), standing);
             QCOMPARE(editors().value(option)->getValue().toInt(), value);
         }
+    }
+
+    // A number its editor refuses (a fraction in a whole number, a number
+    // past the column), typed and the field left, stops the save: the box
+    // names the option and the editor's reason, nothing is written (no
+    // empty row either), and the close still asks (the save said nothing,
+    // stored nothing and the close let the typed text go). The user's own
+    // dialog saves through the same step; the demo gives it no number.
+    void aNumberTheEditorRefusesStopsTheSave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a fraction") << "2.5" << "не целое число";
+        QTest::newRow("past the column") << "99999999999" << "вне пределов поля";
+    }
+
+    void aNumberTheEditorRefusesStopsTheSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        const QString option = QStringLiteral("ПериодПроверки");
+        const QString caption = QStringLiteral("Период проверки исходящих сообщений, мс");
+        QVERIFY(sharedOptionsForgotten());
+        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values")));
+        QStringList errors;
+        const auto recording = recordErrors(errors);
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        auto *edit = qobject_cast<FieldIntegerEdit *>(editors().value(option));
+        QVERIFY(edit);
+        const QVariant standing = objectHelper->getOptionValue(option, QVariant());
+        QLineEdit *line = edit->getLineEdit();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        line->insert(typed);
+        edit->setFocusOut(Qt::TabFocusReason);
+        QCOMPARE(line->text(), typed);
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        QVERIFY2(errors.size() == 1, qPrintable(errors.join('\n')));
+        QVERIFY2(errors.first().startsWith(QStringLiteral("Параметры не сохранены|"))
+                     && errors.first().contains(QStringLiteral("%1: «%2» — %3").arg(caption, typed, reason)),
+                 qPrintable(errors.first()));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.reg_environment_values")), QStringLiteral("0"));
+        QCOMPARE(objectHelper->getOptionValue(option, QVariant()), standing);
+        QCOMPARE(line->text(), typed);
+        Questions questions;
+        questions.answer = 1;
+        QWidget *dialog = line->window();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->close();
+        QCoreApplication::processEvents();
+        QVERIFY2(questions.asked.size() == 1 && questions.asked.first().contains(QStringLiteral("Сохранить")),
+                 qPrintable(questions.asked.join('\n')));
     }
 
     // Saving the theme option switches the theme at once; saving it back

@@ -193,6 +193,15 @@ void OptionSetupProcedureBusinessLogic::save()
     if (edits.isEmpty())
         return;
     FieldEdit::prepareEdits(edits);
+    // What an editor cannot give back (a number it refused keeps the value
+    // held before) stops the save, as a record form's does: saved on, the
+    // option kept its old value while the dialog said nothing and let the
+    // typed text go.
+    const QStringList refusals = FieldEdit::saveRefusals(edits);
+    if (!refusals.isEmpty()) {
+        refuse(refusals.join(QLatin1Char('\n')), ObjectPropertyList());
+        return;
+    }
     // A port out of its range: nothing is stored, the dialog keeps what was
     // typed.
     for (FieldEdit *edit : edits) {
