@@ -440,10 +440,10 @@ QString FieldEdit::getType() const
     return getField().currentType;
 }
 
-QVariant FieldEdit::getValue(QString name, QString param)
+QVariant FieldEdit::getValue(QString tableMetaAlias, QString fieldMetaAlias)
 {
-    Q_UNUSED(name)
-    Q_UNUSED(param)
+    Q_UNUSED(tableMetaAlias)
+    Q_UNUSED(fieldMetaAlias)
     return QVariant();
 }
 
@@ -465,10 +465,10 @@ void FieldEdit::setValue(QVariant value)
     }
 }
 
-void FieldEdit::setValue(QString name, QString param, QVariant value)
+void FieldEdit::setValue(QString tableMetaAlias, QString fieldMetaAlias, QVariant value)
 {
-    Q_UNUSED(name)
-    Q_UNUSED(param)
+    Q_UNUSED(tableMetaAlias)
+    Q_UNUSED(fieldMetaAlias)
     Q_UNUSED(value)
 }
 

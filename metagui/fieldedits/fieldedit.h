@@ -126,14 +126,14 @@ public slots:
     virtual QString getTableMetaAlias() const;
     virtual QString getFieldMetaAlias() const;
     virtual QString getFieldComment() const;
+    virtual QVariant getValue(QString tableMetaAlias, QString fieldMetaAlias);
     virtual QVariant getValue() const;
     virtual QVariant getValueForShow() const;
     virtual QString getView() const;
     virtual QString getType() const;
-    virtual QVariant getValue(QString name, QString param);
     virtual QString getValueForQuery() const;
+    virtual void setValue(QString tableMetaAlias, QString fieldMetaAlias, QVariant value);
     virtual void setValue(QVariant value);
-    virtual void setValue(QString name, QString param, QVariant value);
     virtual void setValueForQuery(QString fieldValueForQuery);
     virtual void insertValue(QVariant value);
     virtual void setExecFormat(QString _execFormat);

@@ -397,6 +397,8 @@ QString FieldMultiLineEdit::getValueForQuery() const
 
 QVariant FieldMultiLineEdit::getValueForShow() const
 {
+    if (tableView)
+        return FieldEdit::getValueForShow();
     QStringList texts;
     for (const FieldEditFrame &row : frames)
         if (row.fieldEdit && !isEmptyElement(row.fieldEdit->getValue()))

@@ -107,13 +107,10 @@ public:
         const State state = FloatValidator::validate(input, pos);
         if (state != Invalid || !numberForm(input))
             return state;
-        // Too many integer digits is past the range; too many fraction
-        // digits stays a refused key (the cents stop at what the column
-        // keeps).
-        QString text = input;
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-        if (text.section(QLatin1Char('.'), 1, 1).length() > getPartsMaxLength().second)
-            return state;
+        // Too many integer digits is past the range, and so are more
+        // fraction digits than the column keeps: refused as a key, the
+        // third decimal of 1.239 was dropped and 1.23 stored without a
+        // word.
         return signOutsideRange<FloatValidator>(*this, input) ? state : Intermediate;
     }
 
@@ -221,11 +218,25 @@ QString refusalText(const FieldInfo &field, const QValidator *validator)
     return QStringLiteral("Поле «%1»: %2").arg(field.shownName(), limitsText(validator));
 }
 
-// Why a number past the field's range is no value (the form's save and the
-// table's row name it).
+// Why a text the validator keeps as Intermediate is no value (the form's
+// save and the table's row name it): a sign alone, a fraction in a whole
+// number, more decimals than the column keeps, or else past the range.
 QString pastRangeReason(const QString &text, const QValidator *validator)
 {
-    return QStringLiteral("«%1» — вне пределов поля: %2").arg(text, limitsText(validator));
+    QString number = text.trimmed();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    const int separator = number.indexOf(QLatin1Char('.'));
+    QString cause = QStringLiteral("вне пределов поля");
+    if (!number.contains(QRegularExpression(QStringLiteral("[0-9]")))) {
+        cause = QStringLiteral("не число");
+    } else if (qobject_cast<const IntValidator *>(validator)) {
+        if (separator >= 0)
+            cause = QStringLiteral("не целое число");
+    } else if (const auto *decimal = qobject_cast<const FloatValidator *>(validator)) {
+        if (separator >= 0 && number.length() - separator - 1 > decimal->getPartsMaxLength().second)
+            cause = QStringLiteral("больше знаков после запятой, чем хранит поле");
+    }
+    return QStringLiteral("«%1» — %2: %3").arg(text, cause, limitsText(validator));
 }
 
 QVariantMap jsonMap(const QString &text)
@@ -690,3 +701,29 @@ FieldPriceEdit::FieldPriceEdit(const FieldInfo &_fieldInfo, ChangesChecker *_cha
 {
     setObjectName(QStringLiteral("FieldPriceEdit"));
 }
+
+void FieldIntegerEdit::setFieldInfo(FieldInfo _fieldInfo) { FieldNumberEditBase::setFieldInfo(_fieldInfo); }
+QWidget *FieldIntegerEdit::widget() const { return FieldNumberEditBase::widget(); }
+QWidget *FieldIntegerEdit::focusWidget() const { return FieldNumberEditBase::focusWidget(); }
+void FieldIntegerEdit::connectSignals(QObject *parent, QMap<QString, QString> parentSignals)
+{
+    FieldNumberEditBase::connectSignals(parent, parentSignals);
+}
+void FieldIntegerEdit::setField(FieldInfo _fieldInfo) { FieldNumberEditBase::setField(_fieldInfo); }
+FieldInfo FieldIntegerEdit::getField() const { return FieldNumberEditBase::getField(); }
+void FieldIntegerEdit::setFocusIn(int reason) { FieldNumberEditBase::setFocusIn(reason); }
+void FieldIntegerEdit::setFocusOut(int reason) { FieldNumberEditBase::setFocusOut(reason); }
+void FieldIntegerEdit::setReadOnly(bool _isReadOnly) { FieldNumberEditBase::setReadOnly(_isReadOnly); }
+
+void FieldFloatEdit::setFieldInfo(FieldInfo _fieldInfo) { FieldNumberEditBase::setFieldInfo(_fieldInfo); }
+QWidget *FieldFloatEdit::widget() const { return FieldNumberEditBase::widget(); }
+QWidget *FieldFloatEdit::focusWidget() const { return FieldNumberEditBase::focusWidget(); }
+void FieldFloatEdit::connectSignals(QObject *parent, QMap<QString, QString> parentSignals)
+{
+    FieldNumberEditBase::connectSignals(parent, parentSignals);
+}
+void FieldFloatEdit::setField(FieldInfo _fieldInfo) { FieldNumberEditBase::setField(_fieldInfo); }
+FieldInfo FieldFloatEdit::getField() const { return FieldNumberEditBase::getField(); }
+void FieldFloatEdit::setFocusIn(int reason) { FieldNumberEditBase::setFocusIn(reason); }
+void FieldFloatEdit::setFocusOut(int reason) { FieldNumberEditBase::setFocusOut(reason); }
+void FieldFloatEdit::setReadOnly(bool _isReadOnly) { FieldNumberEditBase::setReadOnly(_isReadOnly); }

@@ -15,7 +15,8 @@
 // with a slider on request. In focus it shows the bare number and typing is
 // reported to the changes checker; out of focus it shows the number in the
 // field's view format. Not a class of its own in the meta-object system:
-// its methods are those of FieldEdit.
+// the integer and the decimal editor declare its operations as their own
+// slots.
 class ZVMETAGUI_EXPORT FieldNumberEditBase : public FieldEdit
 {
 public:
@@ -85,6 +86,19 @@ public:
 
     static QVariantMap getEditFormatMap(const QString &editFormat);
 
+public slots:
+    // The base's operations, declared here so that the class lists them as
+    // its own slots (a plug-in base's contract).
+    void setFieldInfo(FieldInfo _fieldInfo) override;
+    QWidget *widget() const override;
+    QWidget *focusWidget() const override;
+    void connectSignals(QObject *parent, QMap<QString, QString> parentSignals) override;
+    void setField(FieldInfo _fieldInfo) override;
+    FieldInfo getField() const override;
+    void setFocusIn(int reason) override;
+    void setFocusOut(int reason) override;
+    void setReadOnly(bool _isReadOnly) override;
+
 private slots:
     void fieldIntegerEdit_textChanged(QString text);
     void fieldSlider_valueChanged(int value);
@@ -101,6 +115,19 @@ public:
     ~FieldFloatEdit() override;
 
     static QVariantMap getEditFormatMap(const QString &editFormat);
+
+public slots:
+    // The base's operations, declared here so that the class lists them as
+    // its own slots (a plug-in base's contract).
+    void setFieldInfo(FieldInfo _fieldInfo) override;
+    QWidget *widget() const override;
+    QWidget *focusWidget() const override;
+    void connectSignals(QObject *parent, QMap<QString, QString> parentSignals) override;
+    void setField(FieldInfo _fieldInfo) override;
+    FieldInfo getField() const override;
+    void setFocusIn(int reason) override;
+    void setFocusOut(int reason) override;
+    void setReadOnly(bool _isReadOnly) override;
 
 private slots:
     void fieldFloatEdit_textChanged(QString text);

@@ -241,8 +241,11 @@ void FieldTextEdit::moveCursorToEndOfText()
         if (!textEdit)
             return;
         textEdit->setUpdatesEnabled(false);
+        textEdit->selectAll();
         QTextCursor cursor = textEdit->textCursor();
-        cursor.setPosition(endOfText(textEdit->toPlainText()));
+        // The selection holds paragraph separators where the text breaks.
+        const QString selected = cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        cursor.setPosition(endOfText(selected));
         textEdit->setTextCursor(cursor);
         textEdit->setUpdatesEnabled(true);
         return;
@@ -251,9 +254,10 @@ void FieldTextEdit::moveCursorToEndOfText()
         return;
     const int remembered = lineEdit->cursorPosition();
     lineEdit->setUpdatesEnabled(false);
-    // With an input mask the text holds the blanks of the mask; the end is
-    // after the last character typed.
-    const int end = endOfText(lineEdit->text());
+    // The place is found in the text as shown: with an input mask text()
+    // drops the mask's blanks, so its indexes are not those of the display.
+    lineEdit->selectAll();
+    const int end = endOfText(lineEdit->selectedText());
     if (end == 0)
         lineEdit->setCursorPosition(0);
     else if (lineEdit->property("isMouseClick").toBool())

@@ -137,8 +137,7 @@ private slots:
         QTest::newRow("a bigint column takes more") << "integer" << "Идентификатор" << "99999999999"
                                                     << "99999999999" << "";
         QTest::newRow("letters in an amount") << "rub" << "ДенежнаяСумма" << "1x5" << "15" << "знаков";
-        QTest::newRow("an amount's cents stop at two") << "rub" << "ДенежнаяСумма" << "3.456" << "3.45"
-                                                       << "знаков после запятой не больше 2";
+        QTest::newRow("an amount's two cents") << "rub" << "ДенежнаяСумма" << "3.45" << "3.45" << "";
     }
 
     void numbersStopAtTheColumn()
@@ -177,26 +176,35 @@ private slots:
         QTest::addColumn<QString>("given");
         QTest::addColumn<bool>("pasted");
         QTest::addColumn<QString>("limits");
+        QTest::addColumn<QString>("reason");
         const QString integers = QStringLiteral("целое число от -2147483648 до 2147483647");
+        const QString amounts = QStringLiteral("число от -999999999.99 до 999999999.99, знаков после запятой не больше 2");
+        const QString past = QStringLiteral("вне пределов поля");
         for (const bool pasted : {false, true}) {
             const char *how = pasted ? "pasted" : "typed";
             for (const char *number : {"99999999999", "5000000000", "2147483648", "-21474836489"})
-                QTest::addRow("%s %s", number, how) << "integer" << "ЦелоеЧисло" << number << pasted << integers;
+                QTest::addRow("%s %s", number, how) << "integer" << "ЦелоеЧисло" << number << pasted << integers << past;
             // A whole-number column holds no fraction, with a point or a
-            // comma (typed, the separator was refused: 2.5 stored 25).
+            // comma (typed, the separator was refused: 2.5 stored 25); the
+            // fraction is what is told, not the range.
             for (const char *number : {"2.5", "-2,5", "2147483647.5"})
                 QTest::addRow("a fraction %s %s", number, how)
-                    << "integer" << "ЦелоеЧисло" << number << pasted << integers;
+                    << "integer" << "ЦелоеЧисло" << number << pasted << integers << "не целое число";
             // A sign alone is no number (it was fixed up to 0 and stored).
-            QTest::addRow("a minus alone %s", how) << "integer" << "ЦелоеЧисло" << "-" << pasted << integers;
+            QTest::addRow("a minus alone %s", how)
+                << "integer" << "ЦелоеЧисло" << "-" << pasted << integers << "не число";
             QTest::addRow("a plus alone in an amount %s", how)
-                << "rub" << "ДенежнаяСумма" << "+" << pasted
-                << "число от -999999999.99 до 999999999.99, знаков после запятой не больше 2";
+                << "rub" << "ДенежнаяСумма" << "+" << pasted << amounts << "не число";
             // An amount editor without a format takes nine integer digits;
             // its bounds have the column's two fraction digits.
             QTest::addRow("an amount of 14 integer digits %s", how)
-                << "rub" << "ДенежнаяСумма" << "12345678901234" << pasted
-                << "число от -999999999.99 до 999999999.99, знаков после запятой не больше 2";
+                << "rub" << "ДенежнаяСумма" << "12345678901234" << pasted << amounts << past;
+            // A third decimal is no key refused: refusing it stored 1.239
+            // as 1.23 without a word.
+            for (const char *number : {"1.239", "0,001", "-5.125"})
+                QTest::addRow("an amount with three decimals %s %s", number, how)
+                    << "rub" << "ДенежнаяСумма" << number << pasted << amounts
+                    << "больше знаков после запятой, чем хранит поле";
         }
     }
 
@@ -207,6 +215,7 @@ private slots:
         QFETCH(QString, given);
         QFETCH(bool, pasted);
         QFETCH(QString, limits);
+        QFETCH(QString, reason);
         FieldNumberEditBase *edit = numberEditOverSeven(editType, typeAlias);
         QVERIFY(edit);
         AdvancedLineEdit *line = edit->getLineEdit();
@@ -222,7 +231,7 @@ private slots:
         // The value held before stays: nothing of the number is stored.
         QCOMPARE(edit->getValue().toString(), QStringLiteral("7"));
         QCOMPARE(FieldEdit::saveRefusals({edit}),
-                 QStringList{QStringLiteral("Количество: «%1» — вне пределов поля: %2").arg(given, limits)});
+                 QStringList{QStringLiteral("Количество: «%1» — %2: %3").arg(given, reason, limits)});
 
         // In the field again the number comes back as given, and a number
         // typed over it that the column holds is the value.

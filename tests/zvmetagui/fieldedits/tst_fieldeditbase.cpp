@@ -79,10 +79,11 @@ private slots:
             {31, "linkWithParentFieldEdit(FieldEditPointer)"},
             {33, "fillChildFieldEdits(bool)"},
             {34, "fillChildFieldEdits()"},
-            {55, "getValue()"},
-            {59, "getValue(QString,QString)"},
-            {61, "setValue(QVariant)"},
-            {62, "setValue(QString,QString,QVariant)"},
+            {55, "getValue(QString,QString)"},
+            {56, "getValue()"},
+            {60, "getValueForQuery()"},
+            {61, "setValue(QString,QString,QVariant)"},
+            {62, "setValue(QVariant)"},
             {70, "setBackgroundColor(QString)"},
             {71, "fillChildFieldEditsOnFieldChanged(bool,QString,QString)"},
             {78, "lockButtonClicked()"}};
@@ -97,6 +98,65 @@ private slots:
         const QMetaObject &meta = FieldEdit::staticMetaObject;
         QCOMPARE(meta.methodCount() - meta.methodOffset(), 79);
         QCOMPARE(QString::fromLatin1(meta.method(meta.methodOffset() + index).methodSignature()), signature);
+    }
+
+    // The aliases a script passes to the value slots of another field.
+    void valueSlotsNameTheirAliases()
+    {
+        const QMetaObject &meta = FieldEdit::staticMetaObject;
+        const QMetaMethod get = meta.method(meta.indexOfMethod("getValue(QString,QString)"));
+        const QMetaMethod set = meta.method(meta.indexOfMethod("setValue(QString,QString,QVariant)"));
+        QCOMPARE(get.parameterNames(), (QList<QByteArray>{"tableMetaAlias", "fieldMetaAlias"}));
+        QCOMPARE(set.parameterNames(), (QList<QByteArray>{"tableMetaAlias", "fieldMetaAlias", "value"}));
+    }
+
+    // The number editors are a plug-in base: their own slots, in order and
+    // with their access, are part of what a plug-in builds on.
+    void numberEditorsDeclareTheirSlots_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("textSlot");
+        QTest::newRow("integer") << "integer" << "FieldIntegerEdit" << "fieldIntegerEdit_textChanged(QString)";
+        QTest::newRow("float") << "float" << "FieldFloatEdit" << "fieldFloatEdit_textChanged(QString)";
+    }
+
+    void numberEditorsDeclareTheirSlots()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, className);
+        QFETCH(QString, textSlot);
+        const QMetaObject *meta = editType == QLatin1String("integer") ? &FieldIntegerEdit::staticMetaObject
+                                                                       : &FieldFloatEdit::staticMetaObject;
+        QCOMPARE(QString::fromLatin1(meta->className()), className);
+        QCOMPARE(meta->superClass(), &FieldEdit::staticMetaObject);
+        const QStringList publicSlots{QStringLiteral("setFieldInfo(FieldInfo)"),
+                                      QStringLiteral("widget()"),
+                                      QStringLiteral("focusWidget()"),
+                                      QStringLiteral("connectSignals(QObject*,QMap<QString,QString>)"),
+                                      QStringLiteral("setField(FieldInfo)"),
+                                      QStringLiteral("getField()"),
+                                      QStringLiteral("setFocusIn(int)"),
+                                      QStringLiteral("setFocusOut(int)"),
+                                      QStringLiteral("setReadOnly(bool)")};
+        const QStringList expected = publicSlots + QStringList{textSlot, QStringLiteral("fieldSlider_valueChanged(int)")};
+        QStringList own;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            QCOMPARE(method.methodType(), QMetaMethod::Slot);
+            QCOMPARE(method.access(), i - meta->methodOffset() < publicSlots.size() ? QMetaMethod::Public
+                                                                                     : QMetaMethod::Private);
+            own << QString::fromLatin1(method.methodSignature());
+        }
+        QCOMPARE(own, expected);
+        // Called by name, the slot of the class itself answers.
+        FieldEdit *edit = FieldEditCreator::createFieldEdit(zvfieldeditstest::field(editType), nullptr, &m_host);
+        QVERIFY(edit);
+        QWidget *focus = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(edit, "focusWidget", Q_RETURN_ARG(QWidget *, focus)));
+        QCOMPARE(focus, edit->focusWidget());
+        QVERIFY(focus);
+        delete edit;
     }
 
     void dictionaryEditorMethodsFollowTheBase()

@@ -142,6 +142,10 @@ private slots:
         QVERIFY(frame);
         frame->selection = QVariantList{QStringLiteral("x"), QStringLiteral("y")};
         QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("[\"x\",\"y\"]"));
+        // With no rows the text shown for the value (a cell's mask, a
+        // parameter's view) is the selection itself.
+        QCOMPARE(edit->getView(), QStringLiteral("[\"x\",\"y\"]"));
+        QCOMPARE(edit->getValueForShow().toString(), QStringLiteral("[\"x\",\"y\"]"));
 
         int blue = 0;
         for (const QFrame *child : edit->widget()->findChildren<QFrame *>())

@@ -337,6 +337,13 @@ private slots:
         QTest::newRow("masked text by Tab") << "string" << masked << QVariant("1234") << "" << int(Qt::TabFocusReason) << 0 << 4;
         QTest::newRow("masked text clicked") << "string" << masked << QVariant("1234") << "" << int(Qt::MouseFocusReason) << 1 << 1;
         QTest::newRow("empty masked text clicked") << "string" << masked << QVariant("") << "" << int(Qt::MouseFocusReason) << 1 << 0;
+        // The place is found in the text as shown, the mask's blanks and
+        // separators included: after the last separator of an empty field.
+        const QVariantMap dashed{{QStringLiteral("ve"), QStringLiteral("99-99")}};
+        const QVariantMap phone{{QStringLiteral("ve"), QStringLiteral("+7(999)999-99-99")}};
+        QTest::newRow("empty separated mask by Tab") << "string" << dashed << QVariant("") << "" << int(Qt::TabFocusReason) << 0 << 3;
+        QTest::newRow("empty phone mask by Tab") << "string" << phone << QVariant("") << "" << int(Qt::TabFocusReason) << 0 << 14;
+        QTest::newRow("empty phone mask clicked") << "string" << phone << QVariant("") << "" << int(Qt::MouseFocusReason) << 5 << 5;
     }
 
     void focusPlacesTheCursor()
@@ -355,7 +362,8 @@ private slots:
         edit->setField(withValue(edit, value, view));
         if (editType == QLatin1String("string")) {
             QVERIFY2(!line->inputMask().isEmpty(), "the format gives an input mask");
-            QCOMPARE(line->text(), value.toString());
+            if (properties.value(QStringLiteral("ve")) == QLatin1String("9999"))
+                QCOMPARE(line->text(), value.toString());
         }
         line->setCursorPosition(clicked);
         edit->setFocusIn(reason);
