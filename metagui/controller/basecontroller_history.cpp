@@ -17,6 +17,8 @@
 #include "querybindvalue.h"
 #include "userdataunitproperties.h"
 
+#include <algorithm>
+
 using zvcontroller::codecText;
 
 namespace {
@@ -120,6 +122,28 @@ QString changesQuery(const char *queryTemplate, const QString &typeAlias, const 
     return fill(queryTemplate)
         .replace(QStringLiteral("@old@"), fill(linkOld))
         .replace(QStringLiteral("@new@"), fill(linkNew));
+}
+
+// The history's fields as its reader reads a change: when, who, what was
+// done and what changed first, the record's uuid, its table's alias and
+// code after them (in the table's own order the window opened on those,
+// and the changed data stood behind the horizontal scroll bar).
+QList<FieldInfo> readersOrder(QList<FieldInfo> fields)
+{
+    const QStringList first{codecText("ВремяДействия"), codecText("Пользователь"), codecText("Операция"),
+                            codecText("ИзмененныеДанные")};
+    std::stable_sort(fields.begin(), fields.end(), [&first](const FieldInfo &a, const FieldInfo &b) {
+        const auto rank = [&first](const FieldInfo &field) {
+            const int at = first.indexOf(field.fieldMetaAlias);
+            return at < 0 ? first.size() : at;
+        };
+        return rank(a) < rank(b);
+    });
+    int order = 0;
+    for (FieldInfo &field : fields)
+        if (field.viewOrder > 0)
+            field.viewOrder = ++order;
+    return fields;
 }
 
 } // namespace
@@ -233,7 +257,7 @@ void BaseController::showWriteHistory()
     // operation builds the form before it returns).
     auto *properties = new UserDataUnitProperties();
     properties->setParent(this);
-    properties->fields = historyUnit->getObjectFields(false);
+    properties->fields = readersOrder(historyUnit->getObjectFields(false));
     properties->fieldGroups = historyUnit->getObjectFieldGroups();
     properties->properties.insert(QStringLiteral("metaQueryStr"),
                                   QString::fromLatin1(outerQuery).arg(unionText, historyAlias, fields));

@@ -117,6 +117,13 @@ QString valueText(const FieldInfo &field, const QVariant &value)
 {
     if (isEmpty(value))
         return QString();
+    // A flag reads as its field shows it: a false one is "Нет", not the
+    // empty value's "—" (the list's check mark has no text for it).
+    if (field.fieldType.editType == QLatin1String("bool")) {
+        const QString text = value.toString().toLower();
+        return value.toBool() || text == QLatin1String("true") || text == QLatin1String("t") ? QStringLiteral("Да")
+                                                                                            : QStringLiteral("Нет");
+    }
     // A link shows the view of the record it names (as it reads now, through
     // the reader's rights); the code it holds when that record is gone or
     // out of the reader's reach.

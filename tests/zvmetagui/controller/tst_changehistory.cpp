@@ -112,8 +112,18 @@ private slots:
             titles << c.title;
         QCOMPARE(titles, (QStringList{"Наименование", "Цена", "Группа", "Действует с", "Номер строки", "odd_col"}));
         QCOMPARE(changehistory::changesText(list),
-                 QStringLiteral("Наименование: Чай → Чай чёрный; Цена: 10 → 12.5; Группа: — → \u2713; "
+                 QStringLiteral("Наименование: Чай → Чай чёрный; Цена: 10 → 12.5; Группа: Нет → Да; "
                                 "Действует с: — → 01.01.2020; Номер строки: 1 → 2; odd_col: a → b"));
+        // A flag shows as its field shows it, a false one no empty value;
+        // one never set is empty.
+        const QList<changehistory::Change> flags = changehistory::changes(
+            {field("is_group", "Группа", "bool"), field("fixed", "Зафиксирован", "bool"),
+             field("used", "Используется", "bool")},
+            changehistory::changedColumns(QStringLiteral(
+                R"({"s_content.t": {"is_group": {"o": false, "n": false}, "fixed": {"o": null, "n": "false"},)"
+                R"( "used": {"o": "true", "n": false}}})")));
+        QCOMPARE(changehistory::changesText(flags),
+                 QStringLiteral("Группа: Нет → Нет; Зафиксирован: — → Нет; Используется: Да → Нет"));
         // Anything that is no changed data shows as it is.
         QVERIFY(changehistory::changedColumns(QStringLiteral("not json")).isEmpty());
         QVERIFY(changehistory::changedColumns(QVariantMap{{"t", 1}}).isEmpty());

@@ -28,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QTableView>
 #include <QtTest>
 
@@ -300,6 +301,24 @@ private slots:
         for (const char *name : {"actionAdd", "actionEdit", "actionDelete"})
             QVERIFY2(!historyList->getAction(QLatin1String(name))->isEnabled(), name);
         QVERIFY(historyList->getAction(QStringLiteral("actionView"))->isEnabled());
+        // The columns a reader reads first (when, who, what was done and
+        // what changed) open in view; the record's uuid, the table's alias
+        // and the record's code follow.
+        QStringList columns;
+        for (QTableView *view : history->getWidget()->findChildren<QTableView *>()) {
+            if (!view->model() || view->model()->columnCount() < 7)
+                continue;
+            const QHeaderView *header = view->horizontalHeader();
+            for (int visual = 0; visual < header->count(); ++visual) {
+                const int logical = header->logicalIndex(visual);
+                if (!header->isSectionHidden(logical))
+                    columns << view->model()->headerData(logical, Qt::Horizontal).toString();
+            }
+            break;
+        }
+        QVERIFY2(columns.mid(0, 4)
+                     == (QStringList{"Время действия", "Пользователь базы данных", "Операция", "Измененные данные"}),
+                 qPrintable(columns.join(',')));
         QCOMPARE(valueOf(relay->lastProperties, "template").toString(), QStringLiteral("Справочник_ИсторияИзменений"));
         QCOMPARE(infoOf(relay->lastProperties, "objectInfoChanged").objectPurpose, QStringLiteral("user_data_unit"));
         const QList<QueryBindValue> binds =
