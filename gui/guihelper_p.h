@@ -5,6 +5,7 @@
 #include "guihelper.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class AdvancedLineEdit;
@@ -37,10 +38,12 @@ struct GuiHelper::ComboBoxRecord
     QLabel *placeholder = nullptr;
 };
 
+// The widget is watched: a linked widget deleted before its box was reached
+// through a dangling pointer at the next toggle.
 struct GuiHelper::CheckBoxLinkRecord
 {
     QCheckBox *box = nullptr;
-    QWidget *widget = nullptr;
+    QPointer<QWidget> widget;
 };
 
 struct GuiHelper::LineEditRecord

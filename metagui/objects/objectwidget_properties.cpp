@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,17 +23,60 @@ namespace {
 // a widget by its accessible name. A widget that shows a text of its own is
 // named by it; every other one (a field, a table, a panel) is named after
 // its form object, unless the form gave it a name.
+void nameForAccessibility(QWidget *widget, const QString &objectName);
+
+const char namedWhenPlaced[] = "nameForAccessibilityWhenPlaced";
+
+// Names a widget made without a parent once a container places it: the
+// dialogs that make their field frames alone and add them afterwards (the
+// options dialog, the template parameters dialog) each named them in their
+// own words; every container's addChildWidget gives the widget its parent,
+// which is the one moment they share.
+class NameWhenPlaced : public QObject
+{
+public:
+    NameWhenPlaced(QWidget *widget, const QString &objectName) : QObject(widget), name(objectName)
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentChange) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && widget->parentWidget() && !widget->isWindow()) {
+                widget->removeEventFilter(this);
+                widget->setProperty(namedWhenPlaced, QVariant());
+                nameForAccessibility(widget, name);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    QString name;
+};
+
 void nameForAccessibility(QWidget *widget, const QString &objectName)
 {
     if (!widget || objectName.isEmpty() || !widget->accessibleName().isEmpty())
-        return;
-    // A window is named by its title.
-    if (!widget->parentWidget() || widget->isWindow())
         return;
     // A button, a label and a group box are named by their text (a button
     // gets it after this, and an icon button keeps one too).
     if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget)
         || qobject_cast<QGroupBox *>(widget))
+        return;
+    // A window is named by its title; a widget not placed yet is named when
+    // a container places it.
+    if (!widget->parentWidget()) {
+        if (!widget->property(namedWhenPlaced).toBool()) {
+            widget->setProperty(namedWhenPlaced, true);
+            new NameWhenPlaced(widget, objectName);
+        }
+        return;
+    }
+    if (widget->isWindow())
         return;
     widget->setAccessibleName(objectName);
 }

@@ -481,6 +481,19 @@ void TestGuiHelperFields::checkBoxLinksAndStates()
     QVERIFY(first.isEnabled() && second.isEnabled());
     QCOMPARE(helper->getStateFromCheckBox(&box), 0);
 
+    // A linked widget that goes before the box (a form's frame rebuilt) is
+    // no longer reached when the box toggles; the other link still is.
+    auto *gone = new QWidget();
+    QWidget kept;
+    helper->initLinkToCheckBox(&box, gone);
+    helper->initLinkToCheckBox(&box, &kept);
+    delete gone;
+    box.setChecked(true);
+    QVERIFY(kept.isEnabled());
+    box.setChecked(false);
+    QVERIFY(!kept.isEnabled());
+    helper->freeLinksToCheckBox(&box);
+
     const QList<QPair<QString, bool>> states{{"2", true}, {"0", false}, {"", false}, {"yes", false}, {"1", true}};
     QRadioButton radio;
     // A lone exclusive radio button cannot be unchecked at all.

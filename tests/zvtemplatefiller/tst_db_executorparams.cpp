@@ -314,7 +314,9 @@ private slots:
             return procedure.lastFileName().isEmpty() && marked ? QStringLiteral("refused") : QStringLiteral("filled");
         });
         QCOMPARE(missing, QStringLiteral("refused"));
-        QVERIFY2(messages->errors.join(QLatin1Char('\n')).contains(QStringLiteral("Не заполнены обязательные параметры!")),
+        // The box names the parameter left empty, as a record form's names
+        // its fields.
+        QVERIFY2(messages->errors.contains(QStringLiteral("Не заполнены обязательные параметры!|Заголовок")),
                  qPrintable(messages->errors.join(QLatin1Char('\n'))));
         QCOMPARE(executorParam(QStringLiteral("Заголовок")), before);
     }

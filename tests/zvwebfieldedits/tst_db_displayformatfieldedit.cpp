@@ -81,9 +81,12 @@ private slots:
                                << QVariant(text("Денежный#0,0[.]00 $"));
         QTest::newRow("time") << QVariant(text("Время#00:00:00")) << 3 << "00:00:00" << false
                               << QVariant(text("Время#00:00:00"));
-        QTest::newRow("preset with another format keeps the preset's") << QVariant(text("Числовой#0.0000")) << 1
-                                                                       << "0.0000" << false
-                                                                       << QVariant(text("Числовой#0.00"));
+        // A preset's caption with another format reads back as stored while
+        // the choice is left alone (read as the preset's, an untouched save
+        // changed the stored format).
+        QTest::newRow("preset with another format keeps the stored one") << QVariant(text("Числовой#0.0000")) << 1
+                                                                         << "0.0000" << false
+                                                                         << QVariant(text("Числовой#0.0000"));
         QTest::newRow("custom") << QVariant(text("Пользовательский#0,0.[000]")) << 4 << "0,0.[000]" << true
                                 << QVariant(text("Пользовательский#0,0.[000]"));
         QTest::newRow("own formatting") << QVariant(text("Без Numeral.js#0")) << 5 << "0" << true
@@ -143,23 +146,37 @@ private slots:
         QCOMPARE(spy.count(), 2);
     }
 
-    // A stored format whose caption names no preset is kept only until the
-    // choice changes: a preset chosen gives that preset, "Не выбран" chosen
-    // again gives no format, and a later load of a known format forgets it.
+    // A stored format whose caption names no preset, or a preset's caption
+    // with another format, is kept only until the choice changes: a preset
+    // chosen gives that preset, "Не выбран" chosen again gives no format,
+    // and a later load of a known format forgets it.
+    void unknownCaptionKeptUntilTheChoiceChanges_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("unknown caption") << text("Проценты#0%");
+        QTest::newRow("preset's caption, another format") << text("Числовой#0.0000");
+    }
+
     void unknownCaptionKeptUntilTheChoiceChanges()
     {
+        QFETCH(QString, stored);
         DisplayFormatFieldEdit edit(formatField(), nullptr, host);
         FieldInfo value = formatField();
-        value.currentValue = text("Проценты#0%");
+        value.currentValue = stored;
         edit.setField(value);
-        QCOMPARE(edit.getValue().toString(), text("Проценты#0%"));
+        QCOMPARE(edit.getValue().toString(), stored);
         edit.presetList()->setCurrentIndex(3);
         QCOMPARE(edit.getValue().toString(), text("Время#00:00:00"));
+        edit.presetList()->setCurrentIndex(1);
+        QCOMPARE(edit.getValue().toString(), text("Числовой#0.00"));
         edit.presetList()->setCurrentIndex(0);
         QVERIFY(edit.getValue().isNull());
 
         edit.setField(value);
-        QCOMPARE(edit.getValue().toString(), text("Проценты#0%"));
+        QCOMPARE(edit.getValue().toString(), stored);
+        value.currentValue = text("Время#00:00:00");
+        edit.setField(value);
+        QCOMPARE(edit.getValue().toString(), text("Время#00:00:00"));
         value.currentValue = QVariant();
         edit.setField(value);
         QVERIFY(edit.getValue().isNull());

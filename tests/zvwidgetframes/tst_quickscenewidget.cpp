@@ -144,10 +144,36 @@ private slots:
         QVERIFY(!load(widget.data(), name));
         QCOMPARE(rootOf(widget.data()), before);
         QCOMPARE(widget->getValue(QStringLiteral("qmlData"), QString()).toString(), QStringLiteral("kept"));
-        QVERIFY(widget->getWidget()->isVisible());
+        // No owner has taken the scene: it opens no window of its own.
+        QVERIFY(!widget->getWidget()->isVisible());
         QString kept;
         QMetaObject::invokeMethod(widget.data(), "getQmlFileName", Q_RETURN_ARG(QString, kept));
         QCOMPARE(kept, name == QStringLiteral("noSuchScene") ? name : QStringLiteral("sceneValue"));
+    }
+
+    // A scene loaded before an owner's layout has taken it opens no window
+    // of its own, not even for a moment; once taken it shows in the
+    // owner's window, and a scene loaded there shows at once.
+    void aSceneWithoutAnOwnerOpensNoWindow()
+    {
+        QScopedPointer<ObjectWidget> widget(make());
+        QWidget *container = widget->getWidget();
+        QVERIFY(load(widget.data(), QStringLiteral("sceneValue")));
+        QVERIFY2(!container->isVisible(), "the scene opened as a window of its own");
+        QVERIFY(container->isWindow());
+
+        QWidget host;
+        host.resize(400, 300);
+        auto *layout = new QVBoxLayout(&host);
+        layout->addWidget(container);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(container->isVisible());
+        QVERIFY(!container->isWindow());
+        QVERIFY(load(widget.data(), QStringLiteral("sceneValue")));
+        QVERIFY(container->isVisible());
+        layout->removeWidget(container);
+        container->setParent(nullptr);
     }
 
     void propertiesAndLimits()

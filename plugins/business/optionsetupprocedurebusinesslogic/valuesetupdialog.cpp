@@ -87,10 +87,6 @@ bool addFieldFrame(ObjectWidget *dialog, BaseController *controller, const Field
     dialog->addChildWidget(frame->getWidget(), frame);
     if (QWidget *widget = frame->getWidget())
         widget->setProperty("valueSetupField", true);
-    // Made without a parent, the frame was not named for the accessibility
-    // bus when it was made: it is named after its form object now.
-    if (QWidget *widget = frame->getWidget(); widget && widget->accessibleName().isEmpty())
-        widget->setAccessibleName(frame->getObjectName());
     edits.append(frame->getFieldEdits());
     return true;
 }

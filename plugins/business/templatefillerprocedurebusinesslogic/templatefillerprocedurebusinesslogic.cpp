@@ -363,12 +363,11 @@ void TemplateFillerProcedureBusinessLogic::showParametersDialog(const ObjectProp
             continue;
         }
         frame->refreshWidget();
+        // Made without a parent, the frame is named for the accessibility
+        // bus as the dialog places it.
         dialog->addChildWidget(frame->getWidget(), frame);
-        // Made without a parent, the frame is named here, after its object.
-        if (QWidget *w = frame->getWidget()) {
-            w->setAccessibleName(frame->getObjectName());
+        if (QWidget *w = frame->getWidget())
             frames.append(w);
-        }
         for (QObject *edit : frame->getFieldEdits())
             parameterFieldEdits.append(edit);
     }
@@ -509,18 +508,28 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
                 edits.append(edit);
         FieldEdit::prepareEdits(edits);
         parametersDialog->setObjectProperty(QStringLiteral("isExistsUnvalidFields"), false);
+        // Every required parameter without a valid value is named, as a
+        // record form names its fields (the box named none, and the user
+        // had to find the empty one himself).
+        QStringList missing;
+        for (FieldEdit *edit : qAsConst(edits)) {
+            const FieldInfo field = edit->getFieldInfo();
+            if (field.necessaryField && !edit->isFieldValid())
+                missing << field.shownName();
+        }
+        if (!missing.isEmpty()) {
+            systemUtils->hideWaitDialog(QString(), true);
+            systemUtils->showInformationMessage(QStringLiteral("Не заполнены обязательные параметры!"),
+                                                missing.join(QStringLiteral(",\n ")), QString(),
+                                                QStringLiteral("Операция отменена"), 0);
+            parametersDialog->setObjectProperty(QStringLiteral("isExistsUnvalidFields"), true);
+            return;
+        }
         QStringList valuesStructure;
         for (FieldEdit *edit : qAsConst(edits)) {
             systemUtils->refreshWaitDialog(-1, true);
             const FieldInfo field = edit->getFieldInfo();
             const QVariantMap map = field.toMap();
-            if (map.value(QStringLiteral("nf")).toBool() && !edit->isFieldValid()) {
-                systemUtils->hideWaitDialog(QString(), true);
-                systemUtils->showInformationMessage(QStringLiteral("Не заполнены обязательные параметры!"), QString(),
-                                                    QString(), QStringLiteral("Операция отменена"), 0);
-                parametersDialog->setObjectProperty(QStringLiteral("isExistsUnvalidFields"), true);
-                return;
-            }
             const QString alias = map.value(QStringLiteral("fma")).toString();
             paramsViews.insert(alias, edit->getValueForShow());
             if (map.value(QStringLiteral("p")).toMap().value(QStringLiteral("ml")).toBool()) {

@@ -123,12 +123,17 @@ void DisplayFormatFieldEdit::setField(FieldInfo _fieldInfo)
     setComboBoxValue(hash < 0 ? value : value.left(hash));
     if (hash >= 0 && entry)
         entry->setText(value.mid(hash + 1));
-    // A stored format whose caption names no preset shows as "Не выбран";
-    // it is what reads back until the user changes the choice, so saving
-    // the record untouched keeps it.
+    // A stored format whose caption names no preset shows as "Не выбран",
+    // and a preset's caption with a format other than the preset's shows
+    // that preset: either is what reads back until the user changes the
+    // choice, so saving the record untouched keeps it (read as the preset's
+    // own, "Числовой#0.0000" was saved as "Числовой#0.00").
     unknownStored = QVariant();
     if (list && list->currentIndex() == 0 && !value.isEmpty()
         && (hash < 0 ? value : value.left(hash)) != notChosen())
+        unknownStored = fieldInfo.currentValue;
+    if (list && list->currentIndex() > 0 && hash >= 0 && !isCustom(list->currentText())
+        && value.mid(hash + 1) != list->currentData().toString())
         unknownStored = fieldInfo.currentValue;
 }
 
@@ -136,7 +141,7 @@ FieldInfo DisplayFormatFieldEdit::getField() const
 {
     FieldInfo field = FieldEdit::getField();
     const QString caption = list ? list->currentText() : notChosen();
-    if (caption == notChosen()) {
+    if (caption == notChosen() || unknownStored.isValid()) {
         field.currentValue = unknownStored;
     } else {
         const QString format = isCustom(caption) ? entry->text() : list->currentData().toString();

@@ -56,8 +56,8 @@ private:
     QHBoxLayout *row = nullptr;
     QPointer<QComboBox> list;
     QPointer<AdvancedLineEdit> entry;
-    // The loaded value while its caption names no preset and the choice is
-    // untouched (null otherwise).
+    // The loaded value while the choice is untouched and its caption names
+    // no preset, or a preset with another format (null otherwise).
     QVariant unknownStored;
 };
 

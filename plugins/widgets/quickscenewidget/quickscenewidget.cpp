@@ -236,8 +236,7 @@ bool QuickSceneWidget::setQmlFileName(QString _relativeQmlFilePath)
                 if (made)
                     made->deleteLater();
                 component->deleteLater();
-                if (container)
-                    container->show();
+                showInOwner();
                 return scene != nullptr;
             }
             auto *item = qobject_cast<QQuickItem *>(made);
@@ -263,9 +262,17 @@ bool QuickSceneWidget::setQmlFileName(QString _relativeQmlFilePath)
             ZV_LOG(Log::ErrorMessages) << "QuickSceneWidget::Can't open qml file" << qmlFileName << first << second;
         }
     }
-    if (container)
-        container->show();
+    showInOwner();
     return loaded;
+}
+
+void QuickSceneWidget::showInOwner()
+{
+    // Without a parent the container is a window: shown before an owner's
+    // layout has taken it, the scene opened as a window of its own for that
+    // moment. A layout that takes it later shows it with the owner.
+    if (container && container->parentWidget())
+        container->show();
 }
 
 void QuickSceneWidget::setValue(const QString &name, const QString &param, const QVariant &value)

@@ -50,6 +50,8 @@ private:
     QVariant findValue(const char *name) const;
     void release();
     void releaseScene();
+    // Shows the container where an owner holds it (never as a window).
+    void showInOwner();
     void fitScene();
 
     QString qmlFileName;

@@ -15,6 +15,7 @@
 
 #include "filedialoganswer.h"
 #include "guihelper.h"
+#include "stylehelper.h"
 #include "validators.h"
 
 #include <QColorDialog>
@@ -58,6 +59,56 @@ private slots:
     }
 
     void cleanupTestCase() { delete m_host; }
+
+    // Every editor of a required field that can be edited shows the
+    // theme's colour of a required field before the first save, the date
+    // and the link editors (their line edit stands in a container of the
+    // GUI helper) as the text and the number do; not required, none.
+    void requiredEditorsShowTheMark_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<bool>("necessary");
+        const QVariantMap link{{QStringLiteral("ltp"), QStringLiteral("dataFor_test")},
+                               {QStringLiteral("lfma"), QStringLiteral("Наименование")}};
+        for (const bool necessary : {true, false}) {
+            const char *which = necessary ? "required" : "optional";
+            QTest::addRow("%s text", which) << "string" << QVariantMap() << necessary;
+            QTest::addRow("%s number", which) << "integer" << QVariantMap() << necessary;
+            QTest::addRow("%s date", which) << "date" << QVariantMap() << necessary;
+            QTest::addRow("%s date and time", which) << "timestamp" << QVariantMap() << necessary;
+            QTest::addRow("%s link", which) << "link" << link << necessary;
+        }
+    }
+
+    void requiredEditorsShowTheMark()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QVariantMap, properties);
+        QFETCH(bool, necessary);
+        if (!styleHelper)
+            new StyleHelper(this);
+        QVERIFY2(styleHelper->getStyleSheet(QStringLiteral("widget")).contains(QStringLiteral("#fff4d6")),
+                 "the theme's sheet of the field widgets");
+        QWidget host;
+        new QVBoxLayout(&host);
+        host.resize(360, 80);
+        FieldInfo info = zvfieldeditstest::field(editType, QStringLiteral("Поле"), properties);
+        info.necessaryField = necessary;
+        FieldEdit *edit = FieldEditCreator::createFieldEdit(info, nullptr, &host);
+        QVERIFY(edit && edit->widget());
+        host.layout()->addWidget(edit->widget());
+        edit->setReadOnly(false);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *line = qobject_cast<QLineEdit *>(edit->focusWidget());
+        QVERIFY(line);
+        QCoreApplication::processEvents();
+        // Right of the text and the placeholder.
+        const QColor background = line->grab().toImage().pixelColor(line->width() - 6, line->height() / 2);
+        QCOMPARE(background.name() == QLatin1String("#fff4d6"), necessary);
+        delete edit;
+    }
 
     void textFormatsGiveValidatorAndMask_data()
     {

@@ -3,6 +3,8 @@
 #include "objectguihelper/objectguihelper.h"
 
 #include "flowlayout.h"
+#include "objectbasetemplate.h"
+#include "objects/objectbasecreator.h"
 #include "objecttemplateproperties.h"
 
 #include <QDataStream>
@@ -72,6 +74,8 @@ private slots:
     void dropsOfFormDataAreReported();
     void eventSubscriptionsNarrow();
     void enclosingFramesOfListedWidgets();
+    void childrenMadeAlonePlacedLaterAreNamed_data();
+    void childrenMadeAlonePlacedLaterAreNamed();
 };
 
 void TestObjectWidget::initTestCase()
@@ -423,4 +427,52 @@ void TestObjectWidget::enclosingFramesOfListedWidgets()
 }
 
 QTEST_MAIN(TestObjectWidget)
+// An object widget made without a parent (as the options dialog and the
+// template parameters dialog make their field frames) and placed by a
+// container afterwards is named for the accessibility bus after its object
+// when the container takes it; a button keeps its own text for a name, a
+// name given before stays, and one never placed stays a window unnamed.
+void TestObjectWidget::childrenMadeAlonePlacedLaterAreNamed_data()
+{
+    QTest::addColumn<QString>("objectClass");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a frame") << "testFrame" << "" << true << "panel";
+    QTest::newRow("a frame with its own name") << "testFrame" << "Своё имя" << true << "Своё имя";
+    QTest::newRow("a button") << "testButton" << "" << true << "";
+    QTest::newRow("a frame never placed") << "testFrame" << "" << false << "";
+}
+
+void TestObjectWidget::childrenMadeAlonePlacedLaterAreNamed()
+{
+    QFETCH(QString, objectClass);
+    QFETCH(QString, given);
+    QFETCH(bool, placed);
+    QFETCH(QString, named);
+    ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"testFrame\" name=\"form\"/>"));
+    QVERIFY(form);
+    auto *childTemplate = new ObjectBaseTemplate();
+    childTemplate->setObjectType(QStringLiteral("widget"));
+    childTemplate->setObjectClass(objectClass);
+    childTemplate->setObjectName(QStringLiteral("panel"));
+    ObjectWidget *child = ObjectWidgetCreator::createObjectWidget(childTemplate, ObjectPropertyList(), nullptr, nullptr, true);
+    QVERIFY(child && child->getWidget());
+    QWidget *widget = child->getWidget();
+    if (!given.isEmpty())
+        widget->setAccessibleName(given);
+    child->refreshWidget();
+    QVERIFY(widget->parentWidget() == nullptr);
+    if (placed) {
+        form->addChildWidget(widget, child);
+        QCOMPARE(widget->parentWidget(), form->getWidget());
+    }
+    QCOMPARE(widget->accessibleName(), named);
+    if (placed) {
+        widget->setParent(nullptr);
+    }
+    delete child;
+    objectGuiHelper->deleteObject(form);
+}
+
 #include "tst_objectwidget.moc"
