@@ -1,5 +1,7 @@
 #include "securityhelper.h"
 
+#include <algorithm>
+
 #include "datahelper.h"
 #include "dbutils.h"
 #include "log.h"
@@ -1093,6 +1095,17 @@ bool SecurityHelper::rowStored(const QString &dataPurpose, quint64 rowId)
     return !result.isEmpty();
 }
 
+bool SecurityHelper::usersSecretsUnread(const QString &dataPurpose)
+{
+    followCurrentUser();
+    if (superUser)
+        return false;
+    QString alias;
+    QString entity;
+    objectNames(dataUnitObject(dataPurpose), alias, entity);
+    return alias == QStringLiteral("Пользователи");
+}
+
 bool SecurityHelper::changesUsersSecret(const QString &dataPurpose, quint64 objectId, const QList<FieldInfo> &fieldInfos)
 {
     followCurrentUser();
@@ -1377,9 +1390,21 @@ quint64 SecurityHelper::partRowOwnerId(const QString &dataPurpose, quint64 rowId
 }
 
 ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, quint64 objectId,
-                                                   const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
+                                                   const QList<FieldInfo> &writtenFields, bool isPrivilegeMode)
 {
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::updateObject" << dataPurpose << "id" << objectId;
+    // A user who is no administrator reads a user's digest and salt as
+    // nothing (the translator): a form of his writes them back empty, which
+    // leaves them as stored; any other value is his to be refused below.
+    QList<FieldInfo> fieldInfos = writtenFields;
+    if (!isPrivilegeMode && securityHelper && securityHelper->usersSecretsUnread(dataPurpose))
+        fieldInfos.erase(std::remove_if(fieldInfos.begin(), fieldInfos.end(),
+                                        [](const FieldInfo &field) {
+                                            return (field.fieldMetaAlias == QStringLiteral("Пароль")
+                                                    || field.fieldMetaAlias == QStringLiteral("Соль"))
+                                                   && field.currentValue.toString().isEmpty();
+                                        }),
+                         fieldInfos.end());
     if (platformTableRefused(dataPurpose, isPrivilegeMode)) {
         ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";
         return accessDeniedResult();

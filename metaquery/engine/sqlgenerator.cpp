@@ -125,6 +125,25 @@ struct TypeAliasScope
     ~TypeAliasScope() { --typeAliasWanted; }
 };
 
+// A user's password digest and salt ("Пароль", "Соль" of "Пользователи")
+// reach no reader who is no administrator: in a select list or a
+// RETURNING list (while this is above 0 on this thread) they read as NULL,
+// anywhere else (a condition, a sort, a grouping, a value written) they
+// fail the statement. Only the login check, privileged, reads them.
+thread_local int secretsReadAsNull = 0;
+
+struct SecretsAsNullScope
+{
+    SecretsAsNullScope() { ++secretsReadAsNull; }
+    ~SecretsAsNullScope() { --secretsReadAsNull; }
+};
+
+bool isUsersSecret(const DBTableInner *table, const QString &field)
+{
+    return table && table->alias == QStringLiteral("Пользователи")
+           && (field == QStringLiteral("Пароль") || field == QStringLiteral("Соль"));
+}
+
 // The text of the sub-queries generated and not yet written into their
 // statement, on this thread, in the translation under way (reset where
 // generateSql is entered from outside). A sub-query's text is written
@@ -471,6 +490,7 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
             // Each value reads its links in its own sub-query.
             node->writtenJoins.clear();
             ExpressionSql x;
+            const SecretsAsNullScope listed;
             r = generateExpression(node->returning[n], x, node, true, privilegMode);
             if (r.code != 0)
                 return r;
@@ -1083,6 +1103,18 @@ ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSq
         return generateFieldPath(step, out, node, viewMode, simpleSQL, privilegMode);
     }
     if (mqtext::isName(j.joinMode, "simple")) {
+        if (!fullAccess && !privilegMode && parent && mqtext::isName(parent->kind, "table")
+            && isUsersSecret(parent->table, j.name)) {
+            if (secretsReadAsNull <= 0)
+                return ErrorCode(31, parent->table->alias + QStringLiteral(" (") + j.name + QLatin1Char(')'));
+            out.text = QStringLiteral("NULL");
+            out.sqlType = j.fieldType.nameBaseType;
+            if (typeAliasWanted)
+                out.typeAliasText = quoted(j.fieldType.alias);
+            if (!simpleSQL)
+                out.typeText = mqtext::number(j.fieldType.idType);
+            return ErrorCode();
+        }
         const QString p = parentAlias.isEmpty() ? j.column : parentAlias + QLatin1Char('.') + j.column;
         const bool fromQuery = parent && mqtext::isName(parent->kind, "query");
         out.text = p + (viewMode && fromQuery ? QStringLiteral("_view") : QString());
@@ -1222,6 +1254,17 @@ ErrorCode TranslatorCore::getSetList(QStringList &list, const QueryInfoPtr &node
         const auto &value = item.elements.at(2);
         QString valueSql;
         if (isWrittenByElement(value, *node)) {
+            // A digest or a salt copied into another column would be read there.
+            if (!fullAccess && !node->privilegMode && mqtext::isName(value.kind, "field"))
+                if (const QueryFieldItem *source = node->findNamedItem(value.text))
+                    if (source->resolution && !source->resolution->next.isEmpty()
+                        && source->resolution->next.first()->node) {
+                        const QueryJNode &j = *source->resolution->next.first()->node;
+                        const QueryJNodePtr owner = j.parentNode();
+                        if (owner && mqtext::isName(owner->kind, "table") && isUsersSecret(owner->table, j.name))
+                            return ErrorCode(31, owner->table->alias + QStringLiteral(" (") + j.name
+                                                     + QLatin1Char(')'));
+                    }
             valueSql = elementToSql(value, node);
         } else {
             // A function call, a sub-query or a field behind a link: written
@@ -1819,13 +1862,22 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
             // A star is no column to group by.
             if (takeNumberEntry(i + 1) >= 0)
                 return ErrorCode(32);
+            // A star over the users' table would read every digest.
+            if (!fullAccess && !privilegMode)
+                for (const QuerySourceItem &source : node->sources)
+                    if (mqtext::isName(source.kind, "table") && source.table
+                        && source.table->alias == QStringLiteral("Пользователи"))
+                        return ErrorCode(31, source.table->alias + QStringLiteral(" (Пароль)"));
             addColumn(starOverSources(*node), QLatin1String(), QString(), QLatin1String());
             viewColumns.append(afterStar ? rawColumnAfterStar : columnCount);
             afterStar = true;
             continue;
         }
         ExpressionSql x;
-        r = generateExpression(item, x, node, simpleSQL, privilegMode);
+        {
+            const SecretsAsNullScope listed;
+            r = generateExpression(item, x, node, simpleSQL, privilegMode);
+        }
         if (r.code != 0)
             return r;
         if (x.text.isEmpty())
@@ -2084,6 +2136,7 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
     }
 
     QStringList returning;
+    const SecretsAsNullScope listed;
     for (int i = 0; i < node->returning.size(); ++i) {
         target->sqlAlias.clear();
         node->writtenJoins.clear();
@@ -2221,6 +2274,7 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
             // Each value reads its links in its own sub-query.
             node->writtenJoins.clear();
             ExpressionSql x;
+            const SecretsAsNullScope listed;
             r = generateExpression(node->returning[i], x, node, true, privilegMode);
             if (r.code != 0)
                 return r;

@@ -524,6 +524,90 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // A user's password digest and salt reach no reader who is no
+    // administrator, whatever rights he holds on "Пользователи": in a
+    // select list (a sub-query's too) and a data unit they read as
+    // nothing; a condition, a sort, a grouping, a star over the table or a
+    // value written from them fails the statement. The administrator reads
+    // them; the login check reads them privileged.
+    void usersSecretsReachNoReader_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("select list") << "SELECT Пользователи.Код AS Код, Пользователи.Пароль AS Пароль, Пользователи.Соль "
+                                        "AS Соль FROM Пользователи AS Пользователи WHERE Пользователи.Код = 6400"
+                                     << true;
+        QTest::newRow("sub-query's select list")
+            << "SELECT x.p AS Пароль, x.s AS Соль, x.k AS Код FROM (SELECT п.Пароль AS p, п.Соль AS s, п.Код AS k "
+               "FROM Пользователи п) x WHERE x.k = 6400"
+            << true;
+        QTest::newRow("condition") << "SELECT п.Код AS Код FROM Пользователи п WHERE п.Пароль = 'stored-digest'" << false;
+        QTest::newRow("condition in a sub-query")
+            << "SELECT г.Код AS Код FROM Номенклатура г WHERE г.Код IN (SELECT п.Код FROM Пользователи п WHERE п.Соль "
+               "LIKE 's%')"
+            << false;
+        QTest::newRow("sort") << "SELECT п.Код AS Код FROM Пользователи п ORDER BY п.Соль" << false;
+        QTest::newRow("grouping") << "SELECT п.Код AS Код FROM Пользователи п GROUP BY п.Код, п.Пароль" << false;
+        QTest::newRow("star") << "SELECT * FROM Пользователи п" << false;
+        QTest::newRow("value written") << "UPDATE Пользователи SET Наименование = Пароль WHERE Код = 6400" << false;
+    }
+
+    void usersSecretsReachNoReader()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, runs);
+        const QString stored = storedUserRow(6400);
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = "
+                                           "'stored-salt' WHERE id = 6400")));
+        QVERIFY(m_db.runSql(storekeepersWriteUsers()));
+        const auto restore = qScopeGuard([this, stored] {
+            logIn(adminId, QStringLiteral("admin"));
+            m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
+                                       "'dict_users'; UPDATE s_content.dict_users SET %1 WHERE id = 6400")
+                            .arg(stored));
+        });
+        const QString name = value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 6400"));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult limited =
+            queryExecutor->execQuery(text, QueryParams(3, QStringList{"Код", "Пароль", "Соль"}), false,
+                                     QueryBindValueList(), QueryBindValueList(), false, false,
+                                     DBUtils::defaultConnectionName);
+        QCOMPARE(limited.result, runs);
+        if (runs) {
+            QCOMPARE(limited.records.size(), 1);
+            const QVariant row = limited.records.first();
+            QCOMPARE(limited.getRecordValue(QStringLiteral("Код"), row).toULongLong(), quint64(6400));
+            QCOMPARE(limited.getRecordValue(QStringLiteral("Пароль"), row).toString(), QString());
+            QCOMPARE(limited.getRecordValue(QStringLiteral("Соль"), row).toString(), QString());
+        } else {
+            QVERIFY2(limited.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(limited.errorDetailStr));
+        }
+        QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 6400")), name);
+
+        // The data unit of the users' dictionary reads them as nothing; his
+        // change of the name through it keeps them as stored.
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(users, ObjectInfo(), ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh({QStringLiteral("Пользователи.Код = 6400")}, QStringList(), QStringList(), QStringList(), true);
+        QCOMPARE(unit->getDataItemsCount(), 1);
+        QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Пароль"), 0).toString(), QString());
+        QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Соль"), 0).toString(), QString());
+        QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
+        for (FieldInfo &field : fields)
+            if (field.fieldMetaAlias == QStringLiteral("Наименование"))
+                field.currentValue = QStringLiteral("Иванов Т. Т.");
+        QCOMPARE(objectDataHelper->updateObject(purposeOf(users), 6400, fields, false).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(value(QStringLiteral("SELECT name || '|' || password_hash || '|' || salt FROM s_content.dict_users "
+                                      "WHERE id = 6400")),
+                 QStringLiteral("Иванов Т. Т.|stored-digest|stored-salt"));
+
+        // The administrator reads them.
+        logIn(adminId, QStringLiteral("admin"));
+        const QueryResult full = run(QStringLiteral("SELECT п.Соль AS Соль FROM Пользователи п WHERE п.Код = 6400"));
+        QVERIFY(full.result);
+        QCOMPARE(full.getRecordValue(0).toString(), QStringLiteral("stored-salt"));
+    }
+
     // No statement form sets a stored user's "Пароль", "Соль" or "Код" for
     // one who is no administrator, whatever rights he holds on
     // "Пользователи": an INSERT whose conflict updates the stored row, an
