@@ -105,6 +105,24 @@ QString UsersHelper::passwordHash(const QString &salt, const QString &password)
         QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
+// A password stored in the old form (one SHA-1 over the salt and the
+// password, which a digest read could be tried against at billions a
+// second) is stored as a PBKDF2 digest once it has matched: the old form is
+// accepted at that one login. A failed write leaves the login as it was.
+void UsersHelper::upgradePasswordDigest(quint64 userId, const QString &password)
+{
+    if (!queryExecutor || userId == 0 || password.isEmpty())
+        return;
+    const QueryExecutor::QueryResult written = queryExecutor->execQuery(
+        QStringLiteral("UPDATE Справочник.Пользователи SET Пароль = :digest, Соль = '' WHERE Код = :id"),
+        QueryExecutor::QueryParams(), true,
+        QueryBindValueList{QueryBindValue(QStringLiteral("digest"), zvnet::passwordDigest(password)),
+                           QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(userId))},
+        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+    ZV_LOG(Log::ObjectsData) << "UsersHelper::Password of user" << userId << "stored as a PBKDF2 digest:"
+                             << (written.result ? "done" : "not written");
+}
+
 bool UsersHelper::passwordMatches(const QString &salt, const QString &password, const QString &stored)
 {
     if (stored.isEmpty())
@@ -419,6 +437,8 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
                     ++count;
                     setLastErrorMap(wrongLoginText, QString(), QString());
                     working.clear();
+                } else if (!zvnet::isPasswordDigest(stored)) {
+                    upgradePasswordDigest(working.id, working.password);
                 }
             }
 

@@ -57,6 +57,7 @@ public:
     // key) as the record form's password editor writes it, whose salt is
     // its own. An empty stored value matches no password.
     static bool passwordMatches(const QString &salt, const QString &password, const QString &stored);
+    static void upgradePasswordDigest(quint64 userId, const QString &password);
     // The error map's layout, shared with the login client: the three texts
     // always together (none when all are empty), the block times on top.
     static void fillErrorMap(QVariantMap &map, const QString &text, const QString &informativeText,

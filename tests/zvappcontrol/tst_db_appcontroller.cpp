@@ -29,6 +29,7 @@
 #include "translator.h"
 #include "translatorproxy.h"
 #include "usersettings.h"
+#include "passworddigest.h"
 #include "usershelper.h"
 
 #include <QCryptographicHash>
@@ -382,6 +383,10 @@ void TestAppController::checkUserPassword()
         QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET salt = 's4lt', password_hash = '%1' "
                                          "WHERE login = 'storekeeper'")
                               .arg(storedHash)));
+    // The demo seeds the form's digests, no SHA-1.
+    if (storedHash.isEmpty())
+        QVERIFY(zvnet::isPasswordDigest(
+            db.query(QStringLiteral("SELECT password_hash FROM s_content.dict_users WHERE login = 'admin'")).value(0)));
     UserInfo user;
     user.appName = storedHash.isEmpty() ? QStringLiteral("admin") : QStringLiteral("storekeeper");
     user.password = typed;
@@ -398,6 +403,16 @@ void TestAppController::checkUserPassword()
         QCOMPARE(row.value(QStringLiteral("Наименование")).toString(), result.viewName);
         QVERIFY(usersHelper->checkedUserRow(QStringLiteral("someone-else"), result.id).isEmpty());
         QVERIFY(usersHelper->checkedUserRow(user.appName, result.id + 1).isEmpty());
+        // A password that matched is kept as a PBKDF2 digest from then on
+        // (an old SHA-1 one is replaced at this login), and matches again.
+        if (mode == QLatin1String("app")) {
+            const QString kept = db.query(QStringLiteral("SELECT password_hash FROM s_content.dict_users WHERE login = '%1'")
+                                              .arg(user.appName))
+                                     .value(0);
+            QVERIFY2(zvnet::isPasswordDigest(kept), qPrintable(kept));
+            QVERIFY(zvnet::matchesPasswordDigest(typed, kept));
+            QCOMPARE(usersHelper->checkUser(user, mode, QString(), QString(), true).id, result.id);
+        }
     } else {
         QCOMPARE(result.id, quint64(0));
         QCOMPARE(usersHelper->getLastErrorMap().value(QStringLiteral("text")).toString(), wrongLogin);

@@ -2248,17 +2248,38 @@ SELECT setval(pg_get_serial_sequence('s_content.dict_events', 'id'),
 -- ---------------------------------------------------------------------------
 -- The passwords are a setting of whoever loads the demo, never part of this
 -- file: the psql variable demo_users_password, else the environment variable
--- ZV_DEMO_USERS_PASSWORD. Each user gets a random salt and the lower-case
--- hexadecimal SHA-1 of the salt followed by the password. Without the setting
--- the users keep no password and cannot log in as application users.
+-- ZV_DEMO_USERS_PASSWORD. Each user gets the digest the record form's
+-- password editor writes: PBKDF2 with HMAC-SHA-256, 20000 rounds, over a
+-- random salt of 16 bytes of his own, "pbkdf2-sha256$20000$<salt>$<key>"
+-- (Base64); the salt column stays empty. Without the setting the users keep
+-- no password and cannot log in as application users.
 \if :{?demo_users_password}
 \else
 \getenv demo_users_password ZV_DEMO_USERS_PASSWORD
 \endif
 \if :{?demo_users_password}
 CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA public;
-UPDATE s_content.dict_users SET salt = encode(public.gen_random_bytes(8), 'hex');
-UPDATE s_content.dict_users SET password_hash = encode(public.digest(convert_to(salt || :'demo_users_password', 'UTF8'), 'sha1'), 'hex');
+CREATE FUNCTION pg_temp.zv_demo_digest(password text) RETURNS text LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    salt bytea := public.gen_random_bytes(16);
+    key bytea := convert_to(password, 'UTF8');
+    u bytea;
+    t bit(256);
+    derived bytea := ''::bytea;
+BEGIN
+    u := public.hmac(salt || '\x00000001'::bytea, key, 'sha256');
+    t := ('x' || encode(u, 'hex'))::bit(256);
+    FOR i IN 2..20000 LOOP
+        u := public.hmac(u, key, 'sha256');
+        t := t # ('x' || encode(u, 'hex'))::bit(256);
+    END LOOP;
+    FOR i IN 0..31 LOOP
+        derived := derived || set_byte('\x00'::bytea, 0, substring(t FROM i * 8 + 1 FOR 8)::bit(8)::int);
+    END LOOP;
+    RETURN 'pbkdf2-sha256$20000$' || encode(salt, 'base64') || '$' || encode(derived, 'base64');
+END
+$$;
+UPDATE s_content.dict_users SET salt = '', password_hash = pg_temp.zv_demo_digest(:'demo_users_password');
 \endif
 
 COMMIT;
