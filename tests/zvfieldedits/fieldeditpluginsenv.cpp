@@ -6,11 +6,14 @@
 #include "objecthelper.h"
 #include "objectproperty.h"
 #include "objects/objectbasecreator.h"
+#include "objects/objectcomponent.h"
 
 #include "objectdatatestenv.h"
 #include "platformtestenv.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QPluginLoader>
@@ -98,6 +101,21 @@ void initWithoutDatabase(const QList<FieldEditCreator *> &creators)
     for (FieldEditCreator *creator : creators)
         FieldEditCreator::addFieldEditCreator(creator);
     objectGuiHelper->init();
+}
+
+bool registerComponentFile(const QString &dir, const QString &objectClass, const QString &children)
+{
+    const QString path = QDir(dir).filePath(objectClass + QStringLiteral(".gui"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n"
+                              "<component class=\"%1\" name=\"Компонент\">%2</component>\n</gui>\n")
+                   .arg(objectClass, children)
+                   .toUtf8());
+    file.close();
+    ObjectComponentCreator::loadComponentCreator(path, QString(), false);
+    return qobject_cast<ObjectComponentCreator *>(ObjectBaseCreator::getObjectCreator(objectClass).data()) != nullptr;
 }
 
 } // namespace zvfieldeditplugintest

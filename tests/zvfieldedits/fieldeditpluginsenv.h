@@ -44,6 +44,11 @@ QString takeLog();
 // database (the editors that need none).
 void initWithoutDatabase(const QList<FieldEditCreator *> &creators);
 
+// A composite component of the class registered as the program registers
+// one: a component file "<class>.gui" under dir whose root holds the given
+// child widgets (template text). False when it is not registered.
+bool registerComponentFile(const QString &dir, const QString &objectClass, const QString &children);
+
 } // namespace zvfieldeditplugintest
 
 // A dialog component stand-in: an object widget without a widget that

@@ -16,6 +16,7 @@
 #include "formtestutil.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -29,17 +30,26 @@ FieldInfo overloadField()
     return info;
 }
 
-// A composite component stand-in: a frame with a frame and a button inside,
-// and a composite component of its own (whose children are its own affair).
-const char componentBody[] =
-    "<widget class=\"testDialog\" name=\"Компонент\">"
+// A composite component: a frame with a button inside, a button, and a
+// composite component of its own (whose children are its own affair),
+// registered from its component file.
+const char componentChildren[] =
     "<widget class=\"testDialog\" name=\"frame1\">"
     "<widget class=\"testButton\" name=\"label1\"/>"
     "</widget>"
     "<widget class=\"testButton\" name=\"button2\"/>"
     "<widget class=\"testNested\" name=\"inner\">"
     "<widget class=\"testButton\" name=\"innerButton\"/>"
-    "</widget>"
+    "</widget>";
+
+// A button, then a child that is gone by the time its rows come (it goes
+// at the first refresh of the wait dialog once the component is made,
+// though the component listed it), then the nested component.
+const char gapChildren[] =
+    "<widget class=\"testButton\" name=\"button2\"/>"
+    "<widget class=\"testVanishing\" name=\"frame1\"/>"
+    "<widget class=\"testNested\" name=\"inner\">"
+    "<widget class=\"testButton\" name=\"innerButton\"/>"
     "</widget>";
 
 // A frame that presents itself as a composite component.
@@ -56,30 +66,32 @@ public:
     NestedComponentCreator() : WidgetCreator(QStringLiteral("testNested")) { objectIconName = QStringLiteral("menu/component"); }
 };
 
-class ComponentCreator : public ObjectWidgetCreator
+// The child that goes: each one made is kept, and deleted at the first
+// refresh after its component's children are all made.
+QList<QPointer<ObjectBase>> vanishing;
+
+class VanishingCreator : public ObjectWidgetCreator
 {
 public:
-    ComponentCreator() { objectClass = QStringLiteral("testComponent"); }
+    VanishingCreator() { objectClass = QStringLiteral("testVanishing"); }
     ObjectBase *construct(const ObjectPropertyList &properties) override
     {
-        Q_UNUSED(properties)
-        return zvfieldeditstest::buildForm(QString::fromUtf8(componentBody));
+        auto *object = new TestDialog(properties);
+        vanishing << QPointer<ObjectBase>(object);
+        return object;
     }
 };
 
-// The same component, with its first child gone once it was built (the
-// parent still lists it).
-class GapComponentCreator : public ObjectWidgetCreator
+// A registered class with children that is no composite component.
+class PlainCreator : public ObjectWidgetCreator
 {
 public:
-    GapComponentCreator() { objectClass = QStringLiteral("testGapComponent"); }
+    PlainCreator() { objectClass = QStringLiteral("testPlain"); }
     ObjectBase *construct(const ObjectPropertyList &properties) override
     {
         Q_UNUSED(properties)
-        ObjectWidget *form = zvfieldeditstest::buildForm(QString::fromUtf8(componentBody));
-        if (form && !form->getOwnChildObjects().isEmpty())
-            delete form->getOwnChildObjects().first().data();
-        return form;
+        return zvfieldeditstest::buildForm(QStringLiteral("<widget class=\"testDialog\" name=\"Виджет\">%1</widget>")
+                                               .arg(QString::fromUtf8(componentChildren)));
     }
 };
 
@@ -100,6 +112,8 @@ class QuickOverrideTest : public QObject
 
 private:
     QWidget m_host;
+    QTemporaryDir m_components;
+    QObject m_vanish;
 
     std::unique_ptr<QuickOverridePropertiesFieldEdit> makeEdit(ChangesChecker *checker = nullptr)
     {
@@ -119,9 +133,23 @@ private slots:
     {
         zvfieldeditplugintest::initWithoutDatabase({new QuickOverridePropertiesFieldEditCreator()});
         TestSettingsDialog::registerAs(QStringLiteral("FastOverloadSettingsDialog"));
-        ObjectWidgetCreator::addObjectWidgetCreator(new ComponentCreator());
         ObjectWidgetCreator::addObjectWidgetCreator(new NestedComponentCreator());
-        ObjectWidgetCreator::addObjectWidgetCreator(new GapComponentCreator());
+        ObjectWidgetCreator::addObjectWidgetCreator(new VanishingCreator());
+        ObjectWidgetCreator::addObjectWidgetCreator(new PlainCreator());
+        QVERIFY(m_components.isValid());
+        QVERIFY(zvfieldeditplugintest::registerComponentFile(m_components.path(), QStringLiteral("testComponent"),
+                                                             QString::fromUtf8(componentChildren)));
+        QVERIFY(zvfieldeditplugintest::registerComponentFile(m_components.path(), QStringLiteral("testGapComponent"),
+                                                             QString::fromUtf8(gapChildren)));
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &m_vanish,
+                [](qlonglong, bool *, bool) {
+                    for (const QPointer<ObjectBase> &child : qAsConst(vanishing)) {
+                        ObjectBase *parent = child ? child->getParentObject() : nullptr;
+                        if (parent && parent->isChildObjectsCreated())
+                            delete child.data();
+                    }
+                },
+                Qt::DirectConnection);
     }
 
     void pluginFileServesTheField()
@@ -290,9 +318,30 @@ private slots:
         QCOMPARE(groupIds, (QList<quint64>{1, 4, 6}));
     }
 
-    // A first-level child gone since the component listed it still uses up
-    // its number (and the one before it, its auto group's): the rows after
-    // it are numbered as though it were there without children.
+    // Rows come of a composite component only, made afresh from its file:
+    // a registered class that is no component (whose objects take no
+    // overrides) and a class nobody registered give none.
+    void onlyAComponentGivesRows_data()
+    {
+        QTest::addColumn<QString>("componentClass");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a component") << "testComponent" << 4;
+        QTest::newRow("a class that is no component") << "testPlain" << 0;
+        QTest::newRow("no such class") << "testNobody" << 0;
+    }
+
+    void onlyAComponentGivesRows()
+    {
+        QFETCH(QString, componentClass);
+        QFETCH(int, rows);
+        auto edit = makeEdit();
+        show(edit.get(), QStringLiteral(R"({"componentClass": "%1"})").arg(componentClass));
+        QCOMPARE(edit->getChildObjectsRows().size(), rows);
+    }
+
+    // A first-level child gone since the component listed it (here after
+    // the first child's rows) still takes the number it stood at: the rows
+    // after it are numbered one on, as though it stood there.
     void goneChildKeepsItsNumbers()
     {
         auto edit = makeEdit();
@@ -302,8 +351,8 @@ private slots:
         for (const QVariant &row : rows)
             paths << row.toMap().value(QStringLiteral("name")).toString();
         QCOMPARE(paths, (QStringList{"button2", "inner"}));
-        QCOMPARE(rowNumbers(rows, QStringLiteral("id")), (QList<quint64>{3, 5}));
-        QCOMPARE(rowNumbers(rows, QStringLiteral("autoGroupId")), (QList<quint64>{2, 4}));
+        QCOMPARE(rowNumbers(rows, QStringLiteral("id")), (QList<quint64>{2, 5}));
+        QCOMPARE(rowNumbers(rows, QStringLiteral("autoGroupId")), (QList<quint64>{1, 4}));
     }
 
     // Building the rows keeps the wait dialog alive: it is refreshed after

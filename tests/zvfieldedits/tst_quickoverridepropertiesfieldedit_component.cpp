@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -31,24 +32,13 @@ FieldInfo overloadField()
     return info;
 }
 
-const char componentBody[] =
-    "<widget class=\"testDialog\" name=\"Компонент\">"
+// A composite component of a frame with a button inside and a button,
+// registered from its component file.
+const char componentChildren[] =
     "<widget class=\"testDialog\" name=\"frame1\">"
     "<widget class=\"testButton\" name=\"label1\"/>"
     "</widget>"
-    "<widget class=\"testButton\" name=\"button2\"/>"
-    "</widget>";
-
-class ComponentCreator : public ObjectWidgetCreator
-{
-public:
-    ComponentCreator() { objectClass = QStringLiteral("testComponent"); }
-    ObjectBase *construct(const ObjectPropertyList &properties) override
-    {
-        Q_UNUSED(properties)
-        return zvfieldeditstest::buildForm(QString::fromUtf8(componentBody));
-    }
-};
+    "<widget class=\"testButton\" name=\"button2\"/>";
 
 QToolButton *buttonWithText(QWidget *dialog, const QString &text)
 {
@@ -88,14 +78,17 @@ class QuickOverrideComponentTest : public QObject
 
 private:
     QWidget m_host;
+    QTemporaryDir m_components;
 
 private slots:
     void initTestCase()
     {
         zvfieldeditplugintest::initWithoutDatabase({new QuickOverridePropertiesFieldEditCreator()});
-        ObjectWidgetCreator::addObjectWidgetCreator(new ComponentCreator());
         objectGuiHelper->setUseScriptsFromFiles(true);
         ObjectComponentCreator::loadComponentCreators();
+        QVERIFY(m_components.isValid());
+        QVERIFY(zvfieldeditplugintest::registerComponentFile(m_components.path(), QStringLiteral("testComponent"),
+                                                             QString::fromUtf8(componentChildren)));
         QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("FastOverloadSettingsDialog")));
     }
 

@@ -8,6 +8,7 @@
 #include "objecthelper.h"
 #include "objectproperty.h"
 #include "objects/objectbasecreator.h"
+#include "objects/objectcomponent.h"
 #include "stylehelper.h"
 #include "systemutils.h"
 
@@ -190,13 +191,22 @@ QVariantList QuickOverridePropertiesFieldEdit::getChildObjectsRows()
     const QString componentClass = valueMap.value(componentClassKey).toString();
     if (componentClass.isEmpty())
         return rows;
-    // The component made once, unshown, to read its child objects.
-    auto *componentTemplate = new ObjectBaseTemplate();
-    componentTemplate->setObjectType(QStringLiteral("widget"));
-    componentTemplate->setObjectClass(componentClass);
-    componentTemplate->setObjectName(componentClass);
-    ObjectWidget *component =
-        ObjectWidgetCreator::createObjectWidget(componentTemplate, ObjectPropertyList(), nullptr, nullptr, true);
+    // A composite component's class only (the overrides apply to nothing
+    // else); its creator made afresh from its file, and the component made
+    // once from that template, unshown, to read its child objects.
+    const QPointer<ObjectBaseCreator> registered = ObjectBaseCreator::getObjectCreator(componentClass);
+    auto *componentCreator = qobject_cast<ObjectComponentCreator *>(registered.data());
+    if (!componentCreator)
+        return rows;
+    const QScopedPointer<ObjectComponentCreator> fresh(
+        ObjectComponentCreator::createComponentCreator(componentCreator->getComponentFilePath(), QString(), false));
+    if (!fresh || !fresh->getObjectTemplate())
+        return rows;
+    // The object tree owns the template it is made of: a copy of the
+    // creator's, as the creator builds its own.
+    auto *componentTemplate = new ObjectBaseTemplate(fresh->getObjectTemplate());
+    ObjectBase *component =
+        ObjectBaseCreator::createObject(componentTemplate, ObjectPropertyList(), QVariantMap(), QString(), nullptr);
     if (!component) {
         ObjectBaseTemplate::deleteTree(componentTemplate);
         return rows;
