@@ -73,6 +73,7 @@ public:
         updateTriggers();
         updateProcedures();
         deleteChanges = columnDrops + deleteChanges;
+        addChanges += domainDropsLast;
     }
 
 private:
@@ -169,7 +170,17 @@ private:
                                            .arg(type.alias, type.name, type.comment, type.dbType),
                                        entry(removal, QStringLiteral("Удалён тип"), entity, type.alias, type.name,
                                              type.objectInfo, type.comment, QString()));
-            drop(Statements::dropDomain(type), id);
+            // A column may still be of the domain until this update retypes
+            // it: the domain goes after every other statement, unless a type
+            // of this update takes its name (then it goes first, before the
+            // new one is made).
+            bool nameTaken = false;
+            for (const Type &kept : target.types)
+                nameTaken = nameTaken || kept.name == type.name;
+            if (nameTaken)
+                drop(Statements::dropDomain(type), id);
+            else
+                domainDropsLast.append(Change(Statements::dropDomain(type), id));
         }
     }
 
@@ -273,6 +284,35 @@ private:
                     .arg(table.schema, old.name, table.name),
                 id);
             add(QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3;").arg(table.schema, old.name, table.name), id);
+            // The indexes of its link and view columns and its history and
+            // version triggers are named after the table and follow it, as
+            // a fresh creation names them: a later drop finds them by the
+            // table's name, and so does the switch of the version trigger
+            // around a serial number made anew in this update.
+            for (const Field &field : old.fields) {
+                const auto renameIndex = [&](QString (*indexName)(const QString &, const QString &)) {
+                    add(QStringLiteral("ALTER INDEX IF EXISTS %1.%2 RENAME TO %3;")
+                            .arg(table.schema, indexName(old.name, field.name), indexName(table.name, field.name)),
+                        id);
+                };
+                if (field.typeTableId != 0)
+                    renameIndex(&Statements::linkIndexName);
+                if (Statements::viewIndexed(*helper, old, field))
+                    renameIndex(&Statements::viewIndexName);
+            }
+            // A trigger made under a name of the table before an earlier
+            // rename is left as it is.
+            const auto renameTrigger = [&](const QString &kind) {
+                add(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = '%1.%3'::regclass "
+                                   "AND tgname = 'trg_%2_%4') THEN ALTER TRIGGER trg_%2_%4 ON %1.%3 RENAME TO "
+                                   "trg_%3_%4; END IF; END $$;")
+                        .arg(table.schema, old.name, table.name, kind),
+                    id);
+            };
+            if (old.writeHistory && table.writeHistory)
+                renameTrigger(QStringLiteral("write_history"));
+            if (old.writeVersion && table.writeVersion)
+                renameTrigger(QStringLiteral("version_changed"));
         }
         if (old.comment != table.comment) {
             const DBSerial id = tableChange(QStringLiteral("Изменен комментарий"), old.comment, table.comment);
@@ -1028,6 +1068,7 @@ private:
     QList<Change> &addChanges;
     QList<Change> &commentChanges;
     QList<Change> columnDrops;
+    QList<Change> domainDropsLast;
     // The columns of the table at hand that are dropped and added again,
     // with the number of the change that does it.
     QMap<QString, DBSerial> recreatedColumns;

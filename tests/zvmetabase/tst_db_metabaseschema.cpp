@@ -154,6 +154,42 @@ private:
         return lines;
     }
 
+    // The demo made from its metadata after setup, the rows data written,
+    // then the update to the metadata change makes, run on it; the first
+    // change described begins with description.
+    void runUpdate(zvtest::TestDatabase &db, const QString &setup, const QString &data, const QString &change,
+                   const QString &description)
+    {
+        QVERIFY(openDemo(db));
+        QString error;
+        const OH::MetaBaseSchema demo = assemble(QStringLiteral("s_content_meta"));
+        if (!setup.isEmpty())
+            QVERIFY2(db.runSql(setup + QStringLiteral("SELECT s_content_meta.f_copy_metadata();"), &error),
+                     qPrintable(error));
+        QVERIFY(rebuild(db, demo, assemble(QStringLiteral("s_content_meta"))));
+        QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) VALUES "
+                                         "('Чай', 120.50, false), ('Кофе', 450, false);")
+                          + data));
+
+        QVERIFY2(db.runSql(change, &error), qPrintable(error));
+        Changes unreal;
+        const OH::MetaBaseSchema target = assemble(QStringLiteral("s_meta"), &unreal);
+        QCOMPARE(texts(unreal), QStringList());
+        const OH::MetaBaseSchema content = assemble(QStringLiteral("s_content_meta"));
+        Changes changesList, deleteChanges, addChanges, commentChanges;
+        QList<OH::MetaBaseLogEntry> changesLog;
+        helper->prepareUpdateMetaBaseScripts(target, content, QStringLiteral("russian"), changesList, changesLog,
+                                             unreal, deleteChanges, addChanges, commentChanges);
+        QCOMPARE(texts(unreal), QStringList());
+        QVERIFY2(!changesList.isEmpty() && changesList.first().text.startsWith(description),
+                 qPrintable(texts(changesList).join(QLatin1Char('\n'))));
+        helper->prepareMetaBaseScripts(QStringLiteral("2"), deleteChanges, addChanges);
+        QVERIFY2(db.runSql(script(deleteChanges) + QLatin1Char('\n') + script(addChanges) + QLatin1Char('\n')
+                               + script(commentChanges),
+                           &error),
+                 qPrintable(error));
+    }
+
     SystemUtils *utils = nullptr;
     OH *helper = nullptr;
 
@@ -549,6 +585,21 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
             << QStringLiteral("Изменен тип у поля \"Цена (price)\"")
             << QStringLiteral("SELECT price FROM s_content.dict_goods ORDER BY id")
             << QStringList{QStringLiteral("120.5"), QStringLiteral("450")};
+        // The domain goes after the column that was of it is retyped.
+        QTest::newRow("type deleted while its column is retyped away from it")
+            << QStringLiteral("INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, "
+                              "db_type, permission, data_conversion_rule) VALUES (1990, 2, 1, 'Артикул', 't_article', "
+                              "'Артикул товара', 'character varying(20)', '', '');"
+                              "INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                              "name_short, name_full) VALUES (1991, 2, 1003, 1990, 1, 'Артикул', 'article', 'Артикул');")
+            << QStringLiteral("UPDATE s_content.dict_goods SET article = 'A-' || id;")
+            << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 10 WHERE id = 1991;"
+                              "DELETE FROM s_meta.t_type WHERE id = 1990;")
+            << QStringLiteral("Удалён тип \"Артикул (t_article)\"")
+            << QStringLiteral("SELECT (SELECT count(*) FROM pg_type WHERE typname = 't_article') || ' ' || "
+                              "format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                              "'s_content.dict_goods'::regclass AND attname = 'article'")
+            << QStringList{QStringLiteral("0 s_content.t_text")};
         QTest::newRow("new serial number column")
             << QStringLiteral("DELETE FROM s_meta.t_table_field WHERE id = 2062; SELECT s_content_meta.f_copy_metadata();")
             << QStringLiteral("INSERT INTO s_content.func_orders (id, number) VALUES (1, 'A'), (2, 'B');"
@@ -717,34 +768,9 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
         QFETCH(QStringList, expected);
 
         zvtest::TestDatabase db(QStringLiteral("zvschema"));
-        QVERIFY(openDemo(db));
-        QString error;
-        const OH::MetaBaseSchema demo = assemble(QStringLiteral("s_content_meta"));
-        if (!setup.isEmpty())
-            QVERIFY2(db.runSql(setup + QStringLiteral("SELECT s_content_meta.f_copy_metadata();"), &error),
-                     qPrintable(error));
-        QVERIFY(rebuild(db, demo, assemble(QStringLiteral("s_content_meta"))));
-        QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) VALUES "
-                                         "('Чай', 120.50, false), ('Кофе', 450, false);")
-                          + data));
-
-        QVERIFY2(db.runSql(change, &error), qPrintable(error));
-        Changes unreal;
-        const OH::MetaBaseSchema target = assemble(QStringLiteral("s_meta"), &unreal);
-        QCOMPARE(texts(unreal), QStringList());
-        const OH::MetaBaseSchema content = assemble(QStringLiteral("s_content_meta"));
-        Changes changesList, deleteChanges, addChanges, commentChanges;
-        QList<OH::MetaBaseLogEntry> changesLog;
-        helper->prepareUpdateMetaBaseScripts(target, content, QStringLiteral("russian"), changesList, changesLog,
-                                             unreal, deleteChanges, addChanges, commentChanges);
-        QCOMPARE(texts(unreal), QStringList());
-        QVERIFY2(!changesList.isEmpty() && changesList.first().text.startsWith(description),
-                 qPrintable(texts(changesList).join(QLatin1Char('\n'))));
-        helper->prepareMetaBaseScripts(QStringLiteral("2"), deleteChanges, addChanges);
-        QVERIFY2(db.runSql(script(deleteChanges) + QLatin1Char('\n') + script(addChanges) + QLatin1Char('\n')
-                               + script(commentChanges),
-                           &error),
-                 qPrintable(error));
+        runUpdate(db, setup, data, change, description);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(db.query(check), expected);
         QCOMPARE(db.query(QStringLiteral("SELECT metadata_version FROM s_meta.t_project_settings")),
                  QStringList{QStringLiteral("2")});
@@ -756,6 +782,68 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
         const OH::MetaBaseSchema published = assemble(QStringLiteral("s_content_meta"));
         QVERIFY(rebuild(db, published, published));
         QCOMPARE(updated, catalog(db));
+    }
+
+    // A table renamed in an update takes along the indexes of its link and
+    // view columns and its version trigger, named after it as a fresh
+    // creation names them, so a serial number made anew in the same update
+    // (its refill runs with that trigger off) and later drops find them.
+    // Constraints keep the names they were made with, so these updates are
+    // not compared with a fresh creation.
+    void renamedTableUpdates_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QStringList>("expected");
+        const QString indexes = QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = 's_content' AND "
+                                               "(indexname LIKE 'func_orders%' OR indexname LIKE 'func_sales%') "
+                                               "ORDER BY 1");
+        QTest::newRow("link and view indexes")
+            << QString() << QString()
+            << QStringLiteral("UPDATE s_meta.t_table SET name_short = 'func_sales' WHERE id = 1006;")
+            << QStringLiteral("Изменено имя у таблицы") << indexes
+            << QStringList{QStringLiteral("func_orders_pkey"), QStringLiteral("func_sales_number_view_idx"),
+                           QStringLiteral("func_sales_organization_idx")};
+        QTest::newRow("a renamed link column of a renamed table")
+            << QString() << QString()
+            << QStringLiteral("UPDATE s_meta.t_table SET name_short = 'func_sales' WHERE id = 1006;"
+                              "UPDATE s_meta.t_table_field SET name_short = 'customer' WHERE id = 2053;")
+            << QStringLiteral("Изменено имя у таблицы") << indexes
+            << QStringList{QStringLiteral("func_orders_pkey"), QStringLiteral("func_sales_customer_idx"),
+                           QStringLiteral("func_sales_number_view_idx")};
+        QTest::newRow("serial number made anew in a renamed table")
+            << QStringLiteral("UPDATE s_meta.t_table SET write_version = true WHERE id = 1007;"
+                              "UPDATE s_meta.t_table_field SET type_id = 1102 WHERE id = 2062;")
+            << QStringLiteral("INSERT INTO s_content.func_orders (id, number) VALUES (1, 'A'), (2, 'B');"
+                              "INSERT INTO s_content.part_order_lines (link, goods, quantity) VALUES (1, 1, 5), "
+                              "(1, 2, 3), (2, 1, 1);")
+            << QStringLiteral("UPDATE s_meta.t_table SET name_short = 'part_order_rows' WHERE id = 1007;"
+                              "UPDATE s_meta.t_table_field SET type_id = 15 WHERE id = 2062;")
+            << QStringLiteral("Изменено имя у таблицы")
+            << QStringLiteral("SELECT line FROM (SELECT 1 AS kind, id AS place, link || '|' || serialnumber AS line "
+                              "FROM s_content.part_order_rows UNION ALL SELECT 2, 0, tgname || ' ' || tgenabled::text FROM "
+                              "pg_trigger WHERE tgrelid = 's_content.part_order_rows'::regclass AND tgname LIKE "
+                              "'%version%') lines ORDER BY kind, place")
+            << QStringList{QStringLiteral("1|1"), QStringLiteral("1|2"), QStringLiteral("2|1"),
+                           QStringLiteral("trg_part_order_rows_version_changed O")};
+    }
+
+    void renamedTableUpdates()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, data);
+        QFETCH(QString, change);
+        QFETCH(QString, description);
+        QFETCH(QString, check);
+        QFETCH(QStringList, expected);
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        runUpdate(db, setup, data, change, description);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(db.query(check), expected);
     }
 
     // A moved and renamed table keeps its rows and its id sequence; its

@@ -601,13 +601,14 @@ private slots:
         QCOMPARE(result.changesLog.size(), 2);
         QCOMPARE(result.changesLog.at(0).id, DBSerial(1));
         QCOMPARE(result.changesLog.at(1).id, DBSerial(2));
-        QCOMPARE(ids(result.addChanges), QList<DBSerial>({1, 2, 2, 2}));
+        QCOMPARE(ids(result.addChanges), QList<DBSerial>({1, 2, 2, 2, 2}));
         QCOMPARE(ids(result.commentChanges), QList<DBSerial>({1}));
         QCOMPARE(texts(result.addChanges).mid(1),
                  QStringList({"ALTER SEQUENCE s_content.dict_old_id_seq RENAME TO dict_new_id_seq;",
                               "ALTER TABLE s_content.dict_old ALTER COLUMN id SET DEFAULT "
                               "nextval('s_content.dict_new_id_seq'::regclass);",
-                              "ALTER TABLE s_content.dict_old RENAME TO dict_new;"}));
+                              "ALTER TABLE s_content.dict_old RENAME TO dict_new;",
+                              "ALTER INDEX IF EXISTS s_content.dict_old_name_view_idx RENAME TO dict_new_name_view_idx;"}));
     }
 
     // An object whose description does not pass the checks is still in the
@@ -679,8 +680,9 @@ private slots:
         const Update result = update(schemaOf({}, {kept}), schemaOf({domain(QStringLiteral("t_old"))}, {keptBefore, gone}));
         QCOMPARE(texts(result.deleteChanges),
                  QStringList({"ALTER TABLE s_content.dict_a DROP COLUMN y;", "ALTER TABLE s_content.dict_a DROP COLUMN x;",
-                              "DROP TABLE s_content.dict_gone;", "DROP SEQUENCE s_content.dict_gone_id_seq;",
-                              "DROP DOMAIN s_content.t_old;"}));
+                              "DROP TABLE s_content.dict_gone;", "DROP SEQUENCE s_content.dict_gone_id_seq;"}));
+        // A column may be of the domain until the additions retype it.
+        QCOMPARE(texts(result.addChanges), QStringList{"DROP DOMAIN s_content.t_old;"});
     }
 
     void untouchableTablesAreLeftAlone()
@@ -736,9 +738,17 @@ private slots:
                  QStringList{QStringLiteral("Изменен тип БД у типа \"Alias_t_old (t_old)\" с \"text\" на \"integer\"")});
         QCOMPARE(result.statements(), QStringList());
 
+        // Deleted domains go after every other statement; one whose name a
+        // new type takes goes first, before that type's domain is made.
         result = update(schemaOf({}, {}), schemaOf({domain(QStringLiteral("t_a")), domain(QStringLiteral("t_b"))}, {}));
-        QCOMPARE(texts(result.deleteChanges), QStringList({"DROP DOMAIN s_content.t_b;", "DROP DOMAIN s_content.t_a;"}));
+        QCOMPARE(texts(result.deleteChanges), QStringList());
+        QCOMPARE(texts(result.addChanges), QStringList({"DROP DOMAIN s_content.t_a;", "DROP DOMAIN s_content.t_b;"}));
         QCOMPARE(result.changesLog.first().operation, QStringLiteral("Удалён тип"));
+        OH::MetaBaseType successor = domain(QStringLiteral("t_a"), QStringLiteral("integer"));
+        successor.uuid = QStringLiteral("another uuid");
+        result = update(schemaOf({successor}, {}), schemaOf({domain(QStringLiteral("t_a"))}, {}));
+        QCOMPARE(texts(result.deleteChanges), QStringList{"DROP DOMAIN s_content.t_a;"});
+        QCOMPARE(texts(result.addChanges).first(), QStringLiteral("CREATE DOMAIN s_content.t_a AS integer;"));
     }
 
     // ---- tables ----------------------------------------------------------------------------
@@ -762,6 +772,7 @@ private slots:
                               "ALTER TABLE s_other.dict_old ALTER COLUMN id SET DEFAULT "
                               "nextval('s_other.dict_new_id_seq'::regclass);",
                               "ALTER TABLE s_other.dict_old RENAME TO dict_new;",
+                              "ALTER INDEX IF EXISTS s_other.dict_old_name_view_idx RENAME TO dict_new_name_view_idx;",
                               "CREATE TRIGGER trg_dict_new_version_changed AFTER INSERT OR UPDATE OR DELETE ON "
                               "s_other.dict_new FOR EACH ROW EXECUTE PROCEDURE s_content.tf_version_changed();"}));
         QCOMPARE(texts(result.deleteChanges),
