@@ -106,15 +106,6 @@ QString fromUtf8(const char *text)
                                                   : QString::fromUtf8(text);
 }
 
-// The operations that send the server something of the running
-// transaction's work: none of them runs while the transaction is lost.
-bool sendsWorkOfTheTransaction(const QString &name)
-{
-    return (usesTheQuery(name) && name != QLatin1String("clearQuery")) || name == QLatin1String("setSessionSetting")
-           || name == QLatin1String("addFileToDB") || name == QLatin1String("deleteFileFromDB")
-           || name == QLatin1String("getFileFromDB");
-}
-
 QString lastErrorText(const QSqlError &error)
 {
     return fromUtf8("Ошибка выполнения операции с базой данных\nСообщение БД: %1\nСообщение драйвера: %2")
@@ -1142,6 +1133,13 @@ void DBConnection::setHaveTransaction(bool have)
 {
     m_haveTransaction = have;
     m_haveTransactionShown.storeRelease(have ? 1 : 0);
+}
+
+bool DBConnection::sendsWorkOfTheTransaction(const QString &name)
+{
+    return (usesTheQuery(name) && name != QLatin1String("clearQuery")) || name == QLatin1String("setSessionSetting")
+           || name == QLatin1String("addFileToDB") || name == QLatin1String("deleteFileFromDB")
+           || name == QLatin1String("getFileFromDB");
 }
 
 void DBConnection::setTransactionLost(bool lost)

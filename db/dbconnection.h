@@ -78,6 +78,9 @@ public:
     static bool transactionLost(const QString &connectionName);
     // The error of what fails while a transaction is lost.
     static QString lostTransactionText();
+    // The operations that send the server something of the running
+    // transaction's work: none of them runs while the transaction is lost.
+    static bool sendsWorkOfTheTransaction(const QString &name);
 
     // Takes a caller's finished query (its rows read) to be let go on this
     // thread at the start of its next operation (while its caller waits:

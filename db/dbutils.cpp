@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -183,6 +184,45 @@ bool isConnectionLostError(const QSqlError &error, bool preparation)
         || code == QLatin1String("57P02") || code == QLatin1String("57P03");
 }
 
+namespace {
+// The thread that started the running transaction of each name, and the
+// names another thread closed under such a transaction: for that thread
+// the transaction is lost (its session went with the close) until it ends
+// it, whatever session the name has since; other threads use the name as
+// it is.
+struct TransactionOwners
+{
+    QMutex mutex;
+    QHash<QString, QThread *> owners;
+    QHash<QString, QThread *> lostOnClose;
+    QAtomicInt lostCount;
+};
+
+TransactionOwners &transactionOwners()
+{
+    static TransactionOwners owners;
+    return owners;
+}
+
+// Whether the calling thread's transaction on the name was closed under
+// it; taken (ended) when take is true.
+bool lostByClose(const QString &connectionName, bool take)
+{
+    TransactionOwners &owners = transactionOwners();
+    if (owners.lostCount.loadAcquire() == 0)
+        return false;
+    QMutexLocker locker(&owners.mutex);
+    const auto lost = owners.lostOnClose.find(connectionName);
+    if (lost == owners.lostOnClose.end() || lost.value() != QThread::currentThread())
+        return false;
+    if (take) {
+        owners.lostOnClose.erase(lost);
+        owners.lostCount.storeRelease(owners.lostOnClose.size());
+    }
+    return true;
+}
+} // namespace
+
 DBUtils::DBUtils(QObject *parent)
     : QObject(parent)
 {
@@ -220,6 +260,19 @@ bool DBUtils::execDBOperation(DBOperationPointer operation, QVariantMap &results
 {
     if (operation.isNull() || !dbThreadPool)
         return false;
+    // A statement of a transaction whose name another thread closed under
+    // it: nothing of it goes to the session opened since.
+    if (transactionOwners().lostCount.loadAcquire() != 0
+        && DBConnection::sendsWorkOfTheTransaction(operation->getOperationName())
+        && lostByClose(operation->getConnectionName(), false)) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::Transaction lost with its closed connection, operation"
+                                   << operation->getOperationName() << "not run";
+        results = operation->getParams();
+        results.insert(keyErrorStr, DBConnection::lostTransactionText());
+        results.insert(QStringLiteral("transactionLost"), true);
+        DBThreadPool::destroyOperation(operation);
+        return false;
+    }
     if (zvdb::ColumnsOnlyRun::take(operation->getOperationName()))
         operation->params().insert(QStringLiteral("columnsOnly"), true);
     operation->setExecuting(true);
@@ -340,6 +393,21 @@ QString DBUtils::checkDB(QString driver, QString hostName, int port, QString dat
 
 void DBUtils::closeDB(QString connectionName)
 {
+    // Closed under another thread's running transaction: that thread's
+    // work went with the session, and its next statements must not go to
+    // the session the name is opened with next.
+    bool known = false;
+    if (DBConnection::transactionRunning(connectionName, &known)) {
+        TransactionOwners &owners = transactionOwners();
+        QMutexLocker locker(&owners.mutex);
+        QThread *owner = owners.owners.take(connectionName);
+        if (owner && owner != QThread::currentThread()) {
+            ZV_LOG(Log::ErrorMessages) << "DBUtils::Connection closed under the running transaction of another thread"
+                                       << zvdbConnectionLogName(connectionName);
+            owners.lostOnClose.insert(connectionName, owner);
+            owners.lostCount.storeRelease(owners.lostOnClose.size());
+        }
+    }
     runSimpleOperation(QStringLiteral("closeDB"), connectionName);
 }
 
@@ -1275,20 +1343,43 @@ bool DBUtils::hasDuplicateConnection(DBSerial userId)
 
 bool DBUtils::startTransaction(QString connectionName)
 {
+    // A start inside a lost transaction begins nothing, as inside any.
+    if (lostByClose(connectionName, false))
+        return true;
+    {
+        TransactionOwners &owners = transactionOwners();
+        QMutexLocker locker(&owners.mutex);
+        owners.owners.insert(connectionName, QThread::currentThread());
+    }
     // The BEGIN goes with the connection's next operation, in its visit.
     if (DBConnection::beginLater(connectionName))
         return true;
     return runSimpleOperation(QStringLiteral("startTransaction"), connectionName);
 }
 
+bool DBUtils::endTransaction(const QString &operationName, const QString &connectionName)
+{
+    if (lostByClose(connectionName, true)) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::Transaction lost with its closed connection, nothing of it kept"
+                                   << zvdbConnectionLogName(connectionName);
+        return false;
+    }
+    {
+        TransactionOwners &owners = transactionOwners();
+        QMutexLocker locker(&owners.mutex);
+        owners.owners.remove(connectionName);
+    }
+    return runSimpleOperation(operationName, connectionName);
+}
+
 bool DBUtils::commitTransaction(QString connectionName)
 {
-    return runSimpleOperation(QStringLiteral("commitTransaction"), connectionName);
+    return endTransaction(QStringLiteral("commitTransaction"), connectionName);
 }
 
 bool DBUtils::rollbackTransaction(QString connectionName)
 {
-    return runSimpleOperation(QStringLiteral("rollbackTransaction"), connectionName);
+    return endTransaction(QStringLiteral("rollbackTransaction"), connectionName);
 }
 
 bool DBUtils::isHaveTransaction(QString connectionName)
@@ -1296,6 +1387,8 @@ bool DBUtils::isHaveTransaction(QString connectionName)
     // The connection's thread keeps the answer where this thread can read
     // it: the record path asks before each write, and a visit to the
     // thread costs as much as a short statement's wait.
+    if (lostByClose(connectionName, false))
+        return true;
     bool known = false;
     const bool running = DBConnection::transactionRunning(connectionName, &known);
     if (known)

@@ -245,6 +245,8 @@ private:
     // shows that error.
     bool handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
                        const QString &connectionName, const QVariantMap &results);
+    // A commit or rollback (operationName) of the name's transaction.
+    bool endTransaction(const QString &operationName, const QString &connectionName);
     // The query fails with the error of a transaction lost with its session.
     void failAsLostTransaction(QSqlQuery &query, bool isShowErrorMessageOnError);
     // How prepareAndExec sends its statement: run once (one statement where

@@ -127,6 +127,7 @@ private slots:
     void aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt_data();
     void aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt();
     void aStartNotBegunWhenTheSessionEndsBeginsOnTheNewSession();
+    void aTransactionWhoseNameAnotherThreadClosesIsLost();
     void aReconnectionThatCannotSucceedEndsWithAnError();
     void reconnectionIsOverWhenItsSignalIsHandled();
     void callsFromAnotherThreadGiveTheSameResults();
@@ -1859,6 +1860,59 @@ void DBUtilsTest::aStartNotBegunWhenTheSessionEndsBeginsOnTheNewSession()
     QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"0"});
     QVERIFY(dbUtils->rollbackTransaction(name));
     QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"0"});
+    dbUtils->closeDB(name);
+}
+
+// Another thread closes the name and opens it again while this one is
+// inside a transaction on it: this thread's work went with the closed
+// session, and nothing more of it goes to the new one until it ends the
+// transaction (which answers false); the other thread's own statements
+// on the new session run as they are.
+void DBUtilsTest::aTransactionWhoseNameAnotherThreadClosesIsLost()
+{
+    const QString name = QStringLiteral("closedunder");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(insertItem(StatementForm::Prepared, QStringLiteral("one"), name, nullptr));
+
+    std::atomic<bool> reopened{false};
+    std::atomic<bool> ownRan{false};
+    QString otherText;
+    QThread *other = QThread::create([&] {
+        dbUtils->closeDB(name);
+        reopened = zvdbtest::openConnection(m_db.name(), name);
+        QSqlError otherError;
+        ownRan = insertItem(StatementForm::Prepared, QStringLiteral("others"), name, &otherError);
+        otherText = otherError.text();
+    });
+    other->start();
+    QVERIFY(joined(other));
+    QVERIFY(reopened);
+    QVERIFY2(ownRan, qPrintable(otherText));
+
+    QSqlError error;
+    QVERIFY(!insertItem(StatementForm::Prepared, QStringLiteral("two"), name, &error));
+    QCOMPARE(error.type(), QSqlError::ConnectionError);
+    QCOMPARE(error.databaseText(), utf8("Соединение с базой данных потеряно во время транзакции, "
+                                        "её изменения не сохранены"));
+    QVERIFY(!insertItem(StatementForm::WithoutPrepare, QStringLiteral("three"), name, nullptr));
+    QVERIFY(dbUtils->isHaveTransaction(name));
+    QVERIFY(!dbUtils->rollbackTransaction(name));
+    QVERIFY(!dbUtils->isHaveTransaction(name));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT name FROM t_items ORDER BY id")), QStringList{"others"});
+    // Ended: the name is this thread's again.
+    QVERIFY(insertItem(StatementForm::Prepared, QStringLiteral("after"), name, nullptr));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"2"});
+
+    // A thread that closes under its own transaction ends it: nothing is
+    // lost for it after it opens the name again.
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(insertItem(StatementForm::Prepared, QStringLiteral("dropped"), name, nullptr));
+    dbUtils->closeDB(name);
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(!dbUtils->isHaveTransaction(name));
+    QVERIFY(insertItem(StatementForm::Prepared, QStringLiteral("own"), name, nullptr));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"3"});
     dbUtils->closeDB(name);
 }
 
