@@ -1167,6 +1167,12 @@ ObjectOperationResult SecurityHelper::administratorsUserRefusal()
                                  QString(), 3, 0);
 }
 
+ObjectOperationResult SecurityHelper::usersSecretRefusal()
+{
+    return ObjectOperationResult(QStringLiteral("FAIL"),
+                                 QStringLiteral("Пароль пользователя задает только администратор!"), QString(), 3, 0);
+}
+
 ObjectOperationResult SecurityHelper::refusal(const QString &dataPurpose, const QList<quint64> &rowIds, bool forDelete)
 {
     // Asked only once the write is refused: a write that passes costs no
@@ -1445,7 +1451,7 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
         // it would log in as that user, the administrator too.
         if (securityHelper->changesUsersSecret(dataPurpose, objectId, fieldInfos)) {
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL, a user's password";
-            return accessDeniedResult();
+            return usersSecretRefusal();
         }
         QString refused = securityHelper->commitRefusal(object, objectId, &fieldInfos, false);
         if (refused.isEmpty())

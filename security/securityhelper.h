@@ -197,6 +197,9 @@ private:
     // by an administrator alone.
     bool isAdministratorsUser(const QString &dataPurpose, quint64 objectId);
     static ObjectOperationResult administratorsUserRefusal();
+    // A user's password (or salt) changed by one who is no administrator:
+    // the refusal says why, not the plain "no rights" of the user's table.
+    static ObjectOperationResult usersSecretRefusal();
     // A refused update or delete: the refusal of rights, or, for a row that
     // is no longer stored, the answer that it was deleted.
     ObjectOperationResult refusal(const QString &dataPurpose, const QList<quint64> &rowIds, bool forDelete);

@@ -500,10 +500,15 @@ private slots:
             QVERIFY2(result.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(result.errorDetailStr));
         }
         const QString storedDigest = QStringLiteral("stored-digest");
-        for (const quint64 user : {adminId, quint64(6400)})
-            QCOMPARE(objectDataHelper->updateObject(purposeOf(users), user, fieldsWith(users, {{"Пароль", "digest"}}), false)
-                         .result,
-                     QStringLiteral("FAIL"));
+        // The refusal names its cause (it said "У Вас нет прав на выполнение
+        // данной операции!" to a user with every right on the users).
+        for (const quint64 user : {adminId, quint64(6400)}) {
+            const ObjectOperationResult refused =
+                objectDataHelper->updateObject(purposeOf(users), user, fieldsWith(users, {{"Пароль", "digest"}}), false);
+            QCOMPARE(refused.result, QStringLiteral("FAIL"));
+            if (user != adminId)
+                QCOMPARE(refused.errorMessage, QStringLiteral("Пароль пользователя задает только администратор!"));
+        }
         QCOMPARE(value(secrets), secretsBefore);
         // His change of another field of an ordinary user passes, the stored
         // digest written as it is.
