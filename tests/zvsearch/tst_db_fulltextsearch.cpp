@@ -391,6 +391,24 @@ private slots:
         QCOMPARE(result.getRecordValue(6, result.records.first()).toULongLong(), quint64(3));
     }
 
+    // A user's password digest and salt are searched by nobody, even when
+    // a project flags them for the search (a hit would show the digest);
+    // the user's other columns so flagged are searched.
+    void aUsersDigestAndSaltAreNeverSearched()
+    {
+        const FieldInfo users = objectHelper->getObject(QString(), ObjectInfo(QStringLiteral("dict_table"), usersTable),
+                                                        ObjectInfo(), true);
+        QStringList searched;
+        for (FieldInfo column : users.childFields) {
+            column.forTextSearch = true;
+            if (zvsearch::isSearchable(column))
+                searched << column.fieldMetaAlias;
+        }
+        QVERIFY2(searched.contains(QStringLiteral("Наименование")), qPrintable(searched.join(',')));
+        QVERIFY2(!searched.contains(QStringLiteral("Пароль")) && !searched.contains(QStringLiteral("Соль")),
+                 qPrintable(searched.join(',')));
+    }
+
     // Rows of one record and field make one position; other fields add
     // positions; the page writes positions by rank, highest first, equal
     // ranks in the order found.

@@ -147,6 +147,11 @@ QString literal(const QString &value)
 
 bool isSearchable(const FieldInfo &column)
 {
+    // A user's password digest and salt are searched by nobody, whatever a
+    // project flags: a hit would show the digest (docs/zvsecurity.md).
+    if (column.tableMetaAlias == QStringLiteral("Пользователи")
+        && (column.fieldMetaAlias == QStringLiteral("Пароль") || column.fieldMetaAlias == QStringLiteral("Соль")))
+        return false;
     return column.forTextSearch && !FieldInfo::isLinkedType(column.fieldType.editType)
            && !column.properties.value(QStringLiteral("cf")).toBool();
 }
