@@ -380,6 +380,8 @@ private:
     // dropped after an undo).
     int storedChangesPos = -1;
     bool storedChangesLost = false;
+    // The save under way stores a new record (it had no id when it began).
+    bool savingNewRecord = false;
     bool useOnlyShowHelpSignal = false;
     bool isDataChanged = false;
     // A change reported after the form was shown (what the user did); a

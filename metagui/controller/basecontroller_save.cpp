@@ -22,6 +22,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
+
 using zvcontroller::codecText;
 
 // ---- saving --------------------------------------------------------------------------------------
@@ -49,6 +51,7 @@ void BaseController::prepareForSave(bool isForceSave)
         return;
     }
     lastSaveOk = false;
+    savingNewRecord = mainDataSource && mainDataSource->getObjectInfo().objectId == 0;
     // What is being typed goes to the data first, in every editor: an
     // editor's own preparation below hands over only its focus widget's
     // text (the password editor's repetition, typed last, would wait for
@@ -350,6 +353,29 @@ void BaseController::saveAlmostCompleted()
             if (ObjectBase *component = getComponentObject())
                 component->setReadOnly(true);
             setChildObjectsIsVisibleAndIsEnabled();
+        }
+        // The list starts at the saved place after the first save of a new
+        // record, and after a save of lines that were new: an entry naming
+        // a line by the temporary id it had before restores nothing (an
+        // "Отменить" after the first save of a new order changed nothing on
+        // screen, yet marked the form changed).
+        const bool namesUnstoredLine = savingNewRecord ||
+            std::any_of(dataChanges.cbegin(), dataChanges.cend(), [](const DataChange &change) {
+                for (const QVariantMap *data : {&change.oldData, &change.newData}) {
+                    if (data->contains(QStringLiteral("dataItem"))
+                        && BaseDataSource::isTemporaryId(data->value(QStringLiteral("objectId")).toULongLong()))
+                        return true;
+                }
+                return false;
+            });
+        savingNewRecord = false;
+        if (namesUnstoredLine) {
+            ZV_LOG(Log::ObjectsData) << "BaseController::Undo list starts at the save" << dataChanges.size();
+            dataChanges.clear();
+            dataChangesPos = -1;
+            storedChangesPos = -1;
+            storedChangesLost = false;
+            updateDataChanges();
         }
         fillItemCaption();
         fillStatuses();

@@ -70,6 +70,30 @@ void BaseController::dataChanged(QString caption, QVariantMap oldData, QVariantM
     BaseController *top = topController();
     ZV_LOG(Log::ObjectsData) << "BaseController::Data change" << caption << "in" << source->getObjectName()
                              << "old data" << oldData << "new data" << newData;
+    // A field brought back to the value it had before its last change (the
+    // field's own Ctrl+Z, a letter typed and deleted again) takes that
+    // change back, as "Отменить" would: the entry goes, and the form is as
+    // it was before it. Kept as a change of its own, the form stayed
+    // changed and its "Отменить" typed the undone text back. Not past the
+    // stored place: what was saved stays reachable.
+    if (top->dataChangesPos >= 0 && top->dataChangesPos == top->dataChanges.size() - 1
+        && top->storedChangesPos < top->dataChangesPos) {
+        const DataChange &last = top->dataChanges.at(top->dataChangesPos);
+        const auto field = [](const QVariantMap &data) { return data.value(QStringLiteral("fma")).toString(); };
+        // The values, not their views (a value a script set may have none yet).
+        const auto value = [](const QVariantMap &data) { return data.value(QStringLiteral("cvl")); };
+        const bool fieldChange = !oldData.contains(QStringLiteral("dataItem")) && !field(oldData).isEmpty();
+        if (fieldChange && last.dataSource == source && field(last.newData) == field(newData)
+            && field(last.oldData) == field(newData) && value(last.newData) == value(oldData)
+            && value(last.oldData) == value(newData)) {
+            ZV_LOG(Log::ObjectsData) << "BaseController::Data change takes back the last one" << caption;
+            top->dataChanges.removeLast();
+            --top->dataChangesPos;
+            source->undoReportKept();
+            top->updateDataChanges();
+            return;
+        }
+    }
     if (top->dataChangesPos < top->dataChanges.size() - 1) {
         // The stored record lay among the entries undone: no undo reaches
         // it any more.

@@ -752,6 +752,71 @@ private slots:
         db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id = %1").arg(orderId));
     }
 
+    // A new order with two lines, saved: the form's undo list starts at the
+    // saved place. Its entries named the lines by the temporary ids they had
+    // before the save, so "Отменить" changed nothing on screen, yet marked
+    // the form changed and made "Закрыть" ask.
+    void newOrderSavedStartsItsUndoListThere()
+    {
+        zvbizlogictest::MessageRecorder messages;
+        const auto disconnectSaving = qScopeGuard(relaySaves());
+        ObjectWidget *form = nullptr;
+        BaseController *controller =
+            shownRecordForm(table(QStringLiteral("Заказы"), "function_table"), 0, QSize(900, 600), &form);
+        QVERIFY(form && controller);
+        BaseDataSource *order = controller->getMainDataSource();
+        const auto field = [order](const char *alias, const QVariant &value, const QString &view) {
+            FieldInfo info;
+            info.fieldMetaAlias = QString::fromUtf8(alias);
+            info.currentValue = value;
+            info.currentView = view;
+            info.valid = true;
+            order->updateField(info);
+        };
+        field("Номер", QStringLiteral("UR-1"), QStringLiteral("UR-1"));
+        field("Дата", QDate(2026, 4, 1), QStringLiteral("01.04.2026"));
+        field("Организация", QVariant::fromValue<DBSerial>(1), QString());
+        PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+        QVERIFY(part && part->getDataSource());
+        BaseDataSource *lineSource = part->getDataSource();
+        const auto cell = [](const QVariant &value) {
+            ObjectItem::DataField data;
+            data.setValue(value);
+            data.setValid(true);
+            return data;
+        };
+        for (const auto &line : {qMakePair(2, 5), qMakePair(3, 6)}) {
+            QVariantMap fresh;
+            lineSource->refreshNewItem(&fresh);
+            ObjectItem added;
+            added.id = fresh.value(QStringLiteral("id")).toULongLong();
+            added.setDataField(QStringLiteral("Номенклатура"), cell(QVariant::fromValue<DBSerial>(DBSerial(line.first))));
+            added.setDataField(QStringLiteral("Количество"), cell(line.second));
+            added.setDataField(QStringLiteral("Цена"), cell(10.5));
+            lineSource->saveObjectItem(&added);
+        }
+        lineSource->refresh();
+        QVERIFY(controller->getFeature(QStringLiteral("undo")));
+        QSignalSpy titles(controller, SIGNAL(showItemCaption(QString)));
+        controller->forceSave();
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        const QString orderId = count(QStringLiteral("SELECT id FROM s_content.func_orders WHERE number = 'UR-1'"));
+        const auto drop = qScopeGuard([this, orderId]() {
+            db.runSql(QStringLiteral("DELETE FROM s_content.part_order_lines WHERE link = %1; "
+                                     "DELETE FROM s_content.func_orders WHERE id = %1")
+                          .arg(orderId));
+        });
+        QVERIFY(!orderId.isEmpty());
+        QVERIFY(!controller->getFeature(QStringLiteral("undo")));
+        QVERIFY(!titles.isEmpty());
+        QVERIFY2(!titles.last().first().toString().endsWith(QLatin1Char('*')),
+                 qPrintable(titles.last().first().toString()));
+        messages.questions.clear();
+        messages.answer = 2;
+        QCOMPARE(controller->execAcceptDialog(true), 0);
+        QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join('\n')));
+    }
+
     // The deliveries' lines ("Строки поставки", a part table without
     // "directedit" of its own, not kept in the form): a line has no form,
     // so "Добавить" opens a new line in place and Enter stores it at once,
@@ -938,8 +1003,10 @@ private slots:
     // l a line's quantity edited in place and committed, a a new line
     // added and e dropped with Escape, x a change no undo list keeps
     // (a script's), d a date typed into "Дата" key by key, R the form read
-    // again (as "Да" to the stale-record question does), s a save; a number
-    // before a step repeats it.
+    // again (as "Да" to the stale-record question does), s a save, z a
+    // letter typed at the end of "Номер", reported, and taken back by the
+    // field's own Ctrl+Z before leaving it; a number before a step repeats
+    // it.
     void undoneChangesLeaveTheOrderUnchanged_data()
     {
         QTest::addColumn<QString>("steps");
@@ -964,6 +1031,11 @@ private slots:
         QTest::newRow("a line saved, a new line dropped") << "lsae" << false;
         QTest::newRow("a line read again, a new line dropped") << "lRae" << false;
         QTest::newRow("a line saved, a new line dropped, a number") << "lsaen" << true;
+        // The field's own undo brings the held value back: nothing changed.
+        QTest::newRow("Ctrl+Z in the number") << "z" << false;
+        QTest::newRow("a date, then Ctrl+Z of a letter") << "dz" << true;
+        QTest::newRow("a date, Ctrl+Z of a letter, the date undone") << "dzu" << false;
+        QTest::newRow("Ctrl+Z in the number, then a number undone") << "znu" << false;
     }
 
     void undoneChangesLeaveTheOrderUnchanged()
@@ -1075,6 +1147,30 @@ private slots:
                     controller->forceSave();
                     QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
                     break;
+                case 'z': {
+                    const QString held = number->text();
+                    const bool undoable = controller->getFeature(QStringLiteral("undo"));
+                    number->setFocus();
+                    QTest::keyClick(number, Qt::Key_End);
+                    QTest::keyClicks(number, QStringLiteral("Q"));
+                    // The letter reaches the record (its report is the
+                    // first of the field's or flushed by the next key).
+                    QTRY_COMPARE(order->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Номер"), 0).toString(),
+                                 held + QStringLiteral("Q"));
+                    QTest::keyClick(number, Qt::Key_Z, Qt::ControlModifier);
+                    QCOMPARE(number->text(), held);
+                    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                    QApplication::sendEvent(number, &out);
+                    QTRY_COMPARE(order->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Номер"), 0).toString(),
+                                 held);
+                    // The form's undo list is as before the letter: its
+                    // "Отменить" does not type the letter back.
+                    QCOMPARE(controller->getFeature(QStringLiteral("undo")), undoable);
+                    // The title names what the field holds.
+                    QVERIFY(titles.isEmpty()
+                            || !titles.last().first().toString().contains(held + QStringLiteral("Q")));
+                    break;
+                }
                 default:
                     QFAIL("no such step");
                 }
