@@ -701,3 +701,31 @@ void ObjectControllerCreator::addObjectControllerCreator(ObjectControllerCreator
 {
     addObjectCreator(QPointer<ObjectBaseCreator>(creator), false);
 }
+
+ObjectWidget *openQueryConstructor(const QString &queryText, bool conditionOnly, QObject *receiver, const char *caller)
+{
+    auto *dialog = new ObjectBaseTemplate();
+    dialog->setObjectType(QStringLiteral("widget"));
+    dialog->setObjectClass(QStringLiteral("QueryConstructDialog"));
+    dialog->setObjectName(QString::fromUtf8("ОкноРедактораМетазапросов"));
+    auto *query = new ObjectQVariantProperty(QStringLiteral("metaQueryStr"), queryText, false);
+    query->targetNames = QStringList{QString::fromUtf8("ФреймРедактораМетазапросов")};
+    ObjectPropertyList properties{ObjectPropertyPointer(query),
+                                  ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true, false))};
+    if (conditionOnly) {
+        auto *condition = new ObjectQVariantProperty(QStringLiteral("onlyConditionNeeded"), true, false);
+        condition->targetNames = query->targetNames;
+        properties.append(ObjectPropertyPointer(condition));
+    }
+    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
+    if (!form) {
+        ObjectBaseTemplate::deleteTree(dialog);
+        ZV_LOG(Log::ErrorMessages) << caller << "::The dialog QueryConstructDialog was not made";
+        return nullptr;
+    }
+    form->connectVirtualSignal(QStringLiteral("acceptVirtualSignal(QString)"), receiver,
+                               QStringLiteral("1acceptMetaQuerySlot(QString)"));
+    form->refreshWidget();
+    form->showWidget();
+    return form;
+}

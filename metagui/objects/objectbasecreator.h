@@ -115,3 +115,10 @@ public:
 
 // Whether the object answers the interface id (Qt's interface cast).
 ZVMETAGUI_EXPORT bool answersInterface(QObject *object, const char *iid);
+
+// The query constructor ("QueryConstructDialog") opened as a modal form over
+// the query text (a condition alone when conditionOnly is set), its accept
+// joined to the receiver's acceptMetaQuerySlot(QString); null, logged under
+// the caller's name, when the dialog was not made.
+ZVMETAGUI_EXPORT ObjectWidget *openQueryConstructor(const QString &queryText, bool conditionOnly, QObject *receiver,
+                                                    const char *caller);

@@ -128,31 +128,7 @@ void MetaQueryEntry::clearText()
 
 ObjectWidget *MetaQueryEntry::openConstructor(QObject *receiver) const
 {
-    auto *dialog = new ObjectBaseTemplate();
-    dialog->setObjectType(QStringLiteral("widget"));
-    dialog->setObjectClass(QStringLiteral("QueryConstructDialog"));
-    dialog->setObjectName(text("ОкноРедактораМетазапросов"));
-    auto *query = new ObjectQVariantProperty(QStringLiteral("metaQueryStr"), lineEdit ? lineEdit->text() : QString(),
-                                             false);
-    query->targetNames = QStringList{text("ФреймРедактораМетазапросов")};
-    ObjectPropertyList properties{ObjectPropertyPointer(query),
-                                  ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true, false))};
-    if (conditionOnly) {
-        auto *condition = new ObjectQVariantProperty(QStringLiteral("onlyConditionNeeded"), true, false);
-        condition->targetNames = query->targetNames;
-        properties.append(ObjectPropertyPointer(condition));
-    }
-    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
-    if (!form) {
-        ObjectBaseTemplate::deleteTree(dialog);
-        ZV_LOG(Log::ErrorMessages) << "MetaQueryEntry::the dialog QueryConstructDialog was not made";
-        return nullptr;
-    }
-    form->connectVirtualSignal(QStringLiteral("acceptVirtualSignal(QString)"), receiver,
-                               QStringLiteral("1acceptMetaQuerySlot(QString)"));
-    form->refreshWidget();
-    form->showWidget();
-    return form;
+    return openQueryConstructor(lineEdit ? lineEdit->text() : QString(), conditionOnly, receiver, "MetaQueryEntry");
 }
 
 MetaQueryEntryFieldEdit::MetaQueryEntryFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker,

@@ -615,25 +615,7 @@ bool ReportFrame::showMetaQueryEditor(QString queryStringForEdit)
 
 ObjectWidget *ReportFrame::openMetaQueryEditor(const QString &queryStringForEdit)
 {
-    auto *dialog = new ObjectBaseTemplate();
-    dialog->setObjectType(QStringLiteral("widget"));
-    dialog->setObjectClass(QStringLiteral("QueryConstructDialog"));
-    dialog->setObjectName(text("ОкноРедактораМетазапросов"));
-    auto *query = new ObjectQVariantProperty(QStringLiteral("metaQueryStr"), queryStringForEdit, false);
-    query->targetNames = QStringList{text("ФреймРедактораМетазапросов")};
-    ObjectPropertyList properties{ObjectPropertyPointer(query),
-                                  ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true, false))};
-    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
-    if (!form) {
-        ObjectBaseTemplate::deleteTree(dialog);
-        ZV_LOG(Log::ErrorMessages) << "ReportFrame::The dialog QueryConstructDialog was not made";
-        return nullptr;
-    }
-    form->connectVirtualSignal(QStringLiteral("acceptVirtualSignal(QString)"), this,
-                               QStringLiteral("1acceptMetaQuerySlot(QString)"));
-    form->refreshWidget();
-    form->showWidget();
-    return form;
+    return openQueryConstructor(queryStringForEdit, false, this, "ReportFrame");
 }
 
 QString ReportFrame::acceptMetaQuerySlot(QString queryText)
