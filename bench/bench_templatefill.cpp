@@ -116,39 +116,15 @@ else:
         print("differ: %d / %d rows, merged %r / %r" % (len(a[0]), len(b[0]), a[1], b[1]))
 )PY";
 
-// docx: N paragraph blocks, each its number, the row letter and the text.
+// docx: N paragraph blocks, each its number, the row letter and the text
+// (argv 3: the directory of the tests' Word parts).
 const char *makeDocx = R"PY(
-import sys, zipfile
+import sys
+sys.path.insert(0, sys.argv[3])
+from wordsample import comment, end, run, start, write_docx
 n = int(sys.argv[2])
-W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
-body = ''.join('<w:p><w:commentRangeStart w:id="%d"/><w:r><w:t xml:space="preserve">%d: #{&amp;}# #{b.Текст}#</w:t></w:r>'
-               '<w:commentRangeEnd w:id="%d"/><w:r><w:commentReference w:id="%d"/></w:r></w:p>' % (k, k, k, k)
-               for k in range(n))
-comments = ''.join('<w:comment w:id="%d" w:author="b"><w:p><w:r><w:t>Начало блока(b)</w:t></w:r></w:p></w:comment>' % k
-                   for k in range(n))
-with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    z.writestr('[Content_Types].xml',
-               '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-               '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-               '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-               '<Default Extension="xml" ContentType="application/xml"/>'
-               '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
-               '<Override PartName="/word/comments.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml"/>'
-               '</Types>')
-    z.writestr('_rels/.rels',
-               '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-               '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-               '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>'
-               '</Relationships>')
-    z.writestr('word/_rels/document.xml.rels',
-               '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-               '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-               '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments" Target="comments.xml"/>'
-               '</Relationships>')
-    z.writestr('word/document.xml', '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-               '<w:document %s><w:body>%s<w:sectPr/></w:body></w:document>' % (W, body))
-    z.writestr('word/comments.xml', '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-               '<w:comments %s>%s</w:comments>' % (W, comments))
+body = ''.join('<w:p>%s%s%s</w:p>' % (start(k), run('%d: #{&}# #{b.Текст}#' % k), end(k)) for k in range(n))
+write_docx(sys.argv[1], body, [comment(k, 'Начало блока(b)') for k in range(n)])
 )PY";
 
 const char *bareDocx = R"PY(
@@ -218,7 +194,9 @@ bool runMode(const QString &mode, const QList<int> &sizes, const QTemporaryDir &
         const QString suffix = word ? QStringLiteral(".docx") : QStringLiteral(".xlsx");
         const QString templatePath = dir.filePath(QStringLiteral("template") + suffix);
         QFile::remove(templatePath);
-        const QString made = runPython(word ? makeDocx : makeTemplate, {templatePath, QString::number(word ? n : below)});
+        const QString made =
+            word ? runPython(makeDocx, {templatePath, QString::number(n), QStringLiteral(ZV_TEMPLATE_SAMPLES_DIR)})
+                 : runPython(makeTemplate, {templatePath, QString::number(below)});
         if (!made.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(made));
             return false;

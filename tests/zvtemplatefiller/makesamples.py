@@ -6,11 +6,12 @@
 #   makesamples.py <directory>
 import os
 import sys
-import zipfile
 
 import openpyxl
 from openpyxl.comments import Comment
 from openpyxl.workbook.defined_name import DefinedName
+
+from wordsample import cell, comment, end, run, start, write_docx
 
 out = sys.argv[1]
 
@@ -66,43 +67,6 @@ book.defined_names.append(DefinedName("Хвост", attr_text="Лист1!$A$14:$
 book.save(os.path.join(out, "sheet.xlsx"))
 
 # ---- the Word documents ----
-W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
-
-
-def run(text):
-    text = text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
-    return '<w:r><w:t xml:space="preserve">%s</w:t></w:r>' % text
-
-
-def start(cid):
-    return '<w:commentRangeStart w:id="%d"/>' % cid
-
-
-def end(cid):
-    return '<w:commentRangeEnd w:id="%d"/><w:r><w:commentReference w:id="%d"/></w:r>' % (cid, cid)
-
-
-def cell(text):
-    return '<w:tc><w:p>%s</w:p></w:tc>' % run(text)
-
-
-def comment(cid, text):
-    return '<w:comment w:id="%d" w:author="t"><w:p>%s</w:p></w:comment>' % (cid, run(text))
-
-
-def write_docx(name, body, comments):
-    document = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document %s><w:body>%s'
-                '<w:sectPr/></w:body></w:document>' % (W, body))
-    comments = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:comments %s>%s</w:comments>'
-                % (W, ''.join(comments)))
-    with zipfile.ZipFile(os.path.join(out, name), 'w', zipfile.ZIP_DEFLATED) as z:
-        z.writestr('[Content_Types].xml',
-                   '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-                   '<Default Extension="xml" ContentType="application/xml"/></Types>')
-        z.writestr('word/document.xml', document)
-        z.writestr('word/comments.xml', comments)
-
-
 body = ''.join([
     '<w:p>%s%s</w:p>' % (run('Организация: #{орг.'), run('Наименование}#, склад @Склад')),
     # An outer text block over a heading, a table whose row block is a
@@ -121,10 +85,10 @@ body = ''.join([
     '%s<w:p>%s</w:p><w:p>%s</w:p>%s' % (start(15), run('#{&}#. #{п.Текст}#'), run('@Склад / #{п.Текст}#'), end(15)),
     '<w:p>%s</w:p>' % run('Итог: #{орг.Наименование}# #{g.Наименование}# #{нет.Поле}#'),
 ])
-write_docx('mix.docx', body, [
+write_docx(os.path.join(out, 'mix.docx'), body, [
     comment(10, 'Начало блока(g)'), comment(11, 'Начало блока#(i)'), comment(12, 'просто заметка'),
     comment(13, 'Начало блока-(e)'), comment(14, 'Начало блока(e)'), comment(15, 'Начало блока(п)')])
 
 body = ''.join('<w:p>%s%s%s</w:p>' % (start(k), run('%d: #{&}# #{k.Текст}# @Склад' % k), end(k)) for k in range(40))
 body += '<w:p>%s</w:p>' % run('конец')
-write_docx('many.docx', body, [comment(k, 'Начало блока(k)') for k in range(40)])
+write_docx(os.path.join(out, 'many.docx'), body, [comment(k, 'Начало блока(k)') for k in range(40)])
