@@ -53,19 +53,7 @@ noErrorBoxesSince 0 "error boxes"
 
 # "Создать классификатор" on the command bar; the question of "MetaToIs"
 # (the main information structure) is answered "Да".
-boxes0="$(boxCount)"
-ui press -w "$form" "Создать классификатор" || fail "no button Создать классификатор on the record"
-for ((i = 0; i < 240; i++)); do
-  grep -q "Классификатор успешно создан" "$tmp/boxes.log" 2>/dev/null && break
-  [ -n "$(errorBoxesSince "$boxes0")" ] && break
-  if [ -z "${asked:-}" ] && grep -q "основную информационную структуру" "$tmp/boxes.log" 2>/dev/null; then
-    asked=1
-    ui wait-window "^Внимание$" -t 10 >/dev/null
-    shot "classifier-builder-question"
-    ui press -w "^Внимание$" Да || fail "no button Да on the question of the main information structure"
-  fi
-  sleep 0.25
-done
+createClassifier classifier-builder-question
 [ -n "${asked:-}" ] || fail "no question of the main information structure: $(tail -n 3 "$tmp/boxes.log")"
 ui wait-window "^(Внимание|Информация|Ошибка)$" -t 10 >/dev/null
 shot "classifier-builder-created"

@@ -29,8 +29,6 @@ own="SELECT string_agg(goods || ':' || coalesce(quantity, 0), ',' ORDER BY id)
 groupLines="SELECT count(*) FROM s_content.part_delivery_lines l
               JOIN s_content.dict_goods g ON g.id = l.goods WHERE g.is_group"
 
-rowsShown() { ui row-count -w "$form" "$lines" -t 5 2>/dev/null; }
-rowsAre() { [ "$(rowsShown)" = "$1" ]; }
 # The row of the selection list whose first cell that names goods is $1.
 listRow() {  # name
   ui cells -w "$goods" "$list" -t 10 2>/dev/null | awk -F'\t' -v t="$1" '{ for (i = 1; i <= NF; i++) if ($i == t) { print NR - 1; exit } }'

@@ -36,11 +36,6 @@ toFront() {  # window pattern
   xdotool windowraise "$w" 2>/dev/null
   focusWindow "$w"
 }
-# The row (from 0) of a table whose first cell is the text, nothing when
-# there is none.
-rowOf() {  # window pattern, table, text
-  ui cells -w "$1" "$2" -t 10 | awk -F'\t' -v t="$3" '$1 == t { print NR - 1; exit }'
-}
 # Waits until the table lists a row whose first cell is the text.
 waitRow() {  # window pattern, table, text, seconds
   local i

@@ -37,22 +37,6 @@ shift || true
 walkParts=("$@")
 [ ${#walkParts[@]} -gt 0 ] || walkParts=(all)
 
-# Whether the element number $2 (from 1) of bar $1 is in this run's parts.
-inParts() {
-  local part bar range from to
-  for part in "${walkParts[@]}"; do
-    [ "$part" = all ] && return 0
-    bar="${part%%:*}"
-    [ "$bar" = "$1" ] || continue
-    [ "$part" = "$bar" ] && return 0
-    range="${part#*:}"
-    from="${range%%-*}"; to="${range#*-}"
-    [ -n "$to" ] || to=1000000
-    [ "$2" -ge "$from" ] && [ "$2" -le "$to" ] && return 0
-  done
-  return 1
-}
-
 # ---- elements still expected to fail ------------------------------------------------
 # "user|menu|element|what is wrong" — the mending branch's item of issue 51.
 # Remove an entry when the branch that mends it is merged (the road reports

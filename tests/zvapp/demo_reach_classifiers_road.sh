@@ -142,18 +142,7 @@ builder)
 
   startAndLogin admin || fail "no login or main window"
   catalogueRecord
-  boxes0="$(boxCount)"
-  ui press -w "$form" "Создать классификатор" || fail "no button Создать классификатор"
-  for ((i = 0; i < 240; i++)); do
-    grep -q "Классификатор успешно создан" "$tmp/boxes.log" 2>/dev/null && break
-    [ -n "$(errorBoxesSince "$boxes0")" ] && break
-    if [ -z "${asked:-}" ] && grep -q "основную информационную структуру" "$tmp/boxes.log" 2>/dev/null; then
-      asked=1
-      ui wait-window "^Внимание$" -t 10 >/dev/null
-      ui press -w "^Внимание$" Да || fail "no button Да on the question of the main structure"
-    fi
-    sleep 0.25
-  done
+  createClassifier
   noErrorBoxesSince "$boxes0" "the creation failed"
   grep -q "Классификатор успешно создан" "$tmp/boxes.log" || fail "no message of the creation"
   closeBoxes 3

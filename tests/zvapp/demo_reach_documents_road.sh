@@ -48,23 +48,7 @@ openRecord() {  # bar, list, row text, record window pattern
   ui wait-window "$form" -t 30 >/dev/null || fail "the record $3 did not open: $(windows)"
 }
 
-# The desktop's programs for workbooks and documents: a stub that writes
-# down what it opens.
-openerStubs() {
-  mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"
-  cat > "$tmp/stub/viewer" <<STUB
-#!/bin/sh
-printf '%s\\n' "\$1" >> "$tmp/opened.txt"
-STUB
-  chmod 755 "$tmp/stub/viewer"
-  printf '[Desktop Entry]\nType=Application\nName=Sheet stub\nExec=%s %%f\nMimeType=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;\n' \
-    "$tmp/stub/viewer" > "$XDG_DATA_HOME/applications/zvsheetstub.desktop"
-  printf '[Desktop Entry]\nType=Application\nName=Document stub\nExec=%s %%f\nMimeType=application/vnd.openxmlformats-officedocument.wordprocessingml.document;\n' \
-    "$tmp/stub/viewer" > "$XDG_DATA_HOME/applications/zvdocstub.desktop"
-  printf '[Default Applications]\napplication/vnd.openxmlformats-officedocument.spreadsheetml.sheet=zvsheetstub.desktop\napplication/vnd.openxmlformats-officedocument.wordprocessingml.document=zvdocstub.desktop\n' \
-    > "$XDG_DATA_HOME/applications/defaults.list"
-}
-opened() { wc -l < "$tmp/opened.txt" 2>/dev/null || echo 0; }
+openerStubs() { viewerStub "$sheetType" "$documentType"; }
 
 case "$part" in
 script)

@@ -25,21 +25,6 @@ fail() { road_fail entities "$@"; }
 walkParts=("$@")
 [ ${#walkParts[@]} -gt 0 ] || walkParts=(all)
 
-inParts() {  # kind number
-  local part kind range from to
-  for part in "${walkParts[@]}"; do
-    [ "$part" = all ] && return 0
-    kind="${part%%:*}"
-    [ "$kind" = "$1" ] || continue
-    [ "$part" = "$kind" ] && return 0
-    range="${part#*:}"
-    from="${range%%-*}"; to="${range#*-}"
-    [ -n "$to" ] || to=1000000
-    [ "$2" -ge "$from" ] && [ "$2" -le "$to" ] && return 0
-  done
-  return 1
-}
-
 setMenuType() {
   sql "UPDATE s_content_meta.t_project_settings SET menu_type = 'entities';
        UPDATE s_meta.t_project_settings SET menu_type = 'entities'" >/dev/null

@@ -38,30 +38,6 @@ F="^Быстрая выгрузка данных$"
 W="^Выгрузка данных$"
 L="^Загрузка данных$"
 
-# The place of a table cell on the screen, from the bus: "x y width height".
-cellBox() {  # window pattern, table name, row, column
-  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$@" <<'PY'
-import os, sys, time
-sys.path.insert(0, os.environ["ZV_UI_DIR"])
-import pyatspi
-import ui
-pattern, name, row, col = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-deadline = time.monotonic() + 20
-while True:
-    for w in ui.top_windows(pattern):
-        for a in ui.walk(w):
-            if ui.role_of(a) == "table" and ui.name_of(a) == name:
-                e = a.queryTable().getAccessibleAt(row, col).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                if e.width > 0:
-                    print(e.x, e.y, e.width, e.height)
-                    sys.exit(0)
-    if time.monotonic() > deadline:
-        sys.exit("no cell %d,%d of the table %r in %r" % (row, col, name, pattern))
-    time.sleep(0.2)
-PY
-}
-
-
 # Presses $1 in the window $2 and waits for a new message box; its text
 # (the boxes' log lines since) goes to $boxText.
 pressAndWait() {  # element, window pattern, seconds

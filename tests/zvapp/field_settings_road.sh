@@ -55,19 +55,7 @@ if bad:
     sys.exit(1)
 PY
 commandsInside() { /usr/bin/python3 "$tmp/commands.py" "$1"; }
-# Waits up to $3 seconds until "$@" prints $2 ... (the command as words).
-waitFor() {  # expected, seconds, command...
-  local want="$1" secs="$2" i
-  shift 2
-  for ((i = 0; i < $(waitTicks "$secs"); i++)); do
-    [ "$("$@" 2>/dev/null)" = "$want" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
-rowCount() { ui row-count -w "^$1\$" ТаблицаСправочника -t 10 2>/dev/null; }
 firstColumn() { ui cells -w "^$1\$" ТаблицаСправочника -t 10 2>/dev/null | cut -f1 | tr '\n' ','; }
-treeColumn() { ui cells -w "$1" "$2" -t 10 2>/dev/null | cut -f1 | tr '\n' ','; }
 # Opens a list from the menu at the screen's width: every command of its
 # bars is shown, a list with the commit commands too (its settings and
 # record commands go to a second bar), inside the window.
@@ -79,22 +67,6 @@ openList() {  # bar, item, title
   ui state -w "^$3\$" -r "push button" Колонки showing -t 20 >/dev/null || fail "the list $3 shows no command Колонки"
   commandsInside "^$3\$" || fail "the list $3 does not show all its commands at 1280 px: $(commandsInside "^$3\$" 2>&1)"
   ui find -w "^$3\$" ТаблицаСправочника -t 20 >/dev/null || fail "the list $3 has no table"
-}
-# Presses a command of the list $1 and waits for the dialog titled $2.
-dialogOf() {  # list title, command, dialog title
-  ui press -w "^$1\$" "$2" || fail "no command $2 on the list $1"
-  ui wait-window "^$3\$" -t 30 >/dev/null || fail "no dialog $3: $(windows)"
-}
-# Presses a dialog's button and waits until the dialog is gone.
-closeDialog() {  # dialog title pattern, button
-  ui press -w "$1" "$2" || fail "no button $2 in the dialog $1"
-  ui wait-gone "$1" -t 20 || fail "the dialog $1 stays open after $2"
-}
-# The row of a tree or table (0-based) whose first cell is $3.
-rowOf() {  # window, table, text
-  local r
-  r="$(ui cells -w "$1" "$2" -t 20 | cut -f1 | grep -nxF "$3" | head -n1 | cut -d: -f1)"
-  [ -n "$r" ] && echo $((r - 1))
 }
 # A double click on the field $3 of the dialog's tree $2 adds its condition
 # (or its sort key).

@@ -40,17 +40,6 @@ for c in range(table.nColumns):
 print("".join(name + "," for _, name in sorted(shown)))
 PY
 order() { /usr/bin/python3 "$tmp/order.py" "$@" 2>/dev/null || true; }
-waitFor() {  # expected, seconds, command...
-  local want="$1" secs="$2" i
-  shift 2
-  for ((i = 0; i < $(waitTicks "$secs"); i++)); do
-    [ "$("$@" 2>/dev/null)" = "$want" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
-rowCount() { ui row-count -w "^$1\$" ТаблицаСправочника -t 10 2>/dev/null; }
-treeColumn() { ui cells -w "$1" "$2" -t 10 2>/dev/null | cut -f1 | tr '\n' ','; }
 openList() {  # bar, item, title
   menu "$1" "$2" || fail "no menu element $1 → $2"
   ui wait-window "^$3\$" -t 30 >/dev/null || fail "no list $3: $(windows)"
@@ -58,19 +47,6 @@ openList() {  # bar, item, title
   xdotool windowsize "$wid" 1270 600
   ui state -w "^$3\$" -r "push button" Колонки showing -t 20 >/dev/null || fail "the list $3 shows no command Колонки"
   ui find -w "^$3\$" ТаблицаСправочника -t 20 >/dev/null || fail "the list $3 has no table"
-}
-dialogOf() {  # list title, command, dialog title
-  ui press -w "^$1\$" "$2" || fail "no command $2 on the list $1"
-  ui wait-window "^$3\$" -t 30 >/dev/null || fail "no dialog $3: $(windows)"
-}
-closeDialog() {  # dialog title pattern, button
-  ui press -w "$1" "$2" || fail "no button $2 in the dialog $1"
-  ui wait-gone "$1" -t 20 || fail "the dialog $1 stays open after $2"
-}
-rowOf() {  # window, table, text
-  local r
-  r="$(ui cells -w "$1" "$2" -t 20 | cut -f1 | grep -nxF "$3" | head -n1 | cut -d: -f1)"
-  [ -n "$r" ] && echo $((r - 1))
 }
 doubleClickRow() {  # dialog, tree, text
   local r; r="$(rowOf "$1" "$2" "$3")"

@@ -41,15 +41,7 @@ listShows() {  # condition, what
 }
 # The row of a name in the groups tree (the n-th tree of the goods'
 # windows: 1 is the move form's), waiting for it.
-treeRow() {  # name [tree index]
-  local i row
-  for ((i = 0; i < waitPolls; i++)); do
-    row="$(ui cells -w "$goods" -r tree -i "${2:-0}" -t 5 2>/dev/null | awk -F'\t' -v t="$1" '$1 == t { print NR - 1; exit }')"
-    [ -n "$row" ] && { echo "$row"; return 0; }
-    sleep 0.25
-  done
-  return 1
-}
+treeRow() { treeRowOf "$goods" "$1" "${2:-0}"; }  # name [tree index]
 chooseGroup() {  # name [tree index]
   local row
   row="$(treeRow "$1" "${2:-0}")" \

@@ -17,17 +17,6 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue order "$@"
 fail() { road_fail order "$@"; }
 
-# Waits up to $2 seconds until the query $1 answers $3.
-waitSql() {  # query seconds expected
-  local i got=""
-  for ((i = 0; i < $(waitTicks "$2"); i++)); do
-    got="$(sql "$1")"
-    [ "$got" = "$3" ] && return 0
-    sleep 0.25
-  done
-  echo "$got"
-  return 1
-}
 
 # Chooses the record of a link field by typed text: the text is pasted into
 # the focused field and the first suggestion taken once the list shows it
@@ -90,7 +79,7 @@ shot "order-typed"
 ui press -w "$form" Сохранить || fail "no button Сохранить"
 own="SELECT string_agg(l.id || ':' || l.quantity, ',' ORDER BY l.serialNumber)
        FROM s_content.part_order_lines l JOIN s_content.func_orders o ON o.id = l.link WHERE o.number = 'Z-0777'"
-got="$(waitSql "SELECT count(*) FROM s_content.part_order_lines l JOIN s_content.func_orders o ON o.id = l.link
+got="$(waitAnswer "SELECT count(*) FROM s_content.part_order_lines l JOIN s_content.func_orders o ON o.id = l.link
                 WHERE o.number = 'Z-0777'" 30 2)" || fail "the order and its two lines were not stored: $got lines"
 stored="$(sql "$own")"
 form="Z-0777"
@@ -114,7 +103,7 @@ xdotool type --delay 60 "17"
 shot "order-line-edited"
 ui press -w "$form" Сохранить || fail "no button Сохранить for the second save"
 expected="$(printf '%s' "$stored" | sed -E 's/,([0-9]+):[0-9]+$/,\1:17/')"
-got="$(waitSql "$own" 30 "$expected")" || fail "the second save did not store the line: $got (expected $expected)"
+got="$(waitAnswer "$own" 30 "$expected")" || fail "the second save did not store the line: $got (expected $expected)"
 [ "$(sql "$others")" = "$before" ] || fail "the second save changed lines of other orders: $(sql "$others") (before $before)"
 shown="$(shownLines)"
 shot "order-saved-twice"

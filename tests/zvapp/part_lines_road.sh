@@ -23,26 +23,6 @@ own="SELECT string_agg(goods || ':' || coalesce(quantity, 0), ',' ORDER BY id)
        FROM s_content.part_delivery_lines WHERE link = 1"
 others="SELECT string_agg(id || ':' || goods || ':' || coalesce(quantity::text, '-'), ',' ORDER BY id)
           FROM s_content.part_delivery_lines WHERE link <> 1"
-# Waits up to $2 seconds until the query $1 answers $3; prints the last answer.
-waitAnswer() {  # query seconds expected
-  local i got=""
-  for ((i = 0; i < $(waitTicks "$2"); i++)); do
-    got="$(sql "$1")"
-    [ "$got" = "$3" ] && return 0
-    sleep 0.25
-  done
-  echo "$got"
-  return 1
-}
-rowsShown() { ui row-count -w "$form" "$lines" -t 5 2>/dev/null; }
-waitRows() {  # count
-  local i
-  for ((i = 0; i < waitPolls; i++)); do
-    [ "$(rowsShown)" = "$1" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
 
 startAndLogin admin || fail "no login or main window"
 before="$(sql "$own")"

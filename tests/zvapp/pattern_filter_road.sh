@@ -15,15 +15,6 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue patternfilter "$@"
 fail() { road_fail patternfilter "$@"; }
-waitFor() {  # expected, seconds, command...
-  local want="$1" secs="$2" i
-  shift 2
-  for ((i = 0; i < $(waitTicks "$secs"); i++)); do
-    [ "$("$@" 2>/dev/null)" = "$want" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
 orgs="Организации"
 filterOrgs="^Редактор фильтров: Организации\$"
 rowCount() { ui row-count -w "^$orgs\$" ТаблицаСправочника -t 10 2>/dev/null; }

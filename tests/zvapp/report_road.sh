@@ -68,22 +68,10 @@ noErrorBox "workbook"
 # "PDF": the page hands its laid-out rows over (the print work file), the
 # program draws them into the file.
 pdf="$tmp/stock.pdf"
-ui press -w "$E" PDF || fail "no button PDF"
-fileDialog "^Экспорт отчетов в Pdf$" "$pdf"
-for ((i = 0; i < waitPolls; i++)); do
-  [ -s "$pdf" ] && break
-  sleep 0.25
-done
-[ -s "$pdf" ] || fail "no PDF written at $pdf"
 # "Показать/Открыть pdf-файл?" → "Открыть файл": shellreveal hands the file
 # to the desktop's program for PDF files.
-ui wait-window "^(Вопрос|Внимание)$" -t 10 >/dev/null || fail "no question to open the PDF: $(windows)"
-ui press -w "^(Вопрос|Внимание)$" "Открыть файл" || fail "no button Открыть файл in the question"
-for ((i = 0; i < waitPolls; i++)); do
-  [ -s "$tmp/opened.txt" ] && break
-  sleep 0.25
-done
-[ "$(cat "$tmp/opened.txt" 2>/dev/null)" = "$pdf" ] || fail "the PDF was not opened by its program: $(cat "$tmp/opened.txt" 2>/dev/null)"
+reportPdf "$E" "$pdf" admin
+[ "$(cat "$tmp/opened.txt" 2>/dev/null)" = "$pdf" ] || fail "the PDF was not the only file opened: $(cat "$tmp/opened.txt" 2>/dev/null)"
 closeBoxesNo
 [ "$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')" = 1 ] || fail "the PDF has not one page: $(pdfinfo "$pdf")"
 pdftotext "$pdf" - | grep -q "Чай чёрный" || fail "the PDF lacks the stock row: $(pdftotext "$pdf" - | head -20)"

@@ -151,6 +151,124 @@ waitSql() {  # query, expected, seconds
   waitUntil "$3" sqlGives "$1" "$2"
 }
 
+# The place of a table cell on the screen, from the bus: "x y width height",
+# once the cell is laid out (within 20 s).
+cellBox() {  # window pattern, table name, row, column
+  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$@" <<'PY'
+import os, sys, time
+sys.path.insert(0, os.environ["ZV_UI_DIR"])
+import pyatspi
+import ui
+pattern, name, row, col = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+deadline = time.monotonic() + 20
+while True:
+    for w in ui.top_windows(pattern):
+        for a in ui.walk(w):
+            if ui.role_of(a) == "table" and ui.name_of(a) == name:
+                e = a.queryTable().getAccessibleAt(row, col).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                if e.width > 0:
+                    print(e.x, e.y, e.width, e.height)
+                    sys.exit(0)
+    if time.monotonic() > deadline:
+        sys.exit("no cell %d,%d of the table %r in %r" % (row, col, name, pattern))
+    time.sleep(0.2)
+PY
+}
+
+# Whether the element number $2 (from 1) of the group $1 (a menu bar, a
+# kind of entry) is in this run's parts, the road's arguments in
+# walkParts: "all", a group ("Склад"), or a group's range ("Склад:3-5",
+# "Склад:7-" to the end).
+inParts() {  # group, number
+  local part group range from to
+  for part in "${walkParts[@]}"; do
+    [ "$part" = all ] && return 0
+    group="${part%%:*}"
+    [ "$group" = "$1" ] || continue
+    [ "$part" = "$group" ] && return 0
+    range="${part#*:}"
+    from="${range%%-*}"; to="${range#*-}"
+    [ -n "$to" ] || to=1000000
+    [ "$2" -ge "$from" ] && [ "$2" -le "$to" ] && return 0
+  done
+  return 1
+}
+
+# Waits up to $2 seconds (raised to the road's deadline) until the query $1
+# answers $3; prints the last answer when it never does.
+waitAnswer() {  # query, seconds, expected
+  local i got=""
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
+    got="$(sql "$1")"
+    [ "$got" = "$3" ] && return 0
+    sleep 0.25
+  done
+  echo "$got"
+  return 1
+}
+
+# Waits up to $2 seconds (raised to the road's deadline) until the command
+# ($3...) prints $1.
+waitFor() {  # expected, seconds, command...
+  local want="$1" secs="$2" i
+  shift 2
+  for ((i = 0; i < $(waitTicks "$secs"); i++)); do
+    [ "$("$@" 2>/dev/null)" = "$want" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+# The rows of the list titled $1; the first column of a window's tree or
+# table, each text followed by a comma.
+rowCount() { ui row-count -w "^$1\$" ТаблицаСправочника -t 10 2>/dev/null; }
+treeColumn() { ui cells -w "$1" "$2" -t 10 2>/dev/null | cut -f1 | tr '\n' ','; }
+# The row (from 0) of a tree or table whose first cell is $3; nothing when
+# there is none.
+rowOf() {  # window, table, text
+  local r
+  r="$(ui cells -w "$1" "$2" -t 20 | cut -f1 | grep -nxF "$3" | head -n1 | cut -d: -f1)"
+  [ -n "$r" ] && echo $((r - 1))
+}
+# Presses a command of the list $1 and waits for the dialog titled $3.
+dialogOf() {  # list title, command, dialog title
+  ui press -w "^$1\$" "$2" || fail "no command $2 on the list $1"
+  ui wait-window "^$3\$" -t 30 >/dev/null || fail "no dialog $3: $(windows)"
+}
+# Presses a dialog's button and waits until the dialog is gone.
+closeDialog() {  # dialog title pattern, button
+  ui press -w "$1" "$2" || fail "no button $2 in the dialog $1"
+  ui wait-gone "$1" -t 20 || fail "the dialog $1 stays open after $2"
+}
+
+# "Создать классификатор" on the classifier record form $form, the question
+# of the main information structure answered "Да" (its screenshot taken as
+# $1 when given); sets asked when the question came. Waits for the
+# creation's message or an error box (the caller judges which).
+createClassifier() {  # [screenshot of the question]
+  local i
+  boxes0="$(boxCount)"
+  asked=""
+  ui press -w "$form" "Создать классификатор" || fail "no button Создать классификатор on the record"
+  for ((i = 0; i < 240; i++)); do
+    grep -q "Классификатор успешно создан" "$tmp/boxes.log" 2>/dev/null && break
+    [ -n "$(errorBoxesSince "$boxes0")" ] && break
+    if [ -z "$asked" ] && grep -q "основную информационную структуру" "$tmp/boxes.log" 2>/dev/null; then
+      asked=1
+      ui wait-window "^Внимание$" -t 10 >/dev/null
+      [ -n "${1:-}" ] && shot "$1"
+      ui press -w "^Внимание$" Да || fail "no button Да on the question of the main information structure"
+    fi
+    sleep 0.25
+  done
+}
+
+# The rows the table named $lines shows in the window $form (the road's
+# record form and its lines), and a wait until it shows $1 of them.
+rowsShown() { ui row-count -w "$form" "$lines" -t 5 2>/dev/null; }
+rowsAre() { [ "$(rowsShown)" = "$1" ]; }
+waitRows() { waitUntil 0 rowsAre "$1"; }
+
 shot() { import -window root "$shots/$1.png" 2>/dev/null || true; }
 
 # The names of the visible windows, joined with "|".
@@ -275,19 +393,30 @@ fileDialog() {  # title pattern, path
   ui wait-gone "$1" -t 20 || fail "the file dialog $1 stayed open"
 }
 
-# The desktop's program for PDF files: a stub that writes each file it is
-# given into $tmp/opened.txt.
-pdfViewerStub() {
+# The desktop's program for files of the given types: a stub that writes
+# each path it is given into $tmp/opened.txt (opened counts them).
+viewerStub() {  # MIME type...
+  local type n=0 defaults='[Default Applications]\n'
   mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"
-  cat > "$tmp/stub/pdfviewer" <<STUB
+  cat > "$tmp/stub/viewer" <<STUB
 #!/bin/sh
 printf '%s\n' "\$1" >> "$tmp/opened.txt"
 STUB
-  chmod 755 "$tmp/stub/pdfviewer"
-  printf '[Desktop Entry]\nType=Application\nName=PDF stub\nExec=%s %%f\nMimeType=application/pdf;\n' \
-    "$tmp/stub/pdfviewer" > "$XDG_DATA_HOME/applications/zvpdfstub.desktop"
-  printf '[Default Applications]\napplication/pdf=zvpdfstub.desktop\n' > "$XDG_DATA_HOME/applications/defaults.list"
+  chmod 755 "$tmp/stub/viewer"
+  for type in "$@"; do
+    n=$((n + 1))
+    printf '[Desktop Entry]\nType=Application\nName=Viewer stub %d\nExec=%s %%f\nMimeType=%s;\n' \
+      "$n" "$tmp/stub/viewer" "$type" > "$XDG_DATA_HOME/applications/zvstub$n.desktop"
+    defaults="$defaults$type=zvstub$n.desktop\n"
+  done
+  printf "$defaults" > "$XDG_DATA_HOME/applications/defaults.list"
 }
+opened() { wc -l < "$tmp/opened.txt" 2>/dev/null || echo 0; }
+sheetType=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet
+documentType=application/vnd.openxmlformats-officedocument.wordprocessingml.document
+
+# The desktop's PDF viewer: the stub.
+pdfViewerStub() { viewerStub application/pdf; }
 
 # Answers the message boxes that are open with their accepting button
 # ("ОК", "Да"), at most $1.
@@ -416,16 +545,22 @@ stopProgram() {
 # goods): the tree's root opened (Right on its row, once the click made it
 # the tree's selected row and gave the tree the keys), then the group's row
 # clicked, so that the list shows that group's rows.
+# The row (from 0) whose first cell is $2 in the n-th tree ($3, from 0) of
+# the windows titled $1, once the tree shows it (within the road's
+# deadline).
+treeRowOf() {  # window pattern, name [, tree index]
+  local i row
+  for ((i = 0; i < waitPolls; i++)); do
+    row="$(ui cells -w "$1" -r tree -i "${3:-0}" -t 5 2>/dev/null | awk -F'\t' -v t="$2" '$1 == t { print NR - 1; exit }')"
+    [ -n "$row" ] && { echo "$row"; return 0; }
+    sleep 0.25
+  done
+  return 1
+}
 chooseTreeGroup() {  # window pattern, root caption, group name
-  local name row i
+  local name row
   for name in "$2" "$3"; do
-    row=""
-    for ((i = 0; i < waitPolls; i++)); do
-      row="$(ui cells -w "$1" -r tree -t 5 2>/dev/null | awk -F'\t' -v t="$name" '$1 == t { print NR - 1; exit }')"
-      [ -n "$row" ] && break
-      sleep 0.25
-    done
-    [ -n "$row" ] || return 1
+    row="$(treeRowOf "$1" "$name")" || return 1
     # The click ends once the row is the view's current one in the active
     # window (a tree whose selection is by cell lists no selected rows, and
     # Qt's tree reports no focus of its own): the key goes to it.

@@ -227,15 +227,7 @@ select)
 hierarchy)
   cat="^Каталог товаров$"
   # The row of a name in the n-th tree of the catalogue windows (waits for it).
-  treeRow() {  # name [tree index]
-    local i row
-    for ((i = 0; i < waitPolls; i++)); do
-      row="$(ui cells -w "$cat" -r tree -i "${2:-0}" -t 5 2>/dev/null | awk -F'\t' -v t="$1" '$1 == t { print NR - 1; exit }')"
-      [ -n "$row" ] && { echo "$row"; return 0; }
-      sleep 0.25
-    done
-    return 1
-  }
+  treeRow() { treeRowOf "$cat" "$1" "${2:-0}"; }  # name [tree index]
   openInTree() {  # name [tree index]: a double click on its row
     local row
     row="$(treeRow "$1" "${2:-0}")" || fail "no row '$1' in the tree"

@@ -26,7 +26,7 @@ serviceHas() { ui menu-items -w "$mainTitle" Сервис | grep -qx "$1"; }
 
 # The place of a cell of the first table or tree of a window on the
 # screen, from the bus: "x y width height".
-cellBox() {  # window pattern, row, column
+treeCellBox() {  # window pattern, row, column
   ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$@" <<'PY'
 import os, sys, time
 sys.path.insert(0, os.environ["ZV_UI_DIR"])
@@ -58,7 +58,7 @@ checkedRows() { ui checked -w "$1" -t 10; }
 # the tree draws it.
 tickRow() {  # row
   local x y w h
-  read -r x y w h <<<"$(cellBox "$C" "$1" 0)" || fail "no row $1 in the chooser"
+  read -r x y w h <<<"$(treeCellBox "$C" "$1" 0)" || fail "no row $1 in the chooser"
   [ -n "${h:-}" ] || fail "no place of row $1 in the chooser"
   nudge
   xdotool mousemove --sync "$((x + 9))" "$((y + h / 2))" click 1

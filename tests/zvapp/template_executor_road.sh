@@ -15,19 +15,7 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue template-executor "$@"
 fail() { road_fail template-executor "$@"; }
 
-# The desktop's program for xlsx workbooks: a stub that writes down what it
-# opens.
-mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"
-cat > "$tmp/stub/sheetviewer" <<STUB
-#!/bin/sh
-printf '%s\\n' "\$1" >> "$tmp/opened.txt"
-STUB
-chmod 755 "$tmp/stub/sheetviewer"
-printf '[Desktop Entry]\nType=Application\nName=Sheet stub\nExec=%s %%f\nMimeType=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;\n' \
-  "$tmp/stub/sheetviewer" > "$XDG_DATA_HOME/applications/zvsheetstub.desktop"
-printf '[Default Applications]\napplication/vnd.openxmlformats-officedocument.spreadsheetml.sheet=zvsheetstub.desktop\n' \
-  > "$XDG_DATA_HOME/applications/defaults.list"
-opened() { wc -l < "$tmp/opened.txt" 2>/dev/null || echo 0; }
+viewerStub "$sheetType"
 title() { sql "SELECT param_type || '|' || value_view FROM s_content.dict_template_executor_params WHERE executor_id = 6801 AND param_alias = 'Заголовок'"; }
 
 startAndLogin admin || fail "no main window"

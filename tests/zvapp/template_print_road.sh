@@ -21,20 +21,7 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue template-print "$@"
 fail() { road_fail template-print "$@"; }
 
-# The desktop's program for xlsx workbooks: a stub that writes down what it
-# opens.
-mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"
-cat > "$tmp/stub/sheetviewer" <<STUB
-#!/bin/sh
-printf '%s\\n' "\$1" >> "$tmp/opened.txt"
-STUB
-chmod 755 "$tmp/stub/sheetviewer"
-printf '[Desktop Entry]\nType=Application\nName=Sheet stub\nExec=%s %%f\nMimeType=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;\n' \
-  "$tmp/stub/sheetviewer" > "$XDG_DATA_HOME/applications/zvsheetstub.desktop"
-printf '[Desktop Entry]\nType=Application\nName=Document stub\nExec=%s %%f\nMimeType=application/vnd.openxmlformats-officedocument.wordprocessingml.document;\n' \
-  "$tmp/stub/sheetviewer" > "$XDG_DATA_HOME/applications/zvdocstub.desktop"
-printf '[Default Applications]\napplication/vnd.openxmlformats-officedocument.spreadsheetml.sheet=zvsheetstub.desktop\napplication/vnd.openxmlformats-officedocument.wordprocessingml.document=zvdocstub.desktop\n' \
-  > "$XDG_DATA_HOME/applications/defaults.list"
+viewerStub "$sheetType" "$documentType"
 
 startAndLogin admin || fail "no main window"
 
@@ -51,7 +38,6 @@ waitChecked() {  # window pattern, marks
   done
   fail "the marks of the templates are $marks, not $2: $(checkedRows "$1" | tr '\t\n' '=;')"
 }
-opened() { wc -l < "$tmp/opened.txt" 2>/dev/null || echo 0; }
 
 # ---- "Справочники → Склады", the row "Склад №2", "Изменить" ----------------------
 menu "Справочники" "Склады" || fail "no menu element Справочники → Склады"

@@ -24,15 +24,6 @@ road_prologue unfinished "$@"
 fail() { road_fail unfinished "$@"; }
 
 lines="ТаблицаТабличнойЧасти"
-rowsShown() { ui row-count -w "$form" "$lines" -t 5 2>/dev/null; }
-waitRows() {  # count
-  local i
-  for ((i = 0; i < waitPolls; i++)); do
-    [ "$(rowsShown)" = "$1" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
 # The text of the newest box logged after line $1.
 boxTextSince() { tail -n +"$(($1 + 1))" "$tmp/boxes.log" 2>/dev/null | tail -n 1 | cut -f3,4 | tr '\t' ' '; }
 # Waits for the question about the unfinished line (shown after box line
