@@ -194,6 +194,28 @@ QString dbDateValue(const QVariant &value, ValueKind kind, const QVariantMap &se
                       .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
+// A date-time of the database form read back: the plain text is a local
+// time; one with its offset from UTC (as dbDateValue writes it) is that
+// instant, given in local time as the database driver gives a date-time.
+QDateTime dbDateTimeFromText(const QString &text)
+{
+    const int length = text.size();
+    if (length > 6 && text.at(length - 3) == QLatin1Char(':')
+        && (text.at(length - 6) == QLatin1Char('+') || text.at(length - 6) == QLatin1Char('-'))) {
+        bool hoursRead = false;
+        bool minutesRead = false;
+        const int hours = text.mid(length - 5, 2).toInt(&hoursRead);
+        const int minutes = text.right(2).toInt(&minutesRead);
+        QDateTime wallClock = QDateTime::fromString(text.left(length - 6), dbDateTimeFormat);
+        if (hoursRead && minutesRead && wallClock.isValid()) {
+            const int offset = (hours * 3600 + minutes * 60) * (text.at(length - 6) == QLatin1Char('-') ? -1 : 1);
+            wallClock.setOffsetFromUtc(offset);
+            return wallClock.toLocalTime();
+        }
+    }
+    return QDateTime::fromString(text, dbDateTimeFormat);
+}
+
 // The items of a list field's settings: "key#caption;key#caption".
 QString listCaption(const QString &items, const QString &key)
 {
@@ -501,7 +523,7 @@ QVariant FieldInfo::convertFieldValueFromDb(const QString &text, const FieldInfo
         if (prepared.compare(QLatin1String("D"), Qt::CaseInsensitive) == 0)
             return QVariant(prepared);
         if (editType == QLatin1String("timestamp"))
-            return QVariant(QDateTime::fromString(prepared, dbDateTimeFormat));
+            return QVariant(dbDateTimeFromText(prepared));
         if (editType == QLatin1String("date"))
             return QVariant(QDate::fromString(prepared, dbDateFormat));
         return QVariant(QTime::fromString(prepared, dbTimeFormat));

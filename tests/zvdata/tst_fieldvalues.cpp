@@ -469,6 +469,35 @@ private slots:
         }
     }
 
+    // A date-time written in the database form (with its offset from UTC)
+    // reads back as the same instant: stored option values, filter texts
+    // and CSV cells go through both forms.
+    void dateTimeLiteralReadsBackAsTheSameInstant_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        QTest::newRow("local") << lastEvening;
+        QTest::newRow("east") << eveningAt(3 * 3600);
+        QTest::newRow("west, half an hour") << eveningAt(-(3 * 3600 + 1800));
+        QTest::newRow("UTC") << QDateTime(QDate(2020, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    }
+
+    void dateTimeLiteralReadsBackAsTheSameInstant()
+    {
+        QFETCH(QDateTime, value);
+        for (const bool quote : {true, false}) {
+            bool quoted = quote;
+            const QString literal =
+                FieldInfo::convertFieldValueForDb(value, field(QStringLiteral("timestamp")), quoted);
+            QString cast;
+            const QVariant read = FieldInfo::convertFieldValueFromDb(literal, field(QStringLiteral("timestamp")), cast);
+            QCOMPARE(read.userType(), int(QMetaType::QDateTime));
+            QVERIFY2(read.toDateTime().isValid(), qPrintable(literal));
+            QCOMPARE(read.toDateTime().toMSecsSinceEpoch(), value.toMSecsSinceEpoch());
+            // Read as the program's local time, as the database driver gives it.
+            QCOMPARE(read.toDateTime().timeSpec(), Qt::LocalTime);
+        }
+    }
+
     void textHelpers()
     {
         QString condition = QStringLiteral("M_EXEC(select 1) and M_EXEC(2)");
