@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -337,6 +339,25 @@ private slots:
         auto edit = makeEdit();
         show(edit.get(), QStringLiteral(R"({"componentClass": "%1"})").arg(componentClass));
         QCOMPARE(edit->getChildObjectsRows().size(), rows);
+    }
+
+    // The component is read from its file as the file stands now: a file
+    // edited since the class was registered gives the children it holds.
+    void rowsComeOfTheComponentFileAsItStands()
+    {
+        QVERIFY(zvfieldeditplugintest::registerComponentFile(m_components.path(), QStringLiteral("testEditedComponent"),
+                                                             QStringLiteral("<widget class=\"testButton\" name=\"only\"/>")));
+        auto edit = makeEdit();
+        show(edit.get(), QStringLiteral(R"({"componentClass": "testEditedComponent"})"));
+        QCOMPARE(edit->getChildObjectsRows().size(), 1);
+        QFile file(QDir(m_components.path()).filePath(QStringLiteral("testEditedComponent.gui")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gui version=\"0.1\">\n"
+                                  "<component class=\"testEditedComponent\" name=\"Компонент\">%1</component>\n</gui>\n")
+                       .arg(QString::fromUtf8(componentChildren))
+                       .toUtf8());
+        file.close();
+        QCOMPARE(edit->getChildObjectsRows().size(), 4);
     }
 
     // A first-level child gone since the component listed it (here after
