@@ -115,20 +115,13 @@ private slots:
     {
         ZV_REQUIRE_TEST_DB();
         QString error;
-        QVERIFY2(zvfieldeditplugintest::openDemo(m_db, {new CodeEditorFieldEditCreator()}, nullptr, &error),
+        QVERIFY2(zvwebtest::openDemoWithHost(m_db, new CodeEditorFieldEditCreator(), QSize(800, 420), true, true,
+                                             &host, &error),
                  qPrintable(error));
         database = &m_db;
-        host = zvfieldeditstest::makeHost(QSize(800, 420));
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host));
     }
 
-    void cleanupTestCase()
-    {
-        delete host;
-        if (dbUtils)
-            dbUtils->closeDB(DBUtils::defaultConnectionName);
-    }
+    void cleanupTestCase() { zvwebtest::closeDemo(host); }
 
     void pluginFile()
     {

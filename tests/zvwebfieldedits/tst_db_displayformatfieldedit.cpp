@@ -3,6 +3,7 @@
 // for "Не выбран"), the entry is editable for the custom presets only, a
 // caption that names no preset falls back to "Не выбран", and read-only.
 #include "fieldeditpluginsenv.h"
+#include "webtestutil.h"
 
 #include "displayformatfieldedit.h"
 
@@ -43,17 +44,12 @@ private slots:
     {
         ZV_REQUIRE_TEST_DB();
         QString error;
-        QVERIFY2(zvfieldeditplugintest::openDemo(m_db, {new DisplayFormatFieldEditCreator()}, nullptr, &error),
+        QVERIFY2(zvwebtest::openDemoWithHost(m_db, new DisplayFormatFieldEditCreator(), QSize(400, 60), false, false,
+                                             &host, &error),
                  qPrintable(error));
-        host = zvfieldeditstest::makeHost(QSize(400, 60));
     }
 
-    void cleanupTestCase()
-    {
-        delete host;
-        if (dbUtils)
-            dbUtils->closeDB(DBUtils::defaultConnectionName);
-    }
+    void cleanupTestCase() { zvwebtest::closeDemo(host); }
 
     void pluginFile()
     {

@@ -5,6 +5,7 @@
 // "Очистить", loading, reading, read-only state and the names of both
 // editors.
 #include "fieldeditpluginsenv.h"
+#include "webtestutil.h"
 
 #include "metaquerytextfieldedit.h"
 
@@ -93,8 +94,8 @@ private slots:
     {
         ZV_REQUIRE_TEST_DB();
         QString error;
-        QVERIFY2(zvfieldeditplugintest::openDemo(
-                     m_db, {new MetaQueryTextFieldEditCreator()}, nullptr, &error),
+        QVERIFY2(zvwebtest::openDemoWithHost(m_db, new MetaQueryTextFieldEditCreator(), QSize(500, 80), false, false,
+                                             &host, &error),
                  qPrintable(error));
         systemUtils->setShowErrorMessages(false);
 #ifdef ZV_HAVE_QUERY_MASTER
@@ -103,16 +104,10 @@ private slots:
         if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("QueryConstructDialog")))
             ObjectComponentCreator::loadComponentCreator(
                 systemUtils->getTemplatesDir(0) + QStringLiteral("/components/QueryConstructDialog.gui"), QString(), false);
-        host = zvfieldeditstest::makeHost(QSize(500, 80));
         host->show();
     }
 
-    void cleanupTestCase()
-    {
-        delete host;
-        if (dbUtils)
-            dbUtils->closeDB(DBUtils::defaultConnectionName);
-    }
+    void cleanupTestCase() { zvwebtest::closeDemo(host); }
 
     void pluginFiles()
     {

@@ -74,19 +74,12 @@ private slots:
     {
         ZV_REQUIRE_TEST_DB();
         QString error;
-        QVERIFY2(zvfieldeditplugintest::openDemo(m_db, {new RichHtmlFieldEditCreator()}, nullptr, &error),
+        QVERIFY2(zvwebtest::openDemoWithHost(m_db, new RichHtmlFieldEditCreator(), QSize(900, 560), true, true,
+                                             &host, &error),
                  qPrintable(error));
-        host = zvfieldeditstest::makeHost(QSize(900, 560));
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host));
     }
 
-    void cleanupTestCase()
-    {
-        delete host;
-        if (dbUtils)
-            dbUtils->closeDB(DBUtils::defaultConnectionName);
-    }
+    void cleanupTestCase() { zvwebtest::closeDemo(host); }
 
     void pluginFile()
     {

@@ -1,7 +1,12 @@
 #include "webtestutil.h"
 
+#include "dbutils.h"
+#include "fieldeditpluginsenv.h"
+#include "fieldeditsenv.h"
 #include "webpagescript.h"
 #include "xserver.h"
+
+#include <QWidget>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,6 +51,29 @@ QVariant waitForPageValue(QWebEnginePage *page, const QString &expression, const
 void settle(int ms)
 {
     QTest::qWait(ms);
+}
+
+bool openDemoWithHost(zvtest::TestDatabase &db, FieldEditCreator *creator, const QSize &size, bool show,
+                      bool waitExposed, QWidget **host, QString *error)
+{
+    if (!zvfieldeditplugintest::openDemo(db, {creator}, nullptr, error))
+        return false;
+    *host = zvfieldeditstest::makeHost(size);
+    if (show)
+        (*host)->show();
+    if (waitExposed && !QTest::qWaitForWindowExposed(*host)) {
+        if (error)
+            *error = QStringLiteral("the editors' host window was not exposed");
+        return false;
+    }
+    return true;
+}
+
+void closeDemo(QWidget *host)
+{
+    delete host;
+    if (dbUtils)
+        dbUtils->closeDB(DBUtils::defaultConnectionName);
 }
 
 } // namespace zvwebtest

@@ -3,8 +3,14 @@
 #include <QString>
 #include <QVariant>
 
+class FieldEditCreator;
+class QSize;
 class QWebEnginePage;
 class QWidget;
+
+namespace zvtest {
+class TestDatabase;
+}
 
 // What the web field-editor tests share: the start on an X screen of their
 // own, page values read through scripts, and waits that give up.
@@ -26,5 +32,14 @@ QVariant waitForPageValue(QWebEnginePage *page, const QString &expression, const
 
 // Lets the event loop run for a while (page paints, channel messages).
 void settle(int ms);
+
+// The demo database opened with the editor's creator registered ahead of
+// the plug-in files, and a host widget of the size for the editors
+// (shown, and exposed when waitExposed is set); false with the reason.
+bool openDemoWithHost(zvtest::TestDatabase &db, FieldEditCreator *creator, const QSize &size, bool show,
+                      bool waitExposed, QWidget **host, QString *error);
+
+// The host deleted and the default connection closed.
+void closeDemo(QWidget *host);
 
 } // namespace zvwebtest
