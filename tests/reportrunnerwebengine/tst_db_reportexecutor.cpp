@@ -566,6 +566,51 @@ private slots:
         systemUtils->setLastFileName(lastDir + QStringLiteral("/x"));
     }
 
+    // A PDF export whose drawing wrote nothing (no print run has given the
+    // reports their print forms) offers no empty file: an error box names
+    // the file, nothing is asked, and the file the writability check made
+    // is gone, also one that was there before (the check emptied it).
+    void pdfWithNothingDrawnLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("new file") << "Отчет.pdf" << "Отчет.pdf" << false;
+        QTest::newRow("no suffix") << "Отчет" << "Отчет.pdf" << false;
+        QTest::newRow("file replaced") << "Старый.pdf" << "Старый.pdf" << true;
+    }
+    void pdfWithNothingDrawnLeavesNoFile()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(bool, existed);
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        ReportExecutorWidget executor{QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(),
+                                      ObjectPropertyList()};
+        QTemporaryDir dir;
+        const QString target = dir.filePath(written);
+        if (existed) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("%PDF-1.4 older");
+        }
+        Desk desk;
+        desk.fileAnswer = dir.filePath(chosen);
+        const QString lastDir = systemUtils->getLastDir();
+        bool exported = true;
+        systemUtils->setShowErrorMessages(true);
+        const bool invoked = QMetaObject::invokeMethod(&executor, "execExportPdfReport", Q_RETURN_ARG(bool, exported));
+        systemUtils->setShowErrorMessages(false);
+        systemUtils->setLastFileName(lastDir + QStringLiteral("/x"));
+        QVERIFY(invoked);
+        QVERIFY(!exported);
+        QCOMPARE(desk.messages,
+                 QStringList{QStringLiteral("3|Ошибка сохранения отчета в PDF|Не удалось записать pdf-файл: %1").arg(target)});
+        QVERIFY(desk.questions.isEmpty());
+        QVERIFY2(!QFile::exists(target), qPrintable(target));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    }
+
     // "Excel" pressed before the report's page has been drawn asks for no
     // file yet: it tries again once a second until the page is drawn, then
     // asks once (a second press while it waits adds no second export) and

@@ -198,6 +198,9 @@ bool ReportPrintJob::exportPdf(const QList<ReportPrintLayout *> &reports, const 
     printerObject->setOutputFileName(QString());
     printerObject->setOutputFormat(QPrinter::NativeFormat);
     if (!drawn || failed || QFileInfo(target).size() == 0) {
+        // The check above made (or emptied) the file; what the pass left
+        // there is no report: nothing is left to be taken for one.
+        QFile::remove(target);
         if (error)
             *error = QStringLiteral("Не удалось записать pdf-файл: %1").arg(target);
         return false;

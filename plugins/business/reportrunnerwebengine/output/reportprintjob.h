@@ -67,7 +67,8 @@ public:
 
     // One drawing pass into the PDF file at path (".pdf" appended when the
     // name has no suffix). The file is checked to be writable first; false,
-    // with the reason in *error, when it is not or nothing was written.
+    // with the reason in *error, when it is not or nothing was written (the
+    // file then removed: an empty or cut file is no report).
     bool exportPdf(const QList<ReportPrintLayout *> &reports, const QString &path,
                    QString *error = nullptr, QString *writtenPath = nullptr);
     // Whether the target of the last exportPdf could be opened for writing
