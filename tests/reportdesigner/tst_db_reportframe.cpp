@@ -150,8 +150,10 @@ private slots:
         QCOMPARE(data.value(QStringLiteral("WeHaveDataSourcesFields")).toString(), QStringLiteral("1"));
         const QVariantMap request = data.value(QStringLiteral("requests")).toMap().value(QStringLiteral("0")).toMap();
         QCOMPARE(request.value(QStringLiteral("name")).toString(), text("Остатки"));
-        QVERIFY2(request.value(QStringLiteral("request_text")).toString().startsWith(text("SELECT о.Склад.Наименование")),
-                 qPrintable(request.value(QStringLiteral("request_text")).toString()));
+        // The text as stored, base64 of its UTF-8 bytes.
+        const QString requestText =
+            QString::fromUtf8(QByteArray::fromBase64(request.value(QStringLiteral("request_text")).toString().toLatin1()));
+        QVERIFY2(requestText.startsWith(text("SELECT о.Склад.Наименование")), qPrintable(requestText));
         QCOMPARE(data.value(QStringLiteral("params")).toMap().size(), 0);
         const QVariantMap usage = data.value(QStringLiteral("usage")).toMap().value(QStringLiteral("0")).toMap();
         QCOMPARE(usage.value(QStringLiteral("member")).toULongLong(), 2ULL);
@@ -196,10 +198,12 @@ private slots:
         ReportFrame frame(ObjectPropertyList(), false);
         QSignalSpy saved(&frame, &ReportFrame::reportSaved);
         const QString query = text("SELECT о.Наименование AS Имя\nFROM Организации о\nWHERE о.Наименование = 'O''Brien'");
+        // The page sends the texts as they are stored: base64 of UTF-8.
+        const auto encoded = [](const QString &plain) { return QString::fromLatin1(plain.toUtf8().toBase64()); };
         const QVariantMap requests{
-            {QStringLiteral("0"), QVariantMap{{QStringLiteral("name"), text("Первый")}, {QStringLiteral("request_text"), query}}},
-            {QStringLiteral("2"), QVariantMap{{QStringLiteral("name"), text("Третий")}, {QStringLiteral("request_text"), QStringLiteral("SELECT 2")}}},
-            {QStringLiteral("10"), QVariantMap{{QStringLiteral("name"), text("Второй")}, {QStringLiteral("request_text"), QStringLiteral("SELECT 10")}}}};
+            {QStringLiteral("0"), QVariantMap{{QStringLiteral("name"), text("Первый")}, {QStringLiteral("request_text"), encoded(query)}}},
+            {QStringLiteral("2"), QVariantMap{{QStringLiteral("name"), text("Третий")}, {QStringLiteral("request_text"), encoded(QStringLiteral("SELECT 2"))}}},
+            {QStringLiteral("10"), QVariantMap{{QStringLiteral("name"), text("Второй")}, {QStringLiteral("request_text"), encoded(QStringLiteral("SELECT 10"))}}}};
         const QVariantMap params{
             {QStringLiteral("0"), QVariantMap{{QStringLiteral("parameter"), QStringLiteral("a")}, {QStringLiteral("type"), QStringLiteral("t1")},
                                               {QStringLiteral("is_necessary"), true}, {QStringLiteral("is_list"), QStringLiteral("true")}}},
@@ -232,6 +236,27 @@ private slots:
         QVERIFY(second.requests.isEmpty());
         QCOMPARE(second.usage, first.usage);
         QCOMPARE(saved.count(), 2);
+    }
+
+    // A request's text is stored as the page gives it and read back as
+    // stored: the page and the report's run deal in base64 of the text's
+    // UTF-8 bytes, and the frame adds no second coding of its own.
+    void requestTextsAreStoredAsGiven()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QString query = text("SELECT о.Наименование AS Имя FROM Организации о WHERE о.Наименование = 'O''Brien'");
+        const QString encoded = QString::fromLatin1(query.toUtf8().toBase64());
+        const QVariantMap requests{{QStringLiteral("0"), QVariantMap{{QStringLiteral("name"), text("Первый")},
+                                                                     {QStringLiteral("request_text"), encoded}}}};
+        QCOMPARE(frame.SaveReportData(json(requests), json(QVariantMap()), json(record(text("Как дан"), text("КакДан"))),
+                                      json(QVariantMap())),
+                 QStringLiteral("Ok"));
+        const quint64 id = frame.currentReportId();
+        QVERIFY(id > 4);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT query_text FROM s_content.dict_report_queries WHERE report_id = %1").arg(id)),
+                 QStringList{encoded});
+        const QVariantMap read = frame.getReportData().value(QStringLiteral("requests")).toMap().value(QStringLiteral("0")).toMap();
+        QCOMPARE(read.value(QStringLiteral("request_text")).toString(), encoded);
     }
 
     // The traced save stores the same, answers "Ok", but takes neither
@@ -306,22 +331,27 @@ private slots:
 
     // The box of a failed save names the step: the old request rows the
     // database refuses to delete are the requests' failure, a refused
-    // parameter row the report's; either way nothing is stored.
+    // parameter row the report's; either way nothing is stored. Its
+    // detailed text names the table whose write failed.
     void failedSaveNamesTheStep_data()
     {
         QTest::addColumn<bool>("refuseRequestDelete");
         QTest::addColumn<QString>("paramName");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("reason");
         const QString rights = text("\nВозможно у Вас нет прав на выполнение данной операции!");
         QTest::newRow("old requests not deleted") << true << QStringLiteral("ok")
-                                                  << text("Ошибка сохранения запросов отчета!") + rights;
-        QTest::newRow("parameter refused") << false << text("сбой") << text("Ошибка сохранения отчета!") + rights;
+                                                  << text("Ошибка сохранения запросов отчета!") + rights
+                                                  << text("Не удалось удалить строки таблицы \"Запросы\"");
+        QTest::newRow("parameter refused") << false << text("сбой") << text("Ошибка сохранения отчета!") + rights
+                                           << text("Не удалось записать строку таблицы \"ПараметрыЗапросов\"");
     }
     void failedSaveNamesTheStep()
     {
         QFETCH(bool, refuseRequestDelete);
         QFETCH(QString, paramName);
         QFETCH(QString, message);
+        QFETCH(QString, reason);
         if (refuseRequestDelete)
             m_db.query(QStringLiteral(
                 "CREATE FUNCTION public.zv_refuse_query_delete() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
@@ -343,6 +373,8 @@ private slots:
                                       json(QVariantMap())),
                  QString());
         QCOMPARE(systemUtils->getLastErrorMessage().text, message);
+        QVERIFY2(systemUtils->getLastErrorMessage().detailedText.contains(reason),
+                 qPrintable(systemUtils->getLastErrorMessage().detailedText));
         QVERIFY(stored(4) == before);
         QVERIFY(!dbUtils->isHaveTransaction());
     }

@@ -149,7 +149,7 @@ private:
     bool writeRecord(const QVariantMap &reportData, QString *error);
     bool replaceRows(const QString &alias, const QVariantMap &rows, const QList<QPair<QString, QString>> &fields,
                      const QStringList &booleans, QString *error, bool *deleteFailed = nullptr);
-    QVariantMap rowMaps(ObjectDataUnit *unit, const QList<QPair<QString, QString>> &keys, bool decodeRequests);
+    QVariantMap rowMaps(ObjectDataUnit *unit, const QList<QPair<QString, QString>> &keys);
     void putRecordKeys(QVariantMap &answer, ObjectDataUnit *unit);
 
     QPointer<QFrame> frameWidget;

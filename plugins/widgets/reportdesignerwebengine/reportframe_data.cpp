@@ -140,18 +140,15 @@ QueryExecutor::QueryResult runMeta(const QString &query, const QStringList &fiel
 
 // ---- the report data ---------------------------------------------------------------------------
 
-QVariantMap ReportFrame::rowMaps(ObjectDataUnit *unit, const QList<QPair<QString, QString>> &keys, bool decodeRequests)
+QVariantMap ReportFrame::rowMaps(ObjectDataUnit *unit, const QList<QPair<QString, QString>> &keys)
 {
     QVariantMap rows;
     for (int row = 0; row < unit->getDataItemsCount(); ++row) {
         QVariantMap map;
-        for (const auto &key : keys) {
-            QVariant stored = unit->getObjectFieldValue(key.second, row);
-            // The request texts are kept as base64 of their UTF-8 bytes.
-            if (decodeRequests && key.first == QLatin1String("request_text"))
-                stored = QString::fromUtf8(QByteArray::fromBase64(stored.toString().toLatin1()));
-            map.insert(key.first, stored);
-        }
+        // As stored: a request's text is base64 of its UTF-8 bytes, which the
+        // page decodes.
+        for (const auto &key : keys)
+            map.insert(key.first, unit->getObjectFieldValue(key.second, row));
         rows.insert(QString::number(row), map);
     }
     return rows;
@@ -266,8 +263,7 @@ QVariantMap ReportFrame::getReportData()
                                {QStringLiteral("name"), text("Наименование")},
                                {QStringLiteral("request_field_aliases"), text("ПсевдонимыПолейЗапроса")},
                                {QStringLiteral("request_text"), text("ТекстЗапроса")},
-                               {QStringLiteral("link"), text("Ссылка")}},
-                              true));
+                               {QStringLiteral("link"), text("Ссылка")}}));
     }
     if (ObjectDataUnit *params = reportUnit(text("ПараметрыЗапросов"))) {
         refreshWhere(params, text("ПараметрыЗапросов.Ссылка = %1").arg(reportId));
@@ -283,8 +279,7 @@ QVariantMap ReportFrame::getReportData()
                                {QStringLiteral("default_value_uuid"), text("ЗначениеПоУмолчаниюКодУуид")},
                                {QStringLiteral("type_uuid"), text("ТипUuid")},
                                {QStringLiteral("is_necessary"), text("Обязательный")},
-                               {QStringLiteral("is_list"), text("Список")}},
-                              false));
+                               {QStringLiteral("is_list"), text("Список")}}));
     }
     if (rights) {
         if (ObjectDataUnit *usage = reportUnit(text("ИспользованиеПользовательскихОтчетов"))) {
@@ -294,8 +289,7 @@ QVariantMap ReportFrame::getReportData()
                                         {QStringLiteral("link"), text("Ссылка")},
                                         {QStringLiteral("member"), text("Пользователь")},
                                         {QStringLiteral("view"), text("Просмотр")},
-                                        {QStringLiteral("editing"), text("Редактирование")}},
-                                       false);
+                                        {QStringLiteral("editing"), text("Редактирование")}});
             // The users are kept as ids of the project's "Пользователи":
             // the page shows their names.
             QHash<DBSerial, QString> names;
@@ -479,14 +473,9 @@ QString ReportFrame::saveReportMaps(const QVariantMap &requestsData, const QVari
     if (own && !dbUtils->startTransaction(DBUtils::defaultConnectionName))
         return failSave(text("Не удалось начать транзакцию"), idBefore, false);
     QString error;
-    // The request texts are stored as base64 of their UTF-8 bytes.
-    QVariantMap requests;
-    for (auto it = requestsData.constBegin(); it != requestsData.constEnd(); ++it) {
-        QVariantMap row = it.value().toMap();
-        row.insert(QStringLiteral("request_text"),
-                   QString::fromLatin1(row.value(QStringLiteral("request_text")).toString().toUtf8().toBase64()));
-        requests.insert(it.key(), row);
-    }
+    // The request texts are stored as the page gives them (base64 of their
+    // UTF-8 bytes, the form the report's run decodes).
+    const QVariantMap &requests = requestsData;
     // The old requests the database keeps are the requests' failure.
     bool requestsKept = false;
     bool stored = writeRecord(reportData, &error)
