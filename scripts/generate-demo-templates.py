@@ -162,7 +162,8 @@ def bill_template():
     ("строки", a row block) with the row letter, goods, quantity, price and
     cost, and the total ("итого.Стоимость") in figures and in words
     ("#{итого.Стоимость$}#": the executor spells columns whose name holds
-    "Стоимость")."""
+    "Стоимость"). The block's mark ends in "-": an order without lines
+    keeps no row of placeholders."""
     def run(text, bold=False):
         text = text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
         props = "<w:rPr><w:b/></w:rPr>" if bold else ""
@@ -188,7 +189,7 @@ def bill_template():
         '<w:p>%s</w:p>' % run("Итого: #{итого.Стоимость}#", bold=True),
         '<w:p>%s</w:p>' % run("Сумма прописью: #{итого.Стоимость$}#"),
     ])
-    return pack(word_parts(body, [(1, "Начало блока#(строки)")]))
+    return pack(word_parts(body, [(1, "Начало блока#-(строки)")]))
 
 
 def certificate_template():

@@ -118,18 +118,45 @@ private slots:
         QCOMPARE(firstCell(dir.filePath(QStringLiteral("b.xlsx"))), QStringLiteral("Остатки склада: Основной склад"));
     }
 
-    // The demo's bill of the order З-0001: its date, prices and sums in
-    // Russian formats, the total in figures and in words, as python-docx
-    // reads the document.
+    // The demo's bill of an order: its date, prices and sums in Russian
+    // formats, the total in figures and in words, as python-docx reads the
+    // document. An order without lines keeps no row of the template's
+    // marks ("#{&}#").
+    void theBillOfAnOrderIsInRussianFormats_data()
+    {
+        QTest::addColumn<quint64>("order");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("two lines") << quint64(1) << QStringLiteral("З-0001")
+                                   << QStringList{QStringLiteral("row А|Чай чёрный|10|120,50|1 205,00"),
+                                                  QStringLiteral("row Б|Кофе молотый|2|450,00|900,00"),
+                                                  QStringLiteral("p Итого: 2 105,00"),
+                                                  QStringLiteral("p Сумма прописью: 2105 (две тысячи сто пять) рублей, 00 копеек")};
+        QTest::newRow("no lines") << quint64(9501) << QStringLiteral("K-1")
+                                  << QStringList{QStringLiteral("row №|Товар|Количество|Цена|Стоимость")};
+    }
     void theBillOfAnOrderIsInRussianFormats()
     {
+        QFETCH(quint64, order);
+        QFETCH(QString, number);
+        QFETCH(QStringList, lines);
+        if (order != 1)
+            m_db.query(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+                                      "VALUES (%1, '%2', DATE '2026-01-20', 1, false)")
+                           .arg(order)
+                           .arg(number));
+        const auto removeOrder = qScopeGuard([this, order] {
+            if (order != 1)
+                m_db.query(QStringLiteral("DELETE FROM s_content.func_orders WHERE id = %1").arg(order));
+        });
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString target = dir.filePath(QStringLiteral("счет"));
         const QVariantList params{QVariantMap{{"alias", "Документ"}, {"name", "Заказ"},
-                                              {"param_type", "СсылкаНаЗаказы#1#{}"}, {"default_view", "З-0001"}}};
+                                              {"param_type", QStringLiteral("СсылкаНаЗаказы#%1#{}").arg(order)},
+                                              {"default_view", number}}};
         const ObjectPropertyList bill{
-            value("currentObjectId", QVariant::fromValue<quint64>(1)), value("objectTableAlias", "Заказы"),
+            value("currentObjectId", QVariant::fromValue<quint64>(order)), value("objectTableAlias", "Заказы"),
             value("uploadId", QVariant::fromValue<quint64>(8801)), value("templateTypeId", QVariant::fromValue<quint64>(2)),
             value("requestsList", requestsOf(8801)), value("paramsList", params), value("offlineMode", true),
             value("offlineFileName", target)};
@@ -140,7 +167,7 @@ private slots:
         // Kept beside the tests' pictures, for a look at it rendered.
         const QString shots = qEnvironmentVariable("ZV_TEST_PNG_DIR", QDir::temp().filePath(QStringLiteral("zvmetagui-png")));
         QDir().mkpath(shots);
-        const QString kept = QDir(shots).filePath(QStringLiteral("templatefiller-bill.docx"));
+        const QString kept = QDir(shots).filePath(QStringLiteral("templatefiller-bill%1.docx").arg(order == 1 ? QString() : QStringLiteral("-empty")));
         QFile::remove(kept);
         QFile::copy(target + QStringLiteral(".docx"), kept);
         QProcess python;
@@ -151,15 +178,14 @@ private slots:
         if (words.isEmpty() && python.readAllStandardError().contains("No module named"))
             QSKIP("python3-docx is needed");
         const QString date =
-            m_db.query(QStringLiteral("SELECT to_char(order_date, 'DD.MM.YYYY') FROM s_content.func_orders WHERE id = 1")).value(0);
+            m_db.query(QStringLiteral("SELECT to_char(order_date, 'DD.MM.YYYY') FROM s_content.func_orders WHERE id = %1").arg(order))
+                .value(0);
         QVERIFY(!date.isEmpty());
-        for (const QString &line : {QStringLiteral("p Счет по заказу З-0001 от ") + date,
-                                    QStringLiteral("row А|Чай чёрный|10|120,50|1 205,00"),
-                                    QStringLiteral("row Б|Кофе молотый|2|450,00|900,00"),
-                                    QStringLiteral("p Итого: 2 105,00"),
-                                    QStringLiteral("p Сумма прописью: 2105 (две тысячи сто пять) рублей, 00 копеек")})
+        for (const QString &line : QStringList{QStringLiteral("p Счет по заказу %1 от %2").arg(number, date)} + lines)
             QVERIFY2(words.contains(line + QLatin1Char('\n')) || words.contains(line + QLatin1Char(' ')),
                      qPrintable(line + QStringLiteral("\n---\n") + words));
+        QVERIFY2(!words.contains(QStringLiteral("#{")), qPrintable(words));
+        QVERIFY2(words.contains(QStringLiteral("comments 0\n")), qPrintable(words));
     }
 
     // The request tree: a child runs once per parent row with the parent's
