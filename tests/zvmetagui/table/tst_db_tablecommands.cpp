@@ -2114,6 +2114,48 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // A condition the user types himself ("Произвольный" in the filter
+    // editor: the helper takes it, the table is refreshed) with SQL's "<>"
+    // is refused by the query language, and the refusal is told: one error
+    // box naming the parse error, its details the condition and the sign to
+    // use. The same condition with "!=" shows its rows.
+    void freeConditionRefusedIsTold_data()
+    {
+        QTest::addColumn<QString>("sign");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("<>") << "<>" << true;
+        QTest::newRow("!=") << "!=" << false;
+    }
+    void freeConditionRefusedIsTold()
+    {
+        QFETCH(QString, sign);
+        QFETCH(bool, refused);
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Склады"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        FieldsHelper *helper = table->getFieldsHelper();
+        QVERIFY(helper);
+        messages->errors.clear();
+        messages->details.clear();
+        const QString condition = QStringLiteral("Склады.Наименование %1 'Северный склад'").arg(sign);
+        helper->addFilter(FieldInfo::getCustomFilter(condition, true, false, QString(), false));
+        table->refreshTable();
+        if (refused) {
+            QCOMPARE(messages->errors, QStringList{QStringLiteral("Ошибка разбора запроса")});
+            const QString detail = messages->details.value(0);
+            QVERIFY2(detail.contains(condition) && detail.contains(QStringLiteral("знак «<>» не поддерживается, используйте «!=»")),
+                     qPrintable(detail));
+        } else {
+            QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
+            QList<DBSerial> ids = idsOfModel(table->model());
+            std::sort(ids.begin(), ids.end());
+            QCOMPARE(ids, idsBySql(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name <> 'Северный склад' "
+                                                  "ORDER BY id")));
+        }
+        helper->removeFilters(true);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // A field's filter is removed by the value a script gave it also where
     // the stored condition holds the value in the database's form (a date
     // given as 2026-01-16 is kept as 2026.01.16): only that value's filter
