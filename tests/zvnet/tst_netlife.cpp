@@ -11,6 +11,37 @@
 
 using zvnettest::Collector;
 
+namespace {
+
+// A server that answers a client's registration (as the hub named sender)
+// and keeps every byte it hears; it says nothing else.
+class RegisteringPeer : public QObject
+{
+public:
+    explicit RegisteringPeer(const char *sender)
+    {
+        const QByteArray answer = QByteArray("<cmd sender=\"") + sender
+                                  + "\" receiver=\"C\" index=\"x\"><body type=\"RSC\" cmd=\"-\"/></cmd>\n";
+        connect(&server, &QTcpServer::newConnection, this, [this, answer] {
+            peer = server.nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, this, [this, answer] {
+                const QByteArray bytes = peer->readAll();
+                heard += bytes;
+                if (bytes.contains("cmd=\"REG\""))
+                    peer->write(answer);
+            });
+        });
+    }
+    bool listen() { return server.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return server.serverPort(); }
+
+    QTcpServer server;
+    QTcpSocket *peer = nullptr;
+    QByteArray heard;
+};
+
+} // namespace
+
 // The keep-alive checks of both sides against a peer that stays silent.
 // Each test waits out the life timers (about 20 s), bounded by its limits.
 class NetLifeTest : public QObject
@@ -29,21 +60,11 @@ private:
 void NetLifeTest::clientCountsASilentServerAsLost()
 {
     // A server that answers the registration and then says nothing.
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-    QTcpSocket *peer = nullptr;
-    QByteArray heard;
-    connect(&silent, &QTcpServer::newConnection, this, [&] {
-        peer = silent.nextPendingConnection();
-        connect(peer, &QTcpSocket::readyRead, this, [&] {
-            const QByteArray bytes = peer->readAll();
-            heard += bytes;
-            if (bytes.contains("cmd=\"REG\""))
-                peer->write("<cmd sender=\"Quiet\" receiver=\"C\" index=\"x\"><body type=\"RSC\" cmd=\"-\"/></cmd>\n");
-        });
-    });
+    RegisteringPeer silent("Quiet");
+    QVERIFY(silent.listen());
+    const QByteArray &heard = silent.heard;
 
-    NetClient client(QStringLiteral("C"), QStringLiteral("127.0.0.1"), silent.serverPort(), 1, 100, false);
+    NetClient client(QStringLiteral("C"), QStringLiteral("127.0.0.1"), silent.port(), 1, 100, false);
     client.CreateLifeTimer();
     QSignalSpy lost(&client, &NetClient::ParentDisconnect);
     QSignalSpy registered(&client, &NetClient::ParentRegister);
@@ -55,7 +76,7 @@ void NetLifeTest::clientCountsASilentServerAsLost()
     QVERIFY(!client.HaveConnection());
 
     // Any line brings the link back.
-    peer->write("\n");
+    silent.peer->write("\n");
     QTRY_COMPARE_WITH_TIMEOUT(registered.count(), 2, 10000);
     QVERIFY(client.HaveConnection());
     client.Exit();
@@ -66,20 +87,10 @@ void NetLifeTest::clientCountsASilentServerAsLost()
 // (a timer is stopped only in its own thread) and the socket closes there.
 void NetLifeTest::exitFromAnotherThreadStopsTheLifeTimer()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    QTcpSocket *peer = nullptr;
-    QByteArray heard;
-    connect(&server, &QTcpServer::newConnection, this, [&] {
-        peer = server.nextPendingConnection();
-        connect(peer, &QTcpSocket::readyRead, this, [&] {
-            const QByteArray bytes = peer->readAll();
-            heard += bytes;
-            if (bytes.contains("cmd=\"REG\""))
-                peer->write("<cmd sender=\"Hub\" receiver=\"C\" index=\"x\"><body type=\"RSC\" cmd=\"-\"/></cmd>\n");
-        });
-    });
-    NetClient client(QStringLiteral("C"), QStringLiteral("127.0.0.1"), server.serverPort(), 1, 100, false);
+    RegisteringPeer hub("Hub");
+    QVERIFY(hub.listen());
+    const QByteArray &heard = hub.heard;
+    NetClient client(QStringLiteral("C"), QStringLiteral("127.0.0.1"), hub.port(), 1, 100, false);
     client.CreateLifeTimer();
     QSignalSpy registered(&client, &NetClient::ParentRegister);
     client.Init();
