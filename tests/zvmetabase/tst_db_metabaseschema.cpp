@@ -193,6 +193,22 @@ private:
     SystemUtils *utils = nullptr;
     OH *helper = nullptr;
 
+    // The update of the current data row (columns setup, data, change,
+    // description) run on db, then its check query against expected.
+    void runUpdateOfTheRow(zvtest::TestDatabase &db)
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, data);
+        QFETCH(QString, change);
+        QFETCH(QString, description);
+        QFETCH(QString, check);
+        QFETCH(QStringList, expected);
+        runUpdate(db, setup, data, change, description);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(db.query(check), expected);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -760,18 +776,10 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
 
     void updateEqualsFreshCreation()
     {
-        QFETCH(QString, setup);
-        QFETCH(QString, data);
-        QFETCH(QString, change);
-        QFETCH(QString, description);
-        QFETCH(QString, check);
-        QFETCH(QStringList, expected);
-
         zvtest::TestDatabase db(QStringLiteral("zvschema"));
-        runUpdate(db, setup, data, change, description);
+        runUpdateOfTheRow(db);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(db.query(check), expected);
         QCOMPARE(db.query(QStringLiteral("SELECT metadata_version FROM s_meta.t_project_settings")),
                  QStringList{QStringLiteral("2")});
 
@@ -833,17 +841,8 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
 
     void renamedTableUpdates()
     {
-        QFETCH(QString, setup);
-        QFETCH(QString, data);
-        QFETCH(QString, change);
-        QFETCH(QString, description);
-        QFETCH(QString, check);
-        QFETCH(QStringList, expected);
         zvtest::TestDatabase db(QStringLiteral("zvschema"));
-        runUpdate(db, setup, data, change, description);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(db.query(check), expected);
+        runUpdateOfTheRow(db);
     }
 
     // A moved and renamed table keeps its rows and its id sequence; its

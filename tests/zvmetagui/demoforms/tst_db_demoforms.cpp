@@ -86,6 +86,18 @@ BaseController *shownRecordForm(const ObjectInfo &tableInfo, DBSerial id, const 
     opened->getWidget()->show();
     return recordController(opened);
 }
+
+// A field of the form's source given a value and its view, as its editor
+// hands them on.
+void putField(BaseDataSource *source, const char *alias, const QVariant &value, const QString &view)
+{
+    FieldInfo info;
+    info.fieldMetaAlias = QString::fromUtf8(alias);
+    info.currentValue = value;
+    info.currentView = view;
+    info.valid = true;
+    source->updateField(info);
+}
 } // namespace
 
 class TestDbDemoForms : public QObject
@@ -688,12 +700,7 @@ private slots:
         QVERIFY(controller);
         BaseDataSource *order = controller->getMainDataSource();
         const auto field = [order](const char *alias, const QVariant &value, const QString &view) {
-            FieldInfo info;
-            info.fieldMetaAlias = QString::fromUtf8(alias);
-            info.currentValue = value;
-            info.currentView = view;
-            info.valid = true;
-            order->updateField(info);
+            putField(order, alias, value, view);
         };
         field("Номер", QStringLiteral("З-0777"), QStringLiteral("З-0777"));
         field("Дата", QDate(2026, 4, 1), QStringLiteral("01.04.2026"));
@@ -766,12 +773,7 @@ private slots:
         QVERIFY(form && controller);
         BaseDataSource *order = controller->getMainDataSource();
         const auto field = [order](const char *alias, const QVariant &value, const QString &view) {
-            FieldInfo info;
-            info.fieldMetaAlias = QString::fromUtf8(alias);
-            info.currentValue = value;
-            info.currentView = view;
-            info.valid = true;
-            order->updateField(info);
+            putField(order, alias, value, view);
         };
         field("Номер", QStringLiteral("UR-1"), QStringLiteral("UR-1"));
         field("Дата", QDate(2026, 4, 1), QStringLiteral("01.04.2026"));
@@ -1529,12 +1531,7 @@ private slots:
         QVERIFY(form && controller);
         BaseDataSource *user = controller->getMainDataSource();
         const auto field = [user](const char *alias, const QVariant &value) {
-            FieldInfo info;
-            info.fieldMetaAlias = QString::fromUtf8(alias);
-            info.currentValue = value;
-            info.currentView = value.toString();
-            info.valid = true;
-            user->updateField(info);
+            putField(user, alias, value, value.toString());
         };
         field("Наименование", QStringLiteral("Петров Пётр"));
         field("Логин", QStringLiteral("petrov"));
