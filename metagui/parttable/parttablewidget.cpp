@@ -15,6 +15,7 @@
 #include "smallwidgets.h"
 #include "systemutils.h"
 #include "objectbasetemplate.h"
+#include "objectdataunit.h"
 
 #include <QAction>
 #include <QEvent>
@@ -304,11 +305,11 @@ void PartTableWidget::updateActions()
     const bool ready = !dataSource.isNull();
     const bool canWrite = writable();
     if (QAction *action = getAction(QStringLiteral("actionAdd"))) {
-        action->setEnabled(ready && canWrite);
+        action->setEnabled(ready && canWrite && linesCompletable());
         action->setVisible(!isVirtualPart());
     }
     if (QAction *action = getAction(QStringLiteral("actionCopy"))) {
-        action->setEnabled(ready && haveRow && canWrite && mayAdd());
+        action->setEnabled(ready && haveRow && canWrite && mayAdd() && linesCompletable());
         action->setVisible(!isVirtualPart());
     }
     // A form opened for viewing opens a line only where the line has a
@@ -343,7 +344,7 @@ bool PartTableWidget::recordStoredForLines()
 
 void PartTableWidget::onAdd()
 {
-    if (!table || !writable())
+    if (!table || !writable() || !linesCompletable())
         return;
     if (!recordStoredForLines())
         return;
@@ -353,7 +354,7 @@ void PartTableWidget::onAdd()
 
 void PartTableWidget::onCopy()
 {
-    if (!table || !writable() || !mayAdd() || table->getCurrentObjectId() == 0)
+    if (!table || !writable() || !mayAdd() || !linesCompletable() || table->getCurrentObjectId() == 0)
         return;
     if (!recordStoredForLines())
         return;
@@ -368,6 +369,38 @@ bool PartTableWidget::mayAdd() const
     for (const char *right : {"INSERT", "ADD"}) {
         if (!securityHelper->isAccessCurrentUser(dataSource->getObjectInfo(), dataSource->getParentObjectInfo(),
                                                  QLatin1String(right)))
+            return false;
+    }
+    return true;
+}
+
+bool PartTableWidget::linesCompletable() const
+{
+    if (!dataSource || !securityHelper)
+        return true;
+    ObjectDataUnit *unit = dataSource->getObjectDataUnit();
+    if (!unit)
+        return true;
+    FieldInfo ownerLink;
+    DBSerial ownerId = 0;
+    QString ownerType;
+    dataSource->fillLinkParams(ownerLink, ownerId, ownerType);
+    for (const FieldInfo &field : unit->getObjectFields()) {
+        if (!field.necessaryField || !FieldInfo::isLinkedType(field.fieldType.editType)
+            || field.fieldMetaAlias == ownerLink.fieldMetaAlias)
+            continue;
+        // The linked table as the line's link editor finds it: its data
+        // unit, else the table by its id, else by its alias.
+        QString linked = field.properties.value(QStringLiteral("ltp")).toString();
+        if (linked.isEmpty() && objectHelper)
+            linked = objectHelper->getDataUnit(ObjectHelper::ObjectInfo(
+                QStringLiteral("dict_table"), field.properties.value(QStringLiteral("ltid")).toULongLong()));
+        if (linked.isEmpty() && objectHelper)
+            linked = objectHelper->getDataUnit(objectHelper->getObjectByAlias(
+                field.properties.value(QStringLiteral("ltma")).toString(),
+                ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
+        if (!linked.isEmpty() && !securityHelper->isAccessCurrentUser(linked, QStringLiteral("SELECT")))
             return false;
     }
     return true;

@@ -79,6 +79,10 @@ private:
     bool writable() const;
     // The user's rights to add lines to the part table.
     bool mayAdd() const;
+    // Whether the user can complete a new line: false when a required link
+    // of the line (the owner's link aside) goes to a table he may not read,
+    // so that he could never choose its value.
+    bool linesCompletable() const;
     // The table's context menu: the line commands of the bar.
     void showContextMenu(int x, int y);
     // True when a line may be added: the lines go with the record's save,

@@ -1146,7 +1146,15 @@ ErrorCode TranslatorCore::addLinkJoin(const QueryFNode *step, ExpressionSql &out
     if (!t)
         return ErrorCode(6);
     QString s;
-    if (!fullAccess && !privilegMode) {
+    // A user's role line names its role by the role's name: the line is
+    // read by the reader's rights on its user, and the roles' names are no
+    // secret (their rights stay in "ДоступКОбъектам"). Read under his rights
+    // on "Роли", which a user who is no administrator seldom holds, the
+    // lines of his own record showed bare ids.
+    const QueryJNodePtr from = j.parentNode();
+    const bool roleOfALine = from && from->table && from->table->nameEntity == "part_user_roles"
+                             && t->nameEntity == "dict_roles";
+    if (!fullAccess && !privilegMode && !roleOfALine) {
         // A linked record is only read, also inside UPDATE and DELETE.
         QString c;
         const ErrorCode r = getAccessCondition(c, out.fromText, j.sqlAlias, t, node, "SELECT");

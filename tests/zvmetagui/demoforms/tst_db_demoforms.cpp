@@ -1654,6 +1654,68 @@ private slots:
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
     }
 
+    // A user with every right on the users, and none on the roles, who is no
+    // administrator, opens his own record: his role lines show the roles'
+    // names (they showed the bare ids), and the part offers no new line nor
+    // a copy of one (he could not choose its role, and roles are an
+    // administrator's to give: such a line ended in "Нет доступа", then "Не
+    // заполнены обязательные поля: Роль"). The administrator's form offers
+    // both.
+    void ownUserRecordOfAUserManager()
+    {
+        const auto restore = qScopeGuard([this]() {
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+            db.runSql(QStringLiteral("DELETE FROM s_service.access_roles_user_rel WHERE id_role = 3; "
+                                     "DELETE FROM s_service.access_objects WHERE id_role = 3; "
+                                     "DELETE FROM s_service.access_role WHERE id = 3"));
+        });
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral(
+                               "INSERT INTO s_service.access_role (id, name_full, super_role) VALUES (3, 'Кадровик', false); "
+                               "INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) "
+                               "SELECT 3, a.id, 'dict_users', true FROM s_service.access_actions a WHERE a.abbreviation "
+                               "IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'VIEW', 'ADD', 'EDIT'); "
+                               "INSERT INTO s_service.access_roles_user_rel (id_user, id_role) VALUES (2, 3)"),
+                           &error),
+                 qPrintable(error));
+        const ObjectInfo users = table(QStringLiteral("Пользователи"), "dict_table");
+        for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {
+            zvbizlogictest::setUser(user);
+            zvbizlogictest::MessageRecorder messages;
+            const bool administrator = user == zvbizlogictest::adminId;
+            ObjectWidget *form = nullptr;
+            BaseController *controller = shownRecordForm(users, zvbizlogictest::storekeeperId, QSize(900, 700), &form);
+            QVERIFY(form && controller);
+            QVERIFY2(!controller->getIsReadOnly(), "his own record is his to change");
+            auto *part = qobject_cast<PartTableWidget *>(form->findObjectInChildObjects(
+                QStringLiteral("partTableWidget_РолиПользователя"), QStringLiteral("*"), QStringLiteral(".")));
+            QVERIFY(part && part->getTable());
+            BaseTableModel *model = part->getTable()->model();
+            const int role = model->columnOfAlias(QStringLiteral("Роль"));
+            QVERIFY(role >= 0);
+            QStringList shown;
+            for (int row = 0; row < model->rowCount(); ++row)
+                shown << model->index(row, role).data(Qt::DisplayRole).toString();
+            shown.sort();
+            QCOMPARE(shown, (QStringList{QStringLiteral("Кадровик"), QStringLiteral("Кладовщик")}));
+            part->getTable()->view()->setCurrentIndex(model->index(0, role));
+            part->updateActions();
+            QCOMPARE(part->getAction(QStringLiteral("actionAdd"))->isEnabled(), administrator);
+            QCOMPARE(part->getAction(QStringLiteral("actionCopy"))->isEnabled(), administrator);
+            if (!administrator) {
+                // Pressed all the same (a key past the disabled command):
+                // no line is begun.
+                part->onAdd();
+                QCOMPARE(model->rowCount(), 2);
+                QVERIFY(!part->getTable()->isInDirectEditing());
+            }
+            QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+            guiLogicHelper->deleteGuiLogics();
+            businessLogicHelper->deleteBusinessLogics();
+            db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        }
+    }
+
     // The selection conditions the demo keeps in "Настройки форм" are
     // meta-query text: each runs over its table as the list runs it (one
     // written with SQL's "<>" was refused by the language).
