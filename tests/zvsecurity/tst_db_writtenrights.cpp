@@ -444,6 +444,54 @@ private slots:
     // user's password and salt (the administrator's, or an ordinary user's,
     // 6400, to log in as him); the administrator still gives both, and the
     // storekeeper's other changes of an ordinary user pass.
+    // A user's role lines read by one with rights on the users and none on
+    // the roles name their roles (the view read under his rights on "Роли"
+    // was empty, and his own record showed bare ids); the roles themselves
+    // stay his to read only by his rights, and so does a role reached by
+    // another road (a right's role).
+    void roleLinesNameTheirRoles_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown"); // the rows' views, ","-joined
+        QTest::newRow("his role lines") << QStringLiteral(
+            "SELECT Роль FROM ТабличнаяЧасть.РолиПользователя WHERE Ссылка = 2 ORDER BY Код")
+                                        << "Роль" << "Кладовщик";
+        QTest::newRow("the line's role by its field") << QStringLiteral(
+            "SELECT Роль.Наименование AS Имя FROM ТабличнаяЧасть.РолиПользователя WHERE Ссылка = 1 ORDER BY Код")
+                                                      << "Имя" << "Администратор";
+        QTest::newRow("the roles") << QStringLiteral("SELECT Наименование FROM Роли ORDER BY Код") << "Наименование"
+                                   << "";
+        QTest::newRow("a right's role") << QStringLiteral(
+            "SELECT Роль FROM ДоступКОбъектам WHERE ИмяОбъекта = 'dict_users'")
+                                        << "Роль" << "";
+    }
+
+    void roleLinesNameTheirRoles()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        QString error;
+        QVERIFY2(m_db.runSql(storekeepersWriteUsers(), &error), qPrintable(error));
+        const auto revoke = qScopeGuard([this] {
+            logIn(adminId, QStringLiteral("admin"));
+            m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
+                                       "'dict_users'"));
+        });
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult result =
+            queryExecutor->execQuery(text, QueryParams(3, QStringList{field}), false, QueryBindValueList(),
+                                     QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+        QStringList views;
+        for (const QVariant &row : result.records) {
+            const QString view = result.getRecordView(field, row).toString();
+            if (!view.isEmpty() && view != QLatin1String("NoRightsFieldView"))
+                views << view;
+        }
+        QCOMPARE(views.join(QLatin1Char(',')), shown);
+    }
+
     void rolesAreGivenByAnAdministratorAlone()
     {
         // The administrator's and the ordinary user's rows as stored, each
