@@ -668,6 +668,11 @@ void DictItemBusinessLogic::updateLockTimerTimeout()
         return;
     if (!recordUnit(ObjectInfo()) || !updateLockTimer)
         return;
+    // Not inside a running transaction (a save whose box is open): the
+    // renewal would go with it, and inside one lost with its session it is
+    // refused, which is no loss of the lock; the next tick renews it.
+    if (dbUtils && dbUtils->isHaveTransaction(DBUtils::defaultConnectionName))
+        return;
     if (objectDataHelper->lockTableItem(parentObjectInfo, itemUuid, lockItemId))
         return;
     // The lock lapsed and another client took it (or it could not be

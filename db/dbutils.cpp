@@ -553,6 +553,7 @@ bool DBUtils::handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowError
         // is not: the statement is not tried again there (it would be
         // stored on its own, outside any transaction).
         if (DBConnection::transactionLost(connectionName)) {
+            m_lostTransactionTold.storeRelaxed(0);
             failAsLostTransaction(query, isShowErrorMessageOnError);
             return false;
         }
@@ -1251,6 +1252,17 @@ QString DBUtils::showErrorMessage(QSqlQuery query, QMap<QString, QString> aliasF
     lastErrorStrings.insert(QStringLiteral("lastErrorDatabaseText"), databaseText);
     lastErrorStrings.insert(QStringLiteral("lastErrorCode"), errorCode);
 
+    // A transaction lost with its session is told once a loss, in its own
+    // words: the statements refused after it (a list refreshed in the modal
+    // loop of the box, the save's next writes) add no box of their own.
+    if (error.type() == QSqlError::ConnectionError && databaseText == DBConnection::lostTransactionText()) {
+        if (m_lostTransactionTold.fetchAndStoreRelaxed(1) != 0)
+            return QString();
+        if (systemUtils)
+            systemUtils->showErrorMessage(databaseText, QString(), lastQuery, QString(), 0, 3);
+        return QString();
+    }
+
     const int numericCode = errorCode.toInt();
     QString kind;
     if (numericCode == 23503)
@@ -1359,6 +1371,8 @@ bool DBUtils::startTransaction(QString connectionName)
 
 bool DBUtils::endTransaction(const QString &operationName, const QString &connectionName)
 {
+    // The next loss is told again.
+    m_lostTransactionTold.storeRelaxed(0);
     if (lostByClose(connectionName, true)) {
         ZV_LOG(Log::ErrorMessages) << "DBUtils::Transaction lost with its closed connection, nothing of it kept"
                                    << zvdbConnectionLogName(connectionName);

@@ -265,6 +265,8 @@ private:
     DBSerial findCacheEntryId(const QueryBindValueList &versionAndKey);
 
     bool m_reconnectRefused = false;
+    // The loss of the running transaction has been told (one box a loss).
+    QAtomicInt m_lostTransactionTold;
     bool m_reconnecting = false;
     // Reopenings since the last statement that went through: a connection
     // lost again after maxReconnectTries of them is given up (the statement

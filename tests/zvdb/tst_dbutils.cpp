@@ -126,6 +126,7 @@ private slots:
     void endedBackendReconnectsOnNextQueryAndKeepsItsChannels();
     void aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt_data();
     void aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt();
+    void aLostTransactionIsToldOnceInWords();
     void aStartNotBegunWhenTheSessionEndsBeginsOnTheNewSession();
     void aTransactionWhoseNameAnotherThreadClosesIsLost();
     void aReconnectionThatCannotSucceedEndsWithAnError();
@@ -1839,6 +1840,42 @@ void DBUtilsTest::aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt()
     QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT name FROM t_items ORDER BY id")),
              (QStringList{"after", "again"}));
     QCOMPARE(asked.count(), 1);
+    dbUtils->closeDB(name);
+}
+
+// Statements that show their failures, inside a transaction whose
+// session ends: the loss is told once, in words (a form's save, and every
+// list refreshed in the modal loop of its box, would otherwise each raise
+// a box with an empty error code, one inside another, and the save never
+// got to its rollback); the next loss is told again.
+void DBUtilsTest::aLostTransactionIsToldOnceInWords()
+{
+    const QString name = QStringLiteral("losttold");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    const auto shownWithError = [&](const QString &item) {
+        QSqlQuery query = queryOn(name);
+        const bool done = dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('%1')").arg(item),
+                                             query, true, name);
+        dbUtils->clearQuery(query, name);
+        return done;
+    };
+    for (int round = 0; round < 2; ++round) {
+        shown.clear();
+        const QString pid = valueOf(QStringLiteral("SELECT pg_backend_pid()"), name).toString();
+        QVERIFY(dbUtils->startTransaction(name));
+        QVERIFY(shownWithError(QStringLiteral("one")));
+        QVERIFY(endSessionOf(m_db, pid));
+        QVERIFY(!shownWithError(QStringLiteral("two")));
+        QVERIFY(!shownWithError(QStringLiteral("three")));
+        QVERIFY(!shownWithError(QStringLiteral("four")));
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.first().at(0).toString(), utf8("Соединение с базой данных потеряно во время транзакции, "
+                                                      "её изменения не сохранены"));
+        QVERIFY(!dbUtils->rollbackTransaction(name));
+        QCOMPARE(shown.count(), 1);
+    }
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"0"});
     dbUtils->closeDB(name);
 }
 
