@@ -661,6 +661,48 @@ private slots:
         QCOMPARE(full.getRecordValue(0).toString(), QStringLiteral("stored-salt"));
     }
 
+    // The change history keeps that a user's password was set, changed or
+    // dropped with him, never the digest or the salt: a reader of the
+    // history (or of a user record's history window) would read them there,
+    // the old salted SHA-1 replaced at a login among them.
+    void theChangeHistoryHoldsNoDigest_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("added") << QString() << "INSERT";
+        QTest::newRow("password changed")
+            << "UPDATE s_content.dict_users SET password_hash = 'other-digest-7', salt = 'other-salt-7' WHERE id = 6471"
+            << "UPDATE";
+        QTest::newRow("deleted") << "DELETE FROM s_content.dict_users WHERE id = 6471" << "DELETE";
+    }
+
+    void theChangeHistoryHoldsNoDigest()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, operation);
+        const QString forget = QStringLiteral("DELETE FROM s_content.dict_users WHERE id = 6471; DELETE FROM "
+                                              "s_content.dict_change_history WHERE alias = 'Пользователи' AND "
+                                              "id_record = 6471");
+        QVERIFY(m_db.runSql(forget));
+        const auto restore = qScopeGuard([this, forget] { m_db.runSql(forget); });
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_users (id, name, login, password_hash, salt) "
+                                           "VALUES (6471, 'Учетчик', 'accountant', 'first-digest-7', 'first-salt-7')")));
+        if (!change.isEmpty())
+            QVERIFY(m_db.runSql(change));
+        const QString history = QStringLiteral(
+            "SELECT %1 FROM s_content.dict_change_history WHERE alias = 'Пользователи' AND id_record = 6471 "
+            "AND operation = '%2'");
+        QCOMPARE(value(history.arg(QStringLiteral("count(*)"), operation)), QStringLiteral("1"));
+        const QString changed = value(history.arg(QStringLiteral("changed_data::text"), operation));
+        for (const char *secret : {"first-digest-7", "first-salt-7", "other-digest-7", "other-salt-7"})
+            QVERIFY2(!changed.contains(QLatin1String(secret)), qPrintable(changed));
+        // That they changed is kept.
+        QCOMPARE(value(history.arg(QStringLiteral("(changed_data -> 's_content.dict_users' ? 'password_hash' AND "
+                                                  "changed_data -> 's_content.dict_users' ? 'salt')::text"),
+                                   operation)),
+                 QStringLiteral("true"));
+    }
+
     // No statement form sets a stored user's "Пароль", "Соль" or "Код" for
     // one who is no administrator, whatever rights he holds on
     // "Пользователи": an INSERT whose conflict updates the stored row, an

@@ -668,6 +668,21 @@ BEGIN
      LIMIT 1;
     table_alias := COALESCE(table_alias, TG_TABLE_NAME);
 
+    -- A user's password digest and salt: the history keeps that they were
+    -- set, changed or dropped ("*" for a value), never the values, which
+    -- every reader of the history would read there.
+    IF table_alias = 'Пользователи' THEN
+        SELECT changed_columns || COALESCE(jsonb_object_agg(f.name_short, jsonb_build_object(
+                   'o', CASE WHEN changed_columns -> f.name_short -> 'o' = 'null'::jsonb THEN 'null'::jsonb ELSE '"*"'::jsonb END,
+                   'n', CASE WHEN changed_columns -> f.name_short -> 'n' = 'null'::jsonb THEN 'null'::jsonb ELSE '"*"'::jsonb END)),
+                   '{}'::jsonb)
+          INTO changed_columns
+          FROM s_content_meta.t_table_field f
+          JOIN s_content_meta.t_table t ON t.id = f.table_id
+         WHERE t.name_schema = TG_TABLE_SCHEMA AND t.name_short = TG_TABLE_NAME
+           AND f.alias IN ('Пароль', 'Соль') AND changed_columns ? f.name_short;
+    END IF;
+
     -- The history dictionary is found by its alias, so a project may move
     -- it; without it only the notification is sent.
     SELECT t.name_schema, t.name_short INTO hist
