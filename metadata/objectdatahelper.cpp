@@ -11,6 +11,7 @@
 #include "queryexecutor.h"
 #include "scripthelper.h"
 #include "systemutils.h"
+#include "userssecret.h"
 #include "ushelperscripthelpermodule.h"
 #include "zvconstants.h"
 
@@ -418,7 +419,8 @@ void ObjectDataHelper::getContentDataUnitItems(const ObjectInfo &objectInfo, con
         const QString pattern = QStringLiteral("UPPER(CAST(%1.%2 AS TEXT)) LIKE UPPER(:searchText)");
         QStringList group;
         for (const FieldInfo &field : fields) {
-            if (field.forSearch && textTypes.contains(field.fieldType.editType))
+            if (field.forSearch && textTypes.contains(field.fieldType.editType)
+                && !zvdata::isUsersSecret(tableAlias, field.fieldMetaAlias))
                 group.append(pattern.arg(tableAlias, field.fieldMetaAlias));
         }
         group.append(pattern.arg(tableAlias, viewFormula));

@@ -18,6 +18,7 @@
 #include "objecthelper.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
+#include "userssecret.h"
 
 #include <QMap>
 #include <QSet>
@@ -152,7 +153,7 @@ BaseDataSource::CacheItem BaseDataSource::lookUpPastedText(const QString &tableM
             if (!field.forSearch)
                 continue;
             const QString owner = field.tableMetaAlias.isEmpty() ? unit.tableMetaAlias : field.tableMetaAlias;
-            if (!plainName(owner) || !plainName(field.fieldMetaAlias))
+            if (!plainName(owner) || !plainName(field.fieldMetaAlias) || zvdata::isUsersSecret(owner, field.fieldMetaAlias))
                 continue;
             comparisons << QStringLiteral("TRIM(CAST(%1.%2 AS TEXT)) = :pastedText").arg(owner, field.fieldMetaAlias);
         }

@@ -6,6 +6,7 @@
 
 #include "objecthelper.h"
 #include "objectproperty.h"
+#include "userssecret.h"
 
 #include <algorithm>
 
@@ -241,6 +242,8 @@ void BaseDataSource::search(QString text, int startPosition, int direction, bool
             const QString shown = field.properties.value(QStringLiteral("ps")).toString();
             if (kind != QLatin1String("field") && kind != QLatin1String("readonlyfield")
                 && kind != QLatin1String("viewfield") && !shown.contains(QStringLiteral("columnHidden")))
+                continue;
+            if (zvdata::isUsersSecret(field.tableMetaAlias, field.fieldMetaAlias))
                 continue;
             const QString table = field.dataUnitTableMetaAlias(true);
             const QString alias = field.dataUnitFieldMetaAlias(true);

@@ -7,6 +7,7 @@
 #include "securityhelper.h"
 #include "systemutils.h"
 #include "translator.h"
+#include "userssecret.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -149,8 +150,7 @@ bool isSearchable(const FieldInfo &column)
 {
     // A user's password digest and salt are searched by nobody, whatever a
     // project flags: a hit would show the digest (docs/zvsecurity.md).
-    if (column.tableMetaAlias == QStringLiteral("Пользователи")
-        && (column.fieldMetaAlias == QStringLiteral("Пароль") || column.fieldMetaAlias == QStringLiteral("Соль")))
+    if (zvdata::isUsersSecret(column.tableMetaAlias, column.fieldMetaAlias))
         return false;
     return column.forTextSearch && !FieldInfo::isLinkedType(column.fieldType.editType)
            && !column.properties.value(QStringLiteral("cf")).toBool();

@@ -598,6 +598,54 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // The list's search box searches what the list shows: never a user's
+    // password digest or salt. A user who is no administrator reads them as
+    // nothing and may name them in no condition, so a search over them
+    // failed his whole search of the users; the administrator's found users
+    // by a text in their digest, which the list shows as "******".
+    void theUsersSearchTakesNoDigest_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::newRow("administrator") << quint64(zvbizlogictest::adminId);
+        QTest::newRow("reader of the users") << quint64(zvbizlogictest::storekeeperId);
+    }
+
+    void theUsersSearchTakesNoDigest()
+    {
+        QFETCH(quint64, user);
+        const QString secretsSql = QStringLiteral(
+            "SELECT string_agg(format('UPDATE s_content.dict_users SET password_hash = %L, salt = %L WHERE id = %s', "
+            "password_hash, salt, id), '; ') FROM s_content.dict_users");
+        const QString restoreUsers = stored(secretsSql);
+        QVERIFY(db.runSql(QStringLiteral(
+            "UPDATE s_content.dict_users SET password_hash = 'HASH-MARK-' || id, salt = 'SALT-MARK-' || id; "
+            "INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) SELECT 2, a.id, "
+            "'dict_users', true FROM s_service.access_actions a WHERE a.abbreviation IN ('SELECT', 'VIEW')")));
+        const auto restore = qScopeGuard([this, restoreUsers] {
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+            db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
+                                     "'dict_users'; ")
+                      + restoreUsers);
+            guiLogicHelper->deleteGuiLogics();
+        });
+        zvbizlogictest::setUser(user);
+        messages->errors.clear();
+        DictTableWindow *window = openDictionary(zvbizlogictest::dictionary(QStringLiteral("Пользователи")));
+        QVERIFY(window);
+        BaseDataSource *source = window->getDataSource();
+        const int all = source->getRowCount();
+        QVERIFY(all > 1);
+        bool result = true;
+        source->search(QStringLiteral("storek"), 0, 0, &result);
+        QCOMPARE(source->getRowCount(), 1);
+        QCOMPARE(source->getItemId(0), DBSerial(zvbizlogictest::storekeeperId));
+        source->search(QStringLiteral("MARK"), 0, 0, &result);
+        QCOMPARE(source->getRowCount(), 0);
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+        source->search(QString(), 0, 0, &result);
+        QCOMPARE(source->getRowCount(), all);
+    }
+
     // The widths have one store, the column widths of the table's own
     // setting, which the fields helper writes with the user's first
     // display setting and reads again. A stored width below 1 (the fields'
