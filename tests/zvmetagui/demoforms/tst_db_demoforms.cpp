@@ -644,6 +644,35 @@ private slots:
         QVERIFY(!dbUtils->isHaveTransaction());
     }
 
+    // Two users pressing at once take turns: every write of the register is
+    // made by a session that holds the store's lock, which a second run
+    // waits for (a register row written without it is refused here, so a
+    // recalculation that writes outside the lock says it was not done).
+    void theRecalculationWritesUnderTheStoresLock()
+    {
+        setUpRecalculation();
+        QVERIFY(db.runSql(QStringLiteral(
+            "CREATE FUNCTION public.test_stock_lock_held() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF NOT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() "
+            "AND granted AND classid = hashtext('ОстаткиТоваров')::oid AND objid = 1 AND objsubid = 2) THEN "
+            "RAISE EXCEPTION 'the store is written without its lock'; END IF; RETURN NEW; END $$; "
+            "CREATE TRIGGER test_stock_lock_held BEFORE INSERT OR UPDATE ON s_content.reg_stock "
+            "FOR EACH ROW EXECUTE FUNCTION public.test_stock_lock_held();")));
+        const auto restore = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DROP TRIGGER test_stock_lock_held ON s_content.reg_stock; "
+                                     "DROP FUNCTION public.test_stock_lock_held();"));
+            tearDownRecalculation();
+        });
+        QStringList errors;
+        QCOMPARE(pressRecalculation(&errors), QStringLiteral("Остатки пересчитаны: позиций 3."));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QCOMPARE(storeRows(), (QStringList{"2:15", "3:2", "51:4", "52:0"}));
+        // The lock ends with the transaction.
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = "
+                                         "hashtext('ОстаткиТоваров')::oid")),
+                 QStringList{QStringLiteral("0")});
+    }
+
     // A record added while the list shows a group starts in that group.
     void newRecordStartsInTheShownGroup()
     {
