@@ -121,7 +121,7 @@ private slots:
     // The demo's bill of an order: its date, prices and sums in Russian
     // formats, the total in figures and in words, as python-docx reads the
     // document. An order without lines keeps no row of the template's
-    // marks ("#{&}#").
+    // marks ("#{&}#") and its total reads 0,00.
     void theBillOfAnOrderIsInRussianFormats_data()
     {
         QTest::addColumn<quint64>("order");
@@ -133,7 +133,9 @@ private slots:
                                                   QStringLiteral("p Итого: 2 105,00"),
                                                   QStringLiteral("p Сумма прописью: 2105 (две тысячи сто пять) рублей, 00 копеек")};
         QTest::newRow("no lines") << quint64(9501) << QStringLiteral("K-1")
-                                  << QStringList{QStringLiteral("row №|Товар|Количество|Цена|Стоимость")};
+                                  << QStringList{QStringLiteral("row №|Товар|Количество|Цена|Стоимость"),
+                                                 QStringLiteral("p Итого: 0,00"),
+                                                 QStringLiteral("p Сумма прописью: 0 (ноль) рублей, 00 копеек")};
     }
     void theBillOfAnOrderIsInRussianFormats()
     {

@@ -2221,7 +2221,8 @@ INSERT INTO s_content.dict_print_template_queries (template_id, query_alias, is_
     (8801, 'строки', true, 'SELECT с.Номенклатура.Наименование AS Товар, с.Количество AS Количество, с.Цена AS Цена, '
                            'с.Количество * с.Цена AS Стоимость FROM СтрокиЗаказа с WHERE с.Ссылка = #Документ '
                            'ORDER BY с.ПорядковыйНомер', '', '', ''),
-    (8801, 'итого', true, 'SELECT SUM(с.Количество * с.Цена) AS Стоимость FROM СтрокиЗаказа с '
+    (8801, 'итого', true, 'SELECT CASE WHEN COUNT(с.Цена) = 0 THEN 0 ELSE SUM(с.Количество * с.Цена) END AS Стоимость '
+                          'FROM СтрокиЗаказа с '
                           'WHERE с.Ссылка = #Документ', '', '', '');
 INSERT INTO s_content.dict_print_template_params (template_id, name, param_alias, required, is_list, default_value,
                                                   param_type) VALUES
