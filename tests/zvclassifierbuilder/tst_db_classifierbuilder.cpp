@@ -12,7 +12,7 @@
 #include "duplicateclassifierdialog.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
-#include "storekeepertestenv.h"
+#include "actingusertestenv.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
@@ -1493,14 +1493,7 @@ private slots:
         objectHelper->clearCache();
         objectHelper->prepareCache();
         objectDataHelper->loadFunctionalFeatures();
-        securityHelper = new SecurityHelper();
-        securityHelper->init();
-        UserInfo user = globalProjectSettings.getUser();
-        user.id = 1;
-        user.appName = QStringLiteral("admin");
-        globalProjectSettings.setUser(user);
-        objectTranslator->setAccessOn();
-        securityHelper->refreshAccessInfo();
+        zvtest::actAsTheAdministrator();
         objectDataHelper->deleteObjectDataUnitsOfObject(
             objectHelper->getObjectByAlias(u("КонтрагентыПроверки"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
                                            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),

@@ -16,7 +16,7 @@
 #include "exportrun.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
-#include "storekeepertestenv.h"
+#include "actingusertestenv.h"
 #include "parameterfile.h"
 #include "parametersviewwidget.h"
 #include "valuelisteditor.h"

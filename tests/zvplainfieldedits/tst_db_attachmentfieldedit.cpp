@@ -4,6 +4,7 @@
 // a refused record insert takes its content back with it (no orphan large
 // object); a file above the size limit is refused with a message; and the
 // states, buttons and settings of the editor.
+#include "actingusertestenv.h"
 #include "fieldeditpluginsenv.h"
 
 #include "attachmentfieldedit.h"
@@ -134,16 +135,7 @@ private slots:
             createBusinessLogicHelper();
         businessLogicHelper->setUseScriptsFromFiles(true);
         objectTemplateHelper->setUseScriptsFromFiles(true);
-        if (!securityHelper) {
-            securityHelper = new SecurityHelper();
-            securityHelper->init();
-        }
-        UserInfo user = globalProjectSettings.getUser();
-        user.id = 1;
-        user.appName = QStringLiteral("admin");
-        globalProjectSettings.setUser(user);
-        objectTranslator->setAccessOn();
-        securityHelper->refreshAccessInfo();
+        zvtest::actAsTheAdministrator(false);
         globalUserSettings.prepareCache();
         objectDataHelper->prepareCache();
         businessLogicHelper->init();

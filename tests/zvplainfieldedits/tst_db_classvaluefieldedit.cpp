@@ -5,6 +5,7 @@
 // value is loaded, the inner link editor giving the value, choosing another
 // classifier clearing it, aliases passed as quoted literals, and the message
 // when nothing is offered.
+#include "actingusertestenv.h"
 #include "fieldeditpluginsenv.h"
 
 #include "classvaluefieldedit.h"
@@ -77,16 +78,7 @@ private slots:
             createObjectTemplateHelper();
         if (!businessLogicHelper)
             createBusinessLogicHelper();
-        if (!securityHelper) {
-            securityHelper = new SecurityHelper();
-            securityHelper->init();
-        }
-        UserInfo user = globalProjectSettings.getUser();
-        user.id = 1;
-        user.appName = QStringLiteral("admin");
-        globalProjectSettings.setUser(user);
-        objectTranslator->setAccessOn();
-        securityHelper->refreshAccessInfo();
+        zvtest::actAsTheAdministrator(false);
         globalUserSettings.prepareCache();
         objectDataHelper->prepareCache();
         businessLogicHelper->init();
