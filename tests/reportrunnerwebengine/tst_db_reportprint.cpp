@@ -501,6 +501,16 @@ private slots:
                                                      << QStringList{"Кофе молотый"};
         QTest::newRow("bare, a quote") << "н.Наименование IN (#Документ)" << "Чай' OR '1'='1" << QStringList();
         QTest::newRow("bare, a name") << "н.Наименование IN (#Документ)" << "Кофе молотый" << QStringList{"Кофе молотый"};
+        QTest::newRow("own literal, a backslash") << "н.Наименование = '#Документ'" << "\\' OR 1=1 --" << QStringList();
+        QTest::newRow("longer literal, a backslash") << "н.Наименование LIKE '%#Документ%'" << "\\' OR 1=1 --" << QStringList();
+        QTest::newRow("longer literal, dollars") << "н.Наименование LIKE '%#Документ%'" << "$$ OR 1=1 OR $$" << QStringList();
+        QTest::newRow("bare, dollars") << "н.Наименование IN (#Документ)" << "$$) OR 1=1 OR (1=$$" << QStringList();
+        QTest::newRow("bare, a comment") << "н.Наименование IN (#Документ)" << "x') OR 1=1 --" << QStringList();
+        QTest::newRow("longer literal, a comment") << "н.Наименование LIKE '%#Документ%'" << "' OR 1=1 --" << QStringList();
+        // A quote in a comment opens no literal: the value after it is
+        // still bound, not written in.
+        QTest::newRow("after a line comment with a quote") << "н.Код > 0 -- it's\n AND н.Наименование IN (#Документ)"
+                                                           << "н.Наименование) OR (1=1" << QStringList();
     }
     void listValuesAreBound()
     {

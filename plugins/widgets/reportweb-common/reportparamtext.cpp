@@ -36,6 +36,27 @@ QString substituteParameter(const QString &text, const QString &name, const QLis
             ++i;
             continue;
         }
+        if (!inLiteral) {
+            // A comment or a quoted name goes as it is: a quote inside it
+            // opens no literal, and a placeholder inside it stands for
+            // nothing.
+            int stop = -1;
+            if (text.midRef(i).startsWith(QLatin1String("--"))) {
+                const int lineEnd = text.indexOf(QLatin1Char('\n'), i + 2);
+                stop = lineEnd < 0 ? text.size() : lineEnd + 1;
+            } else if (text.midRef(i).startsWith(QLatin1String("/*"))) {
+                const int close = text.indexOf(QLatin1String("*/"), i + 2);
+                stop = close < 0 ? text.size() : close + 2;
+            } else if (c == QLatin1Char('"')) {
+                const int close = text.indexOf(QLatin1Char('"'), i + 1);
+                stop = close < 0 ? text.size() : close + 1;
+            }
+            if (stop > i) {
+                out.append(text.midRef(i, stop - i));
+                i = stop;
+                continue;
+            }
+        }
         if (c != QLatin1Char('#') || !text.midRef(i).startsWith(marker)) {
             out.append(c);
             ++i;
