@@ -274,6 +274,7 @@ private:
     // a paste, a script's change), or the list not at the stored place.
     // True for a form that keeps no undo list.
     bool undoLeavesChanges();
+    void dropPartsBackAsStored();
     // onShowList and onShowAllItems: the list selection below the root.
     void showListSelection(bool show, bool withRootChildren);
     // The name of the form geometry setting; empty when the form keeps none.

@@ -192,7 +192,16 @@ void BaseController::onUndo()
             change.dataSource->restoreData(change.oldData);
     }
     --dataChangesPos;
+    dropPartsBackAsStored();
     updateDataChanges();
+}
+
+void BaseController::dropPartsBackAsStored()
+{
+    // Back at the stored place of the list: a part whose every change was
+    // an entry of the list (a line edited, then undone) is as stored again.
+    if (mainDataSource && !storedChangesLost && dataChangesPos == storedChangesPos)
+        mainDataSource->dropPartsKeptByUndo();
 }
 
 void BaseController::onRedo()
@@ -210,6 +219,7 @@ void BaseController::onRedo()
         if (change.dataSource)
             change.dataSource->restoreData(change.newData);
     }
+    dropPartsBackAsStored();
     updateDataChanges();
 }
 

@@ -122,6 +122,9 @@ public:
     // The undo list that received this source's change report keeps it
     // (called by the list's owner while the report is emitted).
     void undoReportKept();
+    // The form's undo list is back at the stored place: the parts whose
+    // every change was an entry of that list are no longer changed.
+    void dropPartsKeptByUndo();
     // A part of the form (the data source of a part table) has changes, or
     // has none any more.
     void setPartDataChanged(const BaseDataSource *part, bool haveChanges);
@@ -547,6 +550,9 @@ private:
     // See hasChangesBesideUndo: a change of the source's own beside its
     // form's undo list, and the parts whose changes count for the form.
     bool changedBesideUndo = false;
+    // A line of the items buffer edited and not committed yet, as its table
+    // tells: a change, which its commit hands to the form's undo list.
+    bool lineChangePending = false;
     bool reportKept = false;
     QList<const BaseDataSource *> changedParts;
     QHash<DBSerial, ObjectItemPointer> itemPointers;

@@ -3,6 +3,7 @@
 #include "datasource/basedatasource.h"
 
 #include "objects/objects_p.h"
+#include "table/basetable.h"
 
 #include "dbutils.h"
 #include "objectdatahelper.h"
@@ -447,6 +448,16 @@ void BaseDataSource::focusField(QVariantMap data)
 void BaseDataSource::setDataChanged(bool haveChanges)
 {
     BaseDataSource *top = topDataSource();
+    // A line being edited in its table: its commit reports it to the undo
+    // list, so it is no change beside the list once committed.
+    const auto *table = qobject_cast<const BaseTable *>(sender());
+    if (haveChanges && table && table->isReportingLineChange()) {
+        top->dataChangedFlag = true;
+        top->lineChangePending = true;
+        emit top->dataChanged(true);
+        return;
+    }
+    top->lineChangePending = false;
     top->dataChangedFlag = haveChanges;
     // Whoever says so has changed something no undo list keeps; without
     // changes, none is left beside the list either.
@@ -459,10 +470,11 @@ void BaseDataSource::setDataChanged(bool haveChanges)
 void BaseDataSource::dropBufferedChanges()
 {
     BaseDataSource *top = topDataSource();
-    if (!top->dataChangedFlag && !top->changedBesideUndo && top->changedParts.isEmpty())
+    if (!top->dataChangedFlag && !top->changedBesideUndo && !top->lineChangePending && top->changedParts.isEmpty())
         return;
     top->dataChangedFlag = false;
     top->changedBesideUndo = false;
+    top->lineChangePending = false;
     top->changedParts.clear();
     emit top->dataChanged(false);
 }
@@ -470,12 +482,25 @@ void BaseDataSource::dropBufferedChanges()
 bool BaseDataSource::hasChangesBesideUndo() const
 {
     const BaseDataSource *top = topDataSource();
-    return top->changedBesideUndo || !top->changedParts.isEmpty();
+    return top->changedBesideUndo || top->lineChangePending || !top->changedParts.isEmpty();
 }
 
 void BaseDataSource::undoReportKept()
 {
     reportKept = true;
+}
+
+void BaseDataSource::dropPartsKeptByUndo()
+{
+    BaseDataSource *top = topDataSource();
+    const int before = top->changedParts.size();
+    for (int i = top->changedParts.size() - 1; i >= 0; --i) {
+        const BaseDataSource *part = top->changedParts.at(i);
+        if (part && !part->hasChangesBesideUndo())
+            top->changedParts.removeAt(i);
+    }
+    if (top->changedParts.size() != before)
+        emit top->dataChanged(top->dataChangedFlag);
 }
 
 void BaseDataSource::setPartDataChanged(const BaseDataSource *part, bool haveChanges)

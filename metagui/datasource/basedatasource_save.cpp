@@ -529,7 +529,15 @@ void BaseDataSource::onSuccessfulRecordChanged(ObjectDataUnit::DataItem newDataI
                               {QStringLiteral("objectId"), QVariant::fromValue<quint64>(
                                                                newState == 3 ? oldDataItem.getId() : newDataItem.getId())},
                               {QStringLiteral("state"), newState}};
+    // Reported for the form's undo list: a line's edit the list keeps is no
+    // change beside it any more; one it does not keep counts beside it.
+    reportKept = false;
     emit dataChanged(codec("Изменение табличной части \"%1\"").arg(getObjectAlias()), oldData, newData);
+    if (reportKept)
+        lineChangePending = false;
+    else
+        changedBesideUndo = true;
+    reportKept = false;
 }
 
 void BaseDataSource::restoreData(QVariantMap data)

@@ -124,6 +124,10 @@ public:
     // the data source is set; the setup procedures work on it).
     FieldsHelper *getFieldsHelper() const { return fieldsHelper; }
     bool isDirectEdit() const { return directEdit; }
+    // Whether the table is telling its data source that a line of the
+    // items buffer is being edited (or was added), a change that the
+    // line's commit hands to the form's undo list.
+    bool isReportingLineChange() const { return reportingLineChange; }
     bool isFormEditAllowed() const { return formEditAllowed; }
     bool isEmbeddedFormEdit() const { return embeddedFormEdit; }
     // Rows with no form of their own (the lines of a record's part table):

@@ -1062,6 +1062,11 @@ private slots:
         QTest::newRow("a line saved, a new line dropped") << "lsae" << false;
         QTest::newRow("a line read again, a new line dropped") << "lRae" << false;
         QTest::newRow("a line saved, a new line dropped, a number") << "lsaen" << true;
+        // A line's change undone is no change, as a field's is.
+        QTest::newRow("a line edited, undone") << "lu" << false;
+        QTest::newRow("a line and the number, both undone") << "lnuu" << false;
+        QTest::newRow("two line edits, one undone") << "llu" << true;
+        QTest::newRow("a line edited, undone, redone") << "lur" << true;
         // The field's own undo brings the held value back: nothing changed.
         QTest::newRow("Ctrl+Z in the number") << "z" << false;
         QTest::newRow("a date, then Ctrl+Z of a letter") << "dz" << true;
