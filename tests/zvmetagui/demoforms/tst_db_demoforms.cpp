@@ -1031,7 +1031,8 @@ private slots:
     // asks "Сохранить изменения в …?" and the title carries "*" exactly
     // when the form holds something the stored order does not. Steps:
     // n a new number typed into "Номер", u "Отменить", r "Вернуть",
-    // l a line's quantity edited in place and committed, a a new line
+    // l a line's quantity edited in place and committed, A a new line
+    // added with its goods and quantity and committed, a a new line
     // added and e dropped with Escape, x a change no undo list keeps
     // (a script's), d a date typed into "Дата" key by key, R the form read
     // again (as "Да" to the stale-record question does), s a save, z a
@@ -1067,6 +1068,9 @@ private slots:
         QTest::newRow("a line and the number, both undone") << "lnuu" << false;
         QTest::newRow("two line edits, one undone") << "llu" << true;
         QTest::newRow("a line edited, undone, redone") << "lur" << true;
+        QTest::newRow("a line added, undone") << "Au" << false;
+        QTest::newRow("a line edited, a line added, the number, all undone") << "lAnuuu" << false;
+        QTest::newRow("a line edited, a line added, the number, two undone") << "lAnuu" << true;
         // The field's own undo brings the held value back: nothing changed.
         QTest::newRow("Ctrl+Z in the number") << "z" << false;
         QTest::newRow("a date, then Ctrl+Z of a letter") << "dz" << true;
@@ -1157,6 +1161,19 @@ private slots:
                     part->getAction(QStringLiteral("actionAdd"))->trigger();
                     QVERIFY(lines->isInDirectEditing());
                     break;
+                case 'A': {
+                    part->getAction(QStringLiteral("actionAdd"))->trigger();
+                    QVERIFY(lines->isInDirectEditing() && lineEdit("Номенклатура") && lineEdit("Количество"));
+                    FieldInfo goods = lineEdit("Номенклатура")->getField();
+                    goods.currentValue = QVariant::fromValue<DBSerial>(2);
+                    goods.currentView = QStringLiteral("goods 2");
+                    goods.valid = true;
+                    lineEdit("Номенклатура")->setField(goods);
+                    lineEdit("Количество")->setValue(3);
+                    QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
+                    QCOMPARE(lines->model()->rowCount(), 3);
+                    break;
+                }
                 case 'e':
                     QCOMPARE(lines->processKeyPress(Qt::Key_Escape, 0), 3);
                     QCOMPARE(lines->model()->rowCount(), 2);
