@@ -13,6 +13,7 @@
 // group's rows; a new record of a hierarchy starts in the
 // group the list shows.
 #include "formtestutil.h"
+#include "modalanswer.h"
 #include "demowindows.h"
 
 #include "guilogictestenv.h"
@@ -1241,6 +1242,116 @@ private slots:
             QVERIFY2(messages.questions.first().startsWith(QStringLiteral("Сохранить изменения")),
                      qPrintable(messages.questions.first()));
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+    }
+
+    // "Копировать" after a save refused and thrown away: the order's form
+    // holds a new number and a line's new quantity, the database refuses
+    // the save, Закрыть is answered "Нет" in the real question box. The
+    // copy then starts from the order as stored: its number, its lines, no
+    // commit mark; nothing of the refused save is stored.
+    void aCopyAfterARefusedSaveIsOfTheStoredOrder()
+    {
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        const auto unrelay = qScopeGuard(relaySaves());
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+            "VALUES (81, 'З-0081', DATE '2026-02-01', 1, false); "
+            "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+            "VALUES (81, 1, 2, 1, 10.00), (81, 2, 3, 2, 20.00); "
+            "ALTER TABLE s_content.func_orders ADD CONSTRAINT refused_number CHECK (number NOT LIKE '%X')")));
+        const auto drop = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("ALTER TABLE s_content.func_orders DROP CONSTRAINT IF EXISTS refused_number; "
+                                     "DELETE FROM s_content.part_order_lines WHERE link IN "
+                                     "(SELECT id FROM s_content.func_orders WHERE number LIKE 'З-0081%'); "
+                                     "DELETE FROM s_content.func_orders WHERE number LIKE 'З-0081%'"));
+        });
+        const QString linesSql = QStringLiteral(
+            "SELECT string_agg(goods || ':' || quantity, ',' ORDER BY serialNumber) FROM s_content.part_order_lines "
+            "WHERE link = 81");
+        const QString storedLines = count(linesSql);
+        const ObjectInfo orders = table(QStringLiteral("Заказы"), "function_table");
+        ObjectWidget *form = nullptr;
+        BaseController *controller = shownRecordForm(orders, 81, QSize(900, 600), &form);
+        QVERIFY(form && controller);
+        BaseDataSource *order = controller->getMainDataSource();
+        PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+        QVERIFY(order && part && part->getTable());
+        BaseTable *lines = part->getTable();
+        QCOMPARE(lines->model()->rowCount(), 2);
+        FieldInfo number = order->getObjectDataUnit()->getObjectFieldInfo(QStringLiteral("Номер"), 0);
+        number.currentValue = QStringLiteral("З-0081X");
+        number.currentView = number.currentValue.toString();
+        number.valid = true;
+        order->updateField(number);
+        lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+        lines->editRow(0);
+        QVERIFY(lines->isInDirectEditing());
+        FieldEdit *quantity = nullptr;
+        for (const FieldEditPointer &pointer : lines->getFieldEdits()) {
+            auto *edit = qobject_cast<FieldEdit *>(pointer);
+            if (edit && edit->getFieldMetaAlias() == QStringLiteral("Количество"))
+                quantity = edit;
+        }
+        QVERIFY(quantity);
+        quantity->setValue(9);
+        QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
+        controller->forceSave();
+        QVERIFY(!messages.errors.isEmpty());
+        QCOMPARE(count(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 81")), QStringLiteral("З-0081"));
+        QCOMPARE(count(linesSql), storedLines);
+
+        // Закрыть: the real box, answered "Нет".
+        QObject::disconnect(systemUtils, &SystemUtils::showQuestionMessageInGui, &messages, nullptr);
+        const QMetaObject::Connection realBox = connect(
+            systemUtils, &SystemUtils::showQuestionMessageInGui, guiHelper, &GuiHelper::showQuestionMessage,
+            Qt::DirectConnection);
+        QString asked;
+        bool pressed = false;
+        {
+            QObject answering;
+            zvtest::whenModal<QWidget>(
+                &answering, [](QWidget *shown) { return zvtest::visibleButton(shown, QStringLiteral("Нет")) != nullptr; },
+                [&](QWidget *shown) {
+                    for (QLabel *label : shown->findChildren<QLabel *>())
+                        asked += label->text();
+                    pressed = zvtest::pressButton(shown, QStringLiteral("Нет"));
+                });
+            QCOMPARE(controller->execAcceptDialog(true), 1);
+        }
+        disconnect(realBox);
+        QVERIFY(pressed);
+        QVERIFY2(asked.contains(QStringLiteral("Сохранить изменения")), qPrintable(asked));
+
+        // Копировать of the order, as its list does it.
+        QList<ObjectDataUnit *> before;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits))
+            before << unit.data();
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            ObjectInfo(QStringLiteral("function_item"), 81), orders, QStringLiteral("COPY"), ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        ObjectDataUnit *copy = nullptr;
+        ObjectDataUnit *copiedLines = nullptr;
+        for (const QPointer<ObjectDataUnit> &unit : qAsConst(objectDataHelper->objectDataUnits)) {
+            if (!unit || before.contains(unit.data()) || unit->uniqueObjectInfo.objectPurpose != QLatin1String("copy"))
+                continue;
+            if (unit->objectInfo.objectPurpose == QLatin1String("function_item"))
+                copy = unit.data();
+            else if (unit->objectInfo.objectPurpose == QLatin1String("part_table"))
+                copiedLines = unit.data();
+        }
+        QVERIFY(copy && copiedLines);
+        QCOMPARE(copy->getObjectFieldValue(QStringLiteral("Номер"), 0).toString(), QStringLiteral("З-0081 (копия)"));
+        QVERIFY(!copy->getObjectFieldValue(QStringLiteral("Зафиксирован"), 0).toBool());
+        QStringList copied;
+        for (int i = 0; i < copiedLines->getDataItemsCount(); ++i)
+            copied << copiedLines->getObjectFieldValue(QStringLiteral("Номенклатура"), i).toString() + QLatin1Char(':')
+                          + QString::number(copiedLines->getObjectFieldValue(QStringLiteral("Количество"), i).toInt());
+        QCOMPARE(copied.join(QLatin1Char(',')), storedLines);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE number LIKE 'З-0081%'")),
+                 QStringLiteral("1"));
     }
 
     // A new order counts as changed from the start (it can be saved as it
