@@ -38,8 +38,12 @@ bool readDocument(const QString &path, QDomDocument &document)
     }
     const QByteArray xml = file.readAll();
     file.close();
+    // No namespace processing: a prefix no declaration binds is part of
+    // an element's name, not an error of the file.
+    OutsideXml::Limits limits;
+    limits.namespaceProcessing = false;
     OutsideXml::Error error;
-    if (!OutsideXml::check(xml, &error)) {
+    if (!OutsideXml::check(xml, &error, limits)) {
         ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Can't parse file" << path << "error" << error.message
                                    << "at" << error.line << "column" << error.column;
         return false;
@@ -48,6 +52,7 @@ bool readDocument(const QString &path, QDomDocument &document)
     // text of blanks only: a caption or a query of the file is read as
     // written.
     QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
     QDomElement current; // none: the document itself
     while (!reader.atEnd()) {
         switch (reader.readNext()) {

@@ -43,6 +43,8 @@ const char *dataUnitsXml =
     "<listValues><value>a</value><value>b</value><value>c</value></listValues>"
     "<listValues><value>only</value></listValues></Field>\n"
     "  </DataUnit>\n"
+    "  <DataUnit purpose=\"fileprefixed\"><tableName>t_prefixed</tableName><ext:note a:b=\"1\">x</ext:note>\n"
+    "    <Field><fieldName>p</fieldName><ext:hint>h</ext:hint><comment>П</comment></Field></DataUnit>\n"
     "</DataUnits>\n";
 
 FieldInfo fieldOf(const DataHelper::DataUnit &unit, const QString &name)
@@ -178,6 +180,18 @@ private slots:
         for (const char *key : {"ltp", "lfma", "las", "lasm"})
             QVERIFY2(!r.properties.contains(QLatin1String(key)), key);
         QCOMPARE(r.properties.value(QStringLiteral("hilm")), QVariant(false));
+    }
+
+    // The file is read without namespaces: a name with a prefix no
+    // declaration binds is one more element of another name, passed over,
+    // and the rest of the file is read.
+    void prefixedNamesArePassedOver()
+    {
+        const DataHelper::DataUnit unit = dataHelper->findDataUnit(QStringLiteral("fileprefixed"));
+        QCOMPARE(unit.tableName, QStringLiteral("t_prefixed"));
+        const FieldInfo p = fieldOf(unit, QStringLiteral("p"));
+        QCOMPARE(p.fieldName, QStringLiteral("p"));
+        QCOMPARE(p.comment, QStringLiteral("П"));
     }
 
     void fieldsForTheDatabase()
