@@ -79,10 +79,13 @@ QByteArray DBApplicationClientBaseController::readBody(int fd, qint64 limit, int
 QString DBApplicationClientBaseController::requestFromBody(const QString &body)
 {
     // Line by line: a line ends at "\n" or "\r\n", and the lines are joined
-    // without their ends; a lone "\r" is text.
+    // without their ends; a lone "\r" is text, except at the very end of
+    // the body, where a line reader takes it for the last line's end.
     QString text = body;
     text.replace(QStringLiteral("\r\n"), QString());
     text.remove(QLatin1Char('\n'));
+    if (body.endsWith(QLatin1Char('\r')))
+        text.chop(1);
     return text;
 }
 

@@ -126,6 +126,9 @@ void TestCgiHost::behindAWebServer_data()
     // Lines end at "\n" and "\r\n"; a lone carriage return is text.
     QTest::newRow("POST with a lone carriage return")
         << QStringList{QStringLiteral("--data-binary"), QStringLiteral("a\rb\r\nc\nd")} << "" << "a\rbcd";
+    // A carriage return that ends the body ends its last line.
+    QTest::newRow("POST ending in a carriage return")
+        << QStringList{QStringLiteral("--data-binary"), QStringLiteral("a\rb\r")} << "" << "a\rb";
     QTest::newRow("markup in the query is shown, not run")
         << QStringList() << "?<script>alert(1)</script>" << "&lt;script&gt;alert(1)&lt;/script&gt;";
     QTest::newRow("markup in the body") << QStringList{QStringLiteral("--data-binary"), QStringLiteral("<b>\"x\"</b>")}
