@@ -468,15 +468,19 @@ void GuiHelper::msgBoxAutoCloseTimer_timeout()
     QPushButton *button = messageBox->defaultButton();
     if (!button)
         return;
-    const QDateTime deadline = messageBox->property("showTime").toDateTime().addSecs(
-        messageBox->property("autoCloseTime").toInt());
+    // "autoCloseTime" holds N + 1.
+    const int seconds = messageBox->property("autoCloseTime").toInt();
+    const QDateTime deadline = messageBox->property("showTime").toDateTime().addSecs(seconds);
     // Whole seconds of both clock readings (their milliseconds dropped):
-    // the box shows each number for a whole second and closes between N and
-    // N + 1 seconds after it was prepared, not as soon as less than a second
-    // is left.
+    // the box closes between N and N + 1 seconds after it was prepared, not
+    // as soon as less than a second is left. Until the first whole second
+    // has passed that reading is N + 1; the box shows N from the start (its
+    // first number stays up a little longer than the others).
     const qint64 remaining = deadline.toSecsSinceEpoch() - QDateTime::currentDateTime().toSecsSinceEpoch();
     if (remaining > 0)
-        button->setText(QStringLiteral("%1 (%2)").arg(messageBox->property("okButtonText").toString()).arg(remaining));
+        button->setText(QStringLiteral("%1 (%2)")
+                            .arg(messageBox->property("okButtonText").toString())
+                            .arg(qMin<qint64>(remaining, qMax(1, seconds - 1))));
     else
         button->click();
 }

@@ -31,6 +31,7 @@ private slots:
     void questionWithDefaultButtons();
     void questionWithCustomButtons_data();
     void questionWithCustomButtons();
+    void countdownClosesTheBox_data();
     void countdownClosesTheBox();
     void countdownCountsWholeSeconds_data();
     void countdownCountsWholeSeconds();
@@ -175,23 +176,38 @@ void TestGuiHelperMessages::questionWithCustomButtons()
     QCOMPARE(shown.contains(QStringLiteral("Показать подробности...")), !detailedText.isEmpty());
 }
 
+// The box counts down on its default button from N to 1, each number in
+// turn, and then clicks the button itself.
+void TestGuiHelperMessages::countdownClosesTheBox_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("one second") << 1 << QStringList{QStringLiteral("ОК"), QStringLiteral("ОК (1)")};
+    QTest::newRow("three seconds") << 3
+                                   << QStringList{QStringLiteral("ОК"), QStringLiteral("ОК (3)"),
+                                                  QStringLiteral("ОК (2)"), QStringLiteral("ОК (1)")};
+}
+
 void TestGuiHelperMessages::countdownClosesTheBox()
 {
-    // The box counts down on its default button and then clicks it itself.
-    QStringList texts;
+    QFETCH(int, seconds);
+    QFETCH(QStringList, texts);
+
+    QStringList seenTexts;
     QPointer<QMessageBox> seen;
     whenModal([&](QWidget *w) {
         seen = qobject_cast<QMessageBox *>(w);
         auto *timer = new QTimer(w);
         QObject::connect(timer, &QTimer::timeout, [&, timer]() {
-            if (seen && seen->defaultButton() && !texts.contains(seen->defaultButton()->text()))
-                texts << seen->defaultButton()->text();
+            if (seen && seen->defaultButton() && !seenTexts.contains(seen->defaultButton()->text()))
+                seenTexts << seen->defaultButton()->text();
             Q_UNUSED(timer)
         });
         timer->start(20);
     });
-    systemUtils->showErrorMessage(QStringLiteral("Сейчас закроется"), QString(), QString(), QString(), 1, 3);
-    QVERIFY2(texts.contains(QStringLiteral("ОК (1)")), qPrintable(texts.join('|')));
+    systemUtils->showErrorMessage(QStringLiteral("Сейчас закроется"), QString(), QString(), QString(), seconds, 3);
+    QCOMPARE(seenTexts, texts);
     QVERIFY(seen);
     QCOMPARE(seen->clickedButton(), seen->defaultButton());
 }
@@ -200,14 +216,19 @@ void TestGuiHelperMessages::countdownClosesTheBox()
 // prepared at 10:00:00.000 still shows "ОК (1)" at 10:00:03.999 and closes
 // at 10:00:04, so it closes between 3 and 4 seconds after it was prepared
 // (counting the milliseconds, it closed as soon as less than a second was
-// left, a second early). The box's preparing time is set back by whole
-// seconds on a whole second, and one tick is run.
+// left, a second early). It counts from 3, never from 4: the first number
+// stays up from the preparing to the end of the next whole second. The
+// box's preparing time is set back by whole seconds on a whole second, and
+// one tick is run.
 void TestGuiHelperMessages::countdownCountsWholeSeconds_data()
 {
     QTest::addColumn<int>("secondsBack");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("closed");
 
+    // Just prepared: the whole-second reading gives 4 seconds to go, but the
+    // box shows its own N, never more.
+    QTest::newRow("just prepared") << 0 << QStringLiteral("ОК (3)") << false;
     QTest::newRow("first second") << 1 << QStringLiteral("ОК (3)") << false;
     QTest::newRow("third second") << 3 << QStringLiteral("ОК (1)") << false;
     QTest::newRow("fourth second") << 4 << QString() << true;
