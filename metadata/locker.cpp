@@ -37,8 +37,10 @@ bool answerIsTrue(const QVariant &value)
     return value.toULongLong() != 0;
 }
 
-// What the lock function answered: the lock taken, not taken, or nothing
-// (a null; a function of the database's own that returns void reads as 0).
+// What the lock function answered: the lock taken (true, a number other
+// than 0), not taken (a boolean false, the platform's own answer when
+// another session holds it), or nothing to go by (a null, an empty text, a
+// 0: what a function of the database's own that returns void reads as).
 enum class LockAnswer { Taken, NotTaken, None };
 
 LockAnswer lockAnswer(const QueryExecutor::QueryResult &result)
@@ -46,9 +48,14 @@ LockAnswer lockAnswer(const QueryExecutor::QueryResult &result)
     if (result.isEmpty())
         return LockAnswer::None;
     const QVariant value = result.getRecordValue(0);
-    if (value.isNull() || (value.userType() == QMetaType::QString && value.toString().isEmpty()))
+    if (value.isNull())
         return LockAnswer::None;
-    return answerIsTrue(value) ? LockAnswer::Taken : LockAnswer::NotTaken;
+    if (answerIsTrue(value))
+        return LockAnswer::Taken;
+    const bool no = value.userType() == QMetaType::Bool
+                    || (value.userType() == QMetaType::QString
+                        && (value.toString() == QLatin1String("f") || value.toString() == QLatin1String("false")));
+    return no ? LockAnswer::NotTaken : LockAnswer::None;
 }
 
 } // namespace
@@ -71,30 +78,28 @@ bool Locker::isLockedDB()
 
 bool Locker::lockDB(bool writeToLog)
 {
-    // The lock function's answer alone is not trusted: a database's own
-    // may answer nothing, or 0, having taken the lock. Who else holds it is
-    // asked of the lock test.
+    // A lock another session holds is waited for first, then the lock is
+    // taken. A database's own lock test may count this session's lock too,
+    // so after the lock function the test is asked only on its plain "no":
+    // another session took the lock first (wait for it again), or, with
+    // nobody holding it, a race with its release (asked once more, then the
+    // lock is the database's to keep). An answer that says nothing (a
+    // function returning void) is the lock taken, as the function was run.
     bool askedAgain = false;
     for (;;) {
+        if (!waitUnlockDB())
+            return false;
         const QueryExecutor::QueryResult result =
             runLockStatement("NATIVE SELECT %1.f_lock_db()", QueryExecutor::QueryParams(1, 1));
         if (!result.result)
             return false;
-        const LockAnswer answer = lockAnswer(result);
-        if (answer == LockAnswer::Taken)
+        if (lockAnswer(result) != LockAnswer::NotTaken)
             break;
         if (isLockedDB()) {
-            // Another session holds the lock or took it first: wait until
-            // it is free and try again, unless the user gives up.
             askedAgain = false;
-            if (!waitUnlockDB())
-                return false;
             continue;
         }
-        // No other session holds it. A "not taken" may be a race with its
-        // release: asked once more; then, or with no answer at all, the
-        // lock is the database's to keep, as its function took it.
-        if (answer == LockAnswer::None || askedAgain)
+        if (askedAgain)
             break;
         askedAgain = true;
     }

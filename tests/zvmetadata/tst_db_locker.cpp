@@ -141,7 +141,7 @@ private slots:
         QTest::newRow("answers nothing")
             << QStringLiteral("RETURNS void LANGUAGE plpgsql AS $$ BEGIN PERFORM public.test_lock_call(); ") + takeIt
                    + QStringLiteral("END $$")
-            << 2;
+            << 1;
         QTest::newRow("answers null")
             << QStringLiteral("RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN PERFORM public.test_lock_call(); ") + takeIt
                    + QStringLiteral("RETURN NULL; END $$")
@@ -176,6 +176,63 @@ private slots:
         QCOMPARE(seen, QStringLiteral("1"));
         QCOMPARE(m_dialogsShown, 0);
         QCOMPARE(runOther(QStringLiteral("f_islocked_db")), QStringLiteral("0"));
+    }
+    // A database's own lock kept as a flag in a table: its lock function
+    // answers nothing and its lock test cannot tell whose the lock is, so
+    // it reports this session's own lock too. The lock is waited for while
+    // another session holds it and then taken once; it is never waited for
+    // after this session took it (that wait never ended) nor taken over
+    // another session's.
+    void aLockTheDatabaseKeepsInATable_data()
+    {
+        QTest::addColumn<bool>("heldByAnother");
+        QTest::newRow("free") << false;
+        QTest::newRow("held by another session") << true;
+    }
+
+    void aLockTheDatabaseKeepsInATable()
+    {
+        QFETCH(bool, heldByAnother);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "CREATE TABLE public.test_db_lock(locked boolean NOT NULL); INSERT INTO public.test_db_lock VALUES (false); "
+            "CREATE SEQUENCE public.test_lock_calls; "
+            "ALTER FUNCTION s_content_meta.f_lock_db() RENAME TO f_lock_db_kept; "
+            "ALTER FUNCTION s_content_meta.f_unlock_db() RENAME TO f_unlock_db_kept; "
+            "ALTER FUNCTION s_content_meta.f_islocked_db() RENAME TO f_islocked_db_kept; "
+            "CREATE FUNCTION s_content_meta.f_lock_db() RETURNS void LANGUAGE plpgsql AS $$ BEGIN "
+            "PERFORM nextval('public.test_lock_calls'); UPDATE public.test_db_lock SET locked = true; END $$; "
+            "CREATE FUNCTION s_content_meta.f_unlock_db() RETURNS void LANGUAGE sql AS "
+            "$$ UPDATE public.test_db_lock SET locked = false $$; "
+            "CREATE FUNCTION s_content_meta.f_islocked_db() RETURNS integer LANGUAGE sql AS "
+            "$$ SELECT CASE WHEN locked THEN 1 ELSE 0 END FROM public.test_db_lock $$;")));
+        if (heldByAnother) {
+            QVERIFY(m_db.runSql(QStringLiteral("UPDATE public.test_db_lock SET locked = true")));
+            QTimer::singleShot(1500, this, [this]() { runOther(QStringLiteral("f_unlock_db")); });
+        }
+        // A wait that does not end by itself is given up after some five
+        // seconds (the wait looks at the dialog every 50 ms).
+        int steps = 0;
+        const QMetaObject::Connection giveUp = connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+                                                       [&steps](qlonglong, bool *isRunning, bool) {
+                                                           if (++steps > 100)
+                                                               *isRunning = false;
+                                                       });
+        Locker locker;
+        const bool answer = locker.lockDB(false);
+        disconnect(giveUp);
+        const int asked = m_db.query(QStringLiteral("SELECT last_value FROM public.test_lock_calls")).value(0).toInt();
+        const QString locked = m_db.query(QStringLiteral("SELECT locked::text FROM public.test_db_lock")).value(0);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DROP FUNCTION s_content_meta.f_lock_db(); DROP FUNCTION s_content_meta.f_unlock_db(); "
+            "DROP FUNCTION s_content_meta.f_islocked_db(); "
+            "ALTER FUNCTION s_content_meta.f_lock_db_kept() RENAME TO f_lock_db; "
+            "ALTER FUNCTION s_content_meta.f_unlock_db_kept() RENAME TO f_unlock_db; "
+            "ALTER FUNCTION s_content_meta.f_islocked_db_kept() RENAME TO f_islocked_db; "
+            "DROP TABLE public.test_db_lock; DROP SEQUENCE public.test_lock_calls;")));
+        QVERIFY(answer);
+        QCOMPARE(asked, 1);
+        QCOMPARE(locked, QStringLiteral("true"));
+        QCOMPARE(m_dialogsShown, heldByAnother ? 1 : 0);
     }
 };
 
