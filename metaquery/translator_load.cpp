@@ -433,6 +433,9 @@ DataUnitFile readDataUnitFile()
         return file;
     }
     QXmlStreamReader xml(&device);
+    // Without namespaces, as the object data helper reads the file: a
+    // prefix no declaration binds is part of an element's name.
+    xml.setNamespaceProcessing(false);
     // The file lies in the storage's models folder, which a storage brings
     // along: no declared entity is read.
     if (!OutsideXml::enterRoot(xml)) {

@@ -105,6 +105,7 @@ private slots:
     void dataUnitsBecomeTablesWithReservedIds();
     void dataUnitFileOfTheApplicationStorageWins();
     void brokenDataUnitFileKeepsEarlierUnitsAndLogs();
+    void prefixedNamesInTheDataUnitFileArePassedOver();
 
 private:
     QString translated(const QString &text, const QVariantMap &params = QVariantMap());
@@ -768,6 +769,25 @@ void TranslatorTest::dataUnitFileOfTheApplicationStorageWins()
     m_translator->readModelDataUnit();
     QVERIFY(m_translator->getDBTable(QStringLiteral("Своя")));
     QVERIFY(!m_translator->getDBTable(QStringLiteral("ЕдиницаА")));
+}
+
+// The data-unit file is read without namespaces, as the object data
+// helper reads it: an element whose prefix no declaration binds is one of
+// another name, and the units after it are read too.
+void TranslatorTest::prefixedNamesInTheDataUnitFileArePassedOver()
+{
+    QTemporaryDir app;
+    QVERIFY(writeFile(app.path() + QStringLiteral("/models/platform_dataunits.xml"),
+                      "<DataUnits><DataUnit purpose=\"pfirst\"><tableMetaAlias>СПрефиксом</tableMetaAlias>"
+                      "<ext:note>x</ext:note><Field><fieldName>p</fieldName><ext:hint>h</ext:hint></Field></DataUnit>"
+                      "<DataUnit purpose=\"psecond\"><tableMetaAlias>ПослеПрефикса</tableMetaAlias></DataUnit>"
+                      "</DataUnits>"));
+    globalProjectSettings.setDataDir(1, app.path());
+    m_translator->readModelDataUnit();
+    const DBTableInner *first = Translator::core()->findTable(QStringLiteral("СПрефиксом"));
+    QVERIFY(first);
+    QVERIFY(first->findField(QStringLiteral("p")));
+    QVERIFY(m_translator->getDBTable(QStringLiteral("ПослеПрефикса")));
 }
 
 void TranslatorTest::brokenDataUnitFileKeepsEarlierUnitsAndLogs()
