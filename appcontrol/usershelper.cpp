@@ -9,6 +9,7 @@
 #include "passworddigest.h"
 #include "queryexecutor.h"
 #include "translator.h"
+#include "translatorcore.h"
 #include "translatorproxy.h"
 #include "usersettings.h"
 
@@ -378,11 +379,15 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
                << QStringLiteral("Соль");
 
         QueryExecutor::QueryResult result;
-        if (queryExecutor)
+        if (queryExecutor) {
+            // The login check is the one reader of the digest and the salt:
+            // every other query reads them as nothing.
+            const UsersSecretsReading secrets;
             result = queryExecutor->execQuery(
                 query, QueryExecutor::QueryParams(3, fields), true,
                 QueryBindValueList{QueryBindValue(QStringLiteral("userName"), working.appName)},
                 QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+        }
 
         if (!result.result) {
             setLastErrorMap(noDictionaryText, QString(), QString());

@@ -11,6 +11,7 @@
 #include "objecthelper.h"
 #include "queryexecutor.h"
 #include "translator.h"
+#include "userssecret.h"
 
 namespace {
 
@@ -270,6 +271,11 @@ qulonglong ExchangeData1::DownloadObjectData(const QVariantMap &values, const Ru
     QList<FieldInfo> fields;
     for (const FieldInfo &field : unit->getObjectFields(false)) {
         if (!values.contains(field.fieldMetaAlias) || field.fieldMetaAlias == uuidField)
+            continue;
+        // A user's password digest and salt never come with an exchange: a
+        // stored user keeps his, a new one has none until the administrator
+        // sets a password.
+        if (zvdata::isUsersSecret(alias, field.fieldMetaAlias))
             continue;
         FieldInfo copy = field;
         copy.currentValue = values.value(field.fieldMetaAlias);

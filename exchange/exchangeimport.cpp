@@ -28,6 +28,7 @@
 #include "securityhelper.h"
 #include "systemutils.h"
 #include "translator.h"
+#include "userssecret.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -1000,6 +1001,11 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
             const auto known = ruleProperties.constFind(p.name);
             const PropertyRuleExchange &ruleProperty = known == ruleProperties.cend() ? noProperty : *known;
             const QString &alias = ruleProperty.receiver.isEmpty() ? p.name : ruleProperty.receiver;
+            // A user's password digest and salt never come with an exchange:
+            // a stored user keeps his, a new one has none until the
+            // administrator sets a password.
+            if (zvdata::isUsersSecret(receiver.section(QLatin1Char('.'), -1), alias))
+                continue;
             // The record's uuid: the field "uuid" the writers take as the
             // record's own (a new record keeps the sender's uuid).
             if (alias == QStringLiteral("УУИД") || p.name == QStringLiteral("УУИД")) {

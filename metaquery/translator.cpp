@@ -206,6 +206,9 @@ Translator::ResultTranslate Translator::translate(QString metaQuery, QVariantMap
         key = text;
         key += QChar(privilegMode ? u'p' : u'-');
         key += QChar(simpleSQL ? u's' : u'-');
+        // The login check's reading of the users' secrets is kept apart: a
+        // reader's same text reads them as nothing.
+        key += QChar(UsersSecretsReading::active() ? u'r' : u'-');
         const quint64 cacheNow = cacheGeneration();
         const quint64 accessNow = accessGeneration();
         QMutexLocker cacheLocker(&cache->mutex);

@@ -5,6 +5,7 @@
 #include "datahelper.h"
 #include "dbutils.h"
 #include "log.h"
+#include "passworddigest.h"
 #include "objectdatahelper.h"
 #include "objecthelper_structures.h"
 #include "platformtables.h"
@@ -1097,9 +1098,6 @@ bool SecurityHelper::rowStored(const QString &dataPurpose, quint64 rowId)
 
 bool SecurityHelper::usersSecretsUnread(const QString &dataPurpose)
 {
-    followCurrentUser();
-    if (superUser)
-        return false;
     QString alias;
     QString entity;
     objectNames(dataUnitObject(dataPurpose), alias, entity);
@@ -1399,18 +1397,27 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
                                                    const QList<FieldInfo> &writtenFields, bool isPrivilegeMode)
 {
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::updateObject" << dataPurpose << "id" << objectId;
-    // A user who is no administrator reads a user's digest and salt as
-    // nothing (the translator): a form of his writes them back empty, which
-    // leaves them as stored; any other value is his to be refused below.
+    // Every reader, the administrator too, reads a user's digest and salt
+    // as nothing (the translator): a form writes them back empty, which
+    // leaves them as stored; any other value is the administrator's alone
+    // (refused below for anyone else). A new password is one PBKDF2 digest
+    // that holds its own salt: the old salt written empty beside it is
+    // cleared, as the login's upgrade of an old digest clears it.
     QList<FieldInfo> fieldInfos = writtenFields;
-    if (!isPrivilegeMode && securityHelper && securityHelper->usersSecretsUnread(dataPurpose))
+    if (!isPrivilegeMode && securityHelper && securityHelper->usersSecretsUnread(dataPurpose)) {
+        const bool newDigest = std::any_of(fieldInfos.cbegin(), fieldInfos.cend(), [](const FieldInfo &field) {
+            return field.fieldMetaAlias == QStringLiteral("Пароль")
+                   && zvnet::isPasswordDigest(field.currentValue.toString());
+        });
         fieldInfos.erase(std::remove_if(fieldInfos.begin(), fieldInfos.end(),
-                                        [](const FieldInfo &field) {
-                                            return (field.fieldMetaAlias == QStringLiteral("Пароль")
-                                                    || field.fieldMetaAlias == QStringLiteral("Соль"))
-                                                   && field.currentValue.toString().isEmpty();
+                                        [newDigest](const FieldInfo &field) {
+                                            if (!field.currentValue.toString().isEmpty())
+                                                return false;
+                                            return field.fieldMetaAlias == QStringLiteral("Пароль")
+                                                   || (field.fieldMetaAlias == QStringLiteral("Соль") && !newDigest);
                                         }),
                          fieldInfos.end());
+    }
     if (platformTableRefused(dataPurpose, isPrivilegeMode)) {
         ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";
         return accessDeniedResult();

@@ -189,8 +189,8 @@ private:
     // Whether the update changes a user's "Пароль" or "Соль" of
     // "Пользователи" from what is stored: the administrator's alone.
     bool changesUsersSecret(const QString &dataPurpose, quint64 objectId, const QList<FieldInfo> &fieldInfos);
-    // Whether the current user reads the digests and salts of the users'
-    // data purpose as nothing (he is no administrator).
+    // Whether the data purpose is the users', whose digests and salts every
+    // reader reads as nothing (the administrator too).
     bool usersSecretsUnread(const QString &dataPurpose);
     // Whether the row of "Пользователи" is a user who holds a super role,
     // for a current user who holds none: such a user is changed and deleted

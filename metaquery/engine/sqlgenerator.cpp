@@ -126,11 +126,13 @@ struct TypeAliasScope
 };
 
 // A user's password digest and salt ("Пароль", "Соль" of "Пользователи")
-// reach no reader who is no administrator: in a select list or a
-// RETURNING list (while this is above 0 on this thread) they read as NULL,
-// anywhere else (a condition, a sort, a grouping, a value written) they
-// fail the statement. Only the login check, privileged, reads them.
+// reach no reader (UsersSecretsReading): in a select list or a RETURNING
+// list (while this is above 0 on this thread) they read as NULL, anywhere
+// else (a condition, a sort, a grouping, a value written) they fail the
+// statement.
 thread_local int secretsReadAsNull = 0;
+// Above 0 while the login check reads them on this thread.
+thread_local int secretsReadAsStored = 0;
 
 struct SecretsAsNullScope
 {
@@ -233,6 +235,21 @@ QString starOverSources(const QueryInfo &node)
 }
 
 } // namespace
+
+UsersSecretsReading::UsersSecretsReading()
+{
+    ++secretsReadAsStored;
+}
+
+UsersSecretsReading::~UsersSecretsReading()
+{
+    --secretsReadAsStored;
+}
+
+bool UsersSecretsReading::active()
+{
+    return secretsReadAsStored > 0;
+}
 
 void QueryInfo::nameSelectItemsThrough(int last)
 {
@@ -1103,7 +1120,7 @@ ErrorCode TranslatorCore::generateFieldStep(const QueryFNode *step, ExpressionSq
         return generateFieldPath(step, out, node, viewMode, simpleSQL, privilegMode);
     }
     if (mqtext::isName(j.joinMode, "simple")) {
-        if (!fullAccess && !privilegMode && parent && mqtext::isName(parent->kind, "table")
+        if (secretsReadAsStored <= 0 && parent && mqtext::isName(parent->kind, "table")
             && isUsersSecret(parent->table, j.name)) {
             if (secretsReadAsNull <= 0)
                 return ErrorCode(31, parent->table->alias + QStringLiteral(" (") + j.name + QLatin1Char(')'));
@@ -1263,7 +1280,7 @@ ErrorCode TranslatorCore::getSetList(QStringList &list, const QueryInfoPtr &node
         QString valueSql;
         if (isWrittenByElement(value, *node)) {
             // A digest or a salt copied into another column would be read there.
-            if (!fullAccess && !node->privilegMode && mqtext::isName(value.kind, "field"))
+            if (secretsReadAsStored <= 0 && mqtext::isName(value.kind, "field"))
                 if (const QueryFieldItem *source = node->findNamedItem(value.text))
                     if (source->resolution && !source->resolution->next.isEmpty()
                         && source->resolution->next.first()->node) {
@@ -1871,7 +1888,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
             if (takeNumberEntry(i + 1) >= 0)
                 return ErrorCode(32);
             // A star over the users' table would read every digest.
-            if (!fullAccess && !privilegMode)
+            if (secretsReadAsStored <= 0)
                 for (const QuerySourceItem &source : node->sources)
                     if (mqtext::isName(source.kind, "table") && source.table
                         && source.table->alias == QStringLiteral("Пользователи"))

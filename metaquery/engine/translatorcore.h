@@ -76,6 +76,25 @@ struct QStringHasher
     size_t operator()(const QString &s) const { return qHash(s); }
 };
 
+// A user's password digest and salt ("Пароль", "Соль" of "Пользователи")
+// reach no reader, the administrator and privileged queries included: in a
+// select list or a RETURNING list they read as NULL, anywhere else (a
+// condition, a sort, a grouping, a star over the users, a value copied into
+// another column) they fail the statement. While one of these lives on a
+// thread, that thread's translations read them as stored: the login check
+// alone holds one, in program code that no script and no query text reaches.
+class ZVMETAQUERY_EXPORT UsersSecretsReading
+{
+public:
+    UsersSecretsReading();
+    ~UsersSecretsReading();
+    UsersSecretsReading(const UsersSecretsReading &) = delete;
+    UsersSecretsReading &operator=(const UsersSecretsReading &) = delete;
+
+    // Whether the translations on this thread read them as stored.
+    static bool active();
+};
+
 // The meta-query engine: grammar and name tables, the metabase's tables and
 // types, and the current user's access rights. One per process; its tables
 // are read-only after construction and translations only read it.

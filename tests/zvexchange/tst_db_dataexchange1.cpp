@@ -5,6 +5,7 @@
 // under a rule set built from the metabase and imported into B: B's records
 // carry A's uuids and values, B's ids in every link, and a second import
 // adds nothing; a link naming the wrong table rolls the import back.
+// Users travel without their password digest and salt.
 #include "exchangedata1.h"
 
 #include "metaexchangefixture.h"
@@ -68,6 +69,7 @@ private slots:
     void rulesOfTheProjectTables();
     void anOrderTravelsWithWhatItLinks();
     void aLinkToTheWrongTableRollsBack();
+    void usersTravelWithoutTheirPasswords();
 
 private:
     bool open(zvtest::TestDatabase &db);
@@ -249,6 +251,83 @@ void TestDataExchange1Db::aLinkToTheWrongTableRollsBack()
                                             "\"Справочник.Организации\"")),
              qPrintable(errors));
     QCOMPARE(b.query(QString::fromLatin1(countsSql)).value(0), before);
+}
+
+
+// Users exported from A carry no password digest nor salt, and an import
+// writes none whatever the file holds: B's user of the same uuid keeps his
+// own, a user new in B has none (he cannot log in until the administrator
+// sets a password). Before, the administrator's export read every digest
+// into the file, and the import set them in B.
+void TestDataExchange1Db::usersTravelWithoutTheirPasswords()
+{
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral(
+                          "INSERT INTO s_content.dict_users (id, uuid, name, login, password_hash, salt) VALUES "
+                          "(6500, gen_random_uuid()::text, 'Обменный А', 'exchanged-a', 'a-digest-6500', 'a-salt-6500'), "
+                          "(6501, gen_random_uuid()::text, 'Обменный Б', 'exchanged-b', 'a-digest-6501', 'a-salt-6501')"),
+                      &error),
+             qPrintable(error));
+    const QStringList uuids =
+        a.query(QStringLiteral("SELECT uuid FROM s_content.dict_users WHERE id IN (6500, 6501) ORDER BY id"));
+    QCOMPARE(uuids.size(), 2);
+    QVERIFY2(b.runSql(QStringLiteral("INSERT INTO s_content.dict_users (id, uuid, name, login, password_hash, salt) "
+                                     "VALUES (6600, '%1', 'Прежнее имя', 'exchanged-a', 'b-digest-6600', 'b-salt-6600')")
+                          .arg(uuids.at(0)),
+                      &error),
+             qPrintable(error));
+
+    QVERIFY(open(a));
+    ExchangeData1 exchange;
+    const QString users = QStringLiteral("Справочник.Пользователи");
+    QScopedPointer<ExchangeData1::RulesExchange> rules(exchange.GetRulesExchangeData({users}));
+    const ExchangeData1::RuleExchange rule = rules->rules.value(users);
+    QVERIFY(!rule.selectFields.isEmpty());
+    ExchangeData1::SettingExchange settings;
+    QString xml;
+    QVERIFY2(exchange.UploadOnQueriesToString(
+                 {{users, QStringLiteral("SELECT %1 FROM Справочник.Пользователи AS ttable WHERE ttable.Код >= 6500")
+                              .arg(rule.selectFields.join(QLatin1Char(',')))}},
+                 *rules, xml, settings),
+             qPrintable(settings.errorText));
+    QVERIFY(xml.contains(QString::fromLatin1(QStringLiteral("Обменный Б").toUtf8().toBase64())));
+    for (const char *secret : {"a-digest-6500", "a-salt-6500", "a-digest-6501", "a-salt-6501"})
+        QVERIFY2(!xml.contains(QLatin1String(secret)) && !xml.contains(QString::fromLatin1(QByteArray(secret).toBase64())),
+                 secret);
+
+    // A file that carries them anyway (written by hand, or by an older
+    // exporter): the import still writes none.
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    int records = 0;
+    for (QDomElement data = document.documentElement().firstChildElement(QStringLiteral("data")); !data.isNull();
+         data = data.nextSiblingElement(QStringLiteral("data"))) {
+        for (const QString &name : {QStringLiteral("Пароль"), QStringLiteral("Соль")}) {
+            QDomElement property = document.createElement(QStringLiteral("property"));
+            property.setAttribute(QStringLiteral("name"), name);
+            QDomElement value = document.createElement(QStringLiteral("value"));
+            value.setAttribute(QStringLiteral("base64"), QStringLiteral("1"));
+            value.appendChild(document.createTextNode(QString::fromLatin1(QByteArray("forged-secret").toBase64())));
+            property.appendChild(value);
+            data.appendChild(property);
+        }
+        ++records;
+    }
+    QCOMPARE(records, 2);
+
+    QString errors;
+    QVERIFY2(importIntoB(document.toString(), errors), qPrintable(errors));
+    QCOMPARE(errors, QString());
+    QCOMPARE(b.query(QStringLiteral("SELECT name || '|' || coalesce(password_hash, '') || '|' || coalesce(salt, '') "
+                                    "FROM s_content.dict_users WHERE uuid = '%1'")
+                         .arg(uuids.at(0)))
+                 .value(0),
+             QStringLiteral("Обменный А|b-digest-6600|b-salt-6600"));
+    QCOMPARE(b.query(QStringLiteral("SELECT name || '|' || coalesce(password_hash, '') || '|' || coalesce(salt, '') "
+                                    "FROM s_content.dict_users WHERE uuid = '%1'")
+                         .arg(uuids.at(1)))
+                 .value(0),
+             QStringLiteral("Обменный Б||"));
 }
 
 QTEST_MAIN(TestDataExchange1Db)

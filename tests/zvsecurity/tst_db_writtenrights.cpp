@@ -6,6 +6,7 @@
 #include "securitytestenv.h"
 
 #include "objectdatahelper.h"
+#include "passworddigest.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
 #include "translator.h"
@@ -568,8 +569,12 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 6400")),
                  QStringLiteral("Иванов П. П."));
 
+        // The administrator sets a salt (he reads none: the value is the
+        // stored one, written as a literal).
         logIn(adminId, QStringLiteral("admin"));
-        const QueryResult reset = run(QStringLiteral("UPDATE Пользователи SET Соль = Соль WHERE Код = 2"));
+        const QueryResult reset = run(QStringLiteral("UPDATE Пользователи SET Соль = %1 WHERE Код = 2")
+                                          .arg(value(QStringLiteral("SELECT quote_literal(coalesce(salt, '')) FROM "
+                                                                    "s_content.dict_users WHERE id = 2"))));
         QVERIFY2(reset.result, qPrintable(reset.errorDetailStr));
         const QueryResult given = run(QStringLiteral("INSERT INTO ТабличнаяЧасть.РолиПользователя (Ссылка, Роль) VALUES (2, 1)"));
         QVERIFY2(given.result, qPrintable(given.errorDetailStr));
@@ -577,38 +582,59 @@ private slots:
                  QStringLiteral("1"));
     }
 
-    // A user's password digest and salt reach no reader who is no
-    // administrator, whatever rights he holds on "Пользователи": in a
-    // select list (a sub-query's too) and a data unit they read as
-    // nothing; a condition, a sort, a grouping, a star over the table or a
-    // value written from them fails the statement. The administrator reads
-    // them; the login check reads them privileged.
+    // A user's password digest and salt reach no reader, the administrator
+    // (the super role) included, and a storekeeper whatever rights he holds
+    // on "Пользователи": in a select list (a sub-query's too) and a data
+    // unit they read as nothing; a condition, a sort, a grouping, a star
+    // over the table or a value written from them fails the statement, a
+    // privileged query's too. Only the login check reads them.
     void usersSecretsReachNoReader_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("runs");
-        QTest::newRow("select list") << "SELECT Пользователи.Код AS Код, Пользователи.Пароль AS Пароль, Пользователи.Соль "
-                                        "AS Соль FROM Пользователи AS Пользователи WHERE Пользователи.Код = 6400"
-                                     << true;
-        QTest::newRow("sub-query's select list")
-            << "SELECT x.p AS Пароль, x.s AS Соль, x.k AS Код FROM (SELECT п.Пароль AS p, п.Соль AS s, п.Код AS k "
-               "FROM Пользователи п) x WHERE x.k = 6400"
-            << true;
-        QTest::newRow("condition") << "SELECT п.Код AS Код FROM Пользователи п WHERE п.Пароль = 'stored-digest'" << false;
-        QTest::newRow("condition in a sub-query")
-            << "SELECT г.Код AS Код FROM Номенклатура г WHERE г.Код IN (SELECT п.Код FROM Пользователи п WHERE п.Соль "
-               "LIKE 's%')"
-            << false;
-        QTest::newRow("sort") << "SELECT п.Код AS Код FROM Пользователи п ORDER BY п.Соль" << false;
-        QTest::newRow("grouping") << "SELECT п.Код AS Код FROM Пользователи п GROUP BY п.Код, п.Пароль" << false;
-        QTest::newRow("star") << "SELECT * FROM Пользователи п" << false;
-        QTest::newRow("value written") << "UPDATE Пользователи SET Наименование = Пароль WHERE Код = 6400" << false;
+        QTest::addColumn<quint64>("reader");
+        QTest::addColumn<bool>("privileged");
+        const struct
+        {
+            const char *name;
+            const char *text;
+            bool runs;
+        } cases[] = {
+            {"select list",
+             "SELECT Пользователи.Код AS Код, Пользователи.Пароль AS Пароль, Пользователи.Соль AS Соль FROM "
+             "Пользователи AS Пользователи WHERE Пользователи.Код = 6400",
+             true},
+            {"sub-query's select list",
+             "SELECT x.p AS Пароль, x.s AS Соль, x.k AS Код FROM (SELECT п.Пароль AS p, п.Соль AS s, п.Код AS k FROM "
+             "Пользователи п) x WHERE x.k = 6400",
+             true},
+            {"condition", "SELECT п.Код AS Код FROM Пользователи п WHERE п.Пароль = 'stored-digest'", false},
+            {"condition in a sub-query",
+             "SELECT г.Код AS Код FROM Номенклатура г WHERE г.Код IN (SELECT п.Код FROM Пользователи п WHERE п.Соль "
+             "LIKE 's%')",
+             false},
+            {"sort", "SELECT п.Код AS Код FROM Пользователи п ORDER BY п.Соль", false},
+            {"grouping", "SELECT п.Код AS Код FROM Пользователи п GROUP BY п.Код, п.Пароль", false},
+            {"star", "SELECT * FROM Пользователи п", false},
+            {"value written", "UPDATE Пользователи SET Наименование = Пароль WHERE Код = 6400", false},
+        };
+        for (const auto &c : cases) {
+            QTest::addRow("%s, storekeeper", c.name) << QString::fromUtf8(c.text) << c.runs << storekeeperId << false;
+            QTest::addRow("%s, administrator", c.name) << QString::fromUtf8(c.text) << c.runs << adminId << false;
+        }
+        // Privilege mode (program code, a trusted script's query) is no
+        // way round it.
+        for (const auto &c : cases)
+            if (!c.runs || QByteArray(c.name) == "select list")
+                QTest::addRow("%s, privileged", c.name) << QString::fromUtf8(c.text) << c.runs << storekeeperId << true;
     }
 
     void usersSecretsReachNoReader()
     {
         QFETCH(QString, text);
         QFETCH(bool, runs);
+        QFETCH(quint64, reader);
+        QFETCH(bool, privileged);
         const QString stored = storedUserRow(6400);
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = "
                                            "'stored-salt' WHERE id = 6400")));
@@ -620,9 +646,10 @@ private slots:
                             .arg(stored));
         });
         const QString name = value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 6400"));
-        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        logIn(reader, reader == adminId ? QStringLiteral("admin") : QStringLiteral("storekeeper"));
+        QCOMPARE(Translator::hasFullAccess(), reader == adminId);
         const QueryResult limited =
-            queryExecutor->execQuery(text, QueryParams(3, QStringList{"Код", "Пароль", "Соль"}), false,
+            queryExecutor->execQuery(text, QueryParams(3, QStringList{"Код", "Пароль", "Соль"}), privileged,
                                      QueryBindValueList(), QueryBindValueList(), false, false,
                                      DBUtils::defaultConnectionName);
         QCOMPARE(limited.result, runs);
@@ -634,10 +661,16 @@ private slots:
             QCOMPARE(limited.getRecordValue(QStringLiteral("Соль"), row).toString(), QString());
         } else {
             QVERIFY2(limited.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(limited.errorDetailStr));
+            // The refusal names the field.
+            QVERIFY2(limited.errorDetailStr.contains(QStringLiteral("Пользователи (Пароль)"))
+                         || limited.errorDetailStr.contains(QStringLiteral("Пользователи (Соль)")),
+                     qPrintable(limited.errorDetailStr));
         }
         QCOMPARE(value(QStringLiteral("SELECT name FROM s_content.dict_users WHERE id = 6400")), name);
+        if (privileged)
+            return;
 
-        // The data unit of the users' dictionary reads them as nothing; his
+        // The data unit of the users' dictionary reads them as nothing; a
         // change of the name through it keeps them as stored.
         ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(users, ObjectInfo(), ObjectInfo());
         QVERIFY(unit);
@@ -653,12 +686,47 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT name || '|' || password_hash || '|' || salt FROM s_content.dict_users "
                                       "WHERE id = 6400")),
                  QStringLiteral("Иванов Т. Т.|stored-digest|stored-salt"));
+    }
 
-        // The administrator reads them.
+    // The administrator's user form reads no password: written back empty,
+    // the stored digest and salt stay; a new password he types is written
+    // as a PBKDF2 digest of its own salt (the old salt cleared), and that
+    // user logs in with it. Through the data unit and the guarded writer
+    // the form saves with.
+    void administratorSetsAPasswordHeCannotRead()
+    {
+        const QString stored = storedUserRow(6400);
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET password_hash = 'stored-digest', salt = "
+                                           "'stored-salt' WHERE id = 6400")));
+        const auto restore = qScopeGuard([this, stored] {
+            logIn(adminId, QStringLiteral("admin"));
+            m_db.runSql(QStringLiteral("UPDATE s_content.dict_users SET %1 WHERE id = 6400").arg(stored));
+        });
         logIn(adminId, QStringLiteral("admin"));
-        const QueryResult full = run(QStringLiteral("SELECT п.Соль AS Соль FROM Пользователи п WHERE п.Код = 6400"));
-        QVERIFY(full.result);
-        QCOMPARE(full.getRecordValue(0).toString(), QStringLiteral("stored-salt"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(users, ObjectInfo(), ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh({QStringLiteral("Пользователи.Код = 6400")}, QStringList(), QStringList(), QStringList(), true);
+        QCOMPARE(unit->getDataItemsCount(), 1);
+        QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
+        bool withSecrets = false;
+        for (const FieldInfo &field : fields)
+            withSecrets = withSecrets || field.fieldMetaAlias == QStringLiteral("Соль");
+        QVERIFY(withSecrets);
+        QCOMPARE(objectDataHelper->updateObject(purposeOf(users), 6400, fields, false).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(value(QStringLiteral("SELECT password_hash || '|' || salt FROM s_content.dict_users WHERE id = 6400")),
+                 QStringLiteral("stored-digest|stored-salt"));
+
+        const QString typed = zvnet::passwordDigest(QStringLiteral("Новый-пароль-1"));
+        for (FieldInfo &field : fields)
+            if (field.fieldMetaAlias == QStringLiteral("Пароль"))
+                field.currentValue = typed;
+        QCOMPARE(objectDataHelper->updateObject(purposeOf(users), 6400, fields, false).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(value(QStringLiteral("SELECT password_hash || '|' || coalesce(salt, '') FROM s_content.dict_users "
+                                      "WHERE id = 6400")),
+                 typed + QLatin1Char('|'));
+        QVERIFY(zvnet::matchesPasswordDigest(QStringLiteral("Новый-пароль-1"),
+                                             value(QStringLiteral("SELECT password_hash FROM s_content.dict_users "
+                                                                  "WHERE id = 6400"))));
     }
 
     // The change history keeps that a user's password was set, changed or

@@ -555,8 +555,8 @@ private slots:
 
     // A hidden field (a user's password salt) is no column of the list, in
     // no cell of it, in no copied cell and in no column of the CSV export of
-    // its rows; the password itself is a password field, "******" wherever
-    // it shows.
+    // its rows; the password itself is a password field that nobody reads,
+    // the administrator neither: its cell is empty.
     void hiddenFieldsAreNeverShown()
     {
         QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET password_hash = 'HASH-MARK-' || id, "
@@ -568,7 +568,7 @@ private slots:
         QVERIFY(columnOf(model, QStringLiteral("Логин")) >= 0);
         const int password = columnOf(model, QStringLiteral("Пароль"));
         QVERIFY(password >= 0);
-        QCOMPARE(model->index(0, password).data().toString(), QStringLiteral("******"));
+        QCOMPARE(model->index(0, password).data().toString(), QString());
         QCOMPARE(columnOf(model, QStringLiteral("Соль")), -1);
         QStringList cells;
         for (int r = 0; r < model->rowCount(); ++r)
