@@ -14,7 +14,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -23,6 +22,8 @@
 #include <QSqlQuery>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -49,6 +50,64 @@ bool joined(QThread *thread)
     delete thread;
     return true;
 }
+
+// Stands between connections and the test server on the loopback
+// interface and counts the sessions asked of it, each passed on to the
+// server as it is. It runs on a thread of its own: the test's thread waits
+// inside the statement while the connection's thread reopens its session.
+class SessionRelay
+{
+public:
+    SessionRelay()
+    {
+        m_home.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~SessionRelay()
+    {
+        QMetaObject::invokeMethod(&m_home, [this] { qDeleteAll(m_home.children()); },
+                                  Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    // Listens on a free loopback port; 0 if it cannot.
+    quint16 listen(const QString &serverHost, quint16 serverPort)
+    {
+        quint16 port = 0;
+        QMetaObject::invokeMethod(
+            &m_home,
+            [&] {
+                auto *listener = new QTcpServer(&m_home);
+                QObject::connect(listener, &QTcpServer::newConnection, listener, [=] {
+                    while (QTcpSocket *client = listener->nextPendingConnection()) {
+                        m_sessions.fetchAndAddRelease(1);
+                        auto *server = new QTcpSocket(client);
+                        QObject::connect(client, &QTcpSocket::readyRead, server,
+                                         [=] { server->write(client->readAll()); });
+                        QObject::connect(server, &QTcpSocket::readyRead, client,
+                                         [=] { client->write(server->readAll()); });
+                        QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+                        QObject::connect(server, &QAbstractSocket::errorOccurred, client,
+                                         &QTcpSocket::disconnectFromHost);
+                        QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+                        server->connectToHost(serverHost, serverPort);
+                    }
+                });
+                if (listener->listen(QHostAddress::LocalHost))
+                    port = listener->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+        return port;
+    }
+
+    int sessions() const { return m_sessions.loadAcquire(); }
+
+private:
+    QThread m_thread;
+    QObject m_home;
+    QAtomicInt m_sessions;
+};
 
 // A query made on the name now runs and reads its answer.
 void freshQueryAnswers(QSqlQuery &fresh, const QString &name)
@@ -1962,23 +2021,32 @@ void DBUtilsTest::aReconnectionThatCannotSucceedEndsWithAnError()
     QString error;
     QVERIFY2(gone.create(&error), qPrintable(error));
     const QString name = QStringLiteral("dropped");
-    QVERIFY2(zvdbtest::openConnection(gone.name(), name, &error), qPrintable(error));
+    // The connection goes through a relay that counts the sessions it asks
+    // for: the first is the opening, every later one a try to reopen.
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    SessionRelay relay;
+    const quint16 relayPort = relay.listen(server.host, quint16(server.port));
+    QVERIFY(relayPort != 0);
+    QVERIFY2(dbUtils->openDB(QStringLiteral("QPSQL"), QStringLiteral("127.0.0.1"), int(relayPort), gone.name(),
+                             server.user, server.password, error, name),
+             qPrintable(error));
     QCOMPARE(valueOf(QStringLiteral("SELECT 1"), name).toInt(), 1);
+    QCOMPARE(relay.sessions(), 1);
     QVERIFY2(gone.drop(&error), qPrintable(error));
 
     QSignalSpy reconnected(dbUtils, &DBUtils::reconnectedDB);
     QSignalSpy asked(systemUtils, &SystemUtils::showQuestionMessageInGui);
     QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
-    QElapsedTimer timer;
-    timer.start();
     QSqlQuery query = queryOn(name);
     QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 1"), query, true, name));
     dbUtils->clearQuery(query, name);
-    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(asked.count(), 1);
     QCOMPARE(reconnected.count(), 0);
+    // Three tries to reopen, each a session asked of the server, and no more.
+    QCOMPARE(relay.sessions() - 1, 3);
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.first().at(0).toString(), QStringLiteral("Не удалось восстановить соединение с базой данных"));
+    QCOMPARE(shown.first().at(2).toString(), QStringLiteral("Попыток соединения: 3"));
     QVERIFY(!dbUtils->isReconnecting(name));
     // The other connections are untouched.
     QCOMPARE(valueOf(QStringLiteral("SELECT 2")).toInt(), 2);
