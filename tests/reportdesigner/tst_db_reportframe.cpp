@@ -413,10 +413,13 @@ private slots:
                                      json(record(text("Испорчен"), text("Испорчен"))), json(QVariantMap()));
         });
         QSignalSpy changed(&frame, &ObjectWidget::dataChanged);
-        QElapsedTimer clock;
-        clock.start();
+        // The wait is ended by the page's answer, not by the limit: the
+        // limit's own message is not given.
+        const QString noAnswer = text("Отчет не сохранен: страница редактора отчетов не ответила");
+        const QString sentinel = QStringLiteral("before the save");
+        systemUtils->showErrorMessage(sentinel, QString(), QString(), QString(), 0, 3);
         QVERIFY(QMetaObject::invokeMethod(&frame, "updateDataAfterSave", Q_ARG(ObjectPropertyList, ObjectPropertyList())));
-        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY2(systemUtils->getLastErrorMessage().text != noAnswer, qPrintable(noAnswer));
         QCOMPARE(scripts, QStringList{QStringLiteral("doSave();")});
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().first().toBool(), true);
@@ -425,7 +428,9 @@ private slots:
         frame.setPageWaitLimit(200);
         frame.setScriptSink([](const QString &) {});
         changed.clear();
+        systemUtils->showErrorMessage(sentinel, QString(), QString(), QString(), 0, 3);
         QVERIFY(QMetaObject::invokeMethod(&frame, "updateDataAfterSave", Q_ARG(ObjectPropertyList, ObjectPropertyList())));
+        QCOMPARE(systemUtils->getLastErrorMessage().text, noAnswer);
         QCOMPARE(changed.count(), 1);
     }
 

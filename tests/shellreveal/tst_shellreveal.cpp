@@ -153,10 +153,8 @@ private slots:
     {
         useHandler("printf '%s\\n' \"$1\" >> \"$ZV_STUB_OUT\"; sleep 5; printf 'done\\n' >> \"$ZV_STUB_OUT\"\n");
         const QString path = write(QStringLiteral("docs/long.txt"), "text\n");
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(run({path}), int(shellreveal::Opened));
-        QVERIFY(clock.elapsed() < 5000);
+        // Ended while the program still runs: it has not written its end.
         QCOMPARE(opened(), QStringList{path});
         QTRY_COMPARE_WITH_TIMEOUT(opened(), (QStringList{path, QStringLiteral("done")}), 15000);
     }

@@ -272,15 +272,19 @@ void TestLoginServer::theBlockEndsWhereItReallyEnds()
     const QDateTime first = QDateTime::currentDateTime();
     peer.checkUser(QStringLiteral("storekeeper"), QStringLiteral("wrong-1"));
     QVERIFY(peer.waitForResults(1));
+    const QDateTime firstAnswered = QDateTime::currentDateTime();
     QTest::qWait(1500);
     peer.checkUser(QStringLiteral("storekeeper"), QStringLiteral("wrong-2"));
     peer.checkUser(QStringLiteral("storekeeper"), QStringLiteral("wrong-3"));
     QVERIFY(peer.waitForResults(3));
     const QDateTime end = timeOf(RawPeer::errorOf(peer.answers.at(2)), "blockFinishTime");
     QVERIFY(end.isValid());
-    QVERIFY2(qAbs(end.msecsTo(first.addSecs(180))) < 1000,
-             qPrintable(QStringLiteral("%1 against %2").arg(end.toString(Qt::ISODateWithMs),
-                                                           first.addSecs(180).toString(Qt::ISODateWithMs))));
+    // 180 s after the first failure, which the server met between the ask
+    // and its answer (the later failures would give a later end).
+    QVERIFY2(end >= first.addSecs(180) && end <= firstAnswered.addSecs(180),
+             qPrintable(QStringLiteral("%1 against %2 .. %3")
+                            .arg(end.toString(Qt::ISODateWithMs), first.addSecs(180).toString(Qt::ISODateWithMs),
+                                 firstAnswered.addSecs(180).toString(Qt::ISODateWithMs))));
     QTest::qWait(1500);
     peer.checkUser(QStringLiteral("storekeeper"), demoPassword);
     QVERIFY(peer.waitForResults(4));

@@ -12,7 +12,6 @@
 #include "systemutils.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -127,11 +126,10 @@ void TestSetDb::aChoiceInModeAppReconnects()
     QVERIFY2(recorder.errors.isEmpty(), qPrintable(recorder.errors.join(QLatin1Char('\n'))));
 
     // A database that does not exist: refused at once with the server's
-    // reason, the login disabled, and the connection still the second's.
-    QElapsedTimer timer;
-    timer.start();
+    // reason (no question of reconnecting, so no tries after one), the
+    // login disabled, and the connection still the second's.
     controller->setDb(QStringLiteral("Недоступная"));
-    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(recorder.questions.isEmpty(), qPrintable(recorder.questions.join(QLatin1Char('\n'))));
     QCOMPARE(recorder.errors.size(), 1);
     QVERIFY2(recorder.errors.first().contains(QStringLiteral("zv_no_such_database")),
              qPrintable(recorder.errors.first()));

@@ -6,7 +6,10 @@
 MODE "endless": a greeting of continuation lines that never ends;
 "dribble": a greeting sent one byte every 4 seconds; "noline": bytes
 without a line feed, as fast as the client reads them. Prints "ready" once
-listening, serves one client after another, ends when stdin closes.
+listening, then for each client "cut N" when the client closed the
+connection while the server still sent (N: the bytes sent by then), or
+"whole" when it sent all it had; serves one client after another, ends when
+stdin closes.
 """
 
 import socket
@@ -22,22 +25,27 @@ listener.listen(8)
 
 
 def serve(conn):
+    sent = 0
     try:
         if mode == "endless":
             line = b"220-" + b"x" * 200 + b"\r\n"
             chunk = line * 256
             while True:
                 conn.sendall(chunk)
+                sent += len(chunk)
         elif mode == "dribble":
             for b in b"220 slow.example ESMTP\r\n":
                 conn.sendall(bytes([b]))
+                sent += 1
                 time.sleep(4)
+            print("whole", flush=True)
         else:
             chunk = b"2" * 65536
             while True:
                 conn.sendall(chunk)
+                sent += len(chunk)
     except OSError:
-        pass
+        print("cut", sent, flush=True)
     finally:
         conn.close()
 

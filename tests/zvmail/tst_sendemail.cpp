@@ -10,7 +10,6 @@
 #include "systemutils.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -339,14 +338,23 @@ void SendEMailTest::hostileServerEndsTheCall()
         return 0LL;
     };
     const qint64 before = residentKiB();
-    QElapsedTimer clock;
-    clock.start();
     // The greeting is promised within the connection limit (5 s): the call
     // ends then, refused, whatever the server keeps sending.
     QVERIFY(!mailUtils->sendEMail({{"smtpServer", "127.0.0.1"}, {"smtpPort", port}, {"useTls", false},
                                    {"sender", "sklad@example.org"}, {"receiver", "buh@example.org"},
                                    {"subject", "s"}, {"text", "t"}}));
-    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    // The client gave up: it closed the connection while the server still
+    // had bytes to send (a client that read on would see the slow greeting
+    // whole, some 90 s later, and be refused only by the EHLO after it).
+    QVERIFY(server.waitForReadyRead(60000));
+    const QList<QByteArray> end = server.readLine().trimmed().split(' ');
+    QCOMPARE(end.value(0), QByteArray("cut"));
+    // The slow greeting is given the connection's limit, not the longer one
+    // of a reply: a byte every 4 s, so a client that waited out the reply's
+    // 30 s would have been sent eight bytes and more, the connection's 5 s
+    // leave it two or three.
+    if (mode == QLatin1String("dribble"))
+        QVERIFY2(end.value(1).toInt() <= 4, end.value(1).constData());
     QVERIFY2(residentKiB() - before < 64 * 1024, qPrintable(QString::number(residentKiB() - before)));
     server.closeWriteChannel();
     server.waitForFinished(10000);

@@ -35,6 +35,9 @@ class HttpStub : public QTcpServer
 public:
     std::function<HttpStubResponse(const HttpStubRequest &)> handler;
     QList<HttpStubRequest> requests;
+    // Connections the client closed, and those the stub dropped.
+    int closedByClient = 0;
+    int dropped = 0;
 
     HttpStub()
     {
@@ -42,6 +45,10 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    if (!s->property("zvDropped").toBool())
+                        ++closedByClient;
+                });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             }
         });
@@ -50,8 +57,13 @@ public:
     // Closes every connection at once (a server gone away).
     void dropConnections()
     {
-        for (QTcpSocket *s : findChildren<QTcpSocket *>())
+        for (QTcpSocket *s : findChildren<QTcpSocket *>()) {
+            if (s->state() == QAbstractSocket::UnconnectedState)
+                continue;
+            ++dropped;
+            s->setProperty("zvDropped", true);
             s->abort();
+        }
     }
 
     QString url(const QString &path = QStringLiteral("/")) const

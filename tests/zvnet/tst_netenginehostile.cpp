@@ -724,28 +724,31 @@ void NetEngineHostileTest::httpAnswersAreBoundedAndTimed()
         r.body = body;
         return r;
     };
+    // The stub drops every connection after a while, so that a wait that
+    // ignores the limit ends, late, instead of hanging the test; a request
+    // its limit ended is the one that closed its connection.
+    QTimer dropper;
+    QObject::connect(&dropper, &QTimer::timeout, &stub, &HttpStub::dropConnections);
+    dropper.start(waitMs);
     HttpRequest silent(stub.url());
     silent.setTimeout(500);
-    QElapsedTimer timer;
-    timer.start();
     const QVariantMap none = silent.execute();
-    QVERIFY(timer.elapsed() < waitMs);
     QCOMPARE(none.value(QStringLiteral("raw")).toString(), QString());
+    QCOMPARE(stub.requests.size(), 1);
+    QTRY_COMPARE(stub.closedByClient, 1);
+    QCOMPARE(stub.dropped, 0);
 
     // With the Negotiate step on, the limit covers the probe as well: a
     // server that never answers it no longer holds the request for ever.
-    // (The connections are dropped every few seconds, so that a wait that
-    // ignores the limit ends, late, instead of hanging the test.)
-    QTimer dropper;
-    QObject::connect(&dropper, &QTimer::timeout, &stub, &HttpStub::dropConnections);
-    dropper.start(3 * 1000);
     HttpRequest silentNegotiate(stub.url());
     silentNegotiate.setUseKerberos(true, QStringLiteral("HTTP/app.zv.test"));
     silentNegotiate.setContentData("x");
     silentNegotiate.setTimeout(500);
-    timer.restart();
+    dropper.start(waitMs);
     QCOMPARE(silentNegotiate.execute().value(QStringLiteral("raw")).toString(), QString());
-    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(stub.requests.size(), 2);
+    QTRY_COMPARE(stub.closedByClient, 2);
+    QCOMPARE(stub.dropped, 0);
     dropper.stop();
 
     answer = true;

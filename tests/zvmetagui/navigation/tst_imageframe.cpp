@@ -3,6 +3,7 @@
 // including a wait for the end of a loop that must end when the animation or
 // the frame goes.
 #include "navigationenv.h"
+#include "nestedwait.h"
 
 #include "navigation/baseimageframe.h"
 
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
@@ -196,8 +196,6 @@ private slots:
         QCOMPARE(frame.getImageLabel()->movie(), frame.getMovie());
         QVERIFY(loops.wait(5000));
         // The final animation waits for the end of the running loop.
-        QElapsedTimer timer;
-        timer.start();
         const int before = loops.count();
         frame.setGifImage(QStringLiteral("splash"), true);
         QCOMPARE(loops.count(), before + 1);
@@ -212,9 +210,7 @@ private slots:
         QCOMPARE(loops.count(), before + 1);
         // No animation running: no wait at all.
         BaseImageFrame idle;
-        timer.restart();
-        idle.setGifImage(QStringLiteral("circul"), true);
-        QVERIFY(timer.elapsed() < 500);
+        QVERIFY(!zvtest::waitsInALoop([&idle] { idle.setGifImage(QStringLiteral("circul"), true); }));
         QVERIFY(!idle.isGifCircledFlag());
         // A GIF name that finds nothing leaves no movie.
         idle.setGifImage(QStringLiteral("no/such_gif"));
@@ -283,17 +279,18 @@ private slots:
             else
                 frame->setImage(QStringLiteral("default_image"));
         });
-        QElapsedTimer timer;
-        timer.start();
-        // Without the guard this wait never ends once the frame is gone.
+        // Ended by what happened to the frame or its movie, not by the end
+        // of the running loop. Without the guard this wait never ends once
+        // the frame is gone.
+        QSignalSpy loopEnds(frame.data(), &BaseImageFrame::movieFinished);
         if (frame)
             frame->setGifImage(QStringLiteral("splash"), true);
-        QVERIFY2(timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
         if (how == QLatin1String("delete")) {
             QVERIFY(!frame);
             return;
         }
         QVERIFY(frame);
+        QCOMPARE(loopEnds.count(), 0);
         QVERIFY(frame->getMovie());
         QVERIFY(!frame->isGifCircledFlag());
         delete frame.data();

@@ -11,6 +11,7 @@
 #include "fieldedits/fieldeditcreator.h"
 
 #include "modalanswer.h"
+#include "nestedwait.h"
 #include "objectdatatestenv.h"
 #include "platformtestenv.h"
 #include "guihelper.h"
@@ -317,12 +318,12 @@ private slots:
         controller.openForms = openForms;
         controller.openedSynchronously = closedAtOnce;
         // Should the helper wait after all, this ends the wait and the test
-        // fails on the time instead of hanging.
+        // fails on the wait instead of hanging.
         QTimer::singleShot(5000, objectGuiHelper, &ObjectGuiHelper::closeSelectItemFromDict);
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(objectGuiHelper->selectItemFromDict(QStringLiteral("Склады")), DBSerial(0));
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        DBSerial chosen(1);
+        QVERIFY(!zvtest::waitsInALoop(
+            [&chosen] { chosen = objectGuiHelper->selectItemFromDict(QStringLiteral("Склады")); }));
+        QCOMPARE(chosen, DBSerial(0));
         QCOMPARE(controller.operations, 1);
     }
 

@@ -3,6 +3,7 @@
 // machines (offscreen, no database).
 #include "guihelperenv.h"
 #include "modalanswer.h"
+#include "nestedwait.h"
 
 #include "objectguihelper/objectguihelperscriptmodule.h"
 #include "objectguihelper/statemachinehelper.h"
@@ -281,12 +282,15 @@ private slots:
     void selectionOfAnUnknownDictionaryReturnsAtOnce()
     {
         ControllerStandIn controller;
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(objectGuiHelper->selectItemFromDict(QStringLiteral("НетТакогоСправочника")), DBSerial(0));
-        QVERIFY(objectGuiHelper->selectItemsFromDict(QStringLiteral("НетТакогоСправочника")).isEmpty());
+        DBSerial chosen(1);
+        bool noneChosen = false;
+        QVERIFY(!zvtest::waitsInALoop([&] {
+            chosen = objectGuiHelper->selectItemFromDict(QStringLiteral("НетТакогоСправочника"));
+            noneChosen = objectGuiHelper->selectItemsFromDict(QStringLiteral("НетТакогоСправочника")).isEmpty();
+        }));
+        QCOMPARE(chosen, DBSerial(0));
+        QVERIFY(noneChosen);
         QCOMPARE(controller.operations, 0);
-        QVERIFY(timer.elapsed() < 2000);
     }
 
     void procedureCallsCarryTheirProperties_data()
