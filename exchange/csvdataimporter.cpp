@@ -9,6 +9,7 @@
 #include "queryexecutor.h"
 #include "recorddefaults.h"
 #include "systemutils.h"
+#include "userssecret.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -1131,6 +1132,10 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         QList<FieldInfo> fields = found ? QList<FieldInfo>() : recordDefaults.forRecord();
         QSet<QString> written;
         auto setField = [&](const Target &target, const QVariant &value) {
+            // A user's password digest and salt never come with an import: a
+            // stored user keeps his, a new one has none.
+            if (zvdata::isUsersSecret(alias, target.alias))
+                return;
             written.insert(target.alias);
             for (FieldInfo &f : fields)
                 if (f.fieldMetaAlias == target.alias) {

@@ -218,6 +218,7 @@ private slots:
     // Last: it reads the organizations' unit, which the export counts.
     void refusedUpdateNamesItsField();
     void anUpdatedRecordGetsANewVersion();
+    void usersComeWithoutPasswords();
     void refusedRowAmongQueuedUpdates_data();
     void refusedRowAmongQueuedUpdates();
     // After the others: it replaces the goods the first test imported.
@@ -775,6 +776,56 @@ void TestCsvExchange::anUpdatedRecordGetsANewVersion()
     QCOMPARE(db.query(QString::fromUtf8("SELECT price::text || '|' || (version_stamp > '2024-03-06') "
                                         "FROM s_content.dict_catalogue WHERE name = 'Бытовая химия'")),
              QStringList{QStringLiteral("7.00|true")});
+}
+
+// A file of users with a password and a salt column, under a protocol
+// that maps them: the import writes neither, so the user found by his login
+// keeps his stored digest and a new user has none (he cannot log in until
+// the administrator sets a password). Before, the file's values were
+// written, and whoever made the file logged in as that user.
+void TestCsvExchange::usersComeWithoutPasswords()
+{
+    QString error;
+    QVERIFY2(db.runSql(QString::fromUtf8(
+                           "INSERT INTO s_content.dict_is_entities (id, structure_id, name, alias, deletion_mark) VALUES "
+                           "  (12, 1, 'Пользователи с паролем', 'Пользователи', false);"
+                           "INSERT INTO s_content.dict_is_entity_fields (id, entity_id, structure_id, is_group, "
+                           "  field_class_id, name, alias) VALUES (36, 12, 1, false, 1, 'Логин', 'Логин'),"
+                           "  (37, 12, 1, false, 1, 'Наименование', 'Наименование'),"
+                           "  (38, 12, 1, false, 1, 'Пароль', 'Пароль'), (39, 12, 1, false, 1, 'Соль', 'Соль');"
+                           "INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES "
+                           "  (36, 1, NULL), (37, 1, NULL), (38, 1, NULL), (39, 1, NULL);"
+                           "INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, "
+                           "  external_structure_id, main_entity_id) VALUES (32, 'CSV пользователи', 1, 1, 12);"
+                           "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                           "  external_entity_id, is_export_rule, replace_existing) VALUES "
+                           "  (321, 'Пользователи', 32, 12, 12, false, true);"
+                           "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                           "  db_field_id, external_field_id, perform_search, is_group) VALUES "
+                           "  (321, 'Логин', 321, 36, 36, true, false), (322, 'Наименование', 321, 37, 37, false, false),"
+                           "  (323, 'Пароль', 321, 38, 38, false, false), (324, 'Соль', 321, 39, 39, false, false);"
+                           "INSERT INTO s_content.dict_users (id, name, login, password_hash, salt) VALUES "
+                           "  (6700, 'Прежнее имя', 'csv-known', 'stored-digest-6700', 'stored-salt-6700');"),
+                       &error),
+             qPrintable(error));
+    const QString path = dir.filePath("users.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString::fromUtf8("Логин;Наименование;Пароль;Соль\n"
+                                 "csv-known;Знакомый;forged-digest;forged-salt\n"
+                                 "csv-new;Новый;forged-digest;forged-salt\n")
+                   .toUtf8());
+    file.close();
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.importEntityByProtocol(32, QStringLiteral("Пользователи"), path);
+    QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+    QCOMPARE(importer.getCountUpdatedItems(), 1);
+    QCOMPARE(importer.getCountInsertesItems(), 1);
+    QCOMPARE(db.query(QStringLiteral("SELECT login || '|' || name || '|' || coalesce(password_hash, '') || '|' || "
+                                     "coalesce(salt, '') FROM s_content.dict_users WHERE login LIKE 'csv-%' ORDER BY login")),
+             (QStringList{QStringLiteral("csv-known|Знакомый|stored-digest-6700|stored-salt-6700"),
+                          QStringLiteral("csv-new|Новый||")}));
 }
 
 // An open form narrowed the organizations to one row: the export writes

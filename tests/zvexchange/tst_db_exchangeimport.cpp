@@ -56,6 +56,7 @@ private slots:
     void linkSearchFieldsCompareTheDisplayText();
     void searchValuesWithTheSignsOfAnArrayAreFound();
     void oneRecordPerKeyOfTheFile();
+    void usersArriveWithoutPasswords();
     void keysOfTwoFieldsKeepTheirParts();
     void linksOfVersion20Values_data();
     void linksOfVersion20Values();
@@ -505,6 +506,47 @@ void TestExchangeImport::searchValuesWithTheSignsOfAnArrayAreFound()
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE name = 'Уют' "
                                      "OR name = 'Новая \"{}\\'")),
              QStringList{QStringLiteral("2")});
+}
+
+// A file of users whose rule maps a password and a salt: the import writes
+// neither, so the user found by his login keeps his stored digest and a new
+// user has none (he cannot log in until the administrator sets a
+// password). Before, the file's values were written, and whoever made the
+// file logged in as that user.
+void TestExchangeImport::usersArriveWithoutPasswords()
+{
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_users (id, name, login, password_hash, salt) VALUES "
+                                     "(6800, 'Прежний', 'xml-known', 'stored-digest-6800', 'stored-salt-6800')")));
+    auto cleanup = qScopeGuard([this] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_users WHERE login LIKE 'xml-%'")); });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    const QString users = QStringLiteral("Пользователи");
+    auto *rule = new ExchangeData::RuleExchange(users, users, users);
+    rule->syncByUID = false;
+    int order = 0;
+    for (const QString &field : {QStringLiteral("Логин"), QStringLiteral("Наименование"), QStringLiteral("Пароль"),
+                                 QStringLiteral("Соль")})
+        rule->properties.insert(field, ExchangeData::PropertyRuleExchange(field, QStringLiteral("t_text"), QString(),
+                                                                          ++order, false, field == QStringLiteral("Логин")));
+    rule->listPropertiesSync = QStringList{QStringLiteral("Логин")};
+    rules->rules.insert(users, rule);
+    const QString xml = QStringLiteral(
+        "<root><packageInfo/><content>"
+        "<Пользователи><Логин>xml-known</Логин><Наименование>Знакомый</Наименование><Пароль>forged-digest</Пароль>"
+        "<Соль>forged-salt</Соль></Пользователи>"
+        "<Пользователи><Логин>xml-new</Логин><Наименование>Новый</Наименование><Пароль>forged-digest</Пароль>"
+        "<Соль>forged-salt</Соль></Пользователи>"
+        "</content></root>");
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountUpdatedItems(), 1);
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 1);
+    QCOMPARE(db.query(QStringLiteral("SELECT login || '|' || name || '|' || coalesce(password_hash, '') || '|' || "
+                                     "coalesce(salt, '') FROM s_content.dict_users WHERE login LIKE 'xml-%' ORDER BY login")),
+             (QStringList{QStringLiteral("xml-known|Знакомый|stored-digest-6800|stored-salt-6800"),
+                          QStringLiteral("xml-new|Новый||")}));
 }
 
 void TestExchangeImport::oneRecordPerKeyOfTheFile()
