@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QPrinterInfo>
@@ -38,6 +39,7 @@
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <unistd.h>
@@ -74,6 +76,68 @@ QVariantMap reportEntry(const QString &id, const QString &name = QString())
     if (!name.isEmpty())
         entry.insert(QStringLiteral("nameReport"), name);
     return entry;
+}
+
+// What a script on the page answers, as text ("<no answer>" when the page
+// did not answer in time).
+QString pageAnswer(QWebEnginePage *page, const QString &script)
+{
+    QString answer = QStringLiteral("<no answer>");
+    bool answered = false;
+    page->runJavaScript(script, [&answer, &answered](const QVariant &value) {
+        answer = value.toString();
+        answered = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!answered && waited.elapsed() < 30000)
+        QTest::qWait(20);
+    return answer;
+}
+
+// The rows of a workbook's first sheet, each "<text>|<text>|…" with a
+// number cell as "#<number>" and an empty one as nothing.
+QStringList sheetRows(const QString &path)
+{
+    QVector<QPair<QString, QByteArray>> parts;
+    if (!UnZip::readFiles(path, &parts))
+        return {QStringLiteral("<no workbook>")};
+    QByteArray sheet;
+    QByteArray shared;
+    for (const auto &part : parts) {
+        if (part.first == QLatin1String("xl/worksheets/sheet1.xml"))
+            sheet = part.second;
+        else if (part.first == QLatin1String("xl/sharedStrings.xml"))
+            shared = part.second;
+    }
+    QStringList strings;
+    QXmlStreamReader sharedXml(shared);
+    while (!sharedXml.atEnd()) {
+        sharedXml.readNext();
+        if (sharedXml.isStartElement() && sharedXml.name() == QLatin1String("si"))
+            strings.append(QString());
+        else if (sharedXml.isStartElement() && sharedXml.name() == QLatin1String("t") && !strings.isEmpty())
+            strings.last() += sharedXml.readElementText();
+    }
+    QStringList rows;
+    QXmlStreamReader xml(sheet);
+    QString kind;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("row")) {
+            rows.append(QString());
+        } else if (xml.name() == QLatin1String("c") && !rows.isEmpty()) {
+            if (!rows.last().isEmpty() || xml.attributes().value(QLatin1String("r")).toString().at(0) != QLatin1Char('A'))
+                rows.last() += QLatin1Char('|');
+            kind = xml.attributes().value(QLatin1String("t")).toString();
+        } else if (xml.name() == QLatin1String("v") && !rows.isEmpty()) {
+            const QString value = xml.readElementText();
+            rows.last() += kind == QLatin1String("s") ? strings.value(value.toInt()) : QLatin1Char('#') + value;
+        }
+    }
+    return rows;
 }
 
 } // namespace
@@ -730,6 +794,53 @@ private slots:
         QVERIFY(!executor->excelExport()->isAllRunning());
         QVERIFY(QMetaObject::invokeMethod(executor.data(), "disableQTButtons"));
         QCOMPARE(enabledCount(), 0);
+    }
+
+    // An empty number is an empty cell and a flag reads as the field shows
+    // it ("Да", "Нет"), on the report's page, in its printout and in its
+    // "Excel (все)" workbook: the demo's wide goods report, whose group
+    // «Продукты» has no price and no parent. A price stays a number cell.
+    void emptyNumberAndFlagAsTheFieldShowsThem()
+    {
+        const QString reportId =
+            m_db.query(QStringLiteral("SELECT id FROM s_content.user_reports WHERE alias = 'НоменклатураШирокий'")).value(0);
+        QVERIFY2(!reportId.isEmpty(), "the demo has no wide goods report");
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(), ObjectPropertyList());
+        const auto release = qScopeGuard([&executor] { delete executor.data(); });
+        QCOMPARE(executor->reports().size(), 1);
+        ReportPrint *report = executor->reports().first();
+        QTRY_VERIFY_WITH_TIMEOUT(report->pageRendered, 60000);
+
+        const QStringList shown = pageAnswer(report->webPage, QStringLiteral(
+            "Array.prototype.map.call(document.querySelectorAll('table.report tr'), function (tr) {"
+            "  return Array.prototype.map.call(tr.cells, function (c) { return c.textContent; }).join('|');"
+            "}).join('\\n')")).split(QLatin1Char('\n'));
+        const QStringList expected{QStringLiteral("Код|Наименование|Группа|Цена|Это группа|Цена (повтор)|Наименование (повтор)"),
+                                   QStringLiteral("1|Продукты|||Да||Продукты"),
+                                   QStringLiteral("2|Чай чёрный|Продукты|120.5|Нет|120.5|Чай чёрный"),
+                                   QStringLiteral("3|Кофе молотый|Продукты|450|Нет|450|Кофе молотый")};
+        QCOMPARE(shown, expected);
+        // The printout (and PDF) draws the texts the page hands over, row by
+        // row after the title.
+        const QStringList printed = pageAnswer(report->webPage, QStringLiteral(
+            "printRows([]).slice(1).map(function (cells) {"
+            "  return cells.map(function (c) { return c.lettersNew.length ? c.lettersNew[0].l : ''; }).join('|');"
+            "}).join('\\n')")).split(QLatin1Char('\n'));
+        QCOMPARE(printed, expected);
+
+        Desk desk;
+        desk.answer = 2;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("goods.xlsx"));
+        desk.fileAnswer = target;
+        executor->on_excelExportAll_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.questions.isEmpty(), 120000);
+        QCOMPARE(sheetRows(target),
+                 (QStringList{expected.first(), QStringLiteral("#1|Продукты|||Да||Продукты"),
+                              QStringLiteral("#2|Чай чёрный|Продукты|#120.5|Нет|#120.5|Чай чёрный"),
+                              QStringLiteral("#3|Кофе молотый|Продукты|#450|Нет|#450|Кофе молотый")}));
     }
 
     // The direct mode writes all reports to the caller's file without ever

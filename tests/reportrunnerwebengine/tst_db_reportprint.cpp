@@ -279,6 +279,53 @@ private slots:
         QVERIFY(answer.contains(QStringLiteral("\"Пусто\":{\"dataQuery\":{\"views\":[]},")));
     }
 
+    // A NULL reaches the page as null whatever its column's type, through
+    // each slot that gives the page rows: the demo's wide goods report, whose
+    // group «Продукты» has no price (Qt's conversion made it 0) and no
+    // parent. A flag stays a boolean and a price a number.
+    void emptyValuesReachThePageAsNull_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::newRow("getDataQueries") << QStringLiteral("getDataQueries");
+        QTest::newRow("getDataQuery") << QStringLiteral("getDataQuery");
+        QTest::newRow("executeQuery") << QStringLiteral("executeQuery");
+    }
+    void emptyValuesReachThePageAsNull()
+    {
+        QFETCH(QString, slot);
+        const QString text = m_db.query(QStringLiteral("SELECT convert_from(decode(q.query_text, 'base64'), 'UTF8') "
+                                                       "FROM s_content.dict_report_queries q "
+                                                       "JOIN s_content.dict_reports r ON r.id = q.report_id "
+                                                       "WHERE r.alias = 'НоменклатураШирокий' AND q.name = 'Товары'"))
+                                 .value(0);
+        QVERIFY2(text.contains(QStringLiteral("н.Цена AS Цена")), qPrintable(text));
+        ReportPrint report(nullptr, nullptr);
+        report.requests.insert(QStringLiteral("Товары"), text);
+        QJsonArray rows;
+        if (slot == QLatin1String("getDataQueries")) {
+            rows = QJsonDocument::fromJson(report.getDataQueries(params({})).toUtf8()).object()
+                       .value(QStringLiteral("Товары")).toObject().value(QStringLiteral("dataQuery")).toObject()
+                       .value(QStringLiteral("views")).toArray();
+        } else {
+            const QVariantMap answer = slot == QLatin1String("getDataQuery")
+                ? report.getDataQuery(QStringLiteral("Товары"), text).value(QStringLiteral("Товары")).toMap()
+                : report.executeQuery(text, QString());
+            rows = QJsonDocument::fromJson(throughChannel(answer)).object().value(QStringLiteral("views")).toArray();
+        }
+        QCOMPARE(rows.size(), 3);
+        const QJsonObject group = rows.at(0).toObject();
+        QCOMPARE(group.value(QStringLiteral("Наименование")).toString(), QStringLiteral("Продукты"));
+        for (const QString &empty : {QStringLiteral("Цена"), QStringLiteral("ЦенаПовтор"), QStringLiteral("Группа")})
+            QVERIFY2(group.value(empty).isNull(), qPrintable(QStringLiteral("%1: %2").arg(empty).arg(
+                         QString::fromUtf8(QJsonDocument(group).toJson(QJsonDocument::Compact)))));
+        QCOMPARE(group.value(QStringLiteral("ЭтоГруппа")), QJsonValue(true));
+        const QJsonObject tea = rows.at(1).toObject();
+        QCOMPARE(tea.value(QStringLiteral("Цена")), QJsonValue(120.5));
+        QCOMPARE(tea.value(QStringLiteral("ЦенаПовтор")), QJsonValue(120.5));
+        QCOMPARE(tea.value(QStringLiteral("ЭтоГруппа")), QJsonValue(false));
+        QCOMPARE(tea.value(QStringLiteral("Группа")).toString(), QStringLiteral("Продукты"));
+    }
+
     // Placeholders count whole: "#Дата" is no part of "#ДатаКонца", and a
     // value in a longer literal keeps its quotes doubled.
     void placeholdersAreTakenWhole()

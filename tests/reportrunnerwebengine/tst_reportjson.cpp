@@ -1,6 +1,7 @@
 // The report page's JSON text written from the cells: every value and every
 // row object, encoded as UTF-8, byte for byte as Qt's JSON writer writes them (the text the
-// page parsed before the rows were written directly).
+// page parsed before the rows were written directly), but for a NULL cell, which is null
+// whatever its column's type.
 #include "reportjson.h"
 
 #include <QDate>
@@ -43,7 +44,6 @@ private slots:
         QTest::addColumn<QVariant>("value");
         // Texts: escapes, letters of two to four bytes, surrogates without pairs.
         QTest::newRow("invalid") << QVariant();
-        QTest::newRow("null string") << QVariant(QString());
         QTest::newRow("empty string") << QVariant(QString(""));
         QTest::newRow("escapes") << QVariant(QString("a\"b\\c/\b\f\n\r\t") + QChar(1) + QChar(0x1f) + QChar(0x7f));
         QTest::newRow("cyrillic and euro") << QVariant(QString::fromUtf8("Склад ё €"));
@@ -86,15 +86,6 @@ private slots:
         QTest::newRow("double inf") << QVariant(std::numeric_limits<double>::infinity());
         QTest::newRow("double -inf") << QVariant(-std::numeric_limits<double>::infinity());
         QTest::newRow("float") << QVariant(2.5f);
-        // A NULL cell of the database keeps its column's type.
-        QTest::newRow("null int") << QVariant(QVariant::Int);
-        QTest::newRow("null long") << QVariant(QVariant::LongLong);
-        QTest::newRow("null double") << QVariant(QVariant::Double);
-        QTest::newRow("null bool") << QVariant(QVariant::Bool);
-        QTest::newRow("null date") << QVariant(QVariant::Date);
-        QTest::newRow("null date time") << QVariant(QVariant::DateTime);
-        QTest::newRow("null time") << QVariant(QVariant::Time);
-        QTest::newRow("null bytes") << QVariant(QVariant::ByteArray);
         QTest::newRow("true") << QVariant(true);
         QTest::newRow("false") << QVariant(false);
         // Dates as their ISO text.
@@ -121,6 +112,43 @@ private slots:
         QString written(QStringLiteral("["));
         reportjson::appendValue(written, value);
         QCOMPARE(written.mid(1).toUtf8(), byQt(value));
+    }
+
+    // A NULL cell of the database keeps its column's type, and Qt's writer
+    // makes a value of that type of it: 0 of a NULL price, false of a NULL
+    // flag, "" of a NULL text. Written here it is null whatever its type, as
+    // a NULL link is, so the page shows an empty cell; a value that is there
+    // keeps its JSON type (a flag a boolean, 0 a number, an empty text a
+    // text).
+    void nullIsNullWhateverTheType_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("json");
+        QTest::newRow("null double") << QVariant(QVariant::Double) << "null";
+        QTest::newRow("null int") << QVariant(QVariant::Int) << "null";
+        QTest::newRow("null long") << QVariant(QVariant::LongLong) << "null";
+        QTest::newRow("null unsigned long") << QVariant(QVariant::ULongLong) << "null";
+        QTest::newRow("null string") << QVariant(QVariant::String) << "null";
+        QTest::newRow("null bool") << QVariant(QVariant::Bool) << "null";
+        QTest::newRow("null date") << QVariant(QVariant::Date) << "null";
+        QTest::newRow("null date time") << QVariant(QVariant::DateTime) << "null";
+        QTest::newRow("null time") << QVariant(QVariant::Time) << "null";
+        QTest::newRow("null bytes") << QVariant(QVariant::ByteArray) << "null";
+        QTest::newRow("false") << QVariant(false) << "false";
+        QTest::newRow("true") << QVariant(true) << "true";
+        QTest::newRow("double 0") << QVariant(0.0) << "0";
+        QTest::newRow("int 0") << QVariant(0) << "0";
+        QTest::newRow("price") << QVariant(120.5) << "120.5";
+        QTest::newRow("long") << QVariant(qlonglong(450)) << "450";
+        QTest::newRow("empty string") << QVariant(QString(QLatin1String(""))) << "\"\"";
+    }
+    void nullIsNullWhateverTheType()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, json);
+        QString written;
+        reportjson::appendValue(written, value);
+        QCOMPARE(written, json);
     }
 
     // A row object as the map of the row by alias was written: the keys in
@@ -152,7 +180,9 @@ private slots:
                 cells[i * stride] = kinds.at(i % kinds.size());
                 if (stride > 1)
                     cells[i * stride + 1] = QStringLiteral("a view, not a value");
-                map.insert(aliases.at(i), cells.at(i * stride));
+                // A NULL cell is null in the row (nullIsNullWhateverTheType).
+                const QVariant &cell = cells.at(i * stride);
+                map.insert(aliases.at(i), cell.isNull() ? QVariant() : cell);
             }
             QString written;
             reportjson::RowWriter(aliases).append(written, cells.constData(), stride);

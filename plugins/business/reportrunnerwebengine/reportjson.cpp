@@ -122,10 +122,14 @@ void appendString(QString &out, const QString &text)
 
 void appendValue(QString &out, const QVariant &value)
 {
-    switch (value.userType()) {
-    case QMetaType::UnknownType:
+    // A NULL of the database keeps its column's type, and Qt's writer makes
+    // a value of it (0 of a NULL price, false of a NULL flag, "" of a NULL
+    // text): it is null here, so the page shows an empty cell.
+    if (value.isNull()) {
         out.append(QLatin1String("null"));
         return;
+    }
+    switch (value.userType()) {
     case QMetaType::QString:
         appendString(out, *static_cast<const QString *>(value.constData()));
         return;

@@ -240,8 +240,13 @@ QVariantMap ReportPrint::runRows(const QString &text, const QueryBindValueList &
     const QStringList aliases = result.getFieldMetaAliases();
     for (const QVariant &record : result.records) {
         QVariantMap row;
-        for (const QString &alias : aliases)
-            row.insert(alias, result.getRecordValue(alias, record));
+        // A NULL is no value at all: kept with its column's type, the web
+        // channel made 0 of a NULL price and false of a NULL flag, and an
+        // office template wrote "0".
+        for (const QString &alias : aliases) {
+            const QVariant value = result.getRecordValue(alias, record);
+            row.insert(alias, value.isNull() ? QVariant() : value);
+        }
         rows.append(row);
     }
     return QVariantMap{{QStringLiteral("rows"), rows}};
