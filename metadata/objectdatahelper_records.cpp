@@ -12,6 +12,7 @@
 #include "dbutils.h"
 #include "log.h"
 #include "queryexecutor.h"
+#include "userssecret.h"
 #include "translator.h"
 #include "zvconstants.h"
 
@@ -958,7 +959,12 @@ ObjectOperationResult ObjectDataHelper::insertObjectsWithDataFields(
 ObjectOperationResult ObjectDataHelper::updateObject(const QString &dataPurpose, quint64 objectId,
                                                      const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
 {
-    return updateObjectFunction(dataPurpose, objectId, fieldInfos, isPrivilegeMode);
+    // A user's digest and salt read as nothing and written back empty stay
+    // as stored (zvdata::keepUnwrittenUsersSecrets), with or without the
+    // security helper.
+    QList<FieldInfo> written = fieldInfos;
+    zvdata::keepUnwrittenUsersSecrets(written);
+    return updateObjectFunction(dataPurpose, objectId, written, isPrivilegeMode);
 }
 
 ObjectOperationResult ObjectDataHelper::deleteObject(const QString &dataPurpose, quint64 objectId,
@@ -1281,7 +1287,9 @@ bool ObjectDataHelper::UpdateSeries::queues() const
 void ObjectDataHelper::UpdateSeries::queue(quint64 objectId, const QList<FieldInfo> &fieldInfos,
                                            bool isPrivilegeMode)
 {
-    waiting.append(Waiting{objectId, fieldInfos, isPrivilegeMode});
+    QList<FieldInfo> written = fieldInfos;
+    zvdata::keepUnwrittenUsersSecrets(written);
+    waiting.append(Waiting{objectId, written, isPrivilegeMode});
 }
 
 ObjectOperationResult ObjectDataHelper::UpdateSeries::send(int &written)

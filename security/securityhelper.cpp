@@ -5,7 +5,7 @@
 #include "datahelper.h"
 #include "dbutils.h"
 #include "log.h"
-#include "passworddigest.h"
+#include "userssecret.h"
 #include "objectdatahelper.h"
 #include "objecthelper_structures.h"
 #include "platformtables.h"
@@ -1400,24 +1400,10 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
     // Every reader, the administrator too, reads a user's digest and salt
     // as nothing (the translator): a form writes them back empty, which
     // leaves them as stored; any other value is the administrator's alone
-    // (refused below for anyone else). A new password is one PBKDF2 digest
-    // that holds its own salt: the old salt written empty beside it is
-    // cleared, as the login's upgrade of an old digest clears it.
+    // (refused below for anyone else).
     QList<FieldInfo> fieldInfos = writtenFields;
-    if (!isPrivilegeMode && securityHelper && securityHelper->usersSecretsUnread(dataPurpose)) {
-        const bool newDigest = std::any_of(fieldInfos.cbegin(), fieldInfos.cend(), [](const FieldInfo &field) {
-            return field.fieldMetaAlias == QStringLiteral("Пароль")
-                   && zvnet::isPasswordDigest(field.currentValue.toString());
-        });
-        fieldInfos.erase(std::remove_if(fieldInfos.begin(), fieldInfos.end(),
-                                        [newDigest](const FieldInfo &field) {
-                                            if (!field.currentValue.toString().isEmpty())
-                                                return false;
-                                            return field.fieldMetaAlias == QStringLiteral("Пароль")
-                                                   || (field.fieldMetaAlias == QStringLiteral("Соль") && !newDigest);
-                                        }),
-                         fieldInfos.end());
-    }
+    if (securityHelper && securityHelper->usersSecretsUnread(dataPurpose))
+        zvdata::keepUnwrittenUsersSecrets(fieldInfos, QStringLiteral("Пользователи"));
     if (platformTableRefused(dataPurpose, isPrivilegeMode)) {
         ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";
         return accessDeniedResult();

@@ -279,6 +279,41 @@ private slots:
         QCOMPARE(organisationRow(id), QString());
     }
 
+    // Without the security helper (a project that runs without security) a
+    // user's digest and salt read through the data unit are nothing too, and
+    // the record written back with them empty keeps them as stored; a new
+    // password written clears the old salt beside it. Before, a form's save
+    // of a user there wiped his password.
+    void aUserWrittenBackKeepsHisPassword()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_users (id, name, login, password_hash, salt) "
+                                           "VALUES (6900, 'Без охраны', 'unguarded', 'stored-digest-6900', "
+                                           "'stored-salt-6900')")));
+        const auto forget = qScopeGuard([this] { m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_users WHERE id = 6900")); });
+        const QString users = objectdatatest::dataPurposeOf(QStringLiteral("Пользователи"));
+        QVERIFY(!users.isEmpty());
+        ObjectDataUnit *unit =
+            objectDataHelper->getContentDataUnit(dictionary(QStringLiteral("Пользователи")), ObjectInfo(), ObjectInfo());
+        QVERIFY(unit);
+        const auto release = qScopeGuard([unit] { objectDataHelper->deleteObjectDataUnit(unit, false, true); });
+        unit->refresh({QStringLiteral("Пользователи.Код = 6900")}, QStringList(), QStringList(), QStringList(), true);
+        QCOMPARE(unit->getDataItemsCount(), 1);
+        QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Пароль"), 0).toString(), QString());
+        QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
+        for (FieldInfo &field : fields)
+            if (field.fieldMetaAlias == QStringLiteral("Наименование"))
+                field.currentValue = QStringLiteral("Без охраны 2");
+        QCOMPARE(objectDataHelper->updateObject(users, 6900, fields, false).result, QStringLiteral("SUCCESS"));
+        const QString row = QStringLiteral("SELECT name || '|' || coalesce(password_hash, '') || '|' || "
+                                           "coalesce(salt, '') FROM s_content.dict_users WHERE id = 6900");
+        QCOMPARE(m_db.query(row), QStringList{QStringLiteral("Без охраны 2|stored-digest-6900|stored-salt-6900")});
+        for (FieldInfo &field : fields)
+            if (field.fieldMetaAlias == QStringLiteral("Пароль"))
+                field.currentValue = QStringLiteral("new-digest-6900");
+        QCOMPARE(objectDataHelper->updateObject(users, 6900, fields, false).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(m_db.query(row), QStringList{QStringLiteral("Без охраны 2|new-digest-6900|")});
+    }
+
     // A chosen uuid is written whether the field names its column by the
     // meta alias or by the column name alone (a record operation's "uuid"
     // without a meta alias); the rows of a multi-row insert take it by the

@@ -659,8 +659,9 @@ private slots:
     }
 
     // Before a save a stored record takes the stored values of the fields
-    // nobody edits: the users' hidden password salt, so the save writes it
-    // back as it is; what the record carries of the other
+    // nobody edits, as they are read: the users' hidden password salt,
+    // which every reader reads as nothing, so the save writes it back
+    // empty and it stays as stored; what the record carries of the other
     // fields stays; a new record and one no longer stored take nothing.
     void hiddenFieldsFilledBeforeSave_data()
     {
@@ -695,7 +696,7 @@ private slots:
         ds->fillObjectItemHiddenAndSystemFields(item);
         QCOMPARE(item->findDataField(QStringLiteral("Соль")), filled);
         if (filled)
-            QCOMPARE(item->getDataField(QStringLiteral("Соль")).getValue().toString(), QStringLiteral("salt-2"));
+            QCOMPARE(item->getDataField(QStringLiteral("Соль")).getValue().toString(), QString());
         QCOMPARE(item->getDataField(QStringLiteral("Наименование")).getValue().toString(), QStringLiteral("Кладовщик склада"));
         // The save's flag is the way there: without it nothing is filled.
         ObjectItemSharedPointer unfilled = record();
