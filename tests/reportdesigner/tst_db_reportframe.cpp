@@ -568,6 +568,30 @@ private slots:
             QVERIFY2(price.type() != QVariant::String, price.typeName());
     }
 
+    // The check's rows hold a NULL as no value, whatever its column's type:
+    // kept as a NULL price the web channel showed the group «Продукты» with a
+    // price of 0. A flag and a price that are there keep their types.
+    void checkAnswersANullAsNoValue()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap answer = frame.executeQuery(
+            text("SELECT н.Наименование AS Наименование, н.Цена AS Цена, н.ПризнакГруппы AS ЭтоГруппа, "
+                 "н.ИдентификаторРодительскойЗаписи.Наименование AS Группа FROM Номенклатура н ORDER BY н.Код"),
+            QStringLiteral("{}"), 0);
+        QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        const QVariantList views = answer.value(QStringLiteral("views")).toList();
+        QVERIFY(views.size() >= 2);
+        const QVariantMap group = views.at(0).toMap();
+        QCOMPARE(group.value(text("Наименование")).toString(), text("Продукты"));
+        QCOMPARE(group.value(text("Цена")), QVariant());
+        QCOMPARE(group.value(text("Группа")), QVariant());
+        QCOMPARE(group.value(text("ЭтоГруппа")), QVariant(true));
+        const QVariantMap tea = views.at(1).toMap();
+        QCOMPARE(tea.value(text("Цена")).toDouble(), 120.5);
+        QVERIFY2(tea.value(text("Цена")).type() != QVariant::String, tea.value(text("Цена")).typeName());
+        QCOMPARE(tea.value(text("ЭтоГруппа")), QVariant(false));
+    }
+
     // "Проверить запрос" sends the page's parameter rows: their default
     // values stand in the text as the report's run puts them (the record's
     // id for "#Имя.Код", a bound value for '#Имя', quotes doubled inside a

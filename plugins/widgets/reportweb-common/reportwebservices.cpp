@@ -178,8 +178,12 @@ QVariantList metaRows(const QString &query, bool *ok, QString *errorText, QStrin
     const QStringList aliases = result.getFieldMetaAliases();
     for (const QVariant &record : result.records) {
         QVariantMap row;
-        for (const QString &alias : aliases)
-            row.insert(alias, result.getRecordValue(alias, record));
+        // A NULL is no value at all: kept with its column's type, the web
+        // channel made 0 of a NULL price and false of a NULL flag.
+        for (const QString &alias : aliases) {
+            const QVariant value = result.getRecordValue(alias, record);
+            row.insert(alias, value.isNull() ? QVariant() : value);
+        }
         rows.append(row);
     }
     return rows;
