@@ -63,15 +63,7 @@ FieldDictTextEdit::FieldDictTextEdit(const FieldInfo &_fieldInfo, ChangesChecker
         return;
     }
 
-    QString purpose = fieldInfo.properties.value(QStringLiteral("ltp")).toString();
-    if (purpose.isEmpty() && objectHelper)
-        purpose = objectHelper->getDataUnit(ObjectHelper::ObjectInfo(
-            QStringLiteral("dict_table"), fieldInfo.properties.value(QStringLiteral("ltid")).toULongLong()));
-    if (purpose.isEmpty() && objectHelper)
-        purpose = objectHelper->getDataUnit(objectHelper->getObjectByAlias(
-            fieldInfo.properties.value(QStringLiteral("ltma")).toString(),
-            ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
+    const QString purpose = linkedDataUnit(fieldInfo);
 
     QString shownField = fieldInfo.properties.value(QStringLiteral("lfma")).toString();
     if (shownField == QLatin1String("@tableView@") && dataHelper)
@@ -141,6 +133,20 @@ FieldDictTextEdit::~FieldDictTextEdit()
     delete lineEdit.data();
     if (fieldInfo.isEmpty())
         delete container.data();
+}
+
+QString FieldDictTextEdit::linkedDataUnit(const FieldInfo &field)
+{
+    QString unit = field.properties.value(QStringLiteral("ltp")).toString();
+    if (unit.isEmpty() && objectHelper)
+        unit = objectHelper->getDataUnit(ObjectHelper::ObjectInfo(
+            QStringLiteral("dict_table"), field.properties.value(QStringLiteral("ltid")).toULongLong()));
+    if (unit.isEmpty() && objectHelper)
+        unit = objectHelper->getDataUnit(objectHelper->getObjectByAlias(
+            field.properties.value(QStringLiteral("ltma")).toString(),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
+    return unit;
 }
 
 FieldDictTextEdit *FieldDictTextEdit::getFieldEditForSlots()

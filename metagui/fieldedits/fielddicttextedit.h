@@ -34,6 +34,9 @@ public:
     using FieldEdit::setValue;
 
     static FieldDictTextEdit *getFieldEditForSlots();
+    // The data unit of the table a link field leads to: the field's own,
+    // else the table's found by its id, else by its alias; empty if none.
+    static QString linkedDataUnit(const FieldInfo &field);
     static void setIdToLineEdit(AdvancedLineEdit *lineEdit, quint64 id, bool setFocus);
     static void setUseMetaBaseUtilsForLineEdit(AdvancedLineEdit *lineEdit);
 

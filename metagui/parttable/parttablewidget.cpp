@@ -7,6 +7,7 @@
 #include "controller/basecontroller.h"
 #include "controller/controller_p.h"
 #include "datasource/basedatasource.h"
+#include "fieldedits/fielddicttextedit.h"
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
 
@@ -389,17 +390,8 @@ bool PartTableWidget::linesCompletable() const
         if (!field.necessaryField || !FieldInfo::isLinkedType(field.fieldType.editType)
             || field.fieldMetaAlias == ownerLink.fieldMetaAlias)
             continue;
-        // The linked table as the line's link editor finds it: its data
-        // unit, else the table by its id, else by its alias.
-        QString linked = field.properties.value(QStringLiteral("ltp")).toString();
-        if (linked.isEmpty() && objectHelper)
-            linked = objectHelper->getDataUnit(ObjectHelper::ObjectInfo(
-                QStringLiteral("dict_table"), field.properties.value(QStringLiteral("ltid")).toULongLong()));
-        if (linked.isEmpty() && objectHelper)
-            linked = objectHelper->getDataUnit(objectHelper->getObjectByAlias(
-                field.properties.value(QStringLiteral("ltma")).toString(),
-                ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-                ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
+        // The linked table as the line's link editor finds it.
+        const QString linked = FieldDictTextEdit::linkedDataUnit(field);
         if (!linked.isEmpty() && !securityHelper->isAccessCurrentUser(linked, QStringLiteral("SELECT")))
             return false;
     }
