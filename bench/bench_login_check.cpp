@@ -12,6 +12,7 @@
 //
 // Exits 1 when a login is refused. Needs the test server (ZV_TEST_DB_* as
 // scripts/pg-throwaway.sh exports them); ZV_BENCH_ROUNDS.
+#include "benchstart.h"
 #include "benchtiming.h"
 
 #include "appcontroltestenv.h"
@@ -38,25 +39,15 @@ namespace {
 
 const QString demoPassword = QStringLiteral("демо-Pass 7");
 
-QSqlDatabase bareConnection(const zvtest::DbServer &server, const QString &database, const QString &name)
-{
-    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    bare.setHostName(server.host);
-    bare.setPort(server.port);
-    bare.setUserName(server.user);
-    bare.setPassword(server.password);
-    bare.setDatabaseName(database);
-    bare.open();
-    return bare;
-}
-
-// The bare check: the row by login through a prepared statement, the hash.
+// The bare check: the row by login through a prepared statement, the
+// stored digest compared as the login check compares it.
 bool bareCheck(QSqlQuery &query, const QString &login, const QString &password)
 {
     query.bindValue(0, login);
     if (!query.exec() || !query.next())
         return false;
-    const bool same = UsersHelper::passwordHash(query.value(2).toString(), password) == query.value(1).toString();
+    const bool same =
+        UsersHelper::passwordMatches(query.value(2).toString(), password, query.value(1).toString());
     query.finish();
     return same;
 }
@@ -65,14 +56,15 @@ bool bareCheck(QSqlQuery &query, const QString &login, const QString &password)
 class BareServer : public QThread
 {
 public:
-    BareServer(const zvtest::DbServer &server, const QString &database) : server(server), database(database) {}
+    explicit BareServer(const QString &database) : database(database) {}
     quint16 port = 0;
 
 protected:
     void run() override
     {
-        QSqlDatabase db = bareConnection(server, database, QStringLiteral("bareServer"));
-        QSqlQuery query(db);
+        QTextStream out(stdout);
+        benchstart::openBare(database, out, "bench_login_check", QStringLiteral("bareServer"));
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("bareServer"), false));
         query.prepare(QStringLiteral("SELECT id, password_hash, salt FROM s_content.dict_users WHERE login = ?"));
         QTcpServer listener;
         listener.listen(QHostAddress::LocalHost);
@@ -98,7 +90,6 @@ public:
     QSemaphore ready;
 
 private:
-    zvtest::DbServer server;
     QString database;
 };
 
@@ -109,11 +100,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     out.setCodec("UTF-8");
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    if (!server.isValid()) {
-        out << "bench_login_check: no test server (ZV_TEST_DB_HOST); nothing measured\n";
+    if (!benchstart::testServerNamed(out, "bench_login_check"))
         return 0;
-    }
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
     qputenv("ZV_DEMO_USERS_PASSWORD", demoPassword.toUtf8());
     zvtest::TestDatabase db(QStringLiteral("benchlogincheck"));
     QString error;
@@ -132,10 +121,10 @@ int main(int argc, char **argv)
     }
     appcontroltest::startHelpers();
 
-    QSqlDatabase bare = bareConnection(server, db.name(), QStringLiteral("bare"));
-    QSqlQuery prepared(bare);
-    if (!bare.isOpen()
-        || !prepared.prepare(QStringLiteral("SELECT id, password_hash, salt FROM s_content.dict_users WHERE login = ?"))) {
+    if (!benchstart::openBare(db.name(), out, "bench_login_check"))
+        return 1;
+    QSqlQuery prepared(QSqlDatabase::database(QStringLiteral("bare"), false));
+    if (!prepared.prepare(QStringLiteral("SELECT id, password_hash, salt FROM s_content.dict_users WHERE login = ?"))) {
         out << "bench_login_check: no bare connection\n";
         return 1;
     }
@@ -163,7 +152,7 @@ int main(int argc, char **argv)
         out << "bench_login_check: no login server\n";
         return 1;
     }
-    BareServer plain(server, db.name());
+    BareServer plain(db.name());
     plain.start();
     plain.ready.acquire();
     QTcpSocket socket;
