@@ -615,6 +615,11 @@ bool ReportXlsxWriter::Private::writeSheet(const ReportXlsxSheet &sheet, int num
     QFile source(sheet.workFilePath);
     if (source.open(QIODevice::ReadOnly)) {
         while (!source.atEnd()) {
+            // The work file is this export's own, in its private directory:
+            // ReportPrint::returnExcelDataPortion writes each row the page
+            // hands over (a JSON text, so without a line feed) and a line
+            // feed. A line is one row, no longer than it was when it came
+            // whole over the web channel, so it is read whole.
             const QByteArray line = source.readLine().trimmed();
             if (line.isEmpty())
                 continue;
