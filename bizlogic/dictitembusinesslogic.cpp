@@ -691,11 +691,13 @@ void DictItemBusinessLogic::operationFail(const QString &operation, const Object
 {
     ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Operation failed" << operation << objectInfo.objectId
                                << result.errorMessage << result.detailErrorMessage;
+    // Rolled back before the box: the box waits for the user, and the
+    // rows the transaction locked must not wait with it.
+    if (dbUtils)
+        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
     if (!result.errorMessage.isEmpty() && systemUtils)
         systemUtils->showErrorMessage(result.errorMessage, QString(), result.detailErrorMessage, QString(),
                                       result.autoCloseTime, result.messageType);
-    if (dbUtils)
-        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
     BaseBusinessLogic::operationFinished(operation, result, properties);
 }
 

@@ -24,6 +24,7 @@
 #include "objectguihelper/objectguihelper.h"
 
 #include "basebusinesslogic.h"
+#include "dictbusinesslogic.h"
 #include "containers/basebuttons.h"
 #include "controller/basecontroller.h"
 #include "businesslogichelper.h"
@@ -1911,6 +1912,62 @@ private slots:
                 false, QueryBindValueList(), QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
             QVERIFY2(result.result, qPrintable(row + QLatin1Char('\n') + result.errorStr));
         }
+    }
+
+    // A write refused inside its transaction gives the row back before it
+    // tells why: while the box waits for the user, another session locks
+    // the row at once. A script's write of a store whose row another
+    // client wrote after it was read: the stamp is compared with the row
+    // locked, and the write is refused in the real box.
+    void aRefusedWriteLetsItsRowGoBeforeItsBox()
+    {
+        const ObjectInfo stores = table(QStringLiteral("Склады"), "dict_table");
+        const DataHelper::DataUnit *data = dataHelper->getDataUnit(objectHelper->getDataUnit(stores, ObjectInfo()));
+        QVERIFY(data);
+        const QString rows = data->schemaName + QLatin1Char('.') + data->tableName;
+        const quint64 id = count(QStringLiteral("SELECT min(%1) FROM %2").arg(data->tableId, rows)).toULongLong();
+        QVERIFY(id != 0);
+        const ObjectInfo record(QStringLiteral("dict_item"), id, 0, QVariantMap());
+        auto *item = qobject_cast<DictItemBusinessLogic *>(businessLogicHelper->createBusinessLogic(record, stores));
+        QVERIFY(item);
+        const QString stamp = item->currentRowStamp(id);
+        QVERIFY(!stamp.isEmpty());
+        QVERIFY(db.runSql(QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = %3").arg(rows, data->tableId).arg(id)));
+
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        const QString ok = QStringLiteral("ОК");
+        const QMetaObject::Connection realBox = connect(systemUtils, &SystemUtils::showErrorMessageInGui, guiHelper,
+                                                        &GuiHelper::showErrorMessage, Qt::DirectConnection);
+        QString told;
+        QStringList locked;
+        QString lockError;
+        bool pressed = false;
+        {
+            QObject answering;
+            zvtest::whenModal<QWidget>(
+                &answering, [ok](QWidget *shown) { return zvtest::visibleButton(shown, ok) != nullptr; },
+                [&](QWidget *shown) {
+                    for (QLabel *label : shown->findChildren<QLabel *>())
+                        told += label->text();
+                    locked = db.query(QStringLiteral("SELECT %2 FROM %1 WHERE %2 = %3 FOR UPDATE NOWAIT")
+                                          .arg(rows, data->tableId)
+                                          .arg(id),
+                                      &lockError);
+                    pressed = zvtest::pressButton(shown, ok);
+                });
+            item->executeOperation(QStringLiteral("PUT"),
+                                   {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id),
+                                    BaseBusinessLogic::privateValue(QStringLiteral("expectedRowStamp"), stamp)});
+        }
+        disconnect(realBox);
+        QVERIFY(pressed);
+        QVERIFY2(told.contains(QString::fromUtf8(DictItemBusinessLogic::recordChangedText)), qPrintable(told));
+        QVERIFY2(lockError.isEmpty(), qPrintable(lockError));
+        QCOMPARE(locked, QStringList{QString::number(id)});
+        QCOMPARE(item->lastOperationResult.result, QStringLiteral("FAIL"));
+        QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+        businessLogicHelper->deleteBusinessLogic(item);
     }
 };
 
