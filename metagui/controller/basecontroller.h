@@ -275,6 +275,12 @@ private:
     // True for a form that keeps no undo list.
     bool undoLeavesChanges();
     void dropPartsBackAsStored();
+    // A field's report that the list takes without a new entry (true): one
+    // that changes nothing, or one that brings the field back to a value
+    // one of its entries after the stored place started from (that entry
+    // and the field's later ones go).
+    bool fieldReportAddsNoEntry(BaseDataSource *source, const QString &caption, const QVariantMap &oldData,
+                               const QVariantMap &newData);
     // onShowList and onShowAllItems: the list selection below the root.
     void showListSelection(bool show, bool withRootChildren);
     // The name of the form geometry setting; empty when the form keeps none.

@@ -70,30 +70,8 @@ void BaseController::dataChanged(QString caption, QVariantMap oldData, QVariantM
     BaseController *top = topController();
     ZV_LOG(Log::ObjectsData) << "BaseController::Data change" << caption << "in" << source->getObjectName()
                              << "old data" << oldData << "new data" << newData;
-    // A field brought back to the value it had before its last change (the
-    // field's own Ctrl+Z, a letter typed and deleted again) takes that
-    // change back, as "Отменить" would: the entry goes, and the form is as
-    // it was before it. Kept as a change of its own, the form stayed
-    // changed and its "Отменить" typed the undone text back. Not past the
-    // stored place: what was saved stays reachable.
-    if (top->dataChangesPos >= 0 && top->dataChangesPos == top->dataChanges.size() - 1
-        && top->storedChangesPos < top->dataChangesPos) {
-        const DataChange &last = top->dataChanges.at(top->dataChangesPos);
-        const auto field = [](const QVariantMap &data) { return data.value(QStringLiteral("fma")).toString(); };
-        // The values, not their views (a value a script set may have none yet).
-        const auto value = [](const QVariantMap &data) { return data.value(QStringLiteral("cvl")); };
-        const bool fieldChange = !oldData.contains(QStringLiteral("dataItem")) && !field(oldData).isEmpty();
-        if (fieldChange && last.dataSource == source && field(last.newData) == field(newData)
-            && field(last.oldData) == field(newData) && value(last.newData) == value(oldData)
-            && value(last.oldData) == value(newData)) {
-            ZV_LOG(Log::ObjectsData) << "BaseController::Data change takes back the last one" << caption;
-            top->dataChanges.removeLast();
-            --top->dataChangesPos;
-            source->undoReportKept();
-            top->updateDataChanges();
-            return;
-        }
-    }
+    if (top->fieldReportAddsNoEntry(source, caption, oldData, newData))
+        return;
     if (top->dataChangesPos < top->dataChanges.size() - 1) {
         // The stored record lay among the entries undone: no undo reaches
         // it any more.
@@ -112,6 +90,72 @@ void BaseController::dataChanged(QString caption, QVariantMap oldData, QVariantM
     // The source counts the change as one this list can undo.
     source->undoReportKept();
     top->updateDataChanges();
+}
+
+bool BaseController::fieldReportAddsNoEntry(BaseDataSource *source, const QString &caption,
+                                           const QVariantMap &oldData, const QVariantMap &newData)
+{
+    // A field brought back to a value one of its changes started from (the
+    // field's own Ctrl+Z, which may take back several reports in one step;
+    // a letter typed and deleted again; a flag set and cleared) takes back
+    // that change and the field's later ones, as "Отменить" would; the
+    // other fields' changes stay, in their order. Kept as a change of its
+    // own, the form stayed changed and its "Отменить" typed the undone text
+    // back. Not past the stored place: what was saved stays reachable.
+    const auto field = [](const QVariantMap &data) { return data.value(QStringLiteral("fma")).toString(); };
+    // The values, not their views (a value a script set may have none yet).
+    const auto value = [](const QVariantMap &data) { return data.value(QStringLiteral("cvl")); };
+    const QString alias = field(newData);
+    if (oldData.contains(QStringLiteral("dataItem")) || alias.isEmpty() || field(oldData) != alias)
+        return false;
+    // A report that changes nothing (an editor that reports its own
+    // formatting, or a key its mask refused) is no entry: kept, it made the
+    // form changed with every value as it was.
+    if (value(oldData) == value(newData)) {
+        source->undoReportKept();
+        return true;
+    }
+    const int first = qMax(storedChangesPos + 1, 0);
+    // The field's changes among those applied, the latest first; they go
+    // from one value to the next, the latest ending at the reported old
+    // value (else something beside the list changed the field).
+    QList<int> fieldChanges;
+    for (int i = qMin(dataChangesPos, dataChanges.size() - 1); i >= first; --i) {
+        const DataChange &change = dataChanges.at(i);
+        if (change.dataSource == source && field(change.newData) == alias
+            && !change.oldData.contains(QStringLiteral("dataItem")))
+            fieldChanges.append(i);
+    }
+    if (fieldChanges.isEmpty() || value(dataChanges.at(fieldChanges.first()).newData) != value(oldData))
+        return false;
+    int from = -1;
+    for (const int i : qAsConst(fieldChanges)) {
+        if (value(dataChanges.at(i).oldData) == value(newData)) {
+            from = i;
+            break;
+        }
+    }
+    if (from < 0)
+        return false;
+    ZV_LOG(Log::ObjectsData) << "BaseController::Data change takes back the field's changes" << caption << "from"
+                             << from;
+    // A new change: what could be redone goes, as for any other.
+    if (dataChangesPos < dataChanges.size() - 1) {
+        if (storedChangesPos > dataChangesPos)
+            storedChangesLost = true;
+        dataChanges.erase(dataChanges.begin() + dataChangesPos + 1, dataChanges.end());
+    }
+    for (const int i : qAsConst(fieldChanges)) {
+        if (i >= from)
+            dataChanges.removeAt(i);
+    }
+    dataChangesPos = dataChanges.size() - 1;
+    source->undoReportKept();
+    updateDataChanges();
+    // The title names the value the field is back at.
+    if (readyAndShowing)
+        fillItemCaption();
+    return true;
 }
 
 void BaseController::updateDataChanges()

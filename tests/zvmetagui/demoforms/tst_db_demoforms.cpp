@@ -55,6 +55,7 @@
 #include "testdatabase.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QAction>
@@ -1039,8 +1040,11 @@ private slots:
     // (a script's), d a date typed into "Дата" key by key, R the form read
     // again (as "Да" to the stale-record question does), s a save, z a
     // letter typed at the end of "Номер", reported, and taken back by the
-    // field's own Ctrl+Z before leaving it; a number before a step repeats
-    // it.
+    // field's own Ctrl+Z before leaving it, q a letter typed into "Номер"
+    // (clicked at the end of its text when it has no focus) and reported,
+    // k Ctrl+Z in "Номер" (clicked likewise), t Tab out of "Номер"; a
+    // number before a step repeats it. The form unchanged holds the stored
+    // number.
     void undoneChangesLeaveTheOrderUnchanged_data()
     {
         QTest::addColumn<QString>("steps");
@@ -1078,6 +1082,20 @@ private slots:
         QTest::newRow("a date, then Ctrl+Z of a letter") << "dz" << true;
         QTest::newRow("a date, Ctrl+Z of a letter, the date undone") << "dzu" << false;
         QTest::newRow("Ctrl+Z in the number, then a number undone") << "znu" << false;
+        // The field's own undo may take back in one step letters the form
+        // got as several changes (typed, Tab, clicked back at the end, typed
+        // again; or reported while typing): every one of them goes, the
+        // other fields' changes stay, and "Отменить" afterwards never types
+        // a letter back.
+        QTest::newRow("Ctrl+Z of letters typed before and after a Tab") << "qtqk" << false;
+        QTest::newRow("Ctrl+Z of two letters reported while typing") << "qqk" << false;
+        QTest::newRow("a date between the letters, Ctrl+Z of both") << "qtdqk" << true;
+        QTest::newRow("a date between the letters, Ctrl+Z of both, the date undone") << "qtdqku" << false;
+        QTest::newRow("a letter, a date undone, Ctrl+Z of the letter") << "qtduk" << false;
+        // "Отменить" puts the field's text back whole: the field's own undo
+        // has nothing of before it left to take back.
+        QTest::newRow("two letters, one undone, Ctrl+Z") << "qtqtuk" << true;
+        QTest::newRow("two letters, one undone, Ctrl+Z, the other undone") << "qtqtuku" << false;
     }
 
     void undoneChangesLeaveTheOrderUnchanged()
@@ -1128,6 +1146,7 @@ private slots:
         int typed = 0;
         int quantity = 5;
         int repeat = 0;
+        int letters = 0;
         for (const QChar step : steps) {
             if (step.isDigit()) {
                 repeat = repeat * 10 + step.digitValue();
@@ -1202,6 +1221,39 @@ private slots:
                     controller->forceSave();
                     QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
                     break;
+                case 'q':
+                case 'k': {
+                    // Clicked at the end of the text: the cursor stays
+                    // where it was, so the line edit's own undo joins what
+                    // is typed now with the letters typed before.
+                    if (!number->hasFocus()) {
+                        QTest::mouseClick(number, Qt::LeftButton, Qt::NoModifier,
+                                          QPoint(number->width() - 4, number->height() / 2));
+                        QTRY_VERIFY(number->hasFocus());
+                    }
+                    if (step == QLatin1Char('q'))
+                        QTest::keyClicks(number, QString(QLatin1Char("QWERTY"[letters++ % 6])));
+                    else
+                        QTest::keyClick(number, Qt::Key_Z, Qt::ControlModifier);
+                    // Reported while the field keeps the focus (the first
+                    // report at once, a later one after the typing pause).
+                    QTRY_COMPARE_WITH_TIMEOUT(
+                        order->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Номер"), 0).toString(),
+                        number->text(), 10000);
+                    // The title names what the field holds.
+                    if (step == QLatin1Char('k') && !titles.isEmpty()) {
+                        QString title = titles.last().first().toString();
+                        if (title.endsWith(QLatin1Char('*')))
+                            title.chop(1);
+                        QVERIFY2(title.endsWith(QStringLiteral(": ") + number->text()), qPrintable(title));
+                    }
+                    break;
+                }
+                case 't':
+                    QVERIFY(number->hasFocus());
+                    QTest::keyClick(number, Qt::Key_Tab);
+                    QTRY_VERIFY(!number->hasFocus());
+                    break;
                 case 'z': {
                     const QString held = number->text();
                     const bool undoable = controller->getFeature(QStringLiteral("undo"));
@@ -1234,6 +1286,8 @@ private slots:
         }
         const bool marked = !titles.isEmpty() && titles.last().first().toString().endsWith(QLatin1Char('*'));
         QVERIFY2(marked == changed, qPrintable(titles.isEmpty() ? QString() : titles.last().first().toString()));
+        if (!changed)
+            QCOMPARE(number->text(), count(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 80")));
         // "Отмена" to the question: the form stays as it is.
         messages.questions.clear();
         messages.answer = 2;
@@ -1242,6 +1296,140 @@ private slots:
         if (changed)
             QVERIFY2(messages.questions.first().startsWith(QStringLiteral("Сохранить изменения")),
                      qPrintable(messages.questions.first()));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+    }
+
+    // Each kind of editor of the demo's record forms: a text typed in two
+    // bursts, each reported while the field keeps the focus, then the
+    // field's own Ctrl+Z, which takes both back in one step (or a key the
+    // editor's mask refused, reported as a change of nothing). The record
+    // is as stored: no "*", nothing to undo, Закрыть asks nothing.
+    void aFieldsOwnUndoLeavesTheRecordUnchanged_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QStringList>("bursts");
+        // Whether each burst is reported to the record.
+        QTest::addColumn<bool>("reported");
+        const int end = Qt::Key_End;
+        QTest::newRow("a text") << "Организации" << "dict_table" << 1 << "Наименование" << end
+                                << QStringList{"Q", "W"} << true;
+        QTest::newRow("a number") << "Номенклатура" << "dict_table" << 3 << "Цена" << end << QStringList{"1", "2"}
+                                  << true;
+        // At the end of a date its mask refuses a key (reported as a change
+        // of nothing); the next key replaces the day's first digit.
+        QTest::newRow("a date, a key refused") << "Заказы" << "function_table" << 1 << "Дата" << end
+                                               << QStringList{"1"} << true;
+        QTest::newRow("a date, a key refused, a digit") << "Заказы" << "function_table" << 1 << "Дата" << end
+                                                        << QStringList{"1", "2"} << true;
+        // The link field's text is a search: typing reports no value.
+        QTest::newRow("a link field's text") << "Заказы" << "function_table" << 1 << "Организация" << end
+                                             << QStringList{"x", "y"} << false;
+    }
+
+    void aFieldsOwnUndoLeavesTheRecordUnchanged()
+    {
+        QFETCH(QString, alias);
+        QFETCH(QString, purpose);
+        QFETCH(int, id);
+        QFETCH(QString, field);
+        QFETCH(int, start);
+        QFETCH(QStringList, bursts);
+        QFETCH(bool, reported);
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        ObjectWidget *form = nullptr;
+        BaseController *controller =
+            shownRecordForm(table(alias, purpose.toLatin1().constData()), DBSerial(id), QSize(900, 600), &form);
+        QVERIFY(form && controller && controller->getMainDataSource());
+        BaseDataSource *source = controller->getMainDataSource();
+        QLineEdit *line = nullptr;
+        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
+            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == field)
+                    line = qobject_cast<QLineEdit *>(edit->focusWidget());
+            }
+        }
+        QVERIFY(line);
+        const QString held = line->text();
+        QSignalSpy titles(controller, SIGNAL(showItemCaption(QString)));
+        QSignalSpy reports(source, SIGNAL(dataChanged(QString,QVariantMap,QVariantMap)));
+        QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(line->width() - 4, line->height() / 2));
+        QTRY_VERIFY(line->hasFocus());
+        QTest::keyClick(line, Qt::Key(start));
+        for (const QString &burst : bursts) {
+            const int before = reports.count();
+            QTest::keyClicks(line, burst);
+            // The first report comes at once, a later one after the pause.
+            if (reported)
+                QTRY_VERIFY_WITH_TIMEOUT(reports.count() > before, 10000);
+        }
+        QTest::keyClick(line, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(line->text(), held);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QTRY_VERIFY(!line->hasFocus());
+        QTRY_VERIFY(!controller->getFeature(QStringLiteral("undo")));
+        const QString title = titles.isEmpty() ? QString() : titles.last().first().toString();
+        QVERIFY2(!title.endsWith(QLatin1Char('*')), qPrintable(title));
+        messages.answer = 2;
+        QCOMPARE(controller->execAcceptDialog(true), 0);
+        QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join('\n')));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+    }
+
+    // A flag set, the name typed, the flag cleared again: the flag's two
+    // changes go from the undo list, the name's stays. "Отменить" then
+    // takes back the name and leaves the flag cleared (it set the flag
+    // again, and the form stayed changed).
+    void aFlagSetAndClearedAroundANameLeavesTheName()
+    {
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        ObjectWidget *form = nullptr;
+        BaseController *controller =
+            shownRecordForm(table(QStringLiteral("КаталогТоваров"), "dict_table"), 1, QSize(900, 600), &form);
+        QVERIFY(form && controller && controller->getMainDataSource());
+        ObjectDataUnit *record = controller->getMainDataSource()->getObjectDataUnit();
+        QLineEdit *name = nullptr;
+        QCheckBox *mark = nullptr;
+        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
+            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Наименование"))
+                    name = qobject_cast<QLineEdit *>(edit->focusWidget());
+                if (edit && edit->getFieldMetaAlias() == QStringLiteral("ПометкаУдаления"))
+                    mark = qobject_cast<QCheckBox *>(edit->focusWidget());
+            }
+        }
+        QVERIFY(name && mark && mark->isEnabled() && !mark->isChecked());
+        const QString held = name->text();
+        QSignalSpy titles(controller, SIGNAL(showItemCaption(QString)));
+        mark->click();
+        QTRY_VERIFY(record->getObjectFieldValue(QStringLiteral("ПометкаУдаления"), 0).toBool());
+        QTest::mouseClick(name, Qt::LeftButton, Qt::NoModifier, QPoint(name->width() - 4, name->height() / 2));
+        QTRY_VERIFY(name->hasFocus());
+        QTest::keyClicks(name, QStringLiteral("Q"));
+        QTest::keyClick(name, Qt::Key_Tab);
+        QTRY_COMPARE(record->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString(), held + QLatin1Char('Q'));
+        mark->click();
+        QTRY_VERIFY(!record->getObjectFieldValue(QStringLiteral("ПометкаУдаления"), 0).toBool());
+        QVERIFY(controller->getFeature(QStringLiteral("undo")));
+        controller->onUndo();
+        QCOMPARE(name->text(), held);
+        QVERIFY(!mark->isChecked());
+        QVERIFY(!record->getObjectFieldValue(QStringLiteral("ПометкаУдаления"), 0).toBool());
+        QVERIFY(!controller->getFeature(QStringLiteral("undo")));
+        const QString title = titles.isEmpty() ? QString() : titles.last().first().toString();
+        QVERIFY2(!title.endsWith(QLatin1Char('*')), qPrintable(title));
+        messages.answer = 2;
+        QCOMPARE(controller->execAcceptDialog(true), 0);
+        QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join('\n')));
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
     }
 
