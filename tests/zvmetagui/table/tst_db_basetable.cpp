@@ -42,6 +42,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
@@ -191,6 +193,34 @@ private:
         ds->refresh();
         *source = ds;
         return table;
+    }
+
+    // The suppliers' "ИНН" made a hidden field for the caller's scope, the
+    // kind a list does not read (a user's salt, the demo's one hidden
+    // field, is a secret that nobody reads, which no list may filter by).
+    std::function<void()> hideSuppliersInn()
+    {
+        BaseDataSource *ds = nullptr;
+        DataHelper::DataUnit *suppliers = nullptr;
+        {
+            const TableHandle first = openDictionary(QStringLiteral("Поставщики"), &ds);
+            if (!first)
+                return {};
+            suppliers = dataHelper->getDataUnit(ds->getDataPurpose());
+        }
+        if (!suppliers)
+            return {};
+        for (FieldInfo &field : suppliers->fields)
+            if (field.fieldMetaAlias == QStringLiteral("ИНН")) {
+                const FieldType ownType = field.fieldType;
+                field.fieldType.fieldKind = QStringLiteral("hidden");
+                return [suppliers, ownType] {
+                    for (FieldInfo &restored : suppliers->fields)
+                        if (restored.fieldMetaAlias == QStringLiteral("ИНН"))
+                            restored.fieldType = ownType;
+                };
+            }
+        return {};
     }
 
 private slots:
@@ -1138,34 +1168,37 @@ private slots:
     // them: the data source fills them from the stored record first.
     void savedRowKeepsTheFieldsTheListDidNotRead()
     {
+        const std::function<void()> shown = hideSuppliersInn();
+        QVERIFY(shown);
+        const auto showAgain = qScopeGuard([shown] { shown(); });
         QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
-        QVERIFY(sql.exec(QStringLiteral("SELECT id, name FROM s_content.dict_users ORDER BY id LIMIT 1")) && sql.next());
-        const DBSerial userId = sql.value(0).toULongLong();
+        QVERIFY(sql.exec(QStringLiteral("SELECT id, name, inn FROM s_content.dict_suppliers ORDER BY id LIMIT 1"))
+                && sql.next());
+        const DBSerial supplierId = sql.value(0).toULongLong();
         const QString oldName = sql.value(1).toString();
-        QVERIFY(sql.exec(QStringLiteral("SELECT salt FROM s_content.dict_users WHERE id = %1").arg(userId)) && sql.next());
-        const QVariant oldSalt = sql.value(0);
-        const auto restore = qScopeGuard([userId, oldName, oldSalt] {
+        const QVariant oldInn = sql.value(2);
+        const auto restore = qScopeGuard([supplierId, oldName, oldInn] {
             QSqlQuery back(QSqlDatabase::database(QLatin1String(secondConnection)));
-            back.prepare(QStringLiteral("UPDATE s_content.dict_users SET name = ?, salt = ? WHERE id = ?"));
+            back.prepare(QStringLiteral("UPDATE s_content.dict_suppliers SET name = ?, inn = ? WHERE id = ?"));
             back.addBindValue(oldName);
-            back.addBindValue(oldSalt);
-            back.addBindValue(QVariant::fromValue<qulonglong>(userId));
+            back.addBindValue(oldInn);
+            back.addBindValue(QVariant::fromValue<qulonglong>(supplierId));
             back.exec();
         });
-        QVERIFY(sql.exec(QStringLiteral("UPDATE s_content.dict_users SET salt = 'kept-salt' WHERE id = %1").arg(userId)));
+        QVERIFY(sql.exec(QStringLiteral("UPDATE s_content.dict_suppliers SET inn = '7700000777' WHERE id = %1").arg(supplierId)));
         BaseDataSource *ds = nullptr;
-        const TableHandle opened = openDictionary(QStringLiteral("Пользователи"), &ds);
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
         QVERIFY(opened);
         opened->refreshTable();
-        QVERIFY(!ds->getObjectDataUnit()->getObjectFieldMetaAliases(true).contains(QStringLiteral("Соль")));
+        QVERIFY(!ds->getObjectDataUnit()->getObjectFieldMetaAliases(true).contains(QStringLiteral("ИНН")));
         // A field of the table the list did not read still filters it.
-        ds->filterByField(QStringLiteral("Соль"), QStringLiteral("kept-salt"));
+        ds->filterByField(QStringLiteral("ИНН"), QStringLiteral("7700000777"));
         QCOMPARE(ds->getRowCount(), 1);
-        QCOMPARE(ds->getItemId(0), userId);
+        QCOMPARE(ds->getItemId(0), supplierId);
         ds->select(QStringList(), {}, {}, {}, ds->getObjectName());
         opened->refreshTable();
         ObjectItem item;
-        item.id = userId;
+        item.id = supplierId;
         item.state = ObjectItemState::Edited;
         ObjectItem::DataField name;
         name.setValue(QStringLiteral("Переименован"));
@@ -1173,11 +1206,11 @@ private slots:
         name.setValid(true);
         item.setDataField(QStringLiteral("Наименование"), name);
         ds->saveObjectItem(&item);
-        QCOMPARE(item.newId, userId);
-        QVERIFY(sql.exec(QStringLiteral("SELECT name, salt FROM s_content.dict_users WHERE id = %1").arg(userId))
+        QCOMPARE(item.newId, supplierId);
+        QVERIFY(sql.exec(QStringLiteral("SELECT name, inn FROM s_content.dict_suppliers WHERE id = %1").arg(supplierId))
                 && sql.next());
         QCOMPARE(sql.value(0).toString(), QStringLiteral("Переименован"));
-        QCOMPARE(sql.value(1).toString(), QStringLiteral("kept-salt"));
+        QCOMPARE(sql.value(1).toString(), QStringLiteral("7700000777"));
     }
 
     // A field of the table the list does not read is still one of its
@@ -1185,34 +1218,37 @@ private slots:
     // value, and its value in a row is the stored one, not an empty one.
     void fieldTheListDidNotReadFiltersAndReads()
     {
+        const std::function<void()> shown = hideSuppliersInn();
+        QVERIFY(shown);
+        const auto showAgain = qScopeGuard([shown] { shown(); });
         QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
-        QVERIFY(sql.exec(QStringLiteral("SELECT id, salt FROM s_content.dict_users ORDER BY id LIMIT 1")) && sql.next());
-        const DBSerial userId = sql.value(0).toULongLong();
-        const QVariant oldSalt = sql.value(1);
-        const auto restore = qScopeGuard([userId, oldSalt] {
+        QVERIFY(sql.exec(QStringLiteral("SELECT id, inn FROM s_content.dict_suppliers ORDER BY id LIMIT 1")) && sql.next());
+        const DBSerial supplierId = sql.value(0).toULongLong();
+        const QVariant oldInn = sql.value(1);
+        const auto restore = qScopeGuard([supplierId, oldInn] {
             QSqlQuery back(QSqlDatabase::database(QLatin1String(secondConnection)));
-            back.prepare(QStringLiteral("UPDATE s_content.dict_users SET salt = ? WHERE id = ?"));
-            back.addBindValue(oldSalt);
-            back.addBindValue(QVariant::fromValue<qulonglong>(userId));
+            back.prepare(QStringLiteral("UPDATE s_content.dict_suppliers SET inn = ? WHERE id = ?"));
+            back.addBindValue(oldInn);
+            back.addBindValue(QVariant::fromValue<qulonglong>(supplierId));
             back.exec();
         });
-        QVERIFY(sql.exec(QStringLiteral("UPDATE s_content.dict_users SET salt = 'read-salt' WHERE id = %1").arg(userId)));
-        QVERIFY(sql.exec(QStringLiteral("SELECT count(*) FROM s_content.dict_users")) && sql.next());
-        const int users = sql.value(0).toInt();
-        QVERIFY(users > 1);
+        QVERIFY(sql.exec(QStringLiteral("UPDATE s_content.dict_suppliers SET inn = '7700000778' WHERE id = %1").arg(supplierId)));
+        QVERIFY(sql.exec(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers")) && sql.next());
+        const int suppliers = sql.value(0).toInt();
+        QVERIFY(suppliers > 1);
         BaseDataSource *ds = nullptr;
-        const TableHandle opened = openDictionary(QStringLiteral("Пользователи"), &ds);
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
         QVERIFY(opened);
         opened->refreshTable();
-        QCOMPARE(ds->getRowCount(), users);
-        QVERIFY(!ds->getObjectDataUnit()->getObjectFieldMetaAliases(true).contains(QStringLiteral("Соль")));
+        QCOMPARE(ds->getRowCount(), suppliers);
+        QVERIFY(!ds->getObjectDataUnit()->getObjectFieldMetaAliases(true).contains(QStringLiteral("ИНН")));
         FieldInfo described;
-        ds->getField(QStringLiteral("Соль"), &described);
-        QCOMPARE(described.fieldMetaAlias, QStringLiteral("Соль"));
-        opened->addFieldFilter(QStringLiteral("Соль"), QStringLiteral("read-salt"), QStringLiteral("="), false, true);
+        ds->getField(QStringLiteral("ИНН"), &described);
+        QCOMPARE(described.fieldMetaAlias, QStringLiteral("ИНН"));
+        opened->addFieldFilter(QStringLiteral("ИНН"), QStringLiteral("7700000778"), QStringLiteral("="), false, true);
         QCOMPARE(ds->getRowCount(), 1);
-        QCOMPARE(ds->getItemId(0), userId);
-        QCOMPARE(ds->getItemValue(0, QStringLiteral("Соль")).toString(), QStringLiteral("read-salt"));
+        QCOMPARE(ds->getItemId(0), supplierId);
+        QCOMPARE(ds->getItemValue(0, QStringLiteral("ИНН")).toString(), QStringLiteral("7700000778"));
     }
 
     // A hidden column of a kind the list does not read otherwise (a system
