@@ -837,6 +837,61 @@ private slots:
         QVERIFY(!QFileInfo(work).isSymLink() && !QFileInfo::exists(work));
     }
 
+    // A piece of the page's file that the disk refuses (the kernel's
+    // /dev/full: "No space left on device") is not dropped without a word:
+    // the user is told why, the short file goes, and its path is the page's
+    // no more, so later pieces cannot make a new file of the rest nor show
+    // it as if it were whole.
+    void userFileOnAFullDevice_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("writable") << false;
+        QTest::newRow("full device") << true;
+    }
+    void userFileOnAFullDevice()
+    {
+        QFETCH(bool, full);
+        if (full && !QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("this system has no /dev/full");
+        QTemporaryDir run;
+        ReportPrint report(nullptr, nullptr);
+        report.reportName = QStringLiteral("Остатки");
+        report.setRunDirectory(run.path());
+        const QString own = report.fileToUser(QString(), QString(), QStringLiteral("1"), QString(), QString(),
+                                              QStringLiteral("-"));
+        QVERIFY2(own.startsWith(run.path() + QLatin1Char('/')), qPrintable(own));
+        if (full) {
+            QVERIFY(QFile::remove(own));
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), own));
+        }
+        const QString before = QStringLiteral("no message since");
+        systemUtils->showErrorMessage(before, QString(), QString(), QString(), 0, 3);
+        QCOMPARE(report.fileToUser(QString(), QStringLiteral("80;75;3;4;"), QString(), QStringLiteral("1"), QString(), own),
+                 own);
+        if (!full) {
+            QCOMPARE(systemUtils->getLastErrorMessage().text, before);
+            QFile written(own);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), QByteArray("PK\x03\x04", 4));
+            return;
+        }
+        const auto told = systemUtils->getLastErrorMessage();
+        QCOMPARE(told.text, QStringLiteral("Ошибка выгрузки отчета в Excel"));
+        QCOMPARE(told.title, QStringLiteral("Внимание"));
+        QVERIFY2(told.detailedText.startsWith(QStringLiteral("Файл отчета \"Остатки\" не записан: ")),
+                 qPrintable(told.detailedText));
+        QVERIFY2(told.detailedText.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(told.detailedText));
+        QVERIFY(!QFileInfo(own).isSymLink() && !QFileInfo::exists(own));
+        // The page's next piece and its request to show the file: nothing is
+        // written, nothing shown, and the user is not told a second time.
+        systemUtils->showErrorMessage(before, QString(), QString(), QString(), 0, 3);
+        QCOMPARE(report.fileToUser(QString(), QStringLiteral("1;2;"), QString(), QStringLiteral("1"), QString(), own),
+                 QString());
+        QCOMPARE(report.fileToUser(QString(), QString(), QString(), QString(), QStringLiteral("1"), own), QString());
+        QVERIFY(!QFileInfo::exists(own));
+        QCOMPARE(systemUtils->getLastErrorMessage().text, before);
+    }
+
     // What a page names outside its run directory is neither written nor
     // removed; a path is usable only after this object gave it out.
     void pagePathsStayInTheRunDirectory()

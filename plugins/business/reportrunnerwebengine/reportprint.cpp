@@ -614,9 +614,23 @@ QString ReportPrint::fileToUser(QString fileText, QString bs, QString doCreate, 
                 number.append(c);
             }
         }
+        // A file that cannot be opened is passed over; one that takes the
+        // piece only in part (a full disk) goes and its path is withdrawn:
+        // a later piece would start a new file of the rest, and the page
+        // would show it as the whole report.
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(bytes);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return path;
+        if (file.write(bytes) == bytes.size() && file.flush())
+            return path;
+        const QString reason = QStringLiteral("Файл отчета \"%1\" не записан: %2").arg(caption(), file.errorString());
+        ZV_LOG(Log::ErrorMessages) << "ReportPrint::fileToUser:" << path << file.errorString();
+        file.close();
+        QFile::remove(path);
+        issuedFiles.remove(QDir::cleanPath(path));
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Ошибка выгрузки отчета в Excel"), QString(), reason,
+                                          QStringLiteral("Внимание"), 0, 3);
     } else if (doShow == QLatin1String("1")) {
         if (!systemUtils || !systemUtils->viewFile(path)) {
             if (systemUtils)
