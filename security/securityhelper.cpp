@@ -1096,12 +1096,17 @@ bool SecurityHelper::rowStored(const QString &dataPurpose, quint64 rowId)
     return !result.isEmpty();
 }
 
-bool SecurityHelper::usersSecretsUnread(const QString &dataPurpose)
+bool SecurityHelper::isUsersUnit(const QString &dataPurpose)
 {
     QString alias;
     QString entity;
     objectNames(dataUnitObject(dataPurpose), alias, entity);
     return alias == QStringLiteral("Пользователи");
+}
+
+bool SecurityHelper::usersSecretsUnread(const QString &dataPurpose)
+{
+    return isUsersUnit(dataPurpose);
 }
 
 bool SecurityHelper::changesUsersSecret(const QString &dataPurpose, quint64 objectId, const QList<FieldInfo> &fieldInfos)
@@ -1110,11 +1115,7 @@ bool SecurityHelper::changesUsersSecret(const QString &dataPurpose, quint64 obje
     if (superUser)
         return false;
     const DataHelper::DataUnit unit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
-    QString alias;
-    QString entity;
-    objectNames(dataUnitObject(dataPurpose), alias, entity);
-    if (alias != QStringLiteral("Пользователи") || !isPlainIdentifier(unit.schemaName)
-        || !isPlainIdentifier(unit.tableName))
+    if (!isUsersUnit(dataPurpose) || !isPlainIdentifier(unit.schemaName) || !isPlainIdentifier(unit.tableName))
         return false;
     for (const FieldInfo &field : fieldInfos) {
         if (field.fieldMetaAlias != QStringLiteral("Пароль") && field.fieldMetaAlias != QStringLiteral("Соль"))
@@ -1138,12 +1139,7 @@ bool SecurityHelper::changesUsersSecret(const QString &dataPurpose, quint64 obje
 bool SecurityHelper::isAdministratorsUser(const QString &dataPurpose, quint64 objectId)
 {
     followCurrentUser();
-    if (superUser)
-        return false;
-    QString alias;
-    QString entity;
-    objectNames(dataUnitObject(dataPurpose), alias, entity);
-    if (alias != QStringLiteral("Пользователи"))
+    if (superUser || !isUsersUnit(dataPurpose))
         return false;
     // The row's id is the id its roles are given under.
     const QueryResult held = runNative(

@@ -186,6 +186,8 @@ private:
     // Whether the row of that id is stored in the data purpose's table
     // (true when it cannot be told: the refusal then stays one of rights).
     bool rowStored(const QString &dataPurpose, quint64 rowId);
+    // Whether the data purpose's object is the users' table "Пользователи".
+    bool isUsersUnit(const QString &dataPurpose);
     // Whether the update changes a user's "Пароль" or "Соль" of
     // "Пользователи" from what is stored: the administrator's alone.
     bool changesUsersSecret(const QString &dataPurpose, quint64 objectId, const QList<FieldInfo> &fieldInfos);
