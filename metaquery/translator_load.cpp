@@ -354,7 +354,7 @@ bool readFieldDescription(QXmlStreamReader &xml, QMap<QString, QString> &field)
         xml.readNext();
         if (xml.hasError())
             return false;
-        if (xml.isEndElement() && xml.name().contains(QLatin1String("Field")))
+        if (xml.isEndElement() && xml.name() == QLatin1String("Field"))
             return true;
         if (!xml.isStartElement())
             continue;
@@ -397,11 +397,19 @@ bool readDataUnit(QXmlStreamReader &xml, DataUnitRecord &unit)
         if (!xml.isStartElement())
             continue;
         const QString name = xml.name().toString();
-        if (name.contains(QLatin1String("Field"))) {
+        // The fields are the "Field" elements, named exactly, as the object
+        // data helper reads the file; another element with "Field" in its
+        // name ("FieldForQuery" lists the unit's query fields) is no field
+        // and holds nothing the translator needs.
+        if (name == QLatin1String("Field")) {
             QMap<QString, QString> field;
             if (!readFieldDescription(xml, field))
                 return false;
             unit.fields.append(field);
+        } else if (name.contains(QLatin1String("Field"))) {
+            xml.skipCurrentElement();
+            if (xml.hasError())
+                return false;
         } else {
             const QString text = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
             if (xml.hasError())
@@ -526,6 +534,9 @@ metacachestore::Stored fetchStoredForm(const QString &schema)
     QByteArray extra = schema.toUtf8();
     const QString path = dataUnitFilePath();
     extra += '\n' + path.toUtf8() + '\n';
+    // How the file is read counts too: a form stored when every element
+    // with "Field" in its name made a field is built afresh.
+    extra += "fields: Field elements\n";
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray content = file.readAll();

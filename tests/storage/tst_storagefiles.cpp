@@ -393,16 +393,18 @@ void TestStorageFiles::dataUnitsReadTheirRows()
         // The translator shows a unit's rows by this field.
         const QString view = unit.firstChildElement(QStringLiteral("tableViewMetaAlias")).text();
         QVERIFY2(aliases.value(purpose).contains(view), qPrintable(purpose + QStringLiteral(" view ") + view));
-        // The translator reads the file as a stream and ends a field at the
-        // first end element whose name contains "Field", so such an element
-        // may only close a field; unit properties hold text only.
+        // The translator reads the file as a stream and stops at an element
+        // with child elements where it takes text: a unit property, and an
+        // element of a "Field" other than "listValues" and "fieldQuery",
+        // hold text only (another element with "Field" in its name is
+        // passed over whole).
         for (QDomElement child = unit.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-            if (child.tagName().contains(QLatin1String("Field"))) {
+            if (child.tagName() == QLatin1String("Field")) {
                 for (QDomElement inner = child.firstChildElement(); !inner.isNull(); inner = inner.nextSiblingElement()) {
-                    if (inner.tagName().contains(QLatin1String("Field")))
-                        QVERIFY2(inner.nextSiblingElement().isNull(), qPrintable(purpose + QStringLiteral(" ") + inner.tagName()));
+                    if (inner.tagName() != QLatin1String("listValues") && inner.tagName() != QLatin1String("fieldQuery"))
+                        QVERIFY2(inner.firstChildElement().isNull(), qPrintable(purpose + QStringLiteral(" ") + inner.tagName()));
                 }
-            } else {
+            } else if (!child.tagName().contains(QLatin1String("Field"))) {
                 QVERIFY2(child.firstChildElement().isNull(), qPrintable(purpose + QStringLiteral(" ") + child.tagName()));
             }
         }

@@ -106,6 +106,7 @@ private slots:
     void dataUnitFileOfTheApplicationStorageWins();
     void brokenDataUnitFileKeepsEarlierUnitsAndLogs();
     void prefixedNamesInTheDataUnitFileArePassedOver();
+    void onlyFieldElementsAreFields();
 
 private:
     QString translated(const QString &text, const QVariantMap &params = QVariantMap());
@@ -788,6 +789,35 @@ void TranslatorTest::prefixedNamesInTheDataUnitFileArePassedOver()
     QVERIFY(first);
     QVERIFY(first->findField(QStringLiteral("p")));
     QVERIFY(m_translator->getDBTable(QStringLiteral("ПослеПрефикса")));
+}
+
+// A unit's fields are its "Field" elements, named exactly, as the object
+// data helper reads them: the query fields of "FieldForQuery" and any other
+// element with "Field" in its name add no field, and the unit after them is
+// read too.
+void TranslatorTest::onlyFieldElementsAreFields()
+{
+    QTemporaryDir app;
+    QVERIFY(writeFile(app.path() + QStringLiteral("/models/platform_dataunits.xml"),
+                      "<DataUnits><DataUnit purpose=\"withquery\"><tableMetaAlias>СЗапросом</tableMetaAlias>"
+                      "<FieldForQuery><fieldName>q</fieldName><comment>c</comment></FieldForQuery>"
+                      "<Field><fieldName>a</fieldName><fieldMetaAlias>ПолеА</fieldMetaAlias></Field>"
+                      "<viewField>v</viewField>"
+                      "<FieldGroup><fieldName>g</fieldName></FieldGroup>"
+                      "<Field><fieldName>b</fieldName></Field></DataUnit>"
+                      "<DataUnit purpose=\"after\"><tableMetaAlias>После</tableMetaAlias></DataUnit>"
+                      "</DataUnits>"));
+    globalProjectSettings.setDataDir(1, app.path());
+    m_translator->readModelDataUnit();
+    const DBTableInner *unit = Translator::core()->findTable(QStringLiteral("СЗапросом"));
+    QVERIFY(unit);
+    QVERIFY(unit->findField(QStringLiteral("ПолеА")));
+    QVERIFY(unit->findField(QStringLiteral("b")));
+    for (const char *alias : {"q", "c", "g", "v", ""})
+        QVERIFY2(!unit->findField(QString::fromUtf8(alias)), alias);
+    // The four standard fields of a table and the two of the file.
+    QCOMPARE(unit->fields.size(), 6);
+    QVERIFY(m_translator->getDBTable(QStringLiteral("После")));
 }
 
 void TranslatorTest::brokenDataUnitFileKeepsEarlierUnitsAndLogs()
