@@ -164,7 +164,10 @@ void TestAdvancedTextEdit::misspeltWordIsUnderlined()
     typeText(&edit, QStringLiteral("превет мир"));
     sinceLastKey.start();
     QTest::qWait(600);
-    QVERIFY(underlinedWords(edit).isEmpty());
+    // No mark before the delay is over; on a loaded machine the wait itself
+    // may outlast the delay, and then a mark is already right.
+    if (sinceLastKey.elapsed() < 900)
+        QVERIFY(underlinedWords(edit).isEmpty());
     QTRY_COMPARE(underlinedWords(edit), QStringList{QStringLiteral("превет")});
     // A coarse timer may fire a little early (up to 5 per cent).
     QVERIFY(sinceLastKey.elapsed() >= 900);
