@@ -570,26 +570,50 @@ private slots:
 
     // The check's rows hold a NULL as no value, whatever its column's type:
     // kept as a NULL price the web channel showed the group «Продукты» with a
-    // price of 0. A flag and a price that are there keep their types.
+    // price of 0. A flag and a price that are there keep their types (meta
+    // mode) or are their texts (native SQL, where every value is a text and
+    // a NULL an empty one: the NULL price read "0" there, a NULL flag
+    // "false").
+    void checkAnswersANullAsNoValue_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("isNative");
+        QTest::addColumn<QVariant>("empty");
+        QTest::addColumn<QVariant>("isGroup");
+        QTest::addColumn<QVariant>("price");
+        QTest::addColumn<QVariant>("isNoGroup");
+        QTest::newRow("meta")
+            << text("SELECT н.Наименование AS Наименование, н.Цена AS Цена, н.ПризнакГруппы AS ЭтоГруппа, "
+                    "н.ИдентификаторРодительскойЗаписи.Наименование AS Группа FROM Номенклатура н ORDER BY н.Код")
+            << 0 << QVariant() << QVariant(true) << QVariant(120.5) << QVariant(false);
+        QTest::newRow("native")
+            << text("SELECT g.name AS \"Наименование\", g.price AS \"Цена\", g.is_group AS \"ЭтоГруппа\", "
+                    "p.name AS \"Группа\" FROM s_content.dict_goods g LEFT JOIN s_content.dict_goods p "
+                    "ON p.id = g.parent ORDER BY g.id")
+            << 1 << QVariant(QString()) << QVariant(QStringLiteral("true")) << QVariant(QStringLiteral("120.5"))
+            << QVariant(QStringLiteral("false"));
+    }
     void checkAnswersANullAsNoValue()
     {
+        QFETCH(QString, query);
+        QFETCH(int, isNative);
+        QFETCH(QVariant, empty);
+        QFETCH(QVariant, isGroup);
+        QFETCH(QVariant, price);
+        QFETCH(QVariant, isNoGroup);
         ReportFrame frame(ObjectPropertyList(), false);
-        const QVariantMap answer = frame.executeQuery(
-            text("SELECT н.Наименование AS Наименование, н.Цена AS Цена, н.ПризнакГруппы AS ЭтоГруппа, "
-                 "н.ИдентификаторРодительскойЗаписи.Наименование AS Группа FROM Номенклатура н ORDER BY н.Код"),
-            QStringLiteral("{}"), 0);
+        const QVariantMap answer = frame.executeQuery(query, QStringLiteral("{}"), isNative);
         QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
         const QVariantList views = answer.value(QStringLiteral("views")).toList();
         QVERIFY(views.size() >= 2);
         const QVariantMap group = views.at(0).toMap();
         QCOMPARE(group.value(text("Наименование")).toString(), text("Продукты"));
-        QCOMPARE(group.value(text("Цена")), QVariant());
-        QCOMPARE(group.value(text("Группа")), QVariant());
-        QCOMPARE(group.value(text("ЭтоГруппа")), QVariant(true));
+        QCOMPARE(group.value(text("Цена")), empty);
+        QCOMPARE(group.value(text("Группа")), empty);
+        QCOMPARE(group.value(text("ЭтоГруппа")), isGroup);
         const QVariantMap tea = views.at(1).toMap();
-        QCOMPARE(tea.value(text("Цена")).toDouble(), 120.5);
-        QVERIFY2(tea.value(text("Цена")).type() != QVariant::String, tea.value(text("Цена")).typeName());
-        QCOMPARE(tea.value(text("ЭтоГруппа")), QVariant(false));
+        QCOMPARE(tea.value(text("Цена")), price);
+        QCOMPARE(tea.value(text("ЭтоГруппа")), isNoGroup);
     }
 
     // "Проверить запрос" sends the page's parameter rows: their default

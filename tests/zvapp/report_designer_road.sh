@@ -8,7 +8,8 @@
 # the page and the form's save write the record and its part tables
 # (psql); a new parameter takes a reference type from the page's types and
 # its default record through the type's dictionary (its uuid and name as
-# psql has them); a save whose parameter step the database refuses changes nothing
+# psql has them); "Проверить запрос" of the wide goods report shows the
+# group's missing price as an empty cell and a flag as "Да"/"Нет"; a save whose parameter step the database refuses changes nothing
 # and ends the form's wait with the error box. As the storekeeper: no
 # "Редактор отчетов" in the menu. Screenshots go to <build>/test-screenshots.
 set -euo pipefail
@@ -295,6 +296,26 @@ chosenId="$(cut -d'|' -f3 <<<"$chosen")"
   || fail "the chosen default: [$chosen]"
 shot "report-designer-parameter-chosen"
 noErrorBoxesSince "$boxes0" "error boxes at the parameter's choice"
+closeForm
+
+# ---- the check's rows: an empty price is an empty cell, a flag reads as the field shows it ----
+# "Проверить запрос" of the wide goods report: the group «Продукты» has no
+# price nor group and is a group, the tea has both and is none.
+openReport "Номенклатура"
+pageClick ReportsItem "#checkRequest" "$form"
+waitPage ReportsItem "document.getElementById('preview').textContent.indexOf('Чай чёрный') >= 0" \
+  "\"Проверить запрос\" showed no goods: $(pageEval ReportsItem "document.getElementById('preview').textContent")"
+checkedCells() {  # goods name
+  pageEval ReportsItem "(function () { var t = document.querySelector('#preview table');
+    var keys = Array.prototype.map.call(t.rows[0].cells, function (c) { return c.textContent; });
+    var row = Array.prototype.find.call(t.rows, function (r) { return r.cells[keys.indexOf('Наименование')].textContent == '$1'; });
+    return ['Цена', 'ЭтоГруппа', 'Группа'].map(function (k) { return k + '=' + (row ? row.cells[keys.indexOf(k)].textContent : '?'); }).join('|'); })()"
+}
+[ "$(checkedCells Продукты)" = "Цена=|ЭтоГруппа=Да|Группа=" ] \
+  || fail "the check's row of the group «Продукты»: [$(checkedCells Продукты)]"
+[ "$(checkedCells "Чай чёрный")" = "Цена=120.5|ЭтоГруппа=Нет|Группа=Продукты" ] \
+  || fail "the check's row of the tea: [$(checkedCells "Чай чёрный")]"
+shot "report-designer-check-goods"
 closeForm
 
 # ---- a new report: a user report ---------------------------------------------------------

@@ -278,8 +278,13 @@ QVariantList nativeRows(const QString &sql, bool *ok, bool *refused, const Query
                 if (rows.size() >= nativeRowCap())
                     break;
                 QVariantMap row;
-                for (int i = 0; i < columns.size(); ++i)
-                    row.insert(columns.at(i), result.getRecordValue(i, record).toString());
+                // Every value is its text, a NULL the empty one: the text
+                // of a NULL of its column's type read "0" for a price and
+                // "false" for a flag.
+                for (int i = 0; i < columns.size(); ++i) {
+                    const QVariant value = result.getRecordValue(i, record);
+                    row.insert(columns.at(i), value.isNull() ? QString() : value.toString());
+                }
                 rows.append(row);
             }
         }
