@@ -327,8 +327,15 @@ void SendEMailTest::hostileServerEndsTheCall()
     const quint16 port = freePort();
     server.start(python(), {sourceDir + QStringLiteral("/hostilesmtp.py"), mode, QString::number(port)});
     QVERIFY(server.waitForStarted(30000));
-    QVERIFY(server.waitForReadyRead(30000));
-    QCOMPARE(server.readLine().trimmed(), QByteArray("ready"));
+    // A line of the server's is read whole: a pipe may hand over its text
+    // and its line end apart.
+    const auto nextLine = [&server](int waitMs) {
+        while (!server.canReadLine())
+            if (!server.waitForReadyRead(waitMs))
+                return QByteArray();
+        return server.readLine().trimmed();
+    };
+    QCOMPARE(nextLine(30000), QByteArray("ready"));
     const auto residentKiB = [] {
         QFile status(QStringLiteral("/proc/self/status"));
         status.open(QIODevice::ReadOnly);
@@ -346,8 +353,7 @@ void SendEMailTest::hostileServerEndsTheCall()
     // The client gave up: it closed the connection while the server still
     // had bytes to send (a client that read on would see the slow greeting
     // whole, some 90 s later, and be refused only by the EHLO after it).
-    QVERIFY(server.waitForReadyRead(60000));
-    const QList<QByteArray> end = server.readLine().trimmed().split(' ');
+    const QList<QByteArray> end = nextLine(60000).split(' ');
     QCOMPARE(end.value(0), QByteArray("cut"));
     // The slow greeting is given the connection's limit, not the longer one
     // of a reply: a byte every 4 s, so a client that waited out the reply's
