@@ -16,6 +16,7 @@
 #include "projectsettings.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
+#include "unzip.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QWebChannel>
 #include <QWebChannelAbstractTransport>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cerrno>
@@ -1048,6 +1050,51 @@ private slots:
             QCOMPARE(page.value(QStringLiteral("result")).toString(), QString::fromLatin1(c.result));
             QCOMPARE(QFile::exists(c.answer), QByteArray(c.result) == "written");
         }
+    }
+
+    // The office template takes the text of each value of the first row: an
+    // empty value (the sum of no stock) puts nothing in its place, as the
+    // page shows it; a count of 0 is still "0" (the empty sum read "0").
+    void templateWritesAnEmptyValueAsNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("Справка.xlsx"));
+        const auto connection = connect(systemUtils, &SystemUtils::getFileNameInGui, this,
+                                        [target](QString *fileName) { *fileName = target; });
+        ReportPrint report(nullptr, nullptr);
+        report.reportFileId = 8802;
+        report.reportFileName = QStringLiteral("Справка об остатках.xlsx");
+        report.requests.insert(QStringLiteral("Склад"),
+                               QStringLiteral("SELECT с.Наименование AS Наименование FROM Склады с WHERE с.Код = 1"));
+        report.requests.insert(QStringLiteral("Итого"),
+                               QStringLiteral("SELECT COUNT(о.Количество) AS Позиций, SUM(о.Количество) AS Количество "
+                                              "FROM ОстаткиТоваров о WHERE о.Склад = 0"));
+        const QVariantMap page = QJsonDocument::fromJson(report.getDataQueries(params({})).toUtf8()).toVariant().toMap();
+        disconnect(connection);
+        QCOMPARE(page.value(QStringLiteral("result")).toString(), QStringLiteral("written"));
+        // The workbook's cells (inline texts) by their place: B2 the store,
+        // B3 the count, B4 the sum.
+        QVector<QPair<QString, QByteArray>> parts;
+        QVERIFY(UnZip::readFiles(target, &parts));
+        QStringList cells;
+        for (const auto &part : parts) {
+            if (part.first != QLatin1String("xl/worksheets/sheet1.xml"))
+                continue;
+            QXmlStreamReader xml(part.second);
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement() && xml.name() == QLatin1String("c"))
+                    cells.append(xml.attributes().value(QLatin1String("r")).toString() + QLatin1Char('='));
+                else if (xml.isStartElement() && xml.name() == QLatin1String("t") && !cells.isEmpty())
+                    cells.last() += xml.readElementText();
+            }
+        }
+        const QString store = m_db.query(QStringLiteral("SELECT name FROM s_content.dict_stores WHERE id = 1")).value(0);
+        const QStringList filled = cells.mid(2);
+        const QStringList expected{QStringLiteral("B2=") + store, QStringLiteral("A3=Позиций"), QStringLiteral("B3=0"),
+                                   QStringLiteral("A4=Количество"), QStringLiteral("B4=")};
+        QCOMPARE(filled, expected);
     }
 
 private:
