@@ -1,16 +1,21 @@
 // The report selection tree of the print run: "Выбрать все" and the report
 // items keep their check marks consistent, through the executor's slot that
 // the tree's itemChanged reaches; the dialog's file slot appends, inside its
-// own directory only.
+// own directory only, and tells a piece the disk cuts short.
 #include "reportexecutorwidget.h"
 
 #include "objects/objectbasecreator.h"
+#include "systemutils.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -117,6 +122,60 @@ private slots:
         const QString outside = QDir(dir).filePath(QStringLiteral("../outside-%1.bin").arg(QCoreApplication::applicationPid()));
         executor.writeDataToFile(outside, QByteArray("x"), true);
         QVERIFY(!QFile::exists(outside));
+    }
+
+    // A piece the disk takes only in part (the kernel's /dev/full: "No
+    // space left on device") is not passed over: the user is told why, the
+    // short file goes, and the file's later pieces are refused without a
+    // second word, so no file of the rest is left to pass for the whole.
+    void writeDataToFileOnAFullDevice_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("writable") << false;
+        QTest::newRow("full device") << true;
+    }
+    void writeDataToFileOnAFullDevice()
+    {
+        QFETCH(bool, full);
+        if (full && !QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("this system has no /dev/full");
+        QVERIFY(!systemUtils);
+        SystemUtils utils;
+        utils.setShowErrorMessages(false);
+        // The process's temporary directory, where the dialog's own is made,
+        // goes with the test.
+        const QString tmp = utils.getTmpDir(true);
+        const auto removeTmp = qScopeGuard([&tmp] { QDir(tmp).removeRecursively(); });
+        ReportExecutorWidget executor{QVariantMap(), QString(), ObjectPropertyList()};
+        const QString dir = executor.workDirectory();
+        QVERIFY(!dir.isEmpty());
+        const QString path = QDir(dir).filePath(QStringLiteral("report.xlsx"));
+        if (full)
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+        const QString before = QStringLiteral("no message since");
+        utils.showErrorMessage(before, QString(), QString(), QString(), 0, 3);
+        QVERIFY(QMetaObject::invokeMethod(&executor, "writeDataToFile", Q_ARG(QString, path),
+                                          Q_ARG(QByteArray, QByteArray("PK\x03\x04", 4)), Q_ARG(bool, false)));
+        if (!full) {
+            QCOMPARE(utils.getLastErrorMessage().text, before);
+            QFile written(path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), QByteArray("PK\x03\x04", 4));
+            return;
+        }
+        const auto told = utils.getLastErrorMessage();
+        QCOMPARE(told.text, QStringLiteral("Ошибка выгрузки отчета в Excel"));
+        QCOMPARE(told.title, QStringLiteral("Внимание"));
+        QVERIFY2(told.detailedText.startsWith(QStringLiteral("Файл отчета \"report.xlsx\" не записан: ")),
+                 qPrintable(told.detailedText));
+        QVERIFY2(told.detailedText.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(told.detailedText));
+        QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
+        // The page's next piece of that file: nothing written, and the user
+        // is not told a second time.
+        utils.showErrorMessage(before, QString(), QString(), QString(), 0, 3);
+        executor.writeDataToFile(path, QByteArray("rest"), true);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(utils.getLastErrorMessage().text, before);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "webview/webpagetypes.h"
 #include "webview/basewebview.h"
 
+#include "reportfilepiece.h"
 #include "reportprint.h"
 
 #include "controller/basewindows.h"
@@ -514,16 +515,19 @@ bool ReportExecutorWidget::removeDataFiles(int startReportNumber, int endReportN
 void ReportExecutorWidget::writeDataToFile(QString path, QByteArray data, bool makePath)
 {
     // Only inside the dialog's own directory. A page writes a file in
-    // pieces, so each call adds its bytes to the end.
+    // pieces, so each call adds its bytes to the end. A file that cannot be
+    // opened is passed over; one that takes a piece only in part (a full
+    // disk) goes, and its later pieces are refused: they would make a new
+    // file of the rest that passes for the whole.
     const QString dir = workDirectory();
     const QString clean = QDir::cleanPath(QDir(dir).absoluteFilePath(path));
-    if (dir.isEmpty() || !clean.startsWith(dir + QLatin1Char('/')))
+    if (dir.isEmpty() || !clean.startsWith(dir + QLatin1Char('/')) || cutShortFiles.contains(clean))
         return;
     if (makePath)
         QDir().mkpath(QFileInfo(clean).absolutePath());
-    QFile file(clean);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(data);
+    if (reportfilepiece::append(clean, data, QDir(dir).relativeFilePath(clean), "ReportExecutorWidget::writeDataToFile:")
+        == reportfilepiece::Outcome::CutShort)
+        cutShortFiles.insert(clean);
 }
 
 // ---- answers shared with the pages ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -168,6 +169,9 @@ private:
     // on its way.
     bool excelExportRetryPending = false;
     QTemporaryDir *workDir = nullptr;
+    // Files of writeDataToFile that a piece reached only in part (removed):
+    // their later pieces are refused.
+    QSet<QString> cutShortFiles;
 
     // The print run, its preview and the Excel export (the output side).
     ReportPrintJob job;

@@ -3,6 +3,7 @@
 #include "reportprint.h"
 
 #include "reportexecutorwidget.h"
+#include "reportfilepiece.h"
 #include "reportjson.h"
 #include "reportofficetemplate.h"
 
@@ -618,19 +619,9 @@ QString ReportPrint::fileToUser(QString fileText, QString bs, QString doCreate, 
         // piece only in part (a full disk) goes and its path is withdrawn:
         // a later piece would start a new file of the rest, and the page
         // would show it as the whole report.
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return path;
-        if (file.write(bytes) == bytes.size() && file.flush())
-            return path;
-        const QString reason = QStringLiteral("Файл отчета \"%1\" не записан: %2").arg(caption(), file.errorString());
-        ZV_LOG(Log::ErrorMessages) << "ReportPrint::fileToUser:" << path << file.errorString();
-        file.close();
-        QFile::remove(path);
-        issuedFiles.remove(QDir::cleanPath(path));
-        if (systemUtils)
-            systemUtils->showErrorMessage(QStringLiteral("Ошибка выгрузки отчета в Excel"), QString(), reason,
-                                          QStringLiteral("Внимание"), 0, 3);
+        if (reportfilepiece::append(path, bytes, caption(), "ReportPrint::fileToUser:")
+            == reportfilepiece::Outcome::CutShort)
+            issuedFiles.remove(QDir::cleanPath(path));
     } else if (doShow == QLatin1String("1")) {
         if (!systemUtils || !systemUtils->viewFile(path)) {
             if (systemUtils)
