@@ -2,9 +2,11 @@
 // same login window (title, user field with its list and button, password
 // field, error line, "Войти" and "Отмена", 460 x 260) made by hand, filled
 // with the users' logins read on a connection of its own; then the login:
-// the user's row read by his login and his password checked (SHA-1 of salt
-// and password, as the program checks it), the project settings and the menu
-// structure read, and a plain main window shown with the user's name and a
+// the user's row read by his login and his password checked as the program
+// checks it (a stored "pbkdf2-sha256$rounds$salt$key" digest: the key derived
+// by QPasswordDigestor with the digest's rounds, salt and length and compared
+// in constant time; a digest of the old form: SHA-1 of salt and password), the
+// project settings and the menu structure read, and a plain main window shown with the user's name and a
 // menu per subsystem. It writes the same phase lines as the program under
 // ZV_STARTUP_PHASES ("zv-phase <name> <monotonic us> <resident kB> <objects>") and
 // takes the login from ZV_STARTUP_LOGIN / ZV_STARTUP_PASSWORD; it ends
@@ -22,10 +24,12 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QMenuBar>
+#include <QPasswordDigestor>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,6 +81,43 @@ QSqlDatabase connect(const QStringList &args, const QString &name)
     db.setUserName(args.value(4));
     db.open();
     return db;
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+
+// The password against the stored digest, the work the program's login does
+// for it: "pbkdf2-sha256$rounds$salt$key" (salt and key in Base64) derives one
+// key of the digest's rounds and length; any other non-empty text is the old
+// form, the hex SHA-1 of salt and password. Bounds as the program's: at most
+// 1,000,000 rounds and a key of 64 bytes.
+bool passwordMatches(const QString &salt, const QString &password, const QString &stored)
+{
+    if (stored.isEmpty())
+        return false;
+    if (stored.startsWith(QLatin1String("pbkdf2-sha256$"))) {
+        const QStringList parts = stored.split(QLatin1Char('$'));
+        if (parts.size() != 4)
+            return false;
+        bool ok = false;
+        const int rounds = parts.at(1).toInt(&ok);
+        const QByteArray digestSalt = QByteArray::fromBase64(parts.at(2).toLatin1());
+        const QByteArray key = QByteArray::fromBase64(parts.at(3).toLatin1());
+        if (!ok || rounds <= 0 || rounds > 1000000 || digestSalt.isEmpty() || key.isEmpty() || key.size() > 64)
+            return false;
+        return sameBytes(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                                             digestSalt, rounds, quint64(key.size())),
+                         key);
+    }
+    return sameBytes(QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha1).toHex(),
+                     stored.toUtf8());
 }
 
 // A row of the window: a caption in a column 110 wide and the field.
@@ -165,10 +206,8 @@ int main(int argc, char **argv)
         const QSqlRecord record = user.record();
         for (int c = 0; c < record.count(); ++c)
             user.value(c);
-        const QString salt = user.value(QStringLiteral("salt")).toString();
-        const QString hash = QString::fromLatin1(
-            QCryptographicHash::hash((salt + password->text()).toUtf8(), QCryptographicHash::Sha1).toHex());
-        if (hash.compare(user.value(QStringLiteral("password_hash")).toString(), Qt::CaseInsensitive) != 0) {
+        if (!passwordMatches(user.value(QStringLiteral("salt")).toString(), password->text(),
+                             user.value(QStringLiteral("password_hash")).toString())) {
             error->setText(QString::fromUtf8("Вход не выполнен"));
             QCoreApplication::exit(1);
             return;
