@@ -103,8 +103,13 @@ bool BaseController::fieldReportAddsNoEntry(BaseDataSource *source, const QStrin
     // own, the form stayed changed and its "Отменить" typed the undone text
     // back. Not past the stored place: what was saved stays reachable.
     const auto field = [](const QVariantMap &data) { return data.value(QStringLiteral("fma")).toString(); };
-    // The values, not their views (a value a script set may have none yet).
-    const auto value = [](const QVariantMap &data) { return data.value(QStringLiteral("cvl")); };
+    // The values, not their views (a value a script set may have none yet),
+    // with whether the editor takes them as valid: a password editor whose
+    // two entries disagree reports the stored value, refused, and that
+    // report is a change of its own (the save must meet its refusal).
+    const auto value = [](const QVariantMap &data) {
+        return QVariantList{data.value(QStringLiteral("cvl")), data.value(QStringLiteral("valid"))};
+    };
     const QString alias = field(newData);
     if (oldData.contains(QStringLiteral("dataItem")) || alias.isEmpty() || field(oldData) != alias)
         return false;
