@@ -60,8 +60,10 @@ QVariant boundValue(const QVariant &value, const Fractions &fractions)
     // is the one the driver writes for it); the statement is then sent with
     // its values in it, one statement where a bound fraction makes it three
     // (PREPARE, EXECUTE, DEALLOCATE). Other columns keep the bound number,
-    // which the server casts to them (an integer column rounds it).
-    if (value.userType() == QMetaType::Double && qIsFinite(value.toDouble()) && fractions())
+    // which the server casts to them (an integer column rounds it). A null
+    // number stays NULL: as its text it read "0", and a record read with a
+    // NULL price was written back with a price of 0.
+    if (value.userType() == QMetaType::Double && !value.isNull() && qIsFinite(value.toDouble()) && fractions())
         return QVariant(value.toString());
     return value;
 }

@@ -72,7 +72,9 @@ bool signOutsideRange(const Validator &validator, const QString &input)
 // column. A number with more integer digits than the column has is past
 // its range, not a text of another kind: it is Intermediate, so that it is
 // kept whole (the base validators refuse it as a key), and fixed up to
-// nothing (to "0" it would be stored as 0). A whole-number editor keeps a
+// nothing (to "0" it would be stored as 0). An empty text is no number and
+// stays empty: the line edit fixes it up as the focus leaves, and "0" was
+// stored for a number the user cleared. A whole-number editor keeps a
 // number with a fraction the same way: refusing its separator as a key
 // made 2.5 typed the number 25.
 class BoundedIntValidator : public IntValidator
@@ -92,7 +94,7 @@ public:
 
     void fixup(QString &input) const override
     {
-        if (!pastRange(this, input))
+        if (!pastRange(this, input) && !input.trimmed().isEmpty())
             IntValidator::fixup(input);
     }
 };
@@ -116,7 +118,7 @@ public:
 
     void fixup(QString &input) const override
     {
-        if (!pastRange(this, input))
+        if (!pastRange(this, input) && !input.trimmed().isEmpty())
             FloatValidator::fixup(input);
     }
 };
@@ -337,12 +339,52 @@ QString viewFormat(const FieldInfo &field)
     return field.properties.value(QStringLiteral("vf")).toString();
 }
 
+// No number: a null value (a NULL column) or an empty text.
+bool noNumber(const QVariant &value)
+{
+    return value.isNull() || value.toString().trimmed().isEmpty();
+}
+
+// The number as the field shows it out of focus; nothing for no number
+// (formatted, an empty price read "0").
+QString numberView(const QVariant &value, const FieldInfo &field)
+{
+    return noNumber(value) ? QString() : FieldInfo::getFloatText(value, viewFormat(field));
+}
+
+// The bare number shown in focus; nothing for no number.
+QString bareNumber(const QVariant &value, const FieldInfo &field)
+{
+    return noNumber(value) ? QString()
+                           : FieldInfo::getFloatFromText(value.toString(), viewFormat(field)).toString();
+}
+
+// What the line edit's text holds: no number for an empty text (kept as
+// the held value when that is no number either, so that a NULL passed
+// through stays the same NULL), else the number read by the view format.
+QVariant typedNumber(const QString &text, const FieldInfo &field)
+{
+    if (text.trimmed().isEmpty())
+        return noNumber(field.currentValue) ? field.currentValue : QVariant();
+    return FieldInfo::getFloatFromText(text, viewFormat(field));
+}
+
+// Whether the number now in the line edit differs from the held one; two
+// kinds of no number are the same.
+bool differs(const QVariant &now, const QVariant &held)
+{
+    if (noNumber(now) || noNumber(held))
+        return noNumber(now) != noNumber(held);
+    return now != held;
+}
+
 void showNumber(AdvancedLineEdit *edit, const FieldInfo &field, bool inFocus)
 {
     if (!edit)
         return;
-    const QString text = FieldInfo::getFloatText(field.currentValue, viewFormat(field));
-    edit->setText(inFocus ? FieldInfo::getFloatFromText(text, viewFormat(field)).toString() : text);
+    const QString text = numberView(field.currentValue, field);
+    edit->setText(inFocus && !text.isEmpty() ? FieldInfo::getFloatFromText(text, viewFormat(field)).toString()
+                                             : text);
 }
 
 FieldInfo readNumber(FieldInfo field, const AdvancedLineEdit *edit, QValidator *validator, bool inFocus,
@@ -350,11 +392,14 @@ FieldInfo readNumber(FieldInfo field, const AdvancedLineEdit *edit, QValidator *
 {
     if (inFocus && edit) {
         QString text = edit->text();
-        if (validator)
+        // An emptied number is no number: fixed up, it read "0" and the
+        // field stored 0 where it held nothing (a NULL price left in
+        // passing became a price of 0).
+        if (validator && !text.trimmed().isEmpty())
             validator->fixup(text);
-        field.currentValue = FieldInfo::getFloatFromText(text, viewFormat(field));
+        field.currentValue = typedNumber(text, field);
     }
-    field.currentView = FieldInfo::getFloatText(field.currentValue, viewFormat(field));
+    field.currentView = numberView(field.currentValue, field);
     // No number at all is no number out of range: valid unless the field
     // is necessary.
     if (validator && !field.currentValue.isNull() && !field.currentValue.toString().isEmpty()) {
@@ -380,6 +425,11 @@ void switchCheckerTracking(AdvancedLineEdit *edit, ChangesChecker *checker, bool
 void followText(AdvancedLineEdit *edit, QSlider *slider, QValidator *validator, const FieldInfo &field,
                 bool isReadOnly)
 {
+    // An empty text is no number, which is no wrong number.
+    if (edit->text().trimmed().isEmpty()) {
+        markEdit(edit, isReadOnly, field.necessaryField, true);
+        return;
+    }
     QString text = FieldInfo::getFloatFromText(edit->text(), viewFormat(field)).toString();
     int pos = 0;
     const QValidator::State state = validator->validate(text, pos);
@@ -424,6 +474,7 @@ QVariantMap FieldNumberEditBase::editFormatMap() const
 void FieldNumberEditBase::build(const char *textSlot, const char *sliderSlot)
 {
     const QString prefix = integer ? QStringLiteral("FieldIntegerEdit") : QStringLiteral("FieldFloatEdit");
+    ownTextSlot = textSlot;
     const NumberParts parts = buildNumberEdit(prefix, editFormatMap(), fieldInfo, integer,
                                               qobject_cast<QWidget *>(parent()), this, textSlot, sliderSlot);
     mainFrame = parts.frame;
@@ -463,6 +514,13 @@ void FieldNumberEditBase::setNeedFixupForValidate(bool needFixup)
 void FieldNumberEditBase::setFieldCheckerEnabled(bool enabled)
 {
     switchCheckerTracking(lineEdit, changesChecker, enabled);
+    // The decimal editor reports a typed number itself, at once; its text
+    // slot then runs after the checker's, so that it can stop the
+    // checker's report of the same text (textChanged).
+    if (enabled && !integer && changesChecker && lineEdit && ownTextSlot) {
+        QObject::disconnect(lineEdit, SIGNAL(textChanged(QString)), this, ownTextSlot);
+        QObject::connect(lineEdit, SIGNAL(textChanged(QString)), this, ownTextSlot);
+    }
 }
 
 void FieldNumberEditBase::setFieldInfo(FieldInfo _fieldInfo)
@@ -573,10 +631,7 @@ void FieldNumberEditBase::setFocusIn(int reason)
     // A refused number comes back as it was typed, to be corrected.
     const QString refused = refusedText;
     if (lineEdit)
-        lineEdit->setText(!refused.isEmpty() ? refused
-                                             : FieldInfo::getFloatFromText(fieldInfo.currentValue.toString(),
-                                                                           viewFormat(fieldInfo))
-                                                   .toString());
+        lineEdit->setText(!refused.isEmpty() ? refused : bareNumber(fieldInfo.currentValue, fieldInfo));
     FieldEdit::setFocusIn(reason);
     setFieldCheckerEnabled(true);
 }
@@ -612,10 +667,16 @@ void FieldNumberEditBase::textChanged(bool reportChange)
     if (!validator || !lineEdit)
         return;
     if (reportChange) {
-        const QVariant current = inFocus ? FieldInfo::getFloatFromText(lineEdit->text(), viewFormat(fieldInfo))
-                                         : fieldInfo.currentValue;
-        if (current != fieldInfo.currentValue)
+        const QVariant current = inFocus ? typedNumber(lineEdit->text(), fieldInfo) : fieldInfo.currentValue;
+        if (differs(current, fieldInfo.currentValue)) {
             setChanged(true);
+            // This report is the text's: the checker's, due after its
+            // interval, would tell the same text again (the form read the
+            // field twice for each change, and ran its change handlers
+            // twice, the second time for nothing changed).
+            if (changesChecker)
+                changesChecker->stopObjectChangeTimerTimeout(lineEdit);
+        }
     }
     followText(lineEdit, slider, validator, fieldInfo, readOnly);
     if (inFocus)

@@ -69,6 +69,8 @@ protected:
 
 private:
     bool integer;
+    // The subclass's text slot (a SLOT() signature).
+    const char *ownTextSlot = nullptr;
     // A number past the range kept in the line edit when the field was
     // left; the value stays the one held before.
     QString refusedText;

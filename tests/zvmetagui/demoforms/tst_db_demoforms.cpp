@@ -138,6 +138,116 @@ private slots:
 
     void cleanup() { closeForms(db); }
 
+    // The price of a goods record typed in its form's price editor (a
+    // money field, numeric(15,2)) and saved with Сохранить: a NULL price
+    // shows nothing and stays NULL when the field is only passed through
+    // and the record saved for its name (it showed 0 and was stored as
+    // 0.00); a price cleared is stored as NULL. Each typed change reaches the
+    // form once (the price editor told each twice, the second time with
+    // nothing changed).
+    void aGoodsPriceIsStoredAsTyped_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("shown");
+        // Keys for the price: "" passes through, "clear" clears it, "+x"
+        // appends x at the end, anything else replaces the whole price.
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("nameAdded");
+        // The reports of the price to the form, -1 not counted.
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a NULL price passed through, the name changed")
+            << 1 << "" << "" << "Q" << 0 << "NULL|ПродуктыQ" << "";
+        QTest::newRow("a NULL price given 5") << 1 << "" << "5" << "" << 1 << "5.00|Продукты" << "";
+        QTest::newRow("a price cleared") << 2 << "120.5" << "clear" << "" << 1 << "NULL|Чай чёрный" << "";
+        QTest::newRow("a cent added") << 2 << "120.5" << "+1" << "" << 1 << "120.51|Чай чёрный" << "";
+    }
+
+    void aGoodsPriceIsStoredAsTyped()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, shown);
+        QFETCH(QString, keys);
+        QFETCH(QString, nameAdded);
+        QFETCH(int, reports);
+        QFETCH(QString, stored);
+        QFETCH(QString, refusal);
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        const auto unrelay = qScopeGuard(relaySaves());
+        const auto restore = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("UPDATE s_content.dict_goods SET name = 'Продукты', price = NULL WHERE id = 1; "
+                                     "UPDATE s_content.dict_goods SET name = 'Чай чёрный', price = 120.50 WHERE id = 2"));
+        });
+        ObjectWidget *form = nullptr;
+        BaseController *controller =
+            shownRecordForm(table(QStringLiteral("Номенклатура"), "dict_table"), DBSerial(id), QSize(900, 600), &form);
+        QVERIFY(form && controller && controller->getMainDataSource());
+        BaseDataSource *source = controller->getMainDataSource();
+        QLineEdit *price = nullptr;
+        QLineEdit *name = nullptr;
+        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
+            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Цена"))
+                    price = qobject_cast<QLineEdit *>(edit->focusWidget());
+                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Наименование"))
+                    name = qobject_cast<QLineEdit *>(edit->focusWidget());
+            }
+        }
+        QVERIFY(price && name);
+        QCOMPARE(price->text(), shown);
+        int priceReports = 0;
+        const QMetaObject::Connection counting =
+            connect(source, QOverload<QString, QVariantMap, QVariantMap>::of(&BaseDataSource::dataChanged), this,
+                    [&priceReports](const QString &, const QVariantMap &, const QVariantMap &now) {
+                        if (now.value(QStringLiteral("fma")).toString() == QStringLiteral("Цена"))
+                            ++priceReports;
+                    });
+        const auto uncount = qScopeGuard([counting]() { disconnect(counting); });
+        QTest::mouseClick(price, Qt::LeftButton, Qt::NoModifier, QPoint(price->width() - 4, price->height() / 2));
+        QTRY_VERIFY(price->hasFocus());
+        // In focus the bare number, nothing for no price.
+        QCOMPARE(price->text(), shown);
+        if (keys == QStringLiteral("clear")) {
+            price->selectAll();
+            QTest::keyClick(price, Qt::Key_Delete);
+        } else if (keys.startsWith(QLatin1Char('+'))) {
+            QTest::keyClick(price, Qt::Key_End);
+            QTest::keyClicks(price, keys.mid(1));
+        } else if (!keys.isEmpty()) {
+            price->selectAll();
+            QTest::keyClicks(price, keys);
+        }
+        QTest::keyClick(price, Qt::Key_Tab);
+        QTRY_VERIFY(!price->hasFocus());
+        if (!nameAdded.isEmpty()) {
+            QTest::mouseClick(name, Qt::LeftButton, Qt::NoModifier, QPoint(name->width() - 4, name->height() / 2));
+            QTRY_VERIFY(name->hasFocus());
+            QTest::keyClick(name, Qt::Key_End);
+            QTest::keyClicks(name, nameAdded);
+            QTest::keyClick(name, Qt::Key_Tab);
+            QTRY_VERIFY(!name->hasFocus());
+        }
+        if (keys.isEmpty())
+            QCOMPARE(price->text(), shown);
+        if (reports >= 0)
+            QCOMPARE(priceReports, reports);
+        controller->prepareForSave(false);
+        if (refusal.isEmpty()) {
+            QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        } else {
+            QCOMPARE(messages.errors.size(), 1);
+            QVERIFY2(messages.errors.first().startsWith(refusal), qPrintable(messages.errors.first()));
+        }
+        QCOMPARE(count(QStringLiteral("SELECT COALESCE(price::text, 'NULL') || '|' || name FROM s_content.dict_goods "
+                                      "WHERE id = %1")
+                           .arg(id)),
+                 stored);
+    }
+
     // Lists and records of every kind of table of the demo: dictionaries
     // (with part tables, a virtual part table, a hierarchy), the orders (a
     // function table with its lines) and the stock register.

@@ -12,6 +12,7 @@
 #include "fieldedits/fieldsimpleedits.h"
 
 #include "dbutils.h"
+#include "changeschecker.h"
 #include "guihelper.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QSignalSpy>
 #include <QtTest>
 
 class DbFieldEditEntryTest : public QObject
@@ -286,6 +288,152 @@ private slots:
         QCOMPARE(edit->getValue().toString(), QStringLiteral("7"));
         QVERIFY(edit->isFieldValid());
         QVERIFY2(line->toolTip().contains(QStringLiteral("«Количество»")), qPrintable(line->toolTip()));
+        delete edit;
+    }
+
+    // No number is shown, read and left as no number by every number
+    // editor: a NULL as the database reads it (a typed null) shows
+    // nothing in and out of the field and is no number still when the
+    // field is left; a number cleared is no number, not 0 (the validator's
+    // fix-up made it "0", and a price the user emptied, or a NULL one he
+    // only passed through, was stored as 0). A necessary field left empty
+    // is invalid, an optional one valid.
+    void emptyNumbersStayEmpty_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("typeAlias");
+        QTest::addColumn<QVariant>("held");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("necessary");
+        QTest::addColumn<QString>("stored");
+        const struct
+        {
+            const char *editType;
+            const char *typeAlias;
+            QVariant null;
+        } kinds[] = {{"integer", "ЦелоеЧисло", QVariant(QVariant::Int)},
+                     {"float", "ДробноеЧисло", QVariant(QVariant::Double)},
+                     {"rub", "ДенежнаяСумма", QVariant(QVariant::Double)}};
+        for (const auto &kind : kinds) {
+            QTest::addRow("%s: NULL passed through", kind.editType)
+                << kind.editType << kind.typeAlias << kind.null << "" << false << "";
+            QTest::addRow("%s: an empty text passed through", kind.editType)
+                << kind.editType << kind.typeAlias << QVariant(QString()) << "" << false << "";
+            QTest::addRow("%s: 7 cleared", kind.editType)
+                << kind.editType << kind.typeAlias << QVariant(7) << "" << false << "";
+            QTest::addRow("%s: 7 cleared, necessary", kind.editType)
+                << kind.editType << kind.typeAlias << QVariant(7) << "" << true << "";
+            QTest::addRow("%s: 5 over NULL", kind.editType)
+                << kind.editType << kind.typeAlias << kind.null << "5" << false << "5";
+        }
+    }
+
+    void emptyNumbersStayEmpty()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, typeAlias);
+        QFETCH(QVariant, held);
+        QFETCH(QString, typed);
+        QFETCH(bool, necessary);
+        QFETCH(QString, stored);
+        FieldInfo info = numberField(editType, typeAlias);
+        info.necessaryField = necessary;
+        auto *edit = dynamic_cast<FieldNumberEditBase *>(make(info));
+        QVERIFY(edit);
+        AdvancedLineEdit *line = edit->getLineEdit();
+        FieldInfo given = edit->getFieldInfo();
+        given.currentValue = held;
+        given.currentView = QString();
+        edit->setField(given);
+        const QString heldText = held.isNull() || held.toString().isEmpty() ? QString() : held.toString();
+        QCOMPARE(line->text(), heldText);
+        QCOMPARE(edit->getView(), heldText);
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        QCOMPARE(line->text(), heldText);
+        line->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(line, Qt::Key_Delete);
+        else
+            zvfieldeditstest::typeText(line, typed);
+        leave(edit, line);
+        QCOMPARE(line->text(), stored);
+        QCOMPARE(edit->getView(), stored);
+        const QVariant value = edit->getValue();
+        if (stored.isEmpty())
+            QVERIFY2(value.isNull() || value.toString().isEmpty(), qPrintable(value.toString()));
+        else
+            QCOMPARE(value.toString(), stored);
+        QCOMPARE(edit->isFieldValid(), !(necessary && stored.isEmpty()));
+        QVERIFY(FieldEdit::saveRefusals({edit}).isEmpty());
+        delete edit;
+    }
+
+    // Each change typed into a number editor is reported to the form
+    // once: a decimal editor tells a differing number at once, and the
+    // checker's report of the same text, due after its pause, is not told
+    // again (each key of a price reached the form twice, the second time
+    // with nothing changed). A number typed back to the held one is
+    // reported too, by the checker (the form then knows the field is as
+    // held). The pending reports are let out as the field is left.
+    void eachTypedChangeIsReportedOnce_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("typeAlias");
+        // Key bursts typed one after the other (the field then left), and
+        // the reports each burst is told by, counted after the field was
+        // left for the last.
+        QTest::addColumn<QStringList>("bursts");
+        QTest::addColumn<int>("reports");
+        // A whole-number editor reports through the checker only: once per
+        // burst.
+        QTest::newRow("integer, one key") << "integer" << "ЦелоеЧисло" << QStringList{"1"} << 1;
+        QTest::newRow("integer, two bursts") << "integer" << "ЦелоеЧисло" << QStringList{"1", "2"} << 2;
+        for (const char *editType : {"float", "rub"}) {
+            const char *type = QLatin1String(editType) == QLatin1String("rub") ? "ДенежнаяСумма" : "ДробноеЧисло";
+            QTest::addRow("%s, one key", editType) << editType << type << QStringList{"1"} << 1;
+            // Every key that makes another number is told at once.
+            QTest::addRow("%s, two keys in one burst", editType) << editType << type << QStringList{"12"} << 2;
+            QTest::addRow("%s, two bursts", editType) << editType << type << QStringList{"1", "2"} << 2;
+            // 7 → 71 → 7 (Backspace): the way back to the held number is
+            // the checker's report.
+            QTest::addRow("%s, typed and taken back", editType)
+                << editType << type << QStringList{"1", "\b"} << 2;
+        }
+    }
+
+    void eachTypedChangeIsReportedOnce()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, typeAlias);
+        QFETCH(QStringList, bursts);
+        QFETCH(int, reports);
+        ChangesChecker checker;
+        checker.setObjectChangeTimerInterval(30);
+        FieldInfo info = numberField(editType, typeAlias);
+        auto *edit = dynamic_cast<FieldNumberEditBase *>(
+            FieldEditCreator::createFieldEdit(info, &checker, m_host));
+        QVERIFY(edit);
+        m_host->layout()->addWidget(edit->widget());
+        zvfieldeditstest::showValue(edit, 7);
+        checker.setHaveChanged(false);
+        QSignalSpy told(&checker, SIGNAL(changed(bool,QString,QString)));
+        AdvancedLineEdit *line = edit->getLineEdit();
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->deselect();
+        line->end(false);
+        for (const QString &burst : bursts) {
+            const int before = told.count();
+            if (burst == QLatin1String("\b"))
+                QTest::keyClick(line, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(line, burst);
+            // Each burst is told before the next one starts.
+            QTRY_VERIFY(told.count() > before);
+        }
+        leave(edit, line);
+        QCOMPARE(told.count(), reports);
         delete edit;
     }
 
