@@ -89,6 +89,18 @@ void BaseController::prepareForSave(bool isForceSave)
         markTaken = false;
     };
     const auto putBackOnReturn = qScopeGuard(putBackMark);
+    // An editor whose typed value can't be saved stops the save first:
+    // saving on would keep the stored value and drop what was typed. So it
+    // does where nothing else changed: the refused text leaves the held
+    // value, and the save said nothing and stored nothing.
+    if (mainDataSource && rootWidget) {
+        const QStringList refusals = FieldEdit::saveRefusals(zvcontroller::fieldEditsOf(rootWidget.data()));
+        if (!refusals.isEmpty()) {
+            ZV_LOG(Log::ObjectsData) << "BaseController::Save refused by the field editors" << refusals;
+            systemUtils->showWarningMessage(refusals.join(QLatin1Char('\n')));
+            return;
+        }
+    }
     if (!formHasChanges() && !isForceSave) {
         lastSaveOk = true;
         // Nothing left to store (an earlier "Сохранить" stored it): the
@@ -101,15 +113,7 @@ void BaseController::prepareForSave(bool isForceSave)
     if (mainDataSource) {
         if (!rootWidget)
             return;
-        // An editor whose typed value can't be saved stops the save first:
-        // saving on would keep the stored value and drop what was typed.
         const QList<FieldEdit *> edits = zvcontroller::fieldEditsOf(rootWidget.data());
-        const QStringList refusals = FieldEdit::saveRefusals(edits);
-        if (!refusals.isEmpty()) {
-            ZV_LOG(Log::ObjectsData) << "BaseController::Save refused by the field editors" << refusals;
-            systemUtils->showWarningMessage(refusals.join(QLatin1Char('\n')));
-            return;
-        }
         QDateTime stored;
         if (!mainDataSource->checkBuffered()) {
             if (!mainDataSource->getObjectDataUnitForQueries())
@@ -589,11 +593,17 @@ int BaseController::execAcceptDialog(bool canCancel)
     if (mainController)
         return mainController->execAcceptDialog(canCancel);
     reportPendingFieldEdits(getRootObject());
-    if (!formHasChanges() || readOnly)
+    // A typed text a field refuses is a change the close would lose: it
+    // leaves the field's held value, so the form alone counted as
+    // unchanged and closed without a word.
+    const bool refusedText =
+        rootWidget && !FieldEdit::saveRefusals(zvcontroller::fieldEditsOf(rootWidget.data())).isEmpty();
+    if ((!formHasChanges() && !refusedText) || readOnly)
         return 0;
     // A new record counts as changed from the start (it can be saved as it
     // is); nobody typed into it, so closing it loses nothing.
-    if (mainDataSource && mainDataSource->getObjectInfo().objectId == 0 && (!changedSinceShown || !undoLeavesChanges()))
+    if (!refusedText && mainDataSource && mainDataSource->getObjectInfo().objectId == 0
+        && (!changedSinceShown || !undoLeavesChanges()))
         return 0;
     QString caption = getItemCaption();
     if (!caption.isEmpty())

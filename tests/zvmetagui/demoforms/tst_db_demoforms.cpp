@@ -142,7 +142,10 @@ private slots:
     // money field, numeric(15,2)) and saved with Сохранить: a NULL price
     // shows nothing and stays NULL when the field is only passed through
     // and the record saved for its name (it showed 0 and was stored as
-    // 0.00); a price cleared is stored as NULL. Each typed change reaches the
+    // 0.00); a price cleared is stored as NULL; a third decimal is refused
+    // whole and named by Сохранить, nothing of it stored (the save said
+    // nothing, as the record held no other change), and Закрыть asks
+    // before the typed price is lost. Each typed change reaches the
     // form once (the price editor told each twice, the second time with
     // nothing changed).
     void aGoodsPriceIsStoredAsTyped_data()
@@ -162,6 +165,8 @@ private slots:
         QTest::newRow("a NULL price given 5") << 1 << "" << "5" << "" << 1 << "5.00|Продукты" << "";
         QTest::newRow("a price cleared") << 2 << "120.5" << "clear" << "" << 1 << "NULL|Чай чёрный" << "";
         QTest::newRow("a cent added") << 2 << "120.5" << "+1" << "" << 1 << "120.51|Чай чёрный" << "";
+        QTest::newRow("a third decimal") << 2 << "120.5" << "120.512" << "" << -1 << "120.50|Чай чёрный"
+                                         << "Цена: «120.512» — больше знаков после запятой, чем хранит поле";
     }
 
     void aGoodsPriceIsStoredAsTyped()
@@ -246,6 +251,14 @@ private slots:
                                       "WHERE id = %1")
                            .arg(id)),
                  stored);
+        if (!refusal.isEmpty()) {
+            // Закрыть: asked, "Нет" closes.
+            messages.answer = 1;
+            QCOMPARE(controller->execAcceptDialog(true), 1);
+            QCOMPARE(messages.questions.size(), 1);
+            QVERIFY2(messages.questions.first().startsWith(QStringLiteral("Сохранить изменения")),
+                     qPrintable(messages.questions.first()));
+        }
     }
 
     // Lists and records of every kind of table of the demo: dictionaries
