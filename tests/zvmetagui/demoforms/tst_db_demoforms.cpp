@@ -261,6 +261,83 @@ private slots:
         }
     }
 
+    // The price of an order's line typed in its cell in place (the line
+    // table's price editor): a NULL price shows nothing in the cell's
+    // editor and stays NULL when the cell is passed through; a price
+    // cleared is stored as NULL, a price typed over NULL as typed (the
+    // cell's editor showed 0 and the line was stored with 0.00).
+    void aLinesPriceIsStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("held");
+        // "" passes through, "clear" clears the price, else typed over it.
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a NULL price passed through") << "NULL" << "" << "NULL";
+        QTest::newRow("a NULL price given 7") << "NULL" << "7" << "7.00";
+        QTest::newRow("a price cleared") << "10.00" << "clear" << "NULL";
+    }
+
+    void aLinesPriceIsStoredAsTyped()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, keys);
+        QFETCH(QString, stored);
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        const auto unrelay = qScopeGuard(relaySaves());
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+            "VALUES (82, 'З-0082', DATE '2026-02-01', 1, false); "
+            "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+            "VALUES (82, 1, 2, 1, %1)").arg(held)));
+        const auto drop = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DELETE FROM s_content.part_order_lines WHERE link = 82; "
+                                     "DELETE FROM s_content.func_orders WHERE id = 82"));
+        });
+        ObjectWidget *form = nullptr;
+        BaseController *controller =
+            shownRecordForm(table(QStringLiteral("Заказы"), "function_table"), 82, QSize(900, 600), &form);
+        QVERIFY(form && controller && controller->getMainDataSource());
+        PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+        QVERIFY(part && part->getTable());
+        BaseTable *lines = part->getTable();
+        QCOMPARE(lines->model()->rowCount(), 1);
+        lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+        lines->editRow(0);
+        QVERIFY(lines->isInDirectEditing());
+        FieldEdit *price = nullptr;
+        for (const FieldEditPointer &pointer : lines->getFieldEdits()) {
+            auto *edit = qobject_cast<FieldEdit *>(pointer);
+            if (edit && edit->getFieldMetaAlias() == QStringLiteral("Цена"))
+                price = edit;
+        }
+        QVERIFY(price);
+        auto *line = qobject_cast<QLineEdit *>(price->focusWidget());
+        QVERIFY(line);
+        QCOMPARE(line->text(), held == QLatin1String("NULL") ? QString() : QStringLiteral("10"));
+        line->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(line->hasFocus());
+        QCOMPARE(line->text(), held == QLatin1String("NULL") ? QString() : QStringLiteral("10"));
+        line->selectAll();
+        if (keys == QLatin1String("clear"))
+            QTest::keyClick(line, Qt::Key_Delete);
+        else if (!keys.isEmpty())
+            QTest::keyClicks(line, keys);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QTRY_VERIFY(!line->hasFocus());
+        QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
+        // The order's number changed too, and the record saved whatever
+        // the line holds.
+        putField(controller->getMainDataSource(), "Номер", QStringLiteral("З-0082Q"), QStringLiteral("З-0082Q"));
+        controller->forceSave();
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        QCOMPARE(count(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 82")), QStringLiteral("З-0082Q"));
+        QCOMPARE(count(QStringLiteral("SELECT COALESCE(price::text, 'NULL') FROM s_content.part_order_lines "
+                                      "WHERE link = 82")),
+                 stored);
+    }
+
     // Lists and records of every kind of table of the demo: dictionaries
     // (with part tables, a virtual part table, a hierarchy), the orders (a
     // function table with its lines) and the stock register.
