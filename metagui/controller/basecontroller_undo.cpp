@@ -156,6 +156,9 @@ bool BaseController::fieldReportAddsNoEntry(BaseDataSource *source, const QStrin
     }
     dataChangesPos = dataChanges.size() - 1;
     source->undoReportKept();
+    // Back at the stored place, a part line edited and undone before is as
+    // stored too (else the form stayed changed with every value as stored).
+    dropPartsBackAsStored();
     updateDataChanges();
     // The title names the value the field is back at.
     if (readyAndShowing)

@@ -1296,6 +1296,9 @@ private slots:
         // has nothing of before it left to take back.
         QTest::newRow("two letters, one undone, Ctrl+Z") << "qtqtuk" << true;
         QTest::newRow("two letters, one undone, Ctrl+Z, the other undone") << "qtqtuku" << false;
+        // Back at the stored place by the field's own undo, a line edited
+        // and undone before is as stored too.
+        QTest::newRow("a letter, a line edited and undone, Ctrl+Z of the letter") << "qtluk" << false;
     }
 
     void undoneChangesLeaveTheOrderUnchanged()
