@@ -571,7 +571,14 @@ void BaseDataSource::refreshBasement()
         QString valueText;
         if (!field.basementFormula.isEmpty()) {
             ObjectDataUnit *source = useItemsBuffer ? objectDataUnitForQueries.data() : rows;
-            const QVariant value = source->fillBasementValue(field);
+            QVariant value = source->fillBasementValue(field);
+            // The database's sum of no value (the rows hold none, or there
+            // are no rows) is NULL, which shows as an empty number: the
+            // total of nothing is 0. A largest or an average of none stays
+            // empty; a query that failed gives no value at all.
+            if (value.isValid() && value.isNull()
+                && field.basementFormula.trimmed().compare(QLatin1String("SUM"), Qt::CaseInsensitive) == 0)
+                value = QVariant(0);
             valueText = FieldInfo::convertFieldValueForShow(value, value, QVariant(), field);
         }
         texts.insert(field.fieldMetaAlias, QStringLiteral("%1 %2").arg(field.basementText, valueText));

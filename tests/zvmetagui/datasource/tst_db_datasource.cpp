@@ -760,6 +760,58 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A sum over rows that hold no value (the catalogue's groups have no
+    // price) is a total of 0, as a sum over no rows is; a largest or an
+    // average of no value stays empty. (The sum read nothing once an empty
+    // number showed as an empty text.)
+    void basementOfEmptyNumbers_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("sum of none") << "SUM" << "КаталогТоваров.ПризнакГруппы = true" << "Итого: 0";
+        QTest::newRow("sum of no rows") << "SUM" << "КаталогТоваров.Код < 0" << "Итого: 0";
+        QTest::newRow("count of none") << "COUNT" << "КаталогТоваров.ПризнакГруппы = true" << "Итого: 0";
+        QTest::newRow("largest of none") << "MAX" << "КаталогТоваров.ПризнакГруппы = true" << "Итого: ";
+        QTest::newRow("average of none") << "AVG" << "КаталогТоваров.ПризнакГруппы = true" << "Итого: ";
+        QTest::newRow("sum of prices") << "SUM" << "КаталогТоваров.Код IN (6, 7)" << "Итого: 215.5";
+    }
+    void basementOfEmptyNumbers()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, selection);
+        QFETCH(QString, shown);
+        ObjectWidget *form = buildForm(catalogueForm());
+        QVERIFY(form);
+        const auto drop = qScopeGuard([form] { objectGuiHelper->deleteObject(form); });
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        QVERIFY(ds);
+        ds->setObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        form->refreshObject();
+        ObjectDataUnit *rows = ds->getObjectDataUnit();
+        QVERIFY(rows && rows->getDataUnit());
+        const bool showed = rows->getDataUnit()->tableShowBasement;
+        rows->getDataUnit()->tableShowBasement = true;
+        const auto restore = qScopeGuard([rows, showed] {
+            if (rows->getDataUnit())
+                rows->getDataUnit()->tableShowBasement = showed;
+        });
+        ds->select(QStringList{selection}, QList<QueryBindValue>(), QStringList(), QStringList(), QStringLiteral("test"));
+        ds->refresh();
+        QList<FieldInfo> fields = rows->getObjectFields(true);
+        for (FieldInfo &field : fields) {
+            if (field.fieldMetaAlias == QStringLiteral("Цена")) {
+                field.basementText = QStringLiteral("Итого:");
+                field.basementFormula = formula;
+            }
+        }
+        rows->setObjectFields(fields);
+        QSignalSpy basement(ds, SIGNAL(showBasement(QVariantMap)));
+        ds->refreshBasement();
+        QCOMPARE(basement.count(), 1);
+        QCOMPARE(basement.first().first().toMap().value(QStringLiteral("Цена")).toString(), shown);
+    }
+
     void itemsBufferShowsWhatTheBufferHolds()
     {
         ObjectWidget *form = openCatalogue(QStringLiteral("<property name=\"useItemsBuffer\"><bool>true</bool></property>"));
