@@ -140,6 +140,26 @@ QStringList sheetRows(const QString &path)
     return rows;
 }
 
+// The height of each row of a workbook's first sheet, as its "ht" reads.
+QStringList sheetRowHeights(const QString &path)
+{
+    QVector<QPair<QString, QByteArray>> parts;
+    if (!UnZip::readFiles(path, &parts))
+        return {QStringLiteral("<no workbook>")};
+    QStringList heights;
+    for (const auto &part : parts) {
+        if (part.first != QLatin1String("xl/worksheets/sheet1.xml"))
+            continue;
+        QXmlStreamReader xml(part.second);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("row"))
+                heights << xml.attributes().value(QLatin1String("ht")).toString();
+        }
+    }
+    return heights;
+}
+
 } // namespace
 
 // Stands in for the GUI side of the system's messages: answers the
@@ -841,6 +861,33 @@ private slots:
                  (QStringList{expected.first(), QStringLiteral("#1|Продукты|||Да||Продукты"),
                               QStringLiteral("#2|Чай чёрный|Продукты|#120.5|Нет|#120.5|Чай чёрный"),
                               QStringLiteral("#3|Кофе молотый|Продукты|#450|Нет|#450|Кофе молотый")}));
+    }
+
+    // The "Excel (все)" workbook's rows are as high as the page makes them,
+    // 18 points, header and values alike (they came out 72, four times as
+    // high: the page handed the height in points where the workbook reads
+    // the report's units).
+    void workbookRowsAsHighAsThePageGivesThem()
+    {
+        const QString reportId =
+            m_db.query(QStringLiteral("SELECT id FROM s_content.user_reports WHERE alias = 'НоменклатураШирокий'")).value(0);
+        QVERIFY2(!reportId.isEmpty(), "the demo has no wide goods report");
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(), ObjectPropertyList());
+        const auto release = qScopeGuard([&executor] { delete executor.data(); });
+        QCOMPARE(executor->reports().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(executor->reports().first()->pageRendered, 60000);
+        Desk desk;
+        desk.answer = 2;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("goods.xlsx"));
+        desk.fileAnswer = target;
+        executor->on_excelExportAll_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.questions.isEmpty(), 120000);
+        const QStringList heights = sheetRowHeights(target);
+        const QString row = QStringLiteral("18");
+        QCOMPARE(heights, (QStringList{row, row, row, row}));
     }
 
     // The direct mode writes all reports to the caller's file without ever

@@ -5,9 +5,10 @@
 # goes on over a page to the right (the page asked the report object for
 # the print run's page edges). pdfinfo counts the pages, pdftotext finds the
 # first columns' header on the first page and the last columns' on the
-# second, under the title "Номенклатура (продолжение, лист 2)" there, and
-# pdftoppm renders both pages (report-wide-<user>-pdf-1.png, -2.png, beside
-# the page's screenshot report-wide-<user>-page). Writes nothing to the
+# second, under the title "Номенклатура (продолжение, лист 2)" there, each
+# page holding a price column's header with its values, and pdftoppm
+# renders both pages (report-wide-<user>-pdf-1.png, -2.png, beside the
+# page's screenshot report-wide-<user>-page). Writes nothing to the
 # database. Screenshots go to <build>/test-screenshots.
 set -euo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -50,6 +51,21 @@ printedAs() {  # user
   grep -q "повтор" <<< "$second" || fail "$user: the page to the right has not the last columns: $second"
   grep -q "Код" <<< "$second" && fail "$user: the page to the right repeats the first column: $second"
   echo "$user: page 2 begins: $(head -n 3 <<< "$second" | tr '\n' '|')"
+  # A column prints whole on one page, its header with its values: each
+  # page holds as many prices of «Чай чёрный» (120.5) and «Кофе молотый»
+  # (450) as price headers ("Цена", "Цена (повтор)"). Cut at the edge, the
+  # repeated price kept its header on page 1 and its values on page 2.
+  local page text headers value count
+  for page in $(seq 1 "$pages"); do
+    text="$(pdftotext -layout -f "$page" -l "$page" "$pdf" -)"
+    headers="$( (grep -o "Цена" <<< "$text" || true) | wc -l)"
+    for value in 120.5 450; do
+      count="$( (grep -oE "(^|[^0-9.])$value([^0-9]|$)" <<< "$text" || true) | wc -l)"
+      [ "$count" -eq "$headers" ] \
+        || fail "$user: page $page holds $headers price headers and $count prices $value: $text"
+    done
+  done
+
   noErrorBox "$user: pdf"
   ui focus -w "$E" Сформировать || fail "$user: the executor takes no keys"
   xdotool key Escape
