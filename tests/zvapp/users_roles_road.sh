@@ -7,7 +7,11 @@
 # role "Кладовщик", stored at once as his row of the rights. The role's form
 # ("Администрирование → Роли", Кладовщик) lists him among its users. He then
 # logs in with that password to the storekeeper's menu without an error
-# box, and with another password is refused. Last, "ivanov" (a demo user
+# box. The administrator's form of him again: his name changed with the
+# password entries left empty (nobody reads the digest) keeps the stored
+# digest and salt; a new password typed there is stored as a new PBKDF2
+# digest with the old salt cleared, he logs in with it, and his old
+# password is refused. Last, "ivanov" (a demo user
 # without a role) logs in to an empty menu with no more than one box and no
 # "Ошибка разбора запроса". Screenshots go to <build>/test-screenshots
 # (users-roles-*). Runs itself under xvfb-run when no X display is there.
@@ -106,14 +110,65 @@ if grep -q $'^item\tАдминистрирование\t' "$tmp/menu.log"; then 
 noErrorBoxesSince "$loginBoxes" "the new user's login"
 stopProgram
 
-# Another password is refused.
+# The administrator's form of an existing user reads no password (its
+# entries come empty): a change of the name saved with them left empty
+# keeps the stored digest and salt, and he still logs in with his
+# password; a new password typed there is stored as a new digest, the old
+# salt cleared, and he logs in with that one and no more with the old.
+digest0="$(user password_hash)"
+salt0="$(user "coalesce(salt, '')")"
+startAndLogin admin || fail "no login or main window for the second visit"
+menu "Справочники" "Пользователи" || fail "no menu element Справочники → Пользователи"
+ui wait-window "^Пользователи$" -t 30 >/dev/null || fail "the users did not open: $(windows)"
+row="$(rowOf "^Пользователи$" ТаблицаСправочника "Петров Пётр")"
+[ -n "$row" ] || fail "the users' list does not show Петров Пётр"
+ui click-cell -w "^Пользователи$" "$row" 0 ТаблицаСправочника || fail "the new user's row could not be clicked"
+ui press -w "^Пользователи$" Изменить || fail "no command Изменить on the users"
+form="Петров Пётр"
+ui wait-window "$form" -t 30 >/dev/null || fail "the user's form did not open: $(windows)"
+boxes0="$(boxCount)"
+ui focus -w "$form" baseFieldFrame_Наименование || fail "no name field"
+xdotool key ctrl+a BackSpace
+pasteText "Петров Пётр Ильич"
+ui press -w "$form" Сохранить || fail "no command Сохранить on the user's form"
+waitSql "SELECT name FROM s_content.dict_users WHERE login = 'petrov'" "Петров Пётр Ильич" 30 \
+  || fail "the name was not stored (boxes: $(errorBoxText "$boxes0"))"
+noErrorBoxesSince "$boxes0" "the name's save"
+[ "$(user password_hash)" = "$digest0" ] || fail "the form's save changed the digest to \"$(user password_hash)\""
+[ "$(user "coalesce(salt, '')")" = "$salt0" ] || fail "the form's save changed the salt"
+form="Петров Пётр Ильич"
+ui wait-window "$form" -t 20 >/dev/null || fail "the form is not titled with the new name: $(windows)"
+newPassword='Petrov-Pass10'
+ui focus -w "$form" baseFieldFrame_Пароль || fail "the password entry takes no keys"
+xdotool type --delay 40 "$newPassword"
+xdotool key Tab
+xdotool type --delay 40 "$newPassword"
+ui press -w "$form" Сохранить || fail "no command Сохранить for the new password"
+waitSql "SELECT password_hash <> '$digest0' FROM s_content.dict_users WHERE login = 'petrov'" t 30 \
+  || fail "the new password was not stored (boxes: $(errorBoxText "$boxes0"))"
+noErrorBoxesSince "$boxes0" "the new password's save"
+case "$(user password_hash)" in
+  'pbkdf2-sha256$'*) ;;
+  *) fail "the new password is stored as \"$(user password_hash)\", not a digest" ;;
+esac
+[ "$(user "coalesce(salt, '')")" = "" ] || fail "the old salt stayed beside the new digest"
+shot "users-roles-new-password"
+ui press -w "$form" Закрыть || fail "no command Закрыть on the user's form"
+closeBoxesNo
+ui wait-gone "$form" -t 20 || fail "the user's form did not close"
+stopProgram
+startAndLogin petrov "$newPassword" || fail "the user could not log in with the new password (boxes: $(errorBoxText 0))"
+noErrorBoxesSince "$loginBoxes" "the login with the new password"
+stopProgram
+
+# Another password is refused: his old one.
 : > "$tmp/menu.log"
 loginBoxes="$(boxCount)"
 bash "$src/scripts/run.sh" >> "$tmp/app.log" 2>&1 &
 pid=$!
 ui wait-window "^Вход в комплекс$" -t 120 >/dev/null || fail "no login window"
 ui focus -w "^Вход в комплекс$" ПолеВводаПароля || fail "no password field in the login window"
-xdotool type --delay 30 "demo-Pass7"
+xdotool type --delay 30 "$password"
 ui focus -w "^Вход в комплекс$" ПолеВводаЛогина || fail "no login field in the login window"
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 petrov
