@@ -3,6 +3,7 @@
 #include "basebusinesslogic.h"
 #include "businesslogichelper.h"
 #include "datahelper.h"
+#include "dbthreadpool.h"
 #include "dbutils.h"
 #include "dbutilsproxy.h"
 #include "exportimporthelper.h"
@@ -42,6 +43,9 @@ const QString dbErrorText = QStringLiteral("Ошибка соединения с
 const QString dbErrorInformative =
     QStringLiteral("Проверьте параметры подключения к базе данных, имя и пароль пользователя");
 const QString cancelledLog = QStringLiteral("BaseAppController::User cancelled login");
+// How long a program's end waits for the database threads (a statement
+// of another thread still running on the server, at most).
+constexpr int endThreadsMsecs = 10000;
 
 void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -237,6 +241,14 @@ bool BaseAppController::destroyFinished()
     if (dbUtils)
         dbUtils->closeDB(DBUtils::defaultConnectionName);
     return true;
+}
+
+bool BaseAppController::endThreads()
+{
+    // A connection's thread still running its event loop when the
+    // application object goes meets that object half destroyed: the host
+    // crashed now and then at its orderly end, after its last log line.
+    return !dbThreadPool || dbThreadPool->endThreads(endThreadsMsecs);
 }
 
 void BaseAppController::execAction(QString action, QVariantMap params)

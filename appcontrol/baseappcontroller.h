@@ -45,6 +45,11 @@ public:
     virtual bool executeSubscriptionsAfterAppInit();
     virtual bool destroy();
     virtual bool destroyFinished();
+    // A program's last step once its controller is done (after destroy, or
+    // after a refused start): the database connections still open are
+    // closed and every connection's thread has ended before the application
+    // object goes. False when one did not end in time (logged).
+    bool endThreads();
     virtual void execAction(QString action, QVariantMap params);
     virtual bool checkSettings();
     virtual void loadSettings(QString name);

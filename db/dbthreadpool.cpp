@@ -7,6 +7,7 @@
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QReadWriteLock>
 #include <QSqlDriver>
@@ -188,6 +189,45 @@ void DBThreadPool::finishDBOperation(DBOperationPointer operation)
     // that owns its driver; removing the name here again could remove a
     // connection that another thread has meanwhile opened under it.
     QTimer::singleShot(0, connection.data(), &QThread::quit);
+}
+
+bool DBThreadPool::endThreads(int msecs)
+{
+    QStringList open;
+    {
+        QMutexLocker locker(&m_connectionsMutex);
+        open = m_connections.keys();
+    }
+    // Closed on their own threads as any close is, which then tells each
+    // thread to end.
+    if (dbUtils) {
+        for (const QString &name : qAsConst(open))
+            dbUtils->closeDB(name);
+    }
+    QList<QSharedPointer<DBConnection>> ending;
+    QList<QSharedPointer<DBConnection>> left;
+    {
+        QMutexLocker locker(&m_connectionsMutex);
+        ending = m_closing;
+        left = m_connections.values();
+    }
+    // Without DBUtils nothing closed them: their threads are told to end.
+    for (const QSharedPointer<DBConnection> &connection : qAsConst(left)) {
+        connection->markClosing();
+        QTimer::singleShot(0, connection.data(), &QThread::quit);
+        ending.append(connection);
+    }
+    const QDeadlineTimer deadline(msecs);
+    bool ended = true;
+    for (const QSharedPointer<DBConnection> &connection : qAsConst(ending)) {
+        // A thread never started returns at once.
+        if (!connection->wait(deadline)) {
+            ZV_LOG(Log::ErrorMessages) << "DBThreadPool::Connection thread did not end"
+                                       << zvdbConnectionLogName(connection->getConnectionName());
+            ended = false;
+        }
+    }
+    return ended;
 }
 
 QSqlDatabase DBThreadPool::getDb(const QString &connectionName)

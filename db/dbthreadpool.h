@@ -39,6 +39,13 @@ public:
     DBUtilsDriverCreator *getDriverCreator(const QString &driverName) const;
     bool hasDriverCreator(const QString &driverName) const;
 
+    // A program's end: closes the connections still open and waits until
+    // every connection's thread has ended, msecs at most in all. A thread
+    // still running its event loop when the application object goes meets
+    // that object half destroyed (the program crashes at its orderly end).
+    // False when a thread did not end in time.
+    bool endThreads(int msecs);
+
     // Destroys an operation once no worker can be looking at it any more:
     // its worker checks the guarded pointer before it runs the operation,
     // so the check and the destruction are serialised.

@@ -94,9 +94,23 @@ inline bool quitOnTermination(QCoreApplication &app)
     return true;
 }
 
+// A controller with threads of its own (the database connections' ones)
+// ends them here, before the application object goes; one without has
+// nothing to end.
+template <typename Controller>
+auto endThreads(Controller &controller, int) -> decltype(controller.endThreads(), void())
+{
+    controller.endThreads();
+}
+
+template <typename Controller>
+void endThreads(Controller &, long)
+{
+}
+
 // The controller's run: 1 when init fails (nothing else runs), otherwise
 // the event loop's code; destroy follows the loop in either case of a
-// started controller.
+// started controller. The controller's threads have ended when it returns.
 template <typename Controller>
 int run(QCoreApplication &app, Controller &controller)
 {
@@ -107,10 +121,12 @@ int run(QCoreApplication &app, Controller &controller)
     if (!quitOnTermination(app))
         return 2;
     if (!controller.init()) {
+        endThreads(controller, 0);
         return 1;
     }
     const int code = app.exec();
     controller.destroy();
+    endThreads(controller, 0);
     return code;
 }
 

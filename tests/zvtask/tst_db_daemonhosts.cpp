@@ -1,11 +1,19 @@
 // The daemon host programs out of process, against the demo database on the
 // throwaway server: the task daemon's start-up, a reload on a changed
 // setting, its session among the active users, SIGTERM, and a database
-// that is down; the mail daemon's host started and ended the same way.
+// that is down; the mail daemon's host started and ended the same way. In
+// process, the hosts' shared run with a controller that opens a database
+// connection: no connection's thread is left running when it returns.
 
 #include "freeport.h"
 #include "platformtestenv.h"
 #include "testdatabase.h"
+
+#include "baseappcontroller.h"
+#include "dbconnection.h"
+#include "dbthreadpool.h"
+#include "dbutils.h"
+#include "hostprogram.h"
 
 #include <QFile>
 #include <QProcess>
@@ -20,6 +28,47 @@ namespace {
 // Error, application and ordinary messages.
 const QString logLevel = QString::number(0x00070000);
 
+const QString hostConnection = QStringLiteral("hostEnd");
+
+// A host's controller whose start opens a database connection of its own
+// (to the database given; one the server refuses leaves the connection's
+// thread running all the same) and then succeeds, raising SIGTERM for the
+// loop to end on, or is refused; its destroy closes the connection.
+class ConnectionController : public BaseAppController
+{
+public:
+    ConnectionController(const QString &database, bool startSucceeds)
+        : BaseAppController(QStringLiteral("1.2.0"), QStringLiteral("1"), QStringLiteral("ZVTest"),
+                            QStringLiteral("zvhostend"), QStringLiteral("s_content_meta")),
+          database(database),
+          startSucceeds(startSucceeds)
+    {
+    }
+
+    bool init() override
+    {
+        opened = zvtest::openConnection(database, hostConnection, &error);
+        thread = dbThreadPool->connectionFor(hostConnection);
+        if (startSucceeds)
+            ::raise(SIGTERM);
+        return startSucceeds;
+    }
+
+    bool destroy() override
+    {
+        destroyed = true;
+        dbUtils->closeDB(hostConnection);
+        return true;
+    }
+
+    const QString database;
+    const bool startSucceeds;
+    bool opened = false;
+    QString error;
+    bool destroyed = false;
+    QSharedPointer<DBConnection> thread;
+};
+
 } // namespace
 
 class TestDaemonHosts : public QObject
@@ -31,6 +80,8 @@ private slots:
     void runsReloadsAndEndsOnSigterm();
     void databaseDown();
     void mailDaemonHost();
+    void runEndsTheDatabaseThreads_data();
+    void runEndsTheDatabaseThreads();
 
 private:
     QStringList arguments(int port, const QString &logFile) const;
@@ -154,6 +205,42 @@ void TestDaemonHosts::mailDaemonHost()
     QCOMPARE(host.exitCode(), 1);
     QVERIFY(log(dir.filePath(QStringLiteral("maildown.log")))
                 .contains(QStringLiteral("DBMailDaemonBaseController::Can't login to database, exiting...")));
+}
+
+void TestDaemonHosts::runEndsTheDatabaseThreads_data()
+{
+    QTest::addColumn<bool>("realDatabase");
+    QTest::addColumn<bool>("startSucceeds");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("ended by SIGTERM") << true << true << 0 << true;
+    // A start refused after the login (a user not allowed, a port taken):
+    // the connection is still open when run returns.
+    QTest::newRow("start refused, connection open") << true << false << 1 << true;
+    QTest::newRow("login refused") << false << false << 1 << false;
+}
+
+void TestDaemonHosts::runEndsTheDatabaseThreads()
+{
+    QFETCH(bool, realDatabase);
+    QFETCH(bool, startSucceeds);
+    QFETCH(int, code);
+    QFETCH(bool, opened);
+    zvtest::initCoreGlobals(0);
+    ConnectionController controller(realDatabase ? db.name() : db.name() + QStringLiteral("_missing"), startSucceeds);
+    const mode_t mask = ::umask(0);
+    const int result = zvhost::run(*QCoreApplication::instance(), controller);
+    ::umask(mask);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    QCOMPARE(result, code);
+    QVERIFY2(controller.opened == opened, qPrintable(controller.error));
+    QCOMPARE(controller.destroyed, startSucceeds);
+    QVERIFY(controller.thread);
+    // Ended, not about to end: what is left of it would run on into the
+    // application object's destruction.
+    QVERIFY(controller.thread->isFinished());
+    QVERIFY(!dbThreadPool->connectionFor(hostConnection));
 }
 
 QTEST_GUILESS_MAIN(TestDaemonHosts)
