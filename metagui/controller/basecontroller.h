@@ -281,6 +281,9 @@ private:
     // and the field's later ones go).
     bool fieldReportAddsNoEntry(BaseDataSource *source, const QString &caption, const QVariantMap &oldData,
                                const QVariantMap &newData);
+    // A field's report from its latest change that only marked its value
+    // refused: that change takes this report's new value (true).
+    bool joinsRefusalReport(BaseDataSource *source, const QString &caption, int latest, const QVariantMap &newData);
     // onShowList and onShowAllItems: the list selection below the root.
     void showListSelection(bool show, bool withRootChildren);
     // The name of the form geometry setting; empty when the form keeps none.

@@ -141,7 +141,7 @@ bool BaseController::fieldReportAddsNoEntry(BaseDataSource *source, const QStrin
         }
     }
     if (from < 0)
-        return false;
+        return joinsRefusalReport(source, caption, fieldChanges.first(), newData);
     ZV_LOG(Log::ObjectsData) << "BaseController::Data change takes back the field's changes" << caption << "from"
                              << from;
     // A new change: what could be redone goes, as for any other.
@@ -163,6 +163,36 @@ bool BaseController::fieldReportAddsNoEntry(BaseDataSource *source, const QStrin
     // The title names the value the field is back at.
     if (readyAndShowing)
         fillItemCaption();
+    return true;
+}
+
+bool BaseController::joinsRefusalReport(BaseDataSource *source, const QString &caption, int latest,
+                                        const QVariantMap &newData)
+{
+    // The field's latest change that only marked its value refused (the
+    // first key of a date typed, while its text is no date yet, is reported
+    // at once with the held date, refused) and this report from there are
+    // one change, in that change's place: from the value as it was taken. Kept
+    // apart, "Отменить" gave the field its value marked refused; the editor,
+    // showing the value, then told the record the refused text it still
+    // showed, so the record kept the undone date while the field showed the
+    // stored one, and a save stored the undone date.
+    DataChange &change = dataChanges[latest];
+    const QString cvl = QStringLiteral("cvl");
+    const QString valid = QStringLiteral("valid");
+    if (change.oldData.value(cvl) != change.newData.value(cvl)
+        || !change.oldData.value(valid, true).toBool() || change.newData.value(valid, true).toBool())
+        return false;
+    ZV_LOG(Log::ObjectsData) << "BaseController::Data change joins the field's refused value" << caption;
+    if (dataChangesPos < dataChanges.size() - 1) {
+        if (storedChangesPos > dataChangesPos)
+            storedChangesLost = true;
+        dataChanges.erase(dataChanges.begin() + dataChangesPos + 1, dataChanges.end());
+    }
+    dataChanges[latest].caption = caption;
+    dataChanges[latest].newData = newData;
+    source->undoReportKept();
+    updateDataChanges();
     return true;
 }
 

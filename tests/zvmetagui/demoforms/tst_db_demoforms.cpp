@@ -1242,9 +1242,12 @@ private slots:
     // letter typed at the end of "Номер", reported, and taken back by the
     // field's own Ctrl+Z before leaving it, q a letter typed into "Номер"
     // (clicked at the end of its text when it has no focus) and reported,
-    // k Ctrl+Z in "Номер" (clicked likewise), t Tab out of "Номер"; a
+    // k Ctrl+Z in "Номер" (clicked likewise), t Tab out of "Номер", D a
+    // date typed into "Дата" as a user types it (its first key reported at
+    // once, while the text is no date yet, the rest after the pause), p its
+    // first key alone, P the rest of it (after p); a
     // number before a step repeats it. The form unchanged holds the stored
-    // number.
+    // number and date, on screen and in its record.
     void undoneChangesLeaveTheOrderUnchanged_data()
     {
         QTest::addColumn<QString>("steps");
@@ -1299,6 +1302,14 @@ private slots:
         // Back at the stored place by the field's own undo, a line edited
         // and undone before is as stored too.
         QTest::newRow("a letter, a line edited and undone, Ctrl+Z of the letter") << "qtluk" << false;
+        // The date's first report holds the stored date, refused (the text
+        // is no date yet): undone, the date is as stored in the field and in
+        // the record, and a save stores it so.
+        QTest::newRow("a date typed key by key, undone") << "Du" << false;
+        QTest::newRow("a date typed key by key, undone, saved") << "Dus" << false;
+        QTest::newRow("a date typed key by key, undone, redone") << "Dur" << true;
+        QTest::newRow("a date begun, a number, the date ended, both undone") << "pnPuu" << false;
+        QTest::newRow("a date begun, a number, the date ended, one undone") << "pnPu" << true;
     }
 
     void undoneChangesLeaveTheOrderUnchanged()
@@ -1346,6 +1357,7 @@ private slots:
             return nullptr;
         };
         QSignalSpy titles(controller, SIGNAL(showItemCaption(QString)));
+        QSignalSpy reports(order, SIGNAL(dataChanged(QString,QVariantMap,QVariantMap)));
         int typed = 0;
         int quantity = 5;
         int repeat = 0;
@@ -1414,6 +1426,31 @@ private slots:
                     QApplication::sendEvent(date, &out);
                     QTRY_VERIFY(order->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Дата"), 0).toDate()
                                 == QDate(2026, 3, 15));
+                    break;
+                }
+                case 'p':
+                case 'P':
+                case 'D': {
+                    date->setFocus();
+                    QTRY_VERIFY(date->hasFocus());
+                    // The editor puts its cursor at the start once focused.
+                    QTest::qWait(50);
+                    int before = reports.count();
+                    if (step != QLatin1Char('P')) {
+                        date->selectAll();
+                        QTest::keyClicks(date, QStringLiteral("1"));
+                        QTRY_VERIFY(reports.count() > before);
+                        if (step == QLatin1Char('p'))
+                            break;
+                        before = reports.count();
+                    } else {
+                        date->setCursorPosition(1);
+                    }
+                    QTest::keyClicks(date, QStringLiteral("5032026"));
+                    QTRY_VERIFY_WITH_TIMEOUT(reports.count() > before, 10000);
+                    QCOMPARE(date->text(), QStringLiteral("15.03.2026"));
+                    QTRY_COMPARE(order->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Дата"), 0).toDate(),
+                                 QDate(2026, 3, 15));
                     break;
                 }
                 case 'R':
@@ -1489,8 +1526,13 @@ private slots:
         }
         const bool marked = !titles.isEmpty() && titles.last().first().toString().endsWith(QLatin1Char('*'));
         QVERIFY2(marked == changed, qPrintable(titles.isEmpty() ? QString() : titles.last().first().toString()));
-        if (!changed)
+        if (!changed) {
             QCOMPARE(number->text(), count(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 80")));
+            const QString stored = count(QStringLiteral("SELECT to_char(order_date, 'DD.MM.YYYY') FROM s_content.func_orders WHERE id = 80"));
+            QCOMPARE(date->text(), stored);
+            QCOMPARE(order->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("Дата"), 0).toDate(),
+                     QDate::fromString(stored, QStringLiteral("dd.MM.yyyy")));
+        }
         // "Отмена" to the question: the form stays as it is.
         messages.questions.clear();
         messages.answer = 2;
