@@ -11,6 +11,10 @@
 #include <QTextCodec>
 
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +61,88 @@ bool makePrivateDir(const QString &path, bool *madeHere = nullptr)
     if ((st.st_mode & 0077) != 0)
         return ::chmod(native.constData(), 0700) == 0;
     return true;
+}
+
+// The process's temporary directories as this process made them (one per
+// base it was used under): the path and the identity (device, inode) of
+// the directory mkdir made. They go with their content when the process
+// ends normally (main returns, or exit() is called): whatever was written
+// there (reports, received files, exported parts) is this run's and would
+// otherwise stay behind.
+struct OwnTemporaryDir
+{
+    QByteArray path;
+    pid_t pid = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+std::vector<OwnTemporaryDir> ownTemporaryDirs;
+
+// Removes the entries of the open directory fd and closes it. Nothing is
+// followed: a link is removed as a link, and only real directories of
+// this tree are entered.
+void removeEntriesAt(int fd)
+{
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat st;
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            ::fchmodat(fd, name, 0700, 0);
+            const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0)
+                removeEntriesAt(sub);
+            ::unlinkat(fd, name, AT_REMOVEDIR);
+        } else {
+            ::unlinkat(fd, name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+// At the process's normal end: the directories it made go, each when it
+// is still that directory. A forked child that ends through exit() leaves
+// its parent's; a link or another directory put at the place is left.
+void removeOwnTemporaryDirs()
+{
+    const std::vector<OwnTemporaryDir> dirs = std::move(ownTemporaryDirs);
+    ownTemporaryDirs.clear();
+    for (const OwnTemporaryDir &own : dirs) {
+        if (own.pid != ::getpid())
+            continue;
+        const int fd = ::open(own.path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_dev != own.device || st.st_ino != own.inode
+            || st.st_uid != ::geteuid()) {
+            ::close(fd);
+            continue;
+        }
+        removeEntriesAt(fd);
+        ::rmdir(own.path.constData());
+    }
+}
+
+// Remembers the process's directory that getTmpDir has just made.
+void ownTemporaryDirMade(const QString &path)
+{
+    static bool hooked = false;
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0)
+        return;
+    ownTemporaryDirs.push_back({native, ::getpid(), st.st_dev, st.st_ino});
+    if (!hooked)
+        hooked = std::atexit(removeOwnTemporaryDirs) == 0;
 }
 
 bool makeParentPath(const QString &path)
@@ -332,14 +418,18 @@ QString SystemUtils::getTmpDir(bool useTemporarySubDir)
     if (!QDir(dir).exists())
         QDir().mkpath(dir);
     QString sub = globalProjectSettings.getTemporarySubDir();
-    if (!sub.isEmpty() && makePrivateDir(dir + QLatin1Char('/') + sub))
+    bool made = false;
+    if (!sub.isEmpty() && makePrivateDir(dir + QLatin1Char('/') + sub, &made)) {
+        if (made)
+            ownTemporaryDirMade(dir + QLatin1Char('/') + sub);
         return dir + QLatin1Char('/') + sub;
+    }
     if (!sub.isEmpty())
         ZV_LOG(Log::ErrorMessages) << "SystemUtils::Temporary subdir" << sub << "is not this account's own, another is made";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = generateUuid().right(8);
-        bool made = false;
         if (makePrivateDir(dir + QLatin1Char('/') + name, &made) && made) {
+            ownTemporaryDirMade(dir + QLatin1Char('/') + name);
             globalProjectSettings.setTemporarySubDir(name);
             ZV_LOG(Log::Messages) << "SystemUtils::Generated temporary subdir" << name << "from" << dir;
             return dir + QLatin1Char('/') + name;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -375,6 +376,105 @@ private slots:
         QVERIFY(!m_utils.killUniqueTempDir(tmp + "/" + victim));
         QCOMPARE(contentOf(out.filePath(precious)), QByteArray("keep me"));
         QVERIFY(QFileInfo(linkPath).isSymLink());
+    }
+
+    // The process's own temporary directory, with what was written there
+    // (report data among it), goes when the process ends normally; a
+    // directory the process found under a name set beforehand is not its
+    // own and stays, and a forked child's end leaves its parent's.
+    void processDirectoryGoesAtNormalEnd_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("presetName"); // "" for a generated name
+        QTest::addColumn<bool>("presetExists");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("returned from main") << "return" << "" << false << true;
+        QTest::newRow("exit() below main") << "exit" << "" << false << true;
+        QTest::newRow("after a forked child's exit()") << "fork" << "" << false << true;
+        QTest::newRow("used under two bases") << "rebase" << "" << false << true;
+        QTest::newRow("a name set beforehand, made here") << "return" << "given" << false << true;
+        QTest::newRow("a name set beforehand, found there") << "return" << "given" << true << false;
+    }
+    void processDirectoryGoesAtNormalEnd()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, presetName);
+        QFETCH(bool, presetExists);
+        QFETCH(bool, gone);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        if (presetExists) {
+            QVERIFY(QDir().mkdir(base.filePath(presetName)));
+            QVERIFY(QFile::setPermissions(base.filePath(presetName), QFileDevice::Permissions(0x7700)));
+            touch(base.filePath(presetName + "/theirs.txt"), "another process's");
+        }
+        QProcess probe;
+        QStringList args{base.path(), how};
+        if (!presetName.isEmpty())
+            args << presetName;
+        probe.start(QCoreApplication::applicationDirPath() + "/tmpdirprobe", args);
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        const QStringList lines = QString::fromLocal8Bit(probe.readAllStandardOutput()).split('\n');
+        const QString dir = lines.value(0);
+        QCOMPARE(QFileInfo(dir).absolutePath(), base.path());
+        if (!presetName.isEmpty())
+            QCOMPARE(QFileInfo(dir).fileName(), presetName);
+        if (how == "fork")
+            QCOMPARE(lines.value(1), QStringLiteral("kept"));
+        QStringList left = gone ? QStringList() : QStringList{QFileInfo(dir).fileName()};
+        if (how == "rebase") {
+            QCOMPARE(QFileInfo(lines.value(1)).absolutePath(), base.filePath("second"));
+            QVERIFY(!QFileInfo::exists(lines.value(1)));
+            left = QStringList{"second"};
+        }
+        QCOMPARE(QFileInfo::exists(dir), !gone);
+        if (!gone) {
+            QVERIFY(QFileInfo::exists(dir + "/report.txt"));
+            QCOMPARE(contentOf(dir + "/theirs.txt"), QByteArray("another process's"));
+        }
+        // Nothing else under the base is touched.
+        QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), left);
+    }
+
+    // What stands at the directory's place when the process ends is not
+    // the directory it made: a link (to a directory elsewhere) is not
+    // followed, another directory of that name is left.
+    void aDirectoryPutInItsPlaceIsLeft_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link to a directory outside") << true;
+        QTest::newRow("another directory") << false;
+    }
+    void aDirectoryPutInItsPlaceIsLeft()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir base;
+        QTemporaryDir outside;
+        QVERIFY(base.isValid() && outside.isValid());
+        touch(outside.filePath("precious.txt"), "keep me");
+        QProcess probe;
+        probe.start(QCoreApplication::applicationDirPath() + "/tmpdirprobe", {base.path(), "wait"});
+        QVERIFY(probe.waitForReadyRead(30000));
+        const QString dir = QString::fromLocal8Bit(probe.readLine()).trimmed();
+        QVERIFY2(QFileInfo(dir).isDir(), qPrintable(dir));
+        QVERIFY(QDir().rename(dir, dir + "-moved"));
+        if (link) {
+            QVERIFY(QFile::link(outside.path(), dir));
+        } else {
+            QVERIFY(QDir().mkdir(dir));
+            touch(dir + "/report.txt", "put here");
+        }
+        probe.write("\n");
+        probe.closeWriteChannel();
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitCode(), 0);
+        QCOMPARE(contentOf(outside.filePath("precious.txt")), QByteArray("keep me"));
+        if (link)
+            QVERIFY(QFileInfo(dir).isSymLink());
+        else
+            QCOMPARE(contentOf(dir + "/report.txt"), QByteArray("put here"));
     }
 
     void lastDirectoryAndNames()
