@@ -568,6 +568,43 @@ private slots:
             QVERIFY2(price.type() != QVariant::String, price.typeName());
     }
 
+    // A native text is no meta query: the translator keeps nothing from it,
+    // so it runs for the administrator alone. A designer who is none (a role
+    // with the right to change the reports) checks meta queries, which keep
+    // the users' password digests and salts from every reader, and his
+    // native text is refused: it read every digest.
+    void nativeChecksAreTheAdministratorsOnly()
+    {
+        QString error;
+        const QString grant = QStringLiteral(
+            "INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) "
+            "SELECT 2, a.id, 'dict_reports', true FROM s_service.access_actions a "
+            "WHERE a.abbreviation IN ('SELECT', 'UPDATE', 'VIEW', 'EDIT')");
+        const QString revoke = QStringLiteral(
+            "DELETE FROM s_service.access_objects o USING s_service.access_actions a WHERE o.id_action = a.id "
+            "AND o.id_role = 2 AND o.nameentity = 'dict_reports' AND a.abbreviation IN ('SELECT', 'UPDATE', 'VIEW', 'EDIT')");
+        QVERIFY2(m_db.runSql(revoke + QStringLiteral("; ") + grant, &error), qPrintable(error));
+        const auto restore = qScopeGuard([this, revoke] {
+            m_db.runSql(revoke);
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+        });
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QString goods = text("SELECT н.Наименование AS Наименование FROM Номенклатура н");
+        QCOMPARE(frame.executeQuery(goods, QStringLiteral("{}"), 0).value(QStringLiteral("status")).toString(),
+                 QStringLiteral("OK"));
+        const QVariantMap secrets = frame.executeQuery(
+            QStringLiteral("SELECT login, password_hash, salt FROM s_content.dict_users"), QStringLiteral("{}"), 1);
+        QCOMPARE(secrets.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
+        QVERIFY(!secrets.contains(QStringLiteral("views")));
+        QCOMPARE(secrets.value(QStringLiteral("errorText")).toString(),
+                 text("Запрос на языке базы данных проверяет только администратор"));
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        QCOMPARE(frame.executeQuery(QStringLiteral("SELECT name FROM s_content.dict_goods"), QStringLiteral("{}"), 1)
+                     .value(QStringLiteral("status")).toString(),
+                 QStringLiteral("OK"));
+    }
+
     // The check's rows hold a NULL as no value, whatever its column's type:
     // kept as a NULL price the web channel showed the group «Продукты» with a
     // price of 0. A flag and a price that are there keep their types (meta

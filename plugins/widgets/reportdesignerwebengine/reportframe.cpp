@@ -538,6 +538,8 @@ QVariantMap ReportFrame::executeQuery(QString query, QString paramsValuesJSON, i
     QString errorText;
     const QVariantList rows = isNative == 1 ? reportweb::nativeRows(filled, &ok, nullptr, binds)
                                             : reportweb::metaRows(filled, &ok, &errorText, nullptr, binds);
+    if (!ok && isNative == 1 && !reportweb::currentUserMayRunNativeChecks())
+        errorText = reportweb::nativeCheckRefusal();
     if (!ok) {
         QVariantMap answer{{QStringLiteral("status"), QStringLiteral("Error")}};
         if (!errorText.isEmpty())

@@ -216,6 +216,20 @@ bool currentUserMayDesignReports()
                                                   QStringLiteral("UPDATE"));
 }
 
+bool currentUserMayRunNativeChecks()
+{
+    // A native text passes no translator, which is what keeps the users'
+    // password digests and salts from every reader: only the administrator,
+    // who reaches the database's own text in his console anyway, runs one.
+    // A designer's right to change the reports gave every digest to him.
+    return securityHelper && securityHelper->isCurrentUserSuperUser();
+}
+
+QString nativeCheckRefusal()
+{
+    return text("Запрос на языке базы данных проверяет только администратор");
+}
+
 int nativeRowCap()
 {
     return 10000;
@@ -232,8 +246,8 @@ QVariantList nativeRows(const QString &sql, bool *ok, bool *refused, const Query
     if (refused)
         *refused = true;
     QVariantList rows;
-    if (!queryExecutor || !dbUtils || !currentUserMayDesignReports()) {
-        ZV_LOG(Log::ObjectsData) << "reportweb::nativeRows refused: no designer right";
+    if (!queryExecutor || !dbUtils || !currentUserMayRunNativeChecks()) {
+        ZV_LOG(Log::ObjectsData) << "reportweb::nativeRows refused: no administrator";
         return rows;
     }
     // The text runs in a read-only transaction of its own, which is rolled

@@ -65,11 +65,17 @@ QVariantList metaRows(const QString &query, bool *ok, QString *errorText = nullp
 QString queryTextError(const QString &query);
 
 // The current user's right to change reports (the right "UPDATE" on the
-// dictionary "РедакторОтчетов"): native SQL runs only with it.
+// dictionary "РедакторОтчетов").
 bool currentUserMayDesignReports();
 
-// A native SQL text's rows for a page, values as text. Runs only with the
-// designer right, in a READ ONLY transaction of its own with a statement
+// Whether the current user may run a native SQL text (the administrator
+// only: no translator keeps the users' secrets from such a text), and the
+// refusal a page shows to anyone else.
+bool currentUserMayRunNativeChecks();
+QString nativeCheckRefusal();
+
+// A native SQL text's rows for a page, values as text. Runs only for the
+// administrator, in a READ ONLY transaction of its own with a statement
 // timeout, and answers at most rowCap rows. refused is set when the text did
 // not run (no right, a transaction already open).
 QVariantList nativeRows(const QString &sql, bool *ok, bool *refused = nullptr,
