@@ -80,6 +80,11 @@ road_prologue() {  # road name, the script's arguments
   mkdir -p "$shots"
   tmp="$(mktemp -d "/tmp/zvapp-$name.XXXXXX")"
   chmod 755 "$tmp"
+  # The programs' temporary files go below the road's directory, which
+  # the clean-up removes: a program the road leaves running is killed and
+  # does not remove its own.
+  export TMPDIR="$tmp/tmp"
+  mkdir -p "$TMPDIR"
   export XDG_DATA_HOME="$tmp/xdg" ZV_RUN_DATA_DIR="$tmp/cluster" ZV_SKIP_SETUP=1 ZV_SKIP_BUILD=1 \
          ZV_BUILD_DIR="$bin" ZV_DEMO_USERS_PASSWORD="demo-Pass7" \
          ZV_LOG_MESSAGE_BOXES="$tmp/boxes.log" ZV_LOG_MENU="$tmp/menu.log"

@@ -8,7 +8,8 @@
 # file holds the escaped text only); history mode finds a name that is only
 # left in the change history. As the storekeeper, who may not read
 # "Пользователи" although rows there match (psql), the same search shows no
-# hit of that table. Screenshots go to <build>/test-screenshots.
+# hit of that table. The pages go with the program's temporary directory
+# when it ends. Screenshots go to <build>/test-screenshots.
 set -euo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
@@ -111,7 +112,13 @@ grep -q 'dict_table-1002#dict_item-2#on' "$p" || fail "history mode does not fin
 grep -q '<b>Василёк</b>' "$p" || fail "history mode does not highlight the old name"
 noErrorBox "history"
 closeSearch
+# The pages lie in the program's own temporary directory, which goes with
+# the program's end.
+own="$(dirname "$p")"
+[ "$(dirname "$own")" = "$TMPDIR" ] || fail "the page is not in a directory of the program's own: $p"
 stopProgram
+[ "$exitStatus" = 0 ] || fail "the program did not end by itself: $exitStatus"
+[ -d "$own" ] && fail "the program left its temporary directory with the found data: $(ls -A "$own")"
 
 # ---- the storekeeper -------------------------------------------------------------------
 [ "$(sql "SELECT count(*) FROM s_content.dict_users WHERE name ILIKE '%иван%'")" -gt 0 ] || fail "no matching user rows"
