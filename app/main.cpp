@@ -67,6 +67,9 @@ int main(int argc, char *argv[])
             code = app.exec();
             controller.destroy();
         }
+        // The database connections' threads end before the application
+        // object goes, as the hosts' do (docs/zvdb.md "A program's end").
+        controller.endThreads();
     }
     return code;
 }
