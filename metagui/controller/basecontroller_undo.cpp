@@ -140,8 +140,39 @@ bool BaseController::fieldReportAddsNoEntry(BaseDataSource *source, const QStrin
             break;
         }
     }
-    if (from < 0)
-        return joinsRefusalReport(source, caption, fieldChanges.first(), newData);
+    if (from < 0 && joinsRefusalReport(source, caption, fieldChanges.first(), newData))
+        return true;
+    if (from < 0) {
+        // Back at a value one of the field's changes before the stored place
+        // started from (the line edit's own undo takes back letters typed
+        // before a save with those typed after): the field's changes after
+        // the stored place go, and one change from the value stored there to
+        // this one takes their place. Kept as a change from the undone text,
+        // "Отменить" typed that text back.
+        bool beforeStored = false;
+        for (int i = qMin(storedChangesPos, dataChangesPos); i >= 0 && !beforeStored; --i) {
+            const DataChange &change = dataChanges.at(i);
+            beforeStored = change.dataSource == source && field(change.newData) == alias
+                           && !change.oldData.contains(QStringLiteral("dataItem"))
+                           && value(change.oldData) == value(newData);
+        }
+        if (!beforeStored)
+            return false;
+        ZV_LOG(Log::ObjectsData) << "BaseController::Data change takes back the field's changes since the save"
+                                 << caption;
+        const QVariantMap stored = dataChanges.at(fieldChanges.last()).oldData;
+        if (dataChangesPos < dataChanges.size() - 1)
+            dataChanges.erase(dataChanges.begin() + dataChangesPos + 1, dataChanges.end());
+        for (const int i : qAsConst(fieldChanges))
+            dataChanges.removeAt(i);
+        dataChanges.append(DataChange{source, caption, stored, newData});
+        dataChangesPos = dataChanges.size() - 1;
+        source->undoReportKept();
+        updateDataChanges();
+        if (readyAndShowing)
+            fillItemCaption();
+        return true;
+    }
     ZV_LOG(Log::ObjectsData) << "BaseController::Data change takes back the field's changes" << caption << "from"
                              << from;
     // A new change: what could be redone goes, as for any other.

@@ -1309,6 +1309,11 @@ private slots:
         QTest::newRow("a date typed key by key, undone, saved") << "Dus" << false;
         QTest::newRow("a date typed key by key, undone, redone") << "Dur" << true;
         QTest::newRow("a date begun, a number, the date ended, both undone") << "pnPuu" << false;
+        // The line edit's own undo reaches letters typed before a save:
+        // the field is changed from the saved number, and "Отменить" brings
+        // that number back, not the letters undone.
+        QTest::newRow("a letter saved, another, Ctrl+Z of both") << "qsqk" << true;
+        QTest::newRow("a letter saved, another, Ctrl+Z of both, undone") << "qsqku" << false;
         QTest::newRow("a date begun, a number, the date ended, one undone") << "pnPu" << true;
     }
 
