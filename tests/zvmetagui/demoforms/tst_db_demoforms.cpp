@@ -735,6 +735,34 @@ private slots:
     }
 
 private:
+    // The widget that takes the keys of the form's editor of a field, as a
+    // T (nullptr when the form has no such editor or it is no T).
+    template <typename T>
+    static T *fieldWidget(ObjectWidget *form, const QString &alias)
+    {
+        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
+            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == alias)
+                    return qobject_cast<T *>(edit->focusWidget());
+            }
+        }
+        return nullptr;
+    }
+
+    // The form is unchanged: its title has no "*", and Закрыть closes it
+    // without a question or an error.
+    static void closesUnasked(BaseController *controller, const QSignalSpy &titles,
+                              zvbizlogictest::MessageRecorder &messages)
+    {
+        const QString title = titles.isEmpty() ? QString() : titles.last().first().toString();
+        QVERIFY2(!title.endsWith(QLatin1Char('*')), qPrintable(title));
+        messages.answer = 2;
+        QCOMPARE(controller->execAcceptDialog(true), 0);
+        QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join('\n')));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+    }
+
     // Opens "Пересчет остатков", presses its button and answers the
     // window's line.
     QString pressRecalculation(QStringList *errors = nullptr)
@@ -1341,17 +1369,8 @@ private slots:
         QVERIFY(order && part && part->getTable());
         BaseTable *lines = part->getTable();
         QCOMPARE(lines->model()->rowCount(), 2);
-        QLineEdit *number = nullptr;
-        QLineEdit *date = nullptr;
-        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
-            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
-                auto *edit = qobject_cast<FieldEdit *>(pointer);
-                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Номер"))
-                    number = qobject_cast<QLineEdit *>(edit->focusWidget());
-                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Дата"))
-                    date = qobject_cast<QLineEdit *>(edit->focusWidget());
-            }
-        }
+        QLineEdit *number = fieldWidget<QLineEdit>(form, QStringLiteral("Номер"));
+        QLineEdit *date = fieldWidget<QLineEdit>(form, QStringLiteral("Дата"));
         QVERIFY(number && date);
         const auto lineEdit = [lines](const char *alias) -> FieldEdit * {
             for (const FieldEditPointer &pointer : lines->getFieldEdits()) {
@@ -1597,14 +1616,7 @@ private slots:
             shownRecordForm(table(alias, purpose.toLatin1().constData()), DBSerial(id), QSize(900, 600), &form);
         QVERIFY(form && controller && controller->getMainDataSource());
         BaseDataSource *source = controller->getMainDataSource();
-        QLineEdit *line = nullptr;
-        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
-            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
-                auto *edit = qobject_cast<FieldEdit *>(pointer);
-                if (edit && edit->getFieldMetaAlias() == field)
-                    line = qobject_cast<QLineEdit *>(edit->focusWidget());
-            }
-        }
+        QLineEdit *line = fieldWidget<QLineEdit>(form, field);
         QVERIFY(line);
         const QString held = line->text();
         QSignalSpy titles(controller, SIGNAL(showItemCaption(QString)));
@@ -1624,12 +1636,7 @@ private slots:
         QTest::keyClick(line, Qt::Key_Tab);
         QTRY_VERIFY(!line->hasFocus());
         QTRY_VERIFY(!controller->getFeature(QStringLiteral("undo")));
-        const QString title = titles.isEmpty() ? QString() : titles.last().first().toString();
-        QVERIFY2(!title.endsWith(QLatin1Char('*')), qPrintable(title));
-        messages.answer = 2;
-        QCOMPARE(controller->execAcceptDialog(true), 0);
-        QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join('\n')));
-        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        closesUnasked(controller, titles, messages);
     }
 
     // A flag set, the name typed, the flag cleared again: the flag's two
@@ -1646,17 +1653,8 @@ private slots:
             shownRecordForm(table(QStringLiteral("КаталогТоваров"), "dict_table"), 1, QSize(900, 600), &form);
         QVERIFY(form && controller && controller->getMainDataSource());
         ObjectDataUnit *record = controller->getMainDataSource()->getObjectDataUnit();
-        QLineEdit *name = nullptr;
-        QCheckBox *mark = nullptr;
-        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
-            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
-                auto *edit = qobject_cast<FieldEdit *>(pointer);
-                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Наименование"))
-                    name = qobject_cast<QLineEdit *>(edit->focusWidget());
-                if (edit && edit->getFieldMetaAlias() == QStringLiteral("ПометкаУдаления"))
-                    mark = qobject_cast<QCheckBox *>(edit->focusWidget());
-            }
-        }
+        QLineEdit *name = fieldWidget<QLineEdit>(form, QStringLiteral("Наименование"));
+        QCheckBox *mark = fieldWidget<QCheckBox>(form, QStringLiteral("ПометкаУдаления"));
         QVERIFY(name && mark && mark->isEnabled() && !mark->isChecked());
         const QString held = name->text();
         QSignalSpy titles(controller, SIGNAL(showItemCaption(QString)));
@@ -1675,12 +1673,7 @@ private slots:
         QVERIFY(!mark->isChecked());
         QVERIFY(!record->getObjectFieldValue(QStringLiteral("ПометкаУдаления"), 0).toBool());
         QVERIFY(!controller->getFeature(QStringLiteral("undo")));
-        const QString title = titles.isEmpty() ? QString() : titles.last().first().toString();
-        QVERIFY2(!title.endsWith(QLatin1Char('*')), qPrintable(title));
-        messages.answer = 2;
-        QCOMPARE(controller->execAcceptDialog(true), 0);
-        QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join('\n')));
-        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        closesUnasked(controller, titles, messages);
     }
 
     // "Копировать" after a save refused and thrown away: the order's form
@@ -1819,14 +1812,7 @@ private slots:
         BaseController *controller = shownRecordForm(table(QStringLiteral("Заказы"), "function_table"), 0, QSize(900, 600), &form);
         QVERIFY(form && controller && controller->getMainDataSource());
         QCOMPARE(controller->getMainDataSource()->getObjectInfo().objectId, DBSerial(0));
-        QLineEdit *number = nullptr;
-        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
-            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
-                auto *edit = qobject_cast<FieldEdit *>(pointer);
-                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Номер"))
-                    number = qobject_cast<QLineEdit *>(edit->focusWidget());
-            }
-        }
+        QLineEdit *number = fieldWidget<QLineEdit>(form, QStringLiteral("Номер"));
         QVERIFY(number);
         for (const QChar step : steps) {
             switch (step.toLatin1()) {
