@@ -104,6 +104,7 @@ shot "db-choice-copy"
 
 ui focus -w "$login" ПолеВводаПароля || fail "no password field"
 xdotool type --delay 30 demo-Pass7
+typedInto "$login" ПолеВводаПароля 10 || fail "the password field does not hold the password typed"
 ui focus -w "$login" ПолеВводаЛогина || fail "no login field"
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 admin

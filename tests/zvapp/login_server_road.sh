@@ -124,6 +124,7 @@ typeLogin() {  # login password
   ui focus -w "$login" ПолеВводаПароля || fail "no password field"
   xdotool key ctrl+a BackSpace
   xdotool type --delay 30 "$2"
+  typedInto "$login" ПолеВводаПароля "${#2}" || fail "the password field does not hold the password typed"
   ui focus -w "$login" ПолеВводаЛогина || fail "no login field"
   xdotool key ctrl+a BackSpace
   xdotool type --delay 40 "$1"

@@ -144,6 +144,9 @@ for ((i = 0; i < waitPolls / 2; i++)); do
 done
 ui wait-gone "$form" -p 1 || fail "the delivery's form did not close on Escape"
 ui focus -w "^Поставки$" ТаблицаСправочника && xdotool key Escape
+# Closed before the menu is clicked: a held-back Escape would close the
+# menu instead.
+ui wait-gone "^Поставки$" || fail "the deliveries did not close on Escape"
 
 # ---- the connections: address, link, interval and password ---------------------
 connectionBoxes="$(boxCount)"
@@ -166,28 +169,50 @@ link() { sql "SELECT $1 FROM s_content.dict_server_links WHERE id = 1"; }
 # then a good one in both entries (Tab goes to the repetition and selects
 # what it holds). Each save follows the typing at once, before the field's
 # change timer (2 s) hands the text over: the save itself must take it.
-# The entries are password texts: what they hold is not on the bus.
+# The entries are password texts: what they hold is not on the bus, how
+# many characters they hold is. Typed keys pass the accessibility bus's key
+# listeners before an entry gets them and the click on "Сохранить" does
+# not: each entry is waited on until it has the focus and holds what was
+# typed, and the verdict beside them until it tells the entries' state.
+pw=baseFieldFrame_Пароль
+entryHolds() {  # entry (0 the password, 1 its repetition), characters, what
+  ui entry -w "$form" "$pw" --field "$1" --chars "$2" --focused >/dev/null || fail "$3"
+}
+verdictSays() {  # the verdict's text (a pattern), what
+  ui find -w "$form" -r label "~$1" >/dev/null || fail "$2"
+}
 typePasswords() {  # the password, its repetition
-  ui focus -w "$form" baseFieldFrame_Пароль || fail "the password entry takes no keys"
+  ui focus -w "$form" "$pw" || fail "the password entry takes no keys"
   xdotool key ctrl+a
   xdotool type --delay 40 "$1"
+  entryHolds 0 "${#1}" "the password entry does not hold the ${#1} characters typed"
   xdotool key Tab
+  ui entry -w "$form" "$pw" --field 1 --focused >/dev/null || fail "Tab did not take the keys to the repetition"
   xdotool type --delay 40 "$2"
+  entryHolds 1 "${#2}" "the repetition does not hold the ${#2} characters typed"
+  ui entry -w "$form" "$pw" --field 0 --chars "${#1}" >/dev/null \
+    || fail "the password entry no longer holds its ${#1} characters (the repetition's keys went to it?)"
 }
-ui focus -w "$form" baseFieldFrame_Пароль || fail "the password entry takes no keys"
+ui focus -w "$form" "$pw" || fail "the password entry takes no keys"
 xdotool type --delay 40 'Ab1!'
-# The policy's verdict follows the typing (screenshot).
-sleep 0.8
+entryHolds 0 4 "the password entry does not hold the 4 characters typed"
+verdictSays "Не менее 8 символов" "no verdict of the policy on a short password"
 shot "plain-editors-password-short"
 typePasswords 'Secr3t!pass' 'Secr3t!pasz'
+verdictSays "Пароли не совпадают" "no verdict that the entries disagree"
 refusedBoxes="$(boxCount)"
 save false
+ui wait-window "$boxTitles" >/dev/null || fail "no box shown after the save of entries that disagree: $(windows)"
 shot "plain-editors-password-mismatch"
 tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | grep -q "Пароль: пароли не совпадают" \
   || fail "no refusal of entries that disagree: $(tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | boxSummary)"
 [ -z "$(link password)" ] || fail "entries that disagree were saved: $(link password)"
+# The box is on the screen (logged before it shows): answered, and gone
+# before the keys go to the form again.
 closeBoxes 3
+ui wait-gone "$boxTitles" || fail "the refusal's box stayed open"
 typePasswords 'Secr3t!pass' 'Secr3t!pass'
+verdictSays "Пароли совпадают" "no verdict that the entries agree"
 shot "plain-editors-password-good"
 save '[ -n "$(link password)" ]'
 [ -z "$savedBoxes" ] || fail "the connection's save failed: $(echo "$savedBoxes" | boxSummary)"

@@ -448,6 +448,19 @@ reportPdf() {  # page window, path, user
 
 closeBoxes() { ui close-boxes --most "${1:-5}" -t 10 >/dev/null || true; }
 
+# Waits until the field $2 of the window $1 (the one `ui focus` gives the
+# keys) holds $3 characters, within the road's deadline. Typed keys pass the
+# accessibility bus's key listeners before the field gets them; a click, or
+# a focus given through the bus, does not, and comes before the last keys
+# when the bus is slow. A password entry's length is on the bus, its text
+# is not.
+typedInto() {  # window pattern, field name, characters
+  ui entry -w "$1" "$2" --chars "$3" >/dev/null
+}
+
+# Whether the login window's user field shows $1.
+loginFieldHolds() { [ "$(ui text -w "^Вход в комплекс$" ПолеВводаЛогина -p 2 2>/dev/null)" = "$1" ]; }
+
 # Starts the program and logs in as $1 (with the password $2, the demo
 # password when none is given); sets main to the main window's X id and
 # mainTitle to a pattern of its title. The login field is preselected with
@@ -468,9 +481,13 @@ startAndLogin() {
   shot "road-$user-login"
   ui focus -w "^Вход в комплекс$" ПолеВводаПароля || return 1
   xdotool type --delay 30 "$password"
+  # All of it in the password field before the focus moves on.
+  typedInto "^Вход в комплекс$" ПолеВводаПароля "${#password}" || return 1
   ui focus -w "^Вход в комплекс$" ПолеВводаЛогина || return 1
   xdotool key ctrl+a BackSpace
   xdotool type --delay 40 "$user"
+  # The whole name in the field before Войти is clicked.
+  waitUntil "$roadWait" loginFieldHolds "$user" || return 1
   loginClickAt=$(date +%s%N)
   ui press -w "^Вход в комплекс$" -t 10 Войти || return 1
   mainTitle="пользователь - $user\$"

@@ -46,6 +46,7 @@ loginAs() {  # user
   ui focus -w "$login" ПолеВводаПароля || fail "no password field"
   xdotool key ctrl+a BackSpace
   xdotool type --delay 30 demo-Pass7
+  typedInto "$login" ПолеВводаПароля 10 || fail "the password field does not hold the password typed"
   ui focus -w "$login" ПолеВводаЛогина || fail "no user field"
   xdotool key ctrl+a BackSpace
   xdotool type --delay 40 "$1"

@@ -54,6 +54,11 @@ Commands:
   text NAME                     prints its text (the text of a field, else
                                 its name)
   set-text NAME TEXT            replaces the text of an editable field
+  entry NAME [--field N] [--chars N] [--focused]
+                                waits until the field (of a frame, its N-th
+                                editable field, from 0) holds N characters
+                                and/or has the keyboard focus: a password
+                                entry's length is on the bus, its text not
   state NAME STATE              waits until the element has STATE
                                 ("enabled", "checked", "focused", "selected",
                                 "showing", ...); "!STATE" waits until not
@@ -617,6 +622,51 @@ def cmd_set_text(args):
     wait_for("text %r in %s" % (args.text, label(args, args.name)), lambda: text_of(acc) == args.text, args)
 
 
+def editable_fields(acc):
+    """The editable fields under an element, in the order of the tree (the
+    element itself when it is one)."""
+    return [a for a in walk(acc) if role_of(a) in EDIT_ROLES and editable(a)]
+
+
+def char_count(acc):
+    try:
+        return acc.queryText().characterCount
+    except Exception:
+        return -1
+
+
+def cmd_entry(args):
+    """Waits until the field holds --chars characters and/or has the focus.
+    Keys typed pass the accessibility bus's key listeners before the field
+    gets them, a click does not: a road waits here before it clicks on."""
+    seen = []
+
+    def probe():
+        seen.clear()
+        for acc in search(args, args.name):
+            # Without --field: the field `focus` gives the keys to.
+            fields = [focus_target(acc)] if args.field is None else editable_fields(acc)
+            if not -len(fields) <= (args.field or 0) < len(fields):
+                continue
+            field = fields[args.field or 0]
+            count, focused = char_count(field), has_state(field, pyatspi.STATE_FOCUSED)
+            seen.append("%s of %d characters%s" % (role_of(field), count, ", focused" if focused else ""))
+            if (args.chars is None or count == args.chars) and (not args.focused or focused):
+                return field
+        return None
+    want = []
+    if args.chars is not None:
+        want.append("%d characters" % args.chars)
+    if args.focused:
+        want.append("the focus")
+    what = "%s%s with %s" % (label(args, args.name), "" if args.field is None else " field %d" % args.field,
+                             " and ".join(want) or "a field")
+    try:
+        wait_for(what, probe, args)
+    except NotFound as e:
+        raise NotFound("%s\nseen: %s" % (e, "; ".join(seen) or "no such field"))
+
+
 def cmd_state(args):
     negate = args.state.startswith("!")
     st = STATE_NAMES[args.state.lstrip("!")]
@@ -973,6 +1023,8 @@ def main():
     add("text", cmd_text, "name")
     add("set-text", cmd_set_text, "name", "text")
     add("state", cmd_state, "name", "state")
+    add("entry", cmd_entry, "name", **{"--field": {"type": int}, "--chars": {"type": int},
+                                       "--focused": {"action": "store_true"}})
     add("gone", cmd_gone, "name")
     add("set-value", cmd_set_value, "name", "value")
     add("close-boxes", cmd_close_boxes, **{"--no": {"action": "store_true"},

@@ -101,6 +101,7 @@ pid=$!
 ui wait-window "^Вход в комплекс$" -t 120 >/dev/null || fail "no login window on the second start"
 ui focus -w "^Вход в комплекс$" ПолеВводаПароля || fail "no password field"
 xdotool type --delay 30 demo-Pass7
+typedInto "^Вход в комплекс$" ПолеВводаПароля 10 || fail "the password field does not hold the password typed"
 ui focus -w "^Вход в комплекс$" ПолеВводаЛогина || fail "no user field"
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 admin

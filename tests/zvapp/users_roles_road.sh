@@ -45,10 +45,18 @@ pasteText "Петров Пётр"
 ui focus -w "$form" baseFieldFrame_Логин || fail "no login field"
 xdotool type --delay 40 "petrov"
 # The password and its repetition: Tab goes from the one to the other.
+# Each entry holds what was typed before the keys go on (the save's click
+# would come before the last keys; the entries' lengths are on the bus).
 ui focus -w "$form" baseFieldFrame_Пароль || fail "the password entry takes no keys"
 xdotool type --delay 40 "$password"
+ui entry -w "$form" baseFieldFrame_Пароль --field 0 --chars "${#password}" --focused >/dev/null \
+  || fail "the password entry does not hold the password typed"
 xdotool key Tab
+ui entry -w "$form" baseFieldFrame_Пароль --field 1 --focused >/dev/null || fail "Tab did not go to the repetition"
 xdotool type --delay 40 "$password"
+ui entry -w "$form" baseFieldFrame_Пароль --field 1 --chars "${#password}" --focused >/dev/null \
+  || fail "the repetition does not hold the password typed"
+ui find -w "$form" -r label "~Пароли совпадают" >/dev/null || fail "no verdict that the entries agree"
 shot "users-roles-typed"
 ui press -w "$form" Сохранить || fail "no command Сохранить on the users' form"
 waitSql "SELECT count(*) FROM s_content.dict_users WHERE login = 'petrov'" 1 30 \
@@ -142,7 +150,11 @@ newPassword='Petrov-Pass10'
 ui focus -w "$form" baseFieldFrame_Пароль || fail "the password entry takes no keys"
 xdotool type --delay 40 "$newPassword"
 xdotool key Tab
+ui entry -w "$form" baseFieldFrame_Пароль --field 1 --focused >/dev/null || fail "Tab did not go to the repetition"
 xdotool type --delay 40 "$newPassword"
+ui entry -w "$form" baseFieldFrame_Пароль --field 1 --chars "${#newPassword}" --focused >/dev/null \
+  || fail "the repetition does not hold the new password typed"
+ui find -w "$form" -r label "~Пароли совпадают" >/dev/null || fail "no verdict that the new password's entries agree"
 ui press -w "$form" Сохранить || fail "no command Сохранить for the new password"
 waitSql "SELECT password_hash <> '$digest0' FROM s_content.dict_users WHERE login = 'petrov'" t 30 \
   || fail "the new password was not stored (boxes: $(errorBoxText "$boxes0"))"
@@ -169,6 +181,7 @@ pid=$!
 ui wait-window "^Вход в комплекс$" -t 120 >/dev/null || fail "no login window"
 ui focus -w "^Вход в комплекс$" ПолеВводаПароля || fail "no password field in the login window"
 xdotool type --delay 30 "$password"
+typedInto "^Вход в комплекс$" ПолеВводаПароля "${#password}" || fail "the password field does not hold the password typed"
 ui focus -w "^Вход в комплекс$" ПолеВводаЛогина || fail "no login field in the login window"
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 petrov
