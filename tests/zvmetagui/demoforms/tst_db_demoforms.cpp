@@ -191,17 +191,8 @@ private slots:
             shownRecordForm(table(QStringLiteral("Номенклатура"), "dict_table"), DBSerial(id), QSize(900, 600), &form);
         QVERIFY(form && controller && controller->getMainDataSource());
         BaseDataSource *source = controller->getMainDataSource();
-        QLineEdit *price = nullptr;
-        QLineEdit *name = nullptr;
-        for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
-            for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
-                auto *edit = qobject_cast<FieldEdit *>(pointer);
-                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Цена"))
-                    price = qobject_cast<QLineEdit *>(edit->focusWidget());
-                if (edit && edit->getFieldMetaAlias() == QStringLiteral("Наименование"))
-                    name = qobject_cast<QLineEdit *>(edit->focusWidget());
-            }
-        }
+        QLineEdit *price = fieldWidget<QLineEdit>(form, QStringLiteral("Цена"));
+        QLineEdit *name = fieldWidget<QLineEdit>(form, QStringLiteral("Наименование"));
         QVERIFY(price && name);
         QCOMPARE(price->text(), shown);
         int priceReports = 0;
