@@ -129,7 +129,13 @@ sql "ALTER TABLE s_content.dict_uploads ADD CONSTRAINT road_refused_uploads CHEC
 refused="$tmp/files/refused.txt"
 head -c 200000 /dev/urandom > "$refused"
 chooseFile "$refused" refused
+refusedBoxes="$(boxCount)"
 save false
+# The database's refusal is told (a save that never ran would leave the
+# counts below as they are too); its box is answered once it shows.
+[ -n "$(errorBoxesSince "$refusedBoxes")" ] \
+  || fail "no error told for the file the database refuses: $(tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | boxSummary)"
+ui wait-window "$boxTitles" >/dev/null || fail "the refusal's box does not show: $(windows)"
 closeBoxes 3
 shot "plain-editors-refused"
 [ "$(uploads)" = "$uploads0" ] || fail "uploads after the refused insert: $(uploads), expected $uploads0"
