@@ -101,7 +101,9 @@ void BaseController::prepareForSave(bool isForceSave)
             return;
         }
     }
-    if (!formHasChanges() && !isForceSave) {
+    const bool workForTheSave =
+        rootWidget && FieldEdit::anyHoldsWorkForTheSave(zvcontroller::fieldEditsOf(rootWidget.data()));
+    if (!formHasChanges() && !isForceSave && !workForTheSave) {
         lastSaveOk = true;
         // Nothing left to store (an earlier "Сохранить" stored it): the
         // close asked with the save still happens (not so with a commit,
@@ -597,7 +599,8 @@ int BaseController::execAcceptDialog(bool canCancel)
     // leaves the field's held value, so the form alone counted as
     // unchanged and closed without a word.
     const bool refusedText =
-        rootWidget && !FieldEdit::saveRefusals(zvcontroller::fieldEditsOf(rootWidget.data())).isEmpty();
+        rootWidget && (!FieldEdit::saveRefusals(zvcontroller::fieldEditsOf(rootWidget.data())).isEmpty()
+                       || FieldEdit::anyHoldsWorkForTheSave(zvcontroller::fieldEditsOf(rootWidget.data())));
     if ((!formHasChanges() && !refusedText) || readOnly)
         return 0;
     // A new record counts as changed from the start (it can be saved as it

@@ -127,6 +127,20 @@ QStringList FieldEdit::saveRefusals(const QList<FieldEdit *> &fieldEdits)
     return refusals;
 }
 
+bool FieldEdit::holdsWorkForTheSave() const
+{
+    return false;
+}
+
+bool FieldEdit::anyHoldsWorkForTheSave(const QList<FieldEdit *> &fieldEdits)
+{
+    for (FieldEdit *edit : fieldEdits) {
+        if (edit && edit->holdsWorkForTheSave())
+            return true;
+    }
+    return false;
+}
+
 bool FieldEdit::cleanEdits(const QList<FieldEditPointer> &fieldEdits)
 {
     return cleanEdits(toFieldEdits(fieldEdits));

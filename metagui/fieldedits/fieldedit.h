@@ -50,6 +50,11 @@ public:
     // save with it instead of keeping the stored value. Empty by default;
     // not a slot, so that the slots keep their places for the scripts.
     virtual QString saveRefusal() const;
+    // Whether the editor holds work only a save stores, which its value
+    // does not show yet (a file chosen and not stored: its value comes with
+    // the save): the form counts it as a change. False by default.
+    virtual bool holdsWorkForTheSave() const;
+    static bool anyHoldsWorkForTheSave(const QList<FieldEdit *> &fieldEdits);
     static bool linkFieldEdits(const QList<FieldEdit *> &fieldEdits);
     static bool fillChildFieldEdits(const QList<FieldEdit *> &fieldEdits);
     static bool fillChildFieldEdits(FieldEdit *parentFieldEdit, const QList<FieldEdit *> &childFieldEdits,

@@ -389,6 +389,14 @@ void AttachmentFieldEdit::forgetRolledBackUpload()
     updateFileStatus();
 }
 
+bool AttachmentFieldEdit::holdsWorkForTheSave() const
+{
+    // A file chosen and not stored yet: its value, the upload's id, comes
+    // with the save, so the field's report of the choice changed nothing
+    // the form could see, and Сохранить stored nothing without a word.
+    return uploadId == 0 && !pathLineEdit->text().isEmpty();
+}
+
 void AttachmentFieldEdit::prepare()
 {
     forgetRolledBackUpload();

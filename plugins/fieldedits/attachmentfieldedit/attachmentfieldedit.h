@@ -43,6 +43,7 @@ public:
     void setFieldInfo(FieldInfo _fieldInfo) override;
     FieldInfo getField() const override;
     void prepare() override;
+    bool holdsWorkForTheSave() const override;
     QString getView() const override;
     QVariant getValueForShow() const override;
 
