@@ -58,6 +58,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QAction>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -1077,6 +1078,57 @@ private slots:
     // "Удалить" asks first ("no" keeps the line, "yes" deletes it). Before,
     // "Добавить" and "Изменить" did nothing. A new delivery asks to be
     // saved before its first line ("Отмена" adds nothing).
+    // A file named in the field of a stored record and not stored yet has
+    // no value until the save uploads it, so the form alone reads as
+    // unchanged: Закрыть asks all the same, and Сохранить stores the file
+    // (before, the form closed unasked and the save stored nothing).
+    void fileNamedInAStoredRecordIsWorkForTheSave()
+    {
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        const auto unrelay = qScopeGuard(relaySaves());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("delivery-note.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("delivery note\n");
+        file.close();
+        const QString uploads0 = count(QStringLiteral("SELECT count(*) FROM s_content.dict_uploads"));
+        const auto drop = qScopeGuard([this]() {
+            db.runSql(QStringLiteral(
+                "UPDATE s_content.dict_deliveries SET document = NULL WHERE id = 2; "
+                "SELECT lo_unlink(file_oid) FROM s_content.dict_uploads WHERE name = 'delivery-note.txt'; "
+                "DELETE FROM s_content.dict_uploads WHERE name = 'delivery-note.txt'"));
+        });
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_deliveries SET document = NULL WHERE id = 2")));
+        ObjectWidget *form = nullptr;
+        BaseController *controller =
+            shownRecordForm(table(QStringLiteral("Поставки"), "dict_table"), 2, QSize(900, 700), &form);
+        QVERIFY(form && controller);
+        // The file editor's path, the form's only one.
+        const QList<QLineEdit *> paths = form->getWidget()->findChildren<QLineEdit *>(QStringLiteral("pathLineEdit"));
+        QCOMPARE(paths.size(), 1);
+        QLineEdit *path = paths.first();
+        QVERIFY(!path->isReadOnly());
+        messages.answer = 2;
+        QCOMPARE(controller->execAcceptDialog(true), 0);
+        path->setText(file.fileName());
+        // "Отмена" to the question: the form stays.
+        QCOMPARE(controller->execAcceptDialog(true), 2);
+        QCOMPARE(messages.questions.size(), 1);
+        QVERIFY(controller->save(false));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM s_content.dict_uploads")).toInt(), uploads0.toInt() + 1);
+        QCOMPARE(count(QStringLiteral("SELECT u.name FROM s_content.dict_deliveries d "
+                                      "JOIN s_content.dict_uploads u ON u.id = d.document WHERE d.id = 2")),
+                 QStringLiteral("delivery-note.txt"));
+        // Stored: nothing is left for the save, and Закрыть asks nothing.
+        messages.questions.clear();
+        QCOMPARE(controller->execAcceptDialog(true), 0);
+        QVERIFY2(messages.questions.isEmpty(), qPrintable(messages.questions.join('\n')));
+    }
+
     void deliveryLinesEditedInPlace()
     {
         // The link editors keep their choice through the GUI helper.
