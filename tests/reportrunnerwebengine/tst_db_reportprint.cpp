@@ -839,10 +839,10 @@ private slots:
         QVERIFY(!QFileInfo(work).isSymLink() && !QFileInfo::exists(work));
     }
 
-    // A piece of the page's file that the disk refuses (the kernel's
+    // A chunk of the page's file that the disk refuses (the kernel's
     // /dev/full: "No space left on device") is not dropped without a word:
     // the user is told why, the short file goes, and its path is the page's
-    // no more, so later pieces cannot make a new file of the rest nor show
+    // no more, so later chunks cannot make a new file of the rest nor show
     // it as if it were whole.
     void userFileOnAFullDevice_data()
     {
@@ -884,7 +884,7 @@ private slots:
                  qPrintable(told.detailedText));
         QVERIFY2(told.detailedText.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(told.detailedText));
         QVERIFY(!QFileInfo(own).isSymLink() && !QFileInfo::exists(own));
-        // The page's next piece and its request to show the file: nothing is
+        // The page's next chunk and its request to show the file: nothing is
         // written, nothing shown, and the user is not told a second time.
         systemUtils->showErrorMessage(before, QString(), QString(), QString(), 0, 3);
         QCOMPARE(report.fileToUser(QString(), QStringLiteral("1;2;"), QString(), QStringLiteral("1"), QString(), own),

@@ -1,7 +1,7 @@
 // The report selection tree of the print run: "Выбрать все" and the report
 // items keep their check marks consistent, through the executor's slot that
 // the tree's itemChanged reaches; the dialog's file slot appends, inside its
-// own directory only, and tells a piece the disk cuts short.
+// own directory only, and tells a chunk the disk cuts short.
 #include "reportexecutorwidget.h"
 
 #include "objects/objectbasecreator.h"
@@ -124,9 +124,9 @@ private slots:
         QVERIFY(!QFile::exists(outside));
     }
 
-    // A piece the disk takes only in part (the kernel's /dev/full: "No
+    // A chunk the disk takes only in part (the kernel's /dev/full: "No
     // space left on device") is not passed over: the user is told why, the
-    // short file goes, and the file's later pieces are refused without a
+    // short file goes, and the file's later chunks are refused without a
     // second word, so no file of the rest is left to pass for the whole.
     void writeDataToFileOnAFullDevice_data()
     {
@@ -170,7 +170,7 @@ private slots:
                  qPrintable(told.detailedText));
         QVERIFY2(told.detailedText.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(told.detailedText));
         QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
-        // The page's next piece of that file: nothing written, and the user
+        // The page's next chunk of that file: nothing written, and the user
         // is not told a second time.
         utils.showErrorMessage(before, QString(), QString(), QString(), 0, 3);
         executor.writeDataToFile(path, QByteArray("rest"), true);

@@ -6,7 +6,7 @@
 #include "webview/webpagetypes.h"
 #include "webview/basewebview.h"
 
-#include "reportfilepiece.h"
+#include "reportfilechunk.h"
 #include "reportprint.h"
 
 #include "controller/basewindows.h"
@@ -515,9 +515,9 @@ bool ReportExecutorWidget::removeDataFiles(int startReportNumber, int endReportN
 void ReportExecutorWidget::writeDataToFile(QString path, QByteArray data, bool makePath)
 {
     // Only inside the dialog's own directory. A page writes a file in
-    // pieces, so each call adds its bytes to the end. A file that cannot be
-    // opened is passed over; one that takes a piece only in part (a full
-    // disk) goes, and its later pieces are refused: they would make a new
+    // chunks, so each call adds its bytes to the end. A file that cannot be
+    // opened is passed over; one that takes a chunk only in part (a full
+    // disk) goes, and its later chunks are refused: they would make a new
     // file of the rest that passes for the whole.
     const QString dir = workDirectory();
     const QString clean = QDir::cleanPath(QDir(dir).absoluteFilePath(path));
@@ -525,8 +525,8 @@ void ReportExecutorWidget::writeDataToFile(QString path, QByteArray data, bool m
         return;
     if (makePath)
         QDir().mkpath(QFileInfo(clean).absolutePath());
-    if (reportfilepiece::append(clean, data, QDir(dir).relativeFilePath(clean), "ReportExecutorWidget::writeDataToFile:")
-        == reportfilepiece::Outcome::CutShort)
+    if (reportfilechunk::append(clean, data, QDir(dir).relativeFilePath(clean), "ReportExecutorWidget::writeDataToFile:")
+        == reportfilechunk::Outcome::CutShort)
         cutShortFiles.insert(clean);
 }
 

@@ -169,8 +169,8 @@ private:
     // on its way.
     bool excelExportRetryPending = false;
     QTemporaryDir *workDir = nullptr;
-    // Files of writeDataToFile that a piece reached only in part (removed):
-    // their later pieces are refused.
+    // Files of writeDataToFile that a chunk reached only in part (removed):
+    // their later chunks are refused.
     QSet<QString> cutShortFiles;
 
     // The print run, its preview and the Excel export (the output side).

@@ -3,7 +3,7 @@
 #include "reportprint.h"
 
 #include "reportexecutorwidget.h"
-#include "reportfilepiece.h"
+#include "reportfilechunk.h"
 #include "reportjson.h"
 #include "reportofficetemplate.h"
 
@@ -616,11 +616,11 @@ QString ReportPrint::fileToUser(QString fileText, QString bs, QString doCreate, 
             }
         }
         // A file that cannot be opened is passed over; one that takes the
-        // piece only in part (a full disk) goes and its path is withdrawn:
-        // a later piece would start a new file of the rest, and the page
+        // chunk only in part (a full disk) goes and its path is withdrawn:
+        // a later chunk would start a new file of the rest, and the page
         // would show it as the whole report.
-        if (reportfilepiece::append(path, bytes, caption(), "ReportPrint::fileToUser:")
-            == reportfilepiece::Outcome::CutShort)
+        if (reportfilechunk::append(path, bytes, caption(), "ReportPrint::fileToUser:")
+            == reportfilechunk::Outcome::CutShort)
             issuedFiles.remove(QDir::cleanPath(path));
     } else if (doShow == QLatin1String("1")) {
         if (!systemUtils || !systemUtils->viewFile(path)) {

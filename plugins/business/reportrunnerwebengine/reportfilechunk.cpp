@@ -1,4 +1,4 @@
-#include "reportfilepiece.h"
+#include "reportfilechunk.h"
 
 #include "log.h"
 #include "systemutils.h"
@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 
-namespace reportfilepiece {
+namespace reportfilechunk {
 
 Outcome append(const QString &path, const QByteArray &bytes, const QString &name, const char *logger)
 {
@@ -25,4 +25,4 @@ Outcome append(const QString &path, const QByteArray &bytes, const QString &name
     return Outcome::CutShort;
 }
 
-} // namespace reportfilepiece
+} // namespace reportfilechunk
