@@ -21,7 +21,7 @@
 #include "objecthelper.h"
 #include "objects/objectcomponent.h"
 #include "systemutils.h"
-#include "unzip.h"
+#include "workbookmembers.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -99,17 +99,11 @@ QString pageAnswer(QWebEnginePage *page, const QString &script)
 // number cell as "#<number>" and an empty one as nothing.
 QStringList sheetRows(const QString &path)
 {
-    QVector<QPair<QString, QByteArray>> parts;
-    if (!UnZip::readFiles(path, &parts))
+    QMap<QString, QByteArray> members;
+    if (!reporttest::workbookMembers(path, &members))
         return {QStringLiteral("<no workbook>")};
-    QByteArray sheet;
-    QByteArray shared;
-    for (const auto &part : parts) {
-        if (part.first == QLatin1String("xl/worksheets/sheet1.xml"))
-            sheet = part.second;
-        else if (part.first == QLatin1String("xl/sharedStrings.xml"))
-            shared = part.second;
-    }
+    const QByteArray sheet = members.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray shared = members.value(QStringLiteral("xl/sharedStrings.xml"));
     QStringList strings;
     QXmlStreamReader sharedXml(shared);
     while (!sharedXml.atEnd()) {
@@ -143,19 +137,15 @@ QStringList sheetRows(const QString &path)
 // The height of each row of a workbook's first sheet, as its "ht" reads.
 QStringList sheetRowHeights(const QString &path)
 {
-    QVector<QPair<QString, QByteArray>> parts;
-    if (!UnZip::readFiles(path, &parts))
+    QMap<QString, QByteArray> members;
+    if (!reporttest::workbookMembers(path, &members))
         return {QStringLiteral("<no workbook>")};
     QStringList heights;
-    for (const auto &part : parts) {
-        if (part.first != QLatin1String("xl/worksheets/sheet1.xml"))
-            continue;
-        QXmlStreamReader xml(part.second);
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("row"))
-                heights << xml.attributes().value(QLatin1String("ht")).toString();
-        }
+    QXmlStreamReader xml(members.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("row"))
+            heights << xml.attributes().value(QLatin1String("ht")).toString();
     }
     return heights;
 }
@@ -975,14 +965,9 @@ private slots:
                         {QStringLiteral("2"), QVariantMap{{QStringLiteral("aliasReport"), alias}}}},
             target, direct);
         QTRY_VERIFY_WITH_TIMEOUT(!executor, 120000);
-        QVector<QPair<QString, QByteArray>> parts;
-        QVERIFY(UnZip::readFiles(target, &parts));
-        QByteArray workbook;
-        for (const auto &part : parts) {
-            if (part.first == QLatin1String("xl/workbook.xml"))
-                workbook = part.second;
-        }
-        const QString text = QString::fromUtf8(workbook);
+        QMap<QString, QByteArray> members;
+        QVERIFY(reporttest::workbookMembers(target, &members));
+        const QString text = QString::fromUtf8(members.value(QStringLiteral("xl/workbook.xml")));
         QVERIFY2(text.contains(QStringLiteral("name=\"Первый\"")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("name=\"%1\"").arg(name)), qPrintable(text));
         QVERIFY2(!text.contains(alias), qPrintable(text));

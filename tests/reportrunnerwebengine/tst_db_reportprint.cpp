@@ -16,7 +16,7 @@
 #include "projectsettings.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
-#include "unzip.h"
+#include "workbookmembers.h"
 
 #include <QDir>
 #include <QFile>
@@ -1075,20 +1075,16 @@ private slots:
         QCOMPARE(page.value(QStringLiteral("result")).toString(), QStringLiteral("written"));
         // The workbook's cells (inline texts) by their place: B2 the store,
         // B3 the count, B4 the sum.
-        QVector<QPair<QString, QByteArray>> parts;
-        QVERIFY(UnZip::readFiles(target, &parts));
+        QMap<QString, QByteArray> members;
+        QVERIFY(reporttest::workbookMembers(target, &members));
         QStringList cells;
-        for (const auto &part : parts) {
-            if (part.first != QLatin1String("xl/worksheets/sheet1.xml"))
-                continue;
-            QXmlStreamReader xml(part.second);
-            while (!xml.atEnd()) {
-                xml.readNext();
-                if (xml.isStartElement() && xml.name() == QLatin1String("c"))
-                    cells.append(xml.attributes().value(QLatin1String("r")).toString() + QLatin1Char('='));
-                else if (xml.isStartElement() && xml.name() == QLatin1String("t") && !cells.isEmpty())
-                    cells.last() += xml.readElementText();
-            }
+        QXmlStreamReader xml(members.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("c"))
+                cells.append(xml.attributes().value(QLatin1String("r")).toString() + QLatin1Char('='));
+            else if (xml.isStartElement() && xml.name() == QLatin1String("t") && !cells.isEmpty())
+                cells.last() += xml.readElementText();
         }
         const QString store = m_db.query(QStringLiteral("SELECT name FROM s_content.dict_stores WHERE id = 1")).value(0);
         const QStringList filled = cells.mid(2);
