@@ -93,17 +93,17 @@ void BaseController::prepareForSave(bool isForceSave)
     // saving on would keep the stored value and drop what was typed. So it
     // does where nothing else changed: the refused text leaves the held
     // value, and the save said nothing and stored nothing.
+    const QList<FieldEdit *> edits =
+        rootWidget ? zvcontroller::fieldEditsOf(rootWidget.data()) : QList<FieldEdit *>();
     if (mainDataSource && rootWidget) {
-        const QStringList refusals = FieldEdit::saveRefusals(zvcontroller::fieldEditsOf(rootWidget.data()));
+        const QStringList refusals = FieldEdit::saveRefusals(edits);
         if (!refusals.isEmpty()) {
             ZV_LOG(Log::ObjectsData) << "BaseController::Save refused by the field editors" << refusals;
             systemUtils->showWarningMessage(refusals.join(QLatin1Char('\n')));
             return;
         }
     }
-    const bool workForTheSave =
-        rootWidget && FieldEdit::anyHoldsWorkForTheSave(zvcontroller::fieldEditsOf(rootWidget.data()));
-    if (!formHasChanges() && !isForceSave && !workForTheSave) {
+    if (!formHasChanges() && !isForceSave && !FieldEdit::anyHoldsWorkForTheSave(edits)) {
         lastSaveOk = true;
         // Nothing left to store (an earlier "Сохранить" stored it): the
         // close asked with the save still happens (not so with a commit,
@@ -115,7 +115,6 @@ void BaseController::prepareForSave(bool isForceSave)
     if (mainDataSource) {
         if (!rootWidget)
             return;
-        const QList<FieldEdit *> edits = zvcontroller::fieldEditsOf(rootWidget.data());
         QDateTime stored;
         if (!mainDataSource->checkBuffered()) {
             if (!mainDataSource->getObjectDataUnitForQueries())
@@ -595,12 +594,13 @@ int BaseController::execAcceptDialog(bool canCancel)
     if (mainController)
         return mainController->execAcceptDialog(canCancel);
     reportPendingFieldEdits(getRootObject());
-    // A typed text a field refuses is a change the close would lose: it
-    // leaves the field's held value, so the form alone counted as
-    // unchanged and closed without a word.
-    const bool refusedText =
-        rootWidget && (!FieldEdit::saveRefusals(zvcontroller::fieldEditsOf(rootWidget.data())).isEmpty()
-                       || FieldEdit::anyHoldsWorkForTheSave(zvcontroller::fieldEditsOf(rootWidget.data())));
+    // A typed text a field refuses, or a chosen file not stored yet, is a
+    // change the close would lose: neither shows in the field's held
+    // value, so the form alone counted as unchanged and closed without a
+    // word.
+    const QList<FieldEdit *> edits =
+        rootWidget ? zvcontroller::fieldEditsOf(rootWidget.data()) : QList<FieldEdit *>();
+    const bool refusedText = !FieldEdit::saveRefusals(edits).isEmpty() || FieldEdit::anyHoldsWorkForTheSave(edits);
     if ((!formHasChanges() && !refusedText) || readOnly)
         return 0;
     // A new record counts as changed from the start (it can be saved as it
