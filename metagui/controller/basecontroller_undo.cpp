@@ -120,15 +120,17 @@ bool BaseController::fieldReportAddsNoEntry(BaseDataSource *source, const QStrin
         source->undoReportKept();
         return true;
     }
+    const auto ofTheField = [&](const DataChange &change) {
+        return change.dataSource == source && field(change.newData) == alias
+               && !change.oldData.contains(QStringLiteral("dataItem"));
+    };
     const int first = qMax(storedChangesPos + 1, 0);
     // The field's changes among those applied, the latest first; they go
     // from one value to the next, the latest ending at the reported old
     // value (else something beside the list changed the field).
     QList<int> fieldChanges;
     for (int i = qMin(dataChangesPos, dataChanges.size() - 1); i >= first; --i) {
-        const DataChange &change = dataChanges.at(i);
-        if (change.dataSource == source && field(change.newData) == alias
-            && !change.oldData.contains(QStringLiteral("dataItem")))
+        if (ofTheField(dataChanges.at(i)))
             fieldChanges.append(i);
     }
     if (fieldChanges.isEmpty() || value(dataChanges.at(fieldChanges.first()).newData) != value(oldData))
@@ -150,12 +152,8 @@ bool BaseController::fieldReportAddsNoEntry(BaseDataSource *source, const QStrin
         // this one takes their place. Kept as a change from the undone text,
         // "Отменить" typed that text back.
         bool beforeStored = false;
-        for (int i = qMin(storedChangesPos, dataChangesPos); i >= 0 && !beforeStored; --i) {
-            const DataChange &change = dataChanges.at(i);
-            beforeStored = change.dataSource == source && field(change.newData) == alias
-                           && !change.oldData.contains(QStringLiteral("dataItem"))
-                           && value(change.oldData) == value(newData);
-        }
+        for (int i = qMin(storedChangesPos, dataChangesPos); i >= 0 && !beforeStored; --i)
+            beforeStored = ofTheField(dataChanges.at(i)) && value(dataChanges.at(i).oldData) == value(newData);
         if (!beforeStored)
             return false;
         ZV_LOG(Log::ObjectsData) << "BaseController::Data change takes back the field's changes since the save"
