@@ -3,14 +3,19 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaEnum>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int logLevel = 0;
 QString logFileName;
@@ -33,19 +38,93 @@ QMetaEnum levelsEnum()
     return QMetaEnum::fromType<Log::LogLevels>();
 }
 
+// The log file stays open between lines; it is opened without following a
+// link at its name (another local account may plant one where a log in a
+// shared directory will be made), as a regular file of this process's user,
+// mode 0600. Each line is checked against the name (lstat): a file moved or
+// removed meanwhile (a rotation by another process, a clean-up) is opened
+// again by the name, with the same care.
+int logFd = -1;
+dev_t logDev = 0;
+ino_t logIno = 0;
+// The name a refusal was told for, so that it is told once.
+QString refusedName;
+
+QByteArray encodedName(const QString &name)
+{
+    return QFile::encodeName(name);
+}
+
+// Whether something (a file, a link, dangling or not) is at the name.
+bool presentAt(const QByteArray &name)
+{
+    struct stat st;
+    return ::lstat(name.constData(), &st) == 0;
+}
+
+void closeUnlocked()
+{
+    if (logFd >= 0)
+        ::close(logFd);
+    logFd = -1;
+    logDev = 0;
+    logIno = 0;
+}
+
+void tellRefusal(const QString &name, const char *why)
+{
+    if (refusedName == name)
+        return;
+    refusedName = name;
+    // Not through the message handler: that would come back here.
+    fprintf(stderr, "Log: the log file %s is not written: %s\n", encodedName(name).constData(), why);
+    fflush(stderr);
+}
+
+// Opens the file at the name for appending; false (the line is not
+// written) for a link, another user's file or something that is no file.
+bool openUnlocked(const QString &name)
+{
+    closeUnlocked();
+    const QByteArray path = encodedName(name);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        tellRefusal(name, errno == ELOOP ? "a link stands at its name" : strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        tellRefusal(name, "it is no regular file of this user");
+        return false;
+    }
+    // A file of an older run may be readable by others.
+    if ((st.st_mode & 0777) != (S_IRUSR | S_IWUSR))
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    logFd = fd;
+    logDev = st.st_dev;
+    logIno = st.st_ino;
+    refusedName.clear();
+    return true;
+}
+
 void rotateUnlocked()
 {
+    closeUnlocked();
     const int count = ::maxLogs;
     if (count < 2)
         return;
     const QString base = ::logFileName;
-    const QString oldest = QStringLiteral("%1.%2").arg(base).arg(count - 1);
-    if (QFile::exists(oldest))
-        QFile::remove(oldest);
+    // rename(2) and unlink(2) act on a link itself, never on its target;
+    // rename replaces whatever stands at the new name.
+    const QByteArray oldest = encodedName(QStringLiteral("%1.%2").arg(base).arg(count - 1));
+    if (presentAt(oldest))
+        ::unlink(oldest.constData());
     for (int k = count - 2; k >= 0; --k) {
-        const QString source = k == 0 ? base : QStringLiteral("%1.%2").arg(base).arg(k);
-        if (QFile::exists(source))
-            QFile::rename(source, QStringLiteral("%1.%2").arg(base).arg(k + 1));
+        const QByteArray source = encodedName(k == 0 ? base : QStringLiteral("%1.%2").arg(base).arg(k));
+        if (presentAt(source))
+            ::rename(source.constData(), encodedName(QStringLiteral("%1.%2").arg(base).arg(k + 1)).constData());
     }
 }
 
@@ -54,16 +133,34 @@ void writeUnlocked(const QString &message)
     const QString name = ::logFileName;
     if (name.isEmpty())
         return;
+    const QByteArray path = encodedName(name);
+    struct stat st;
+    const bool present = ::lstat(path.constData(), &st) == 0;
+    const bool same = present && logFd >= 0 && st.st_dev == logDev && st.st_ino == logIno;
     // A missing file has size 0.
-    if (QFileInfo(name).size() > ::maxLogSize)
+    const qint64 size = present && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+    if (size > ::maxLogSize)
         rotateUnlocked();
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    else if (!same)
+        closeUnlocked();
+    if (logFd < 0 && !openUnlocked(name))
         return;
-    file.write(message.toUtf8());
+    QByteArray bytes = message.toUtf8();
     if (!message.endsWith(QLatin1Char('\n')))
-        file.write("\n");
-    file.close();
+        bytes += '\n';
+    // One write a line: lines of other processes appending to the same file
+    // stay whole.
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(logFd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        data += written;
+        left -= written;
+    }
 }
 
 } // namespace
@@ -82,6 +179,8 @@ void Log::setLogFileName(const QString &name, int maxLogsValue, int maxLogSizeVa
         ::logFileName = name;
         ::maxLogs = maxLogsValue;
         ::maxLogSize = maxLogSizeValue;
+        closeUnlocked();
+        refusedName.clear();
         if (!name.isEmpty())
             rotateUnlocked();
     }

@@ -2,6 +2,7 @@
 
 #include "log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +35,25 @@ QStringList existingLogFiles(const QString &base, int upTo = 10)
             names << QString::number(k);
     }
     return names;
+}
+
+// The open descriptors of this process that name the path.
+int descriptorsOn(const QString &path)
+{
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    int found = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) == wanted)
+            ++found;
+    }
+    return found;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -218,6 +241,103 @@ private slots:
         QCOMPARE(readLines(m_file + ".1"), QStringList{"old"});
         Log::logWrite(QStringLiteral("new"));
         QCOMPARE(readLines(m_file), QStringList{"new"});
+    }
+
+    // A link another local account plants where the log will be (the log
+    // named in a shared directory) is never followed: not at the naming,
+    // not after a size rotation, not when the file went away between
+    // lines, not where a rotation moves a file to. The link's target is
+    // neither made nor written; the lines go to a file of the log's own or
+    // nowhere.
+    void aLinkWhereTheLogGoesIsNeverFollowed_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("dangling link before the naming") << "naming" << false;
+        QTest::newRow("link to a file before the naming") << "naming" << true;
+        QTest::newRow("dangling link after a size rotation") << "rotation" << false;
+        QTest::newRow("link to a file after a size rotation") << "rotation" << true;
+        QTest::newRow("link once the file went away") << "removed" << false;
+        QTest::newRow("link where a rotation moves the file") << "rotated-name" << true;
+    }
+
+    void aLinkWhereTheLogGoesIsNeverFollowed()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, targetExists);
+        const QString target = m_dir.filePath(QStringLiteral("target-%1").arg(QTest::currentDataTag()));
+        QFile::remove(target);
+        if (targetExists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("theirs\n");
+        }
+        const QByteArray before = contentOf(target);
+        const auto plant = [&](const QString &at) { QVERIFY(QFile::link(target, at)); };
+
+        if (when == QLatin1String("naming")) {
+            plant(m_file);
+            Log::setLogFileName(m_file, 3, 1000000);
+            Log::logWrite(QStringLiteral("first"));
+            Log::logWrite(QStringLiteral("second"));
+        } else if (when == QLatin1String("rotation")) {
+            Log::setLogFileName(m_file, 3, 1000000);
+            Log::logWrite(QStringLiteral("line-0001"));
+            Log::logRotate();
+            plant(m_file);
+            Log::logWrite(QStringLiteral("line-0002"));
+            Log::logWrite(QStringLiteral("line-0003"));
+        } else if (when == QLatin1String("removed")) {
+            Log::setLogFileName(m_file, 3, 1000000);
+            Log::logWrite(QStringLiteral("first"));
+            QVERIFY(QFile::remove(m_file));
+            plant(m_file);
+            Log::logWrite(QStringLiteral("second"));
+        } else {
+            plant(m_file + QStringLiteral(".1"));
+            Log::setLogFileName(m_file, 3, 5);
+            Log::logWrite(QStringLiteral("line-0001"));
+            Log::logWrite(QStringLiteral("line-0002"));
+            Log::logWrite(QStringLiteral("line-0003"));
+        }
+
+        QCOMPARE(QFileInfo::exists(target), targetExists);
+        QCOMPARE(contentOf(target), before);
+        // What the log wrote is in regular files of its own.
+        for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files | QDir::System)) {
+            const QString path = m_dir.filePath(name);
+            if (!name.startsWith(QFileInfo(m_file).fileName()) || QFileInfo(path).isSymLink())
+                continue;
+            QVERIFY2(!contentOf(path).contains("theirs"), qPrintable(name));
+        }
+    }
+
+    // The log file is the program's own (mode 0600 whatever the umask) and
+    // stays open between lines: one descriptor, not one open per line.
+    void theLogIsPrivateAndKeptOpen()
+    {
+        const mode_t formerMask = ::umask(022);
+        Log::setLogFileName(m_file, 3, 1000000);
+        Log::logWrite(QStringLiteral("first"));
+        ::umask(formerMask);
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(m_file).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(descriptorsOn(m_file), 1);
+        Log::logWrite(QStringLiteral("second"));
+        QCOMPARE(descriptorsOn(m_file), 1);
+        QCOMPARE(readLines(m_file), (QStringList{"first", "second"}));
+        // A file the log finds in place (an older one, 0644) is made private.
+        Log::setLogFileName(QString(), 0, 0);
+        QCOMPARE(descriptorsOn(m_file), 0);
+        QVERIFY(QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                  | QFile::ReadOther));
+        Log::setLogFileName(m_file, 0, 1000000);
+        Log::logWrite(QStringLiteral("third"));
+        QCOMPARE(::lstat(QFile::encodeName(m_file).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(readLines(m_file), (QStringList{"first", "second", "third"}));
     }
 
     void emptyNameRemovesTheHandler()
