@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QAtomicInteger>
 #include <QPair>
 
 #include <algorithm>
@@ -131,6 +132,34 @@ bool UsersHelper::passwordMatches(const QString &salt, const QString &password, 
     if (zvnet::isPasswordDigest(stored))
         return zvnet::matchesPasswordDigest(password, stored);
     return sameText(passwordHash(salt, password), stored);
+}
+
+namespace {
+
+QAtomicInteger<quint64> derivationCount;
+
+} // namespace
+
+QString UsersHelper::standInDigest()
+{
+    // The rounds are those zvnet::passwordDigest writes (a test compares
+    // them); salt and key are random bytes of no password.
+    return QStringLiteral("pbkdf2-sha256$20000$5jui8dgA3uw8LS2REqq0jQ==$itoj45XzDEtVAOak3XvR82zFTpA/sBFx5u7Hln13cbI=");
+}
+
+quint64 UsersHelper::passwordDerivations()
+{
+    return derivationCount.loadAcquire();
+}
+
+bool UsersHelper::checkPassword(const QString &salt, const QString &password, const QString &stored)
+{
+    const bool digest = zvnet::isPasswordDigest(stored);
+    derivationCount.fetchAndAddOrdered(1);
+    const bool derived = zvnet::matchesPasswordDigest(password, digest ? stored : standInDigest());
+    if (digest)
+        return derived;
+    return !stored.isEmpty() && sameText(passwordHash(salt, password), stored);
 }
 
 void UsersHelper::fillErrorMap(QVariantMap &map, const QString &text, const QString &informativeText,
@@ -394,6 +423,10 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
             ++count;
             working.clear();
         } else if (result.isEmpty()) {
+            // The same derivation as for a login that exists: the answer's
+            // time does not tell the logins apart.
+            if (modeAuthorization == QLatin1String("app"))
+                checkPassword(QString(), working.password, QString());
             globalUserSettings.writeToUserLog(failedLoginAction, userAlias, working.appName,
                                               QStringLiteral("Не найден"), clientAddr);
             setLastErrorMap(wrongLoginText, QString(), QString());
@@ -401,6 +434,12 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
             working.clear();
         } else {
             const QVariant row = result.records.first();
+            // Compared before anything else is asked of the row, so that
+            // every answer for an existing login costs the derivation too.
+            const bool appMode = modeAuthorization == QLatin1String("app");
+            const QString salt = appMode ? result.getRecordValue(QStringLiteral("Соль"), row).toString() : QString();
+            const QString stored = appMode ? result.getRecordValue(QStringLiteral("Пароль"), row).toString() : QString();
+            const bool passwordRight = appMode && checkPassword(salt, working.password, stored);
             if (hasFrom || hasTill) {
                 const QDateTime server = dbUtils ? serverNow() : QDateTime();
                 if (hasTill) {
@@ -432,11 +471,9 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
                 checkedRow.insert(QStringLiteral("Визитка"), result.getRecordValue(QStringLiteral("Визитка"), row));
             ZV_LOG(Log::ObjectsData) << "UsersHelper::Found user" << working.viewName;
 
-            if (modeAuthorization == QLatin1String("app")) {
-                const QString salt = result.getRecordValue(QStringLiteral("Соль"), row).toString();
-                const QString stored = result.getRecordValue(QStringLiteral("Пароль"), row).toString();
+            if (appMode) {
                 // A user without a stored hash cannot log in with any password.
-                if (!passwordMatches(salt, working.password, stored)) {
+                if (!passwordRight) {
                     globalUserSettings.writeToUserLog(failedLoginAction, userAlias, working.appName,
                                                       working.viewName, clientAddr);
                     ++count;

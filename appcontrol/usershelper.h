@@ -57,6 +57,16 @@ public:
     // key) as the record form's password editor writes it, whose salt is
     // its own. An empty stored value matches no password.
     static bool passwordMatches(const QString &salt, const QString &password, const QString &stored);
+    // The login check's comparison: one PBKDF2 derivation whatever is
+    // stored (a digest of its own, else the stand-in digest below, whose
+    // answer is then thrown away), so that a missing login, a user without
+    // a digest or with an old SHA-1 value costs what an existing one does.
+    static bool checkPassword(const QString &salt, const QString &password, const QString &stored);
+    // A digest of the stored form with the stored digests' rounds and a
+    // random key of no known password.
+    static QString standInDigest();
+    // The derivations checkPassword ran in this process.
+    static quint64 passwordDerivations();
     static void upgradePasswordDigest(quint64 userId, const QString &password);
     // The error map's layout, shared with the login client: the three texts
     // always together (none when all are empty), the block times on top.

@@ -108,6 +108,8 @@ private slots:
     void openInModeDb();
     void checkUserPassword_data();
     void checkUserPassword();
+    void everyLoginCheckDerivesOnce_data();
+    void everyLoginCheckDerivesOnce();
     void failedLoginsBlock();
     void failedLoginsCounted_data();
     void failedLoginsCounted();
@@ -426,6 +428,68 @@ void TestAppController::checkUserPassword()
         QVERIFY(!lines.contains(typed));
     if (!storedHash.isEmpty())
         QVERIFY(!lines.contains(storedHash, Qt::CaseInsensitive));
+}
+
+// A login in mode "app" costs one key derivation whatever it meets: a
+// login that does not exist, a user without a stored digest, an old SHA-1
+// value, a closed validity window, a wrong or a right password. Before,
+// a missing login was refused without one, in half the time of an
+// existing one, which told the logins apart with the user list hidden.
+void TestAppController::everyLoginCheckDerivesOnce_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("stored"); // "digest": a digest of the demo's password
+    QTest::addColumn<QString>("till");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    const QString sha1 = UsersHelper::passwordHash(QStringLiteral("s4lt"), QStringLiteral("pw"));
+    QTest::newRow("no such login") << "no-such-login" << "digest" << "NULL" << QStringLiteral("pw") << false;
+    QTest::newRow("wrong password") << "storekeeper" << "digest" << "NULL" << QStringLiteral("wrong") << false;
+    QTest::newRow("right password") << "storekeeper" << "digest" << "NULL" << demoPassword << true;
+    QTest::newRow("no stored digest") << "storekeeper" << "" << "NULL" << QStringLiteral("pw") << false;
+    QTest::newRow("old SHA-1, right") << "storekeeper" << sha1 << "NULL" << QStringLiteral("pw") << true;
+    QTest::newRow("old SHA-1, wrong") << "storekeeper" << sha1 << "NULL" << QStringLiteral("px") << false;
+    QTest::newRow("validity window closed") << "storekeeper" << "digest" << "now() - interval '1 day'" << demoPassword
+                                            << false;
+}
+
+void TestAppController::everyLoginCheckDerivesOnce()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, stored);
+    QFETCH(QString, till);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QString sessionError;
+    QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
+    clearUserLog();
+    const QString demoDigest =
+        db.query(QStringLiteral("SELECT password_hash FROM s_content.dict_users WHERE login = 'storekeeper'")).value(0);
+    const auto restore = qScopeGuard([&] {
+        db.runSql(QStringLiteral("UPDATE s_content.dict_users SET salt = '', password_hash = '%1', active_till = NULL "
+                                 "WHERE login = 'storekeeper'")
+                      .arg(demoDigest));
+    });
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET salt = 's4lt', password_hash = '%1' "
+                                     "WHERE login = 'storekeeper'")
+                          .arg(stored == QLatin1String("digest") ? zvnet::passwordDigest(demoPassword) : stored)));
+    QVERIFY(db.runSql(
+        QStringLiteral("UPDATE s_content.dict_users SET active_till = %1 WHERE login = 'storekeeper'").arg(till)));
+    UserInfo user;
+    user.appName = login;
+    user.password = typed;
+    const quint64 before = UsersHelper::passwordDerivations();
+    const UserInfo result = usersHelper->checkUser(user, QStringLiteral("app"), QString(), QString(), true);
+    QCOMPARE(UsersHelper::passwordDerivations() - before, quint64(1));
+    QCOMPARE(result.id != 0, accepted);
+    // The stand-in digest asks the rounds the stored digests are made with.
+    QCOMPARE(UsersHelper::standInDigest().section(QLatin1Char('$'), 0, 1),
+             zvnet::passwordDigest(QStringLiteral("x")).section(QLatin1Char('$'), 0, 1));
+    // A mode without passwords derives nothing.
+    const quint64 unchecked = UsersHelper::passwordDerivations();
+    usersHelper->checkUser(user, QStringLiteral("db"), QString(), QString(), true);
+    QCOMPARE(UsersHelper::passwordDerivations(), unchecked);
+    clearUserLog();
 }
 
 void TestAppController::failedLoginsBlock()
