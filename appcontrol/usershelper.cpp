@@ -189,12 +189,30 @@ void UsersHelper::setBlockFinishTime(const QDateTime &currentTime, const QDateTi
     addBlockTimes(lastErrorMap, currentTime, blockFinishTime);
 }
 
+namespace {
+
+const QString addressKeyPrefix = QStringLiteral("address\x1f");
+
+bool isAddressKey(const QString &key)
+{
+    return key.startsWith(addressKeyPrefix);
+}
+
+// The failures within the window that block a key: three for a login from
+// an address and for a connection, the address's budget for an address.
+int limitOf(const QString &key)
+{
+    return isAddressKey(key) ? UsersHelper::addressAttempts : blockAttempts;
+}
+
+} // namespace
+
 QStringList UsersHelper::failureKeys(const QString &clientAddr, const QString &login,
                                      const QString &clientConnection)
 {
     if (clientAddr.isEmpty())
         return QStringList();
-    QStringList keys{QStringLiteral("login\x1f%1\x1f%2").arg(clientAddr, login)};
+    QStringList keys{QStringLiteral("login\x1f%1\x1f%2").arg(clientAddr, login), addressKeyPrefix + clientAddr};
     if (!clientConnection.isEmpty())
         keys.append(QStringLiteral("connection\x1f%1").arg(clientConnection));
     return keys;
@@ -217,22 +235,26 @@ int UsersHelper::failedAttempts(const QStringList &keys)
             clientFailures.erase(it);
             continue;
         }
-        most = qMax(most, int(failures.size()));
+        // An address's count is measured against its budget: in the
+        // answer it counts as the login's three once the budget is spent.
+        const int count = int(failures.size());
+        most = qMax(most, isAddressKey(key) ? (count >= addressAttempts ? blockAttempts : 0) : count);
     }
     return most;
 }
 
 QDateTime UsersHelper::blockEnd(const QStringList &keys, const QDateTime &now) const
 {
-    // A block lasts while the window holds blockAttempts failures: it ends
-    // when the oldest of the last blockAttempts leaves the window. A local
+    // A block lasts while the window holds a key's limit of failures: it
+    // ends when the oldest of the last ones leaves the window. A local
     // login knows only a count, not the times.
     QDateTime end;
     for (const QString &key : keys) {
         const QList<QDateTime> failures = clientFailures.value(key);
-        if (failures.size() < blockAttempts)
+        const int limit = limitOf(key);
+        if (failures.size() < limit)
             continue;
-        const QDateTime keyEnd = failures.at(failures.size() - blockAttempts).addSecs(blockSeconds);
+        const QDateTime keyEnd = failures.at(failures.size() - limit).addSecs(blockSeconds);
         if (!end.isValid() || keyEnd > end)
             end = keyEnd;
     }
@@ -244,7 +266,10 @@ void UsersHelper::recordAttempt(const QStringList &keys, bool failed)
     for (const QString &key : keys) {
         if (failed)
             clientFailures[key].append(QDateTime::currentDateTime());
-        else
+        // A success clears the login's and the connection's count, never
+        // the address's: one account of his own would let a guesser
+        // renew the budget at will.
+        else if (!isAddressKey(key))
             clientFailures.remove(key);
     }
     if (failed && clientFailures.size() > maxFailureCounts)
@@ -499,10 +524,14 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
         }
     }
 
-    if (count > countAtEntry)
+    if (count > countAtEntry) {
         recordAttempt(keys, true);
-    else if (working.id != 0)
+        // The failure that spends the address's budget blocks at once.
+        if (!keys.isEmpty())
+            count = qMax(count, failedAttempts(keys));
+    } else if (working.id != 0) {
         recordAttempt(keys, false);
+    }
     if (!checkedLogin.isEmpty() && (working.id == 0 || count > countAtEntry)) {
         checkedLogin.clear();
         checkedId = 0;

@@ -37,6 +37,10 @@ public:
     // Failure counts kept for remote clients at most; past it the expired
     // ones go first, then those whose last failure is the oldest.
     static const int maxFailureCounts = 10000;
+    // Failures a remote client address may have within the 180 s window
+    // over all logins; the one that spends them blocks every login from
+    // that address until the oldest of them leaves the window.
+    static const int addressAttempts = 20;
     void getUsers(const QString &loginServerAddr, QStringList &users, QVariantMap &params);
     void close(const QString &loginServerAddr);
     QVariantMap getLastErrorMap() const { return lastErrorMap; }

@@ -146,6 +146,7 @@ private slots:
     void aHiddenUserListIsNotSent();
     void connectionCapsFromTheSettings();
     void remoteFailuresLockOutOnlyTheirSource();
+    void oneAddressSprayingEveryLoginIsBounded();
     void tlsFromTheProjectSettings_data();
     void tlsFromTheProjectSettings();
     void clientTlsFromTheProjectSettings();
@@ -519,6 +520,54 @@ void TestLoginServer::remoteFailuresLockOutOnlyTheirSource()
     peer.checkUser(QStringLiteral("admin"), demoPassword);
     QVERIFY(peer.waitForResults(4));
     QVERIFY(!peer.answers.at(3).ExistsArgument(QStringLiteral("Id")));
+}
+
+// Password spraying: one address tries two wrong passwords for each of many
+// logins (below the count of one login), on a fresh connection every two
+// logins. The address has a budget of failures over all logins: once it is
+// spent every login from that address is refused, the right password too,
+// until the oldest of the budget's failures leaves the window; a user at
+// another address still gets in. Before, every attempt was checked.
+void TestLoginServer::oneAddressSprayingEveryLoginIsBounded()
+{
+    const QString sprayer = QStringLiteral("127.0.0.21");
+    const int budget = UsersHelper::addressAttempts;
+    QVERIFY(budget > 3);
+    int attempts = 0;
+    int firstBlocked = -1;
+    for (int login = 0; attempts < budget + 6; ++login) {
+        RawPeer peer(sprayer, QStringLiteral("Sprayer-%1").arg(login), port);
+        QVERIFY(peer.connected);
+        QTest::qWait(50);
+        // The demo's two users among logins that do not exist.
+        const QString name = login == 0   ? QStringLiteral("storekeeper")
+                             : login == 1 ? QStringLiteral("admin")
+                                          : QStringLiteral("spray-%1").arg(login);
+        for (int i = 0; i < 2; ++i)
+            peer.checkUser(name, QStringLiteral("spray-guess-%1-%2").arg(login).arg(i));
+        QVERIFY(peer.waitForResults(2));
+        for (const Command &answer : qAsConst(peer.answers)) {
+            ++attempts;
+            QVERIFY(!answer.ExistsArgument(QStringLiteral("Id")));
+            const bool blocked = timeOf(RawPeer::errorOf(answer), "blockFinishTime").isValid();
+            if (blocked && firstBlocked < 0)
+                firstBlocked = attempts;
+            QCOMPARE(blocked, firstBlocked > 0);
+        }
+    }
+    // The failure that spends the budget answers with the block's end.
+    QCOMPARE(firstBlocked, budget);
+
+    RawPeer last(sprayer, QStringLiteral("Sprayer-last"), port);
+    RawPeer elsewhere(QStringLiteral("127.0.0.22"), QStringLiteral("Elsewhere"), port);
+    QVERIFY(last.connected && elsewhere.connected);
+    QTest::qWait(200);
+    last.checkUser(QStringLiteral("admin"), demoPassword);
+    elsewhere.checkUser(QStringLiteral("admin"), demoPassword);
+    QVERIFY(last.waitForResults(1) && elsewhere.waitForResults(1));
+    QVERIFY(!last.answers.first().ExistsArgument(QStringLiteral("Id")));
+    QVERIFY(timeOf(RawPeer::errorOf(last.answers.first()), "blockFinishTime").isValid());
+    QCOMPARE(elsewhere.answers.first().GetArgument(QStringLiteral("Id")).toString(), QStringLiteral("1"));
 }
 
 // The server's TLS files come from the project settings; files that cannot
