@@ -5,6 +5,7 @@
 #include "guicontrol_p.h"
 
 #include "dbutils.h"
+#include "filewriter.h"
 #include "log.h"
 #include "objecthelper.h"
 #include "objectguihelper/objectguihelper.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace zvguicontrol;
 
@@ -49,16 +49,12 @@ QString storagePath(int storage, const QString &fileName)
 // file of that name allowed.
 bool writeListFile(const QString &fileName, const QString &text, bool ownerOnly = false)
 {
-    const QFileInfo info(fileName);
-    QDir().mkpath(info.absolutePath());
-    QSaveFile file(fileName);
-    const bool opened = file.open(QIODevice::WriteOnly)
-                        && (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    if (opened && file.write(text.toUtf8()) >= 0 && file.commit())
+    FileWriter file(fileName, FileWriter::MakePath | (ownerOnly ? FileWriter::Private : FileWriter::NoOption));
+    if (file.open() && file.write(text.toUtf8()) && file.commit())
         return true;
-    ZV_LOG(Log::ErrorMessages) << "BaseGuiController::Can't write file" << fileName << file.errorString();
+    ZV_LOG(Log::ErrorMessages) << "BaseGuiController::Can't write file" << fileName << file.reason();
     if (systemUtils)
-        systemUtils->showErrorMessage(codecText("Не удалось записать файл %1").arg(fileName), file.errorString(),
+        systemUtils->showErrorMessage(codecText("Не удалось записать файл %1").arg(fileName), file.reason(),
                                       QString(), QString(), 0, 3);
     return false;
 }

@@ -12,6 +12,7 @@
 #include "guilogichelper.h"
 #include "log.h"
 #include "formtestutil.h"
+#include "fulldisk.h"
 #include "objects/objectbasecreator.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -141,6 +142,7 @@ private slots:
     void projectEntryFromXml_data();
     void projectEntryFromXml();
     void projectListWrittenWithoutPasswords();
+    void listFilesOnAFullDisk();
     void sampleListsRead();
     void projectChosenByCommandLineName();
     void projectDialogImportsExportsAndRemoves();
@@ -441,6 +443,43 @@ void TestGuiControllerDb::projectListWrittenWithoutPasswords()
     zvguicontroltest::MessageRecorder recorder;
     QVERIFY(!controller->createNewProjectsFile({first}, dir.filePath(QStringLiteral("missing/..")), QString()));
     QCOMPARE(recorder.errors.size(), 1);
+}
+
+void TestGuiControllerDb::listFilesOnAFullDisk()
+{
+    // The user's project and database lists on a disk that takes no more
+    // bytes: the save is refused with the system's reason, the list it was
+    // to replace stays whole, a new one is not left empty under its name.
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    ProjectSettings entry = BaseGuiController::getDefaultProjectSettings();
+    entry.projectName = QStringLiteral("Склад");
+    DbSettings db;
+    db.dbName = QStringLiteral("Основная");
+    db.hostName = QStringLiteral("db1.local");
+    const QString projects = disk.filePath(QStringLiteral("zvprojects.user.xml"));
+    const QString dbs = disk.filePath(QStringLiteral("zvdbs.user.xml"));
+    QVERIFY(controller->createNewProjectsFile({entry}, projects, entry.projectName));
+    QVERIFY(controller->createNewDbsFile({db}, dbs, db.dbName));
+    const QByteArray projectsBefore = readFile(projects).toUtf8();
+    const QByteArray dbsBefore = readFile(dbs).toUtf8();
+    QVERIFY(disk.fill());
+    const QString fresh = disk.filePath(QStringLiteral("zvprojects.export.xml"));
+    entry.projectName = QStringLiteral("Склад и магазин, длинное имя, чтобы список стал больше");
+    for (int which = 0; which < 3; ++which) {
+        zvguicontroltest::MessageRecorder recorder;
+        const bool written = which == 0   ? controller->createNewProjectsFile({entry}, projects, entry.projectName)
+                             : which == 1 ? controller->createNewDbsFile({db, db}, dbs, db.dbName)
+                                          : controller->createNewProjectsFile({entry}, fresh, QString(), true);
+        QVERIFY2(!written, qPrintable(QString::number(which)));
+        QCOMPARE(recorder.errors.size(), 1);
+        QVERIFY2(recorder.errors.first().contains(QStringLiteral("No space left on device")),
+                 qPrintable(recorder.errors.first()));
+    }
+    QCOMPARE(readFile(projects).toUtf8(), projectsBefore);
+    QCOMPARE(readFile(dbs).toUtf8(), dbsBefore);
+    QCOMPARE(disk.entries(), (QStringList{QStringLiteral("zvdbs.user.xml"), QStringLiteral("zvprojects.user.xml")}));
 }
 
 void TestGuiControllerDb::sampleListsRead()
