@@ -24,6 +24,16 @@ QString failureText(const QString &target, const QString &reason)
     return QStringLiteral("Не удалось записать файл «%1»: %2").arg(QDir::toNativeSeparators(target), reason);
 }
 
+// The reason of a device's failure: Qt's text, or the system's last error
+// where Qt has none (a write the disk took in part leaves Qt without one).
+QString deviceReason(const QFileDevice *file, int savedErrno)
+{
+    const QString text = file->error() != QFileDevice::NoError ? file->errorString() : QString();
+    if (savedErrno != 0 && (text.isEmpty() || text == QLatin1String("Unknown error")))
+        return systemReason(savedErrno);
+    return text;
+}
+
 // A target that exists and is no regular file or directory (a device, a
 // pipe, a socket) is written in place: there is nothing to put beside it.
 bool writtenInPlace(const QString &target)
@@ -166,10 +176,12 @@ bool FileWriter::write(const QByteArray &data)
         return d->failWith(d->reason.isEmpty() ? QStringLiteral("файл не открыт") : d->reason);
     if (data.isEmpty())
         return true;
+    errno = 0;
     const qint64 written = file->write(data);
-    if (written != data.size())
-        return d->failWith(file->error() != QFileDevice::NoError ? file->errorString()
-                                                                 : QStringLiteral("записана только часть данных"));
+    if (written != data.size()) {
+        const QString why = deviceReason(file, errno);
+        return d->failWith(why.isEmpty() ? QStringLiteral("записана только часть данных") : why);
+    }
     return true;
 }
 
@@ -180,8 +192,9 @@ bool FileWriter::commit()
         return d->failWith(d->reason.isEmpty() ? QStringLiteral("файл не открыт") : d->reason);
     // The flush is the one that tells a refused buffer: QSaveFile's commit
     // loses its error.
+    errno = 0;
     if (!file->flush() || file->error() != QFileDevice::NoError)
-        return d->failWith(file->errorString());
+        return d->failWith(deviceReason(file, errno));
     QString why;
     if (!syncDescriptor(file->handle(), &why))
         return d->failWith(why);

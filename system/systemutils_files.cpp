@@ -1,3 +1,4 @@
+#include "filewriter.h"
 #include "log.h"
 #include "projectsettings.h"
 #include "systemutils.h"
@@ -230,12 +231,14 @@ bool SystemUtils::writeDataToFile(QString path, QByteArray data, bool makePath)
 {
     if (makePath && !makeParentPath(path))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    keepPrivate(file);
-    file.write(data);
-    return true;
+    // Written beside and renamed: a write the disk refuses answers false and
+    // leaves a file it was to replace as it was.
+    QString error;
+    if (FileWriter::writeFile(path, data, &error,
+                              inProcessTemporaryDir(path) ? FileWriter::Private : FileWriter::NoOption))
+        return true;
+    ZV_LOG(Log::ErrorMessages) << "SystemUtils::writeDataToFile:" << error;
+    return false;
 }
 
 bool SystemUtils::writeTextToFile(QString path, QString text, bool makePath)
@@ -247,12 +250,20 @@ bool SystemUtils::appendDataToFile(QString path, QByteArray data, bool makePath)
 {
     if (makePath)
         makeParentPath(path);
+    // Unbuffered: what the disk refused is not kept back for a later write.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return writeDataToFile(path, data, makePath);
     keepPrivate(file);
-    file.write(data);
-    return true;
+    // An append the disk refuses in part is taken back: the file ends where
+    // it ended.
+    const qint64 before = file.size();
+    if (file.write(data) == data.size() && file.error() == QFileDevice::NoError)
+        return true;
+    ZV_LOG(Log::ErrorMessages) << "SystemUtils::appendDataToFile:" << path << file.errorString();
+    if (file.isSequential() || ::ftruncate(file.handle(), off_t(before)) != 0)
+        ZV_LOG(Log::ErrorMessages) << "SystemUtils::appendDataToFile: not taken back" << path;
+    return false;
 }
 
 bool SystemUtils::appendTextToFile(QString path, QString text, bool makePath)
@@ -274,11 +285,31 @@ bool SystemUtils::copyFile(QString fileName, QString newFileName, bool overwrite
         return true;
     if (!QFile::exists(fileName))
         return false;
-    if (overwrite)
-        removeFile(newFileName);
     if (makePath && !makeParentPath(newFileName))
         return false;
-    return QFile::copy(fileName, newFileName);
+    if (!overwrite)
+        return QFile::copy(fileName, newFileName);
+    // Copied beside the target and renamed over it: a copy the disk refuses
+    // leaves the file it was to replace as it was.
+    const QFileInfo target(newFileName);
+    if (!target.exists() && !target.isSymLink())
+        return QFile::copy(fileName, newFileName);
+    if (target.isDir())
+        return false;
+    FileBeside beside(newFileName);
+    if (!beside.reserve())
+        return false;
+    if (beside.path() == newFileName) {
+        // A device or a pipe takes the bytes in place.
+        QFile source(fileName);
+        return source.open(QIODevice::ReadOnly) && FileWriter::writeFile(newFileName, source.readAll());
+    }
+    QFile::remove(beside.path());
+    if (!QFile::copy(fileName, beside.path())) {
+        ZV_LOG(Log::ErrorMessages) << "SystemUtils::copyFile: not copied to" << newFileName;
+        return false;
+    }
+    return beside.finish(QFileInfo(fileName).size());
 }
 
 void SystemUtils::renameFile(QString fileName, QString newFileName, bool overwrite, bool makePath)

@@ -14,6 +14,7 @@
 #include "fieldedits/fieldeditcreator.h"
 #include "exchangepackage.h"
 #include "exportrun.h"
+#include "fulldisk.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "actingusertestenv.h"
@@ -262,6 +263,69 @@ private slots:
         // The work directory keeps only the work file.
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("work/manifest.xml"))));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("work/exchange.xml"))));
+    }
+
+    // The export with its work directory (the program's temporary one) or
+    // its target on a disk that takes no more bytes: told as the failure it
+    // is, with the system's reason, journaled so, no package of empty files
+    // handed over, an older target left as it was.
+    void exportOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<bool>("fullTarget");
+        QTest::newRow("package, full work directory") << QStringLiteral("data.zip") << false << false;
+        QTest::newRow("xml, full work directory") << QStringLiteral("data.xml") << false << false;
+        QTest::newRow("csv package, full work directory") << QStringLiteral("data.zip") << true << false;
+        QTest::newRow("package onto a full disk") << QStringLiteral("data.zip") << false << true;
+        QTest::newRow("xml onto a full disk") << QStringLiteral("data.xml") << false << true;
+    }
+
+    void exportOnAFullDisk()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, csv);
+        QFETCH(bool, fullTarget);
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        ExportRequest r = request(target, {{QStringLiteral("client"), u("Иванов")}});
+        r.csv = csv;
+        const QString name = u("Иванов_%1.").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
+                             + QFileInfo(target).suffix();
+        QString expected = dir.filePath(name);
+        if (fullTarget) {
+            r.fileName = disk.filePath(target);
+            expected = disk.filePath(name);
+            QFile old(expected);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the older export");
+        } else {
+            r.workDir = disk.path();
+            QFile::remove(expected);
+        }
+        QVERIFY(disk.fill());
+        Boxes boxes;
+        Answers answers; // "Вы хотите перезаписать файл?": "Да"
+        ExportRun run;
+        QVERIFY2(!run.run(r), qPrintable(run.resultMessage));
+        QCOMPARE(answers.asked, fullTarget ? QStringList{u("Вы хотите перезаписать файл?")} : QStringList());
+        QVERIFY2(run.resultMessage != u("Выгрузка выполнена успешно!"), qPrintable(run.resultMessage));
+        QVERIFY(run.writtenFiles.isEmpty());
+        if (fullTarget) {
+            QFile old(expected);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("the older export"));
+            QCOMPARE(disk.entries(), QStringList{name});
+        } else {
+            QVERIFY2(run.resultMessage.contains(QStringLiteral("No space left on device")), qPrintable(run.resultMessage));
+            QVERIFY(!QFileInfo::exists(expected));
+            QVERIFY(!QFileInfo::exists(dir.filePath(QFileInfo(target).completeBaseName() + QStringLiteral(".xsd"))));
+        }
+        const QStringList rows = m_db.query(QStringLiteral("SELECT result FROM s_content.func_data_exchange"));
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows.first() != u("Выгрузка выполнена успешно!"), qPrintable(rows.first()));
     }
 
     // The target's ".zip" is told in any letter case, as the import tells

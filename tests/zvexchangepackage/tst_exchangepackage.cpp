@@ -7,6 +7,7 @@
 #include "exchangedata.h"
 #include "exchangejournal.h"
 #include "exchangepackage.h"
+#include "fulldisk.h"
 #include "packagecheck.h"
 #include "parameterfile.h"
 #include "selectionquery.h"
@@ -479,12 +480,63 @@ private slots:
         const QString manifest = QStringLiteral("%1/manifest.xml");
         QTest::newRow("archive not created")
             << QStringLiteral("%1/exchange.xml/package.zip") << data << manifest
-            << QStringLiteral("Ошибка создания архива %1/exchange.xml/package.zip");
+            << QStringLiteral("Ошибка создания архива %1/exchange.xml/package.zip: Not a directory");
         QTest::newRow("data file missing") << zip << QStringLiteral("%1/missing.xml") << manifest
                                            << QStringLiteral("Ошибка добавления файла в архив! %1/missing.xml");
         QTest::newRow("manifest missing") << zip << data << QStringLiteral("%1/missing-manifest.xml")
                                           << QStringLiteral("Ошибка добавления manifest файла в архив!");
         QTest::newRow("written") << zip << data << manifest << QString();
+    }
+
+    // The package and its manifest on a disk that takes no more bytes (and
+    // one with two pages free, which cuts the archive): the export is told
+    // why, the package it was to replace stays as it was, nothing is left
+    // beside it.
+    void packageOnAFullDisk()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString data = dir.filePath(QStringLiteral("exchange.xml"));
+        {
+            QFile file(data);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray bytes;
+            for (int n = 0; bytes.size() < 200000; ++n)
+                bytes += QStringLiteral("<row n=\"%1\" v=\"%2\"/>").arg(n).arg(n * 7919 % 100003).toUtf8();
+            file.write(bytes);
+        }
+        const QString manifest = ExchangePackage::writeManifest(dir.path(), {{QStringLiteral("comment"), QStringLiteral("x")}},
+                                                                QString(), QStringLiteral("xml"), {QStringLiteral("exfiles/exchange.xml")},
+                                                                QString());
+        QVERIFY(!manifest.isEmpty());
+        const QString zip = disk.filePath(QStringLiteral("data.zip"));
+        QString error;
+        QVERIFY2(ExchangePackage::writePackage(zip, {data}, manifest, &error), qPrintable(error));
+        QFile packed(zip);
+        QVERIFY(packed.open(QIODevice::ReadOnly));
+        const QByteArray before = packed.readAll();
+        packed.close();
+        for (qint64 leave : {qint64(0), qint64(8192)}) {
+            QVERIFY(disk.fill(leave));
+            error.clear();
+            QVERIFY(!ExchangePackage::writePackage(zip, {data}, manifest, &error));
+            QVERIFY(!error.isEmpty());
+            QVERIFY(packed.open(QIODevice::ReadOnly));
+            QCOMPARE(packed.readAll(), before);
+            packed.close();
+            QCOMPARE(disk.entries(), QStringList{QStringLiteral("data.zip")});
+
+            error.clear();
+            QVERIFY(ExchangePackage::writeManifest(disk.path(), {{QStringLiteral("comment"), QString(9000, QLatin1Char('m'))}},
+                                                   QString(), QStringLiteral("xml"), {QStringLiteral("exfiles/exchange.xml")},
+                                                   QString(), &error)
+                        .isEmpty());
+            QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+            QCOMPARE(disk.entries(), QStringList{QStringLiteral("data.zip")});
+        }
     }
 
     void packageFailuresNameTheirStep()

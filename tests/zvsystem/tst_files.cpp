@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "fulldisk.h"
 #include "projectsettings.h"
 #include "systemutils.h"
 
@@ -47,6 +48,31 @@ private slots:
         QVERIFY(m_work.isValid());
         globalProjectSettings.setTemporaryDir(m_configuredTmp.path(), false);
         globalProjectSettings.setArchiveExtension("sql");
+    }
+
+    // The whole-file writers a script and the program use, on a disk that
+    // takes no more bytes: false, and the file they were to replace (or
+    // append to) as it was; a new file not left behind.
+    void wholeFilesOnAFullDisk()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString old = disk.filePath(QStringLiteral("old.txt"));
+        const QString source = work(QStringLiteral("source.txt"));
+        touch(old, "seventeen bytes!!");
+        touch(source, QByteArray(789, 's'));
+        QVERIFY(disk.fill());
+        const QByteArray text(789, 'n');
+        QVERIFY(!m_utils.writeDataToFile(old, text));
+        QVERIFY(!m_utils.writeTextToFile(old, QString::fromLatin1(text)));
+        // The last page of the file has room for 789 bytes, not for 8,000.
+        QVERIFY(!m_utils.appendDataToFile(old, QByteArray(8000, 'a')));
+        QVERIFY(!m_utils.copyFile(source, old, true));
+        QCOMPARE(contentOf(old), QByteArray("seventeen bytes!!"));
+        QVERIFY(!m_utils.writeDataToFile(disk.filePath(QStringLiteral("new.txt")), text));
+        QVERIFY(!m_utils.copyFile(source, disk.filePath(QStringLiteral("copy.txt")), true));
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("old.txt")});
     }
 
     void wholeFiles()

@@ -188,6 +188,10 @@ private slots:
                 QVERIFY2(!writer.commit(), qPrintable(path));
                 QVERIFY2(writer.errorString().contains(QFileInfo(path).fileName()), qPrintable(writer.errorString()));
                 QVERIFY(!writer.reason().isEmpty());
+                // Taken in part or not at all, the disk's refusal is told in
+                // the system's words.
+                if (kind == Kind::Write)
+                    QCOMPARE(writer.reason(), QStringLiteral("No space left on device"));
             }
             QCOMPARE(contentOf(old), QByteArray("seventeen bytes!!"));
             QVERIFY(!QFileInfo::exists(fresh));

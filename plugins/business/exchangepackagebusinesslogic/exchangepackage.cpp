@@ -3,6 +3,7 @@
 #include "exchangepackage.h"
 
 #include "exchangedata.h"
+#include "filewriter.h"
 #include "objecthelper.h"
 #include "queryexecutor.h"
 #include "zip.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace ExchangePackage {
@@ -108,16 +108,29 @@ QByteArray manifestDocument(const QVariantMap &packageInfo, const QString &proto
 }
 
 QString writeManifest(const QString &workDir, const QVariantMap &packageInfo, const QString &protocolUuid,
-                      const QString &fileType, const QStringList &entryNames, const QString &csvSeparator)
+                      const QString &fileType, const QStringList &entryNames, const QString &csvSeparator,
+                      QString *error)
 {
     const QByteArray bytes = manifestDocument(packageInfo, protocolUuid, fileType, entryNames, csvSeparator);
-    if (bytes.isEmpty())
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Ошибка формирования manifest файла");
         return QString();
+    }
     const QString path = workDir + QStringLiteral("/manifest.xml");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!FileWriter::writeFile(path, bytes, error, FileWriter::Private))
         return QString();
     return path;
+}
+
+bool zipTrailerWhole(const QString &path)
+{
+    // The end of central directory record, written last: "PK\5\6" 22 bytes
+    // before the end of an archive without a comment.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 22 || !file.seek(file.size() - 22))
+        return false;
+    return file.read(4) == QByteArray("PK\x05\x06", 4);
 }
 
 QString entryName(const QString &filePath)
@@ -129,13 +142,16 @@ bool writePackage(const QString &zipPath, const QStringList &files, const QStrin
 {
     // Written beside the target and moved over it when complete, so that a
     // failure leaves neither a partial archive nor a damaged older one.
-    const QString partial = zipPath + QStringLiteral(".part");
+    FileBeside beside(zipPath);
     auto fail = [&](const QString &text) {
-        QFile::remove(partial);
+        beside.discard();
         if (error)
             *error = text;
         return false;
     };
+    if (!beside.reserve())
+        return fail(QStringLiteral("Ошибка создания архива %1: %2").arg(zipPath, beside.reason()));
+    const QString partial = beside.path();
     Zip zip;
     if (zip.createArchive(partial, true) != Zip::Ok)
         return fail(QStringLiteral("Ошибка создания архива %1").arg(zipPath));
@@ -151,9 +167,12 @@ bool writePackage(const QString &zipPath, const QStringList &files, const QStrin
     }
     if (zip.closeArchive() != Zip::Ok)
         return fail(QStringLiteral("Ошибка записи в архив! %1").arg(zipPath));
-    QFile::remove(zipPath);
-    if (!QFile::rename(partial, zipPath))
-        return fail(QStringLiteral("Ошибка записи в архив! %1").arg(zipPath));
+    // The archive's writer does not tell a refused last buffer: its end is
+    // read back.
+    if (!zipTrailerWhole(partial))
+        return fail(QStringLiteral("Ошибка записи в архив! %1: архив записан не полностью").arg(zipPath));
+    if (!beside.finish())
+        return fail(QStringLiteral("Ошибка записи в архив! %1: %2").arg(zipPath, beside.reason()));
     return true;
 }
 
@@ -203,7 +222,7 @@ bool writeHashOverPlaceholder(const QString &path)
     const QByteArray hash = ExchangeData::getHashSum(file).toLatin1();
     if (hash.size() != placeholder.size())
         return false;
-    return file.seek(found) && file.write(hash) == hash.size() && file.flush();
+    return file.seek(found) && file.write(hash) == hash.size() && file.flush() && file.error() == QFileDevice::NoError;
 }
 
 QList<QVariantMap> exportCombinations(const QVariantMap &parameters, const QVariantMap &listParameters)

@@ -45,10 +45,16 @@ QStringList offeredOperations(bool exportForbidden, bool fastExportForbidden, bo
 QByteArray manifestDocument(const QVariantMap &packageInfo, const QString &protocolUuid, const QString &fileType,
                             const QStringList &entryNames, const QString &csvSeparator);
 
-// Writes the manifest to "<workDir>/manifest.xml" (replacing) and returns
-// its path; an empty path when it cannot be written.
+// Writes the manifest to "<workDir>/manifest.xml" (replacing, for this
+// account only) and returns its path; an empty path when it cannot be
+// written, with the reason in error (when given).
 QString writeManifest(const QString &workDir, const QVariantMap &packageInfo, const QString &protocolUuid,
-                      const QString &fileType, const QStringList &entryNames, const QString &csvSeparator);
+                      const QString &fileType, const QStringList &entryNames, const QString &csvSeparator,
+                      QString *error = nullptr);
+
+// Whether the archive at path ends with its end record (a zip written
+// whole; an archive cut by a full disk has lost it).
+bool zipTrailerWhole(const QString &path);
 
 // The entry name of a data file in the package: "exfiles/<file name>".
 QString entryName(const QString &filePath);

@@ -8,6 +8,7 @@
 #include "exchangejournal.h"
 #include "exchangepackage.h"
 #include "exchangeprotocol.h"
+#include "filewriter.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
@@ -18,8 +19,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
+
+namespace {
+
+QString workFileError(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Ошибка записи данных во временный файл <b>%1</b>: %2")
+        .arg(path.toHtmlEscaped(), reason.toHtmlEscaped());
+}
+
+} // namespace
 
 ExportRun::ExportRun(QObject *parent) : QObject(parent)
 {
@@ -227,16 +237,18 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
                 request.xsd ? (zip ? QStringLiteral("exchange.xsd") : QFileInfo(fileName).completeBaseName() + QStringLiteral(".xsd"))
                             : QString());
             objectExchangeData->setUnloadActualDataOnly(request.actualDataOnly);
-            QFile file(workFile);
-            if (rules->scriptUploadData.trimmed().isEmpty() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // The work file is written here unless the protocol's script
+            // writes it; a write the disk refuses stops the export.
+            const bool ownWrite = rules->scriptUploadData.trimmed().isEmpty();
+            QFile unopened(workFile);
+            FileWriter work(workFile, FileWriter::Private);
+            if (ownWrite && !work.open()) {
                 delete rules;
                 disconnect(objectExchangeData, &ExchangeData::refreshInfoUpload, this, &ExportRun::progress);
-                return finish(request, parameters, fileName, -1000,
-                              QStringLiteral("Ошибка записи данных во временный файл <b>%1</b>.").arg(workFile));
+                return finish(request, parameters, fileName, -1000, workFileError(workFile, work.reason()));
             }
-            QXmlStreamWriter writer(&file);
+            QXmlStreamWriter writer(ownWrite ? work.device() : &unopened);
             code = objectExchangeData->uploadDataOnProtocolToStream(rules, exchange, writer, true);
-            file.close();
             objectExchangeData->setSchemaLocation(QString());
             disconnect(objectExchangeData, &ExchangeData::refreshInfoUpload, this, &ExportRun::progress);
             manifestData = objectExchangeData->getManifestData();
@@ -246,6 +258,11 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
                 journal(request, parameters, fileName, false, resultMessage);
                 return false;
             }
+            if (ownWrite && writer.hasError())
+                work.fail(work.device() && work.device()->errorString().size() ? work.device()->errorString()
+                                                                               : QStringLiteral("ошибка записи XML"));
+            if (ownWrite && !work.commit())
+                return finish(request, parameters, fileName, -1000, workFileError(workFile, work.reason()));
             if (ExchangeData::calcHashProtocol(request.protocolId) && !ExchangePackage::writeHashOverPlaceholder(workFile))
                 qWarning().noquote() << "Exchange export: no hash placeholder in" << workFile;
         }
@@ -257,8 +274,7 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
             return false;
         }
         if (!runCaseCasualUpload(request, code, exchange, manifestData))
-            return finish(request, parameters, fileName, code,
-                          QStringLiteral("Ошибка записи данных во временный файл <b>%1</b>.").arg(workFile));
+            return finish(request, parameters, fileName, code, resultMessage);
         if (code != 0)
             return finish(request, parameters, fileName, code, objectExchangeData->getAllErrorsExchange());
     }
@@ -276,9 +292,10 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
         if (request.xsd && request.protocolId != 0) {
             const QString xsd = protocolXsd(request.protocolId);
             if (!xsd.isEmpty()) {
-                QSaveFile schema(exchangeXsd);
-                if (schema.open(QIODevice::WriteOnly) && schema.write(xsd.toUtf8()) >= 0 && schema.commit())
-                    files << exchangeXsd;
+                QString error;
+                if (!FileWriter::writeFile(exchangeXsd, xsd.toUtf8(), &error, FileWriter::Private))
+                    return finish(request, parameters, fileName, -1000, error);
+                files << exchangeXsd;
             }
         }
     }
@@ -289,12 +306,12 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
         for (const QString &file : files)
             if (file != exchangeXsd)
                 entries << ExchangePackage::entryName(file);
+        QString error;
         const QString manifest =
             ExchangePackage::writeManifest(request.workDir, manifestData, ExchangePackage::protocolUuid(request.protocolId),
                                            request.csv ? QStringLiteral("csv") : QStringLiteral("xml"), entries,
-                                           request.csv ? separator : QString());
-        QString error;
-        if (!ExchangePackage::writePackage(fileName, files, manifest, &error)) {
+                                           request.csv ? separator : QString(), &error);
+        if (manifest.isEmpty() || !ExchangePackage::writePackage(fileName, files, manifest, &error)) {
             critical(error);
             resultMessage = error;
             journal(request, parameters, fileName, false, error);
@@ -310,8 +327,10 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
                           QStringLiteral("Ошибка записи данных во файл <b>%1</b>.").arg(fileName));
         if (QFileInfo::exists(exchangeXsd)) {
             const QFileInfo target(fileName);
-            systemUtils->copyFile(exchangeXsd, target.absolutePath() + QLatin1Char('/') + target.completeBaseName() + QStringLiteral(".xsd"),
-                                  true, true);
+            const QString schema = target.absolutePath() + QLatin1Char('/') + target.completeBaseName() + QStringLiteral(".xsd");
+            if (!systemUtils->copyFile(exchangeXsd, schema, true, true))
+                return finish(request, parameters, fileName, -1000,
+                              QStringLiteral("Ошибка записи данных во файл <b>%1</b>.").arg(schema));
         }
     }
     return finish(request, parameters, fileName, code, QString());
@@ -326,19 +345,28 @@ bool ExportRun::runCaseCasualUpload(const ExportRequest &request, int &code, QVa
     exchange.insert(QStringLiteral("packageInfo"), QVariantMap{{QStringLiteral("Примечание"), request.comment}});
     exchange.insert(QStringLiteral("addRulesInFile"), true);
     exchange.insert(QStringLiteral("versionRules"), QStringLiteral("2.0"));
-    QFile file(workFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    FileWriter work(workFile, FileWriter::Private);
+    if (!work.open()) {
         code = -1000;
-        resultMessage = QStringLiteral("Ошибка записи данных во временный файл <b>%1</b>.").arg(workFile);
+        resultMessage = workFileError(workFile, work.reason());
         return false;
     }
     connect(objectExchangeData, &ExchangeData::refreshInfoUpload, this, &ExportRun::progress);
-    QXmlStreamWriter writer(&file);
+    QXmlStreamWriter writer(work.device());
     code = objectExchangeData->uploadDataOnQueriesToStream(request.freeChoiceRules, exchange, writer, nullptr);
-    file.close();
     disconnect(objectExchangeData, &ExchangeData::refreshInfoUpload, this, &ExportRun::progress);
     manifestData = objectExchangeData->getManifestData();
     manifestData.insert(QStringLiteral("comment"), request.comment);
+    if (code != 0)
+        return true;
+    if (writer.hasError())
+        work.fail(work.device()->errorString().isEmpty() ? QStringLiteral("ошибка записи XML")
+                                                         : work.device()->errorString());
+    if (!work.commit()) {
+        code = -1000;
+        resultMessage = workFileError(workFile, work.reason());
+        return false;
+    }
     return true;
 }
 
@@ -347,7 +375,7 @@ bool ExportRun::finish(const ExportRequest &request, const QVariantMap &paramete
 {
     emit progress(QStringLiteral("Выгрузка завершена: %1")
                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
-    if (code == 0 || request.csv) {
+    if (code == 0) {
         resultMessage = QStringLiteral("Выгрузка выполнена успешно!");
         writtenFiles << fileName;
     } else {

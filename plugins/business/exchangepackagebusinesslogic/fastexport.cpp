@@ -2,6 +2,7 @@
 
 #include "exchangedata.h"
 #include "exchangepackage.h"
+#include "filewriter.h"
 #include "systemutils.h"
 #include "translator.h"
 #include "dbtable.h"
@@ -11,8 +12,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedPointer>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
+
+namespace {
+
+QString fileError(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Ошибка записи данных в файл <b>%1</b>: %2").arg(path.toHtmlEscaped(), reason.toHtmlEscaped());
+}
+
+// The XML writer's own error handed to the file, then the file committed.
+bool commitXml(FileWriter &file, const QXmlStreamWriter &writer)
+{
+    if (writer.hasError())
+        file.fail(file.device() && !file.device()->errorString().isEmpty() ? file.device()->errorString()
+                                                                           : QStringLiteral("ошибка записи XML"));
+    return file.commit();
+}
+
+} // namespace
 
 QString ArbitraryUploader::errorText() const
 {
@@ -61,8 +79,9 @@ bool ArbitraryUploader::upload(const QString &fileName, QVariantList &objects, c
         return true;
     }
     const QString manifest = QStringLiteral("%1%2manifest.xml").arg(workDir, QStringLiteral("/"));
-    if (!ArbitraryUploadManifest::write(objects, manifest)) {
-        addError(QString(), QStringLiteral("Ошибка записи файла %1.").arg(manifest));
+    QString manifestError;
+    if (!ArbitraryUploadManifest::write(objects, manifest, &manifestError)) {
+        addError(QString(), manifestError);
         return false;
     }
     QString error;
@@ -109,21 +128,24 @@ bool ArbitraryUploader::uploadObject(const QString &fileName, const QVariantMap 
                                    {QStringLiteral("nameXMLFileForUpload"), fileName}};
         if (rules->rules.contains(alias) && rules->rules.value(alias) && queryRule.contains(QStringLiteral("query")))
             rules->rules.value(alias)->queryUpload = queryRule.value(QStringLiteral("query")).toString();
-        QFile file(fileName);
+        FileWriter file(fileName, FileWriter::Private);
         const bool script = !rules->scriptUploadData.trimmed().isEmpty();
-        if (!script && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!script && !file.open()) {
             delete rules;
-            addError(alias, QStringLiteral("Ошибка записи данных в файл <b>%1</b>.").arg(fileName));
+            addError(alias, fileError(fileName, file.reason()));
             return false;
         }
         QXmlStreamWriter writer;
         if (!script)
-            writer.setDevice(&file);
+            writer.setDevice(file.device());
         // The rule set is taken over by the export.
         const int code = objectExchangeData->uploadDataOnProtocolToStream(rules, exchange, writer, true);
-        file.close();
         if (code != 0) {
             addError(alias, objectExchangeData->getAllErrorsExchange());
+            return false;
+        }
+        if (!script && !commitXml(file, writer)) {
+            addError(alias, fileError(fileName, file.reason()));
             return false;
         }
         if (ExchangeData::calcHashProtocol(protocolId))
@@ -136,16 +158,19 @@ bool ArbitraryUploader::uploadObject(const QString &fileName, const QVariantMap 
                          {QStringLiteral("packageInfo"), packageInfo},
                          {QStringLiteral("addRulesInFile"), true},
                          {QStringLiteral("versionRules"), QStringLiteral("2.1")}};
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        addError(alias, QStringLiteral("Ошибка записи данных в файл <b>%1</b>.").arg(fileName));
+    FileWriter file(fileName, FileWriter::Private);
+    if (!file.open()) {
+        addError(alias, fileError(fileName, file.reason()));
         return false;
     }
-    QXmlStreamWriter writer(&file);
+    QXmlStreamWriter writer(file.device());
     const int code = objectExchangeData->uploadDataOnQueriesToStream(QVariantList{queryRule}, exchange, writer, nullptr);
-    file.close();
     if (code != 0) {
         addError(alias, objectExchangeData->getAllErrorsExchange());
+        return false;
+    }
+    if (!commitXml(file, writer)) {
+        addError(alias, fileError(fileName, file.reason()));
         return false;
     }
     return true;
@@ -186,10 +211,9 @@ QByteArray document(const QVariantList &objects)
     return bytes;
 }
 
-bool write(const QVariantList &objects, const QString &path)
+bool write(const QVariantList &objects, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(document(objects)) >= 0 && file.commit();
+    return FileWriter::writeFile(path, document(objects), error, FileWriter::Private);
 }
 
 } // namespace ArbitraryUploadManifest

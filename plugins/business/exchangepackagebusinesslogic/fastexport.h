@@ -36,5 +36,5 @@ namespace ArbitraryUploadManifest {
 // object ("protocolUuid" when it has a protocol, "fileType", "file",
 // "objectAlias").
 QByteArray document(const QVariantList &objects);
-bool write(const QVariantList &objects, const QString &path);
+bool write(const QVariantList &objects, const QString &path, QString *error = nullptr);
 } // namespace ArbitraryUploadManifest

@@ -7,6 +7,7 @@
 #include "focusrouter.h"
 
 #include "changeschecker.h"
+#include "filewriter.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldeditcreator.h"
 #include "informationstructurehelper.h"
@@ -26,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QSaveFile>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -331,7 +331,7 @@ bool ParametersViewWidget::setParameterValue(const QString &name, const QVariant
     return false;
 }
 
-bool ParametersViewWidget::saveToFile(const QString &path)
+bool ParametersViewWidget::saveToFile(const QString &path, QString *reason)
 {
     tvParameters->setCurrentIndex(QModelIndex());
     auto *model = qobject_cast<QStandardItemModel *>(tvParameters->model());
@@ -351,9 +351,12 @@ bool ParametersViewWidget::saveToFile(const QString &path)
                                              model->item(row, valueColumn)->text()};
         }
     }
-    QSaveFile file(path);
-    const QByteArray bytes = ParameterFile::write(records);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    FileWriter file(path);
+    if (file.open() && file.write(ParameterFile::write(records)) && file.commit())
+        return true;
+    if (reason)
+        *reason = file.reason();
+    return false;
 }
 
 bool ParametersViewWidget::loadFromFile(const QString &path)
@@ -409,11 +412,13 @@ bool ParametersViewWidget::saveChosenFile(QString path)
 {
     if (!path.endsWith(QLatin1String(".par")))
         path += QStringLiteral(".par");
-    if (saveToFile(path))
+    QString reason;
+    if (saveToFile(path, &reason))
         return true;
     // The box is rich text: a path is shown as the text it is.
     if (systemUtils)
-        systemUtils->showErrorMessage(QStringLiteral("Ошибка записи файла параметров <b>%1</b>.").arg(path.toHtmlEscaped()));
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка записи файла параметров <b>%1</b>.").arg(path.toHtmlEscaped()),
+                                      reason.toHtmlEscaped());
     return false;
 }
 

@@ -57,7 +57,7 @@ public:
     // table is rebuilt for the protocol and the file's values put into the
     // rows they name. A file that does not read whole changes nothing and
     // answers false.
-    bool saveToFile(const QString &path);
+    bool saveToFile(const QString &path, QString *reason = nullptr);
     bool loadFromFile(const QString &path);
     // What the panel's two buttons do with the file their dialog gave: a
     // saved file gets ".par"; a failure is told (its path as text), a file
