@@ -159,7 +159,20 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocols(qulonglon
             "ПротоколыОбмена.Код = %1")
             .arg(QString::number(idProtocol), clauses.join(QLatin1Char('\n'))),
         QueryExecutor::QueryParams(5));
-    if (protocol.result && !protocol.isEmpty()) {
+    // A statement that fails leaves the set without what it reads: no set
+    // is answered (the protocol's check answered "" for it, as for a protocol
+    // without fault, and an export wrote a file without its objects).
+    auto readFailed = [this, idProtocol, rules](const QString &what) {
+        const QString message =
+            QStringLiteral("Ошибка чтения %1 протокола обмена (Код %2) из базы данных.").arg(what).arg(idProtocol);
+        ZV_LOG(Log::ErrorMessages) << "ExchangeData::" << message;
+        emit refreshInfoUpload(message);
+        delete rules;
+        return nullptr;
+    };
+    if (!protocol.result)
+        return readFailed(QStringLiteral("записи"));
+    if (!protocol.isEmpty()) {
         auto value = [&protocol](const char *name) { return protocol.getRecordValue(QString::fromUtf8(name)); };
         rules->addRulesInFile = value("ДобавлятьПравилаПреобразоыванияВФайлВыгрузки").toBool();
         rules->stringToBase64 = value("ПреобразовыватьТекстовыеПоляВBase64").toBool();
@@ -204,7 +217,9 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocols(qulonglon
                             : QString()),
         QueryExecutor::QueryParams(5));
     QStringList entityCodes;
-    if (entities.result) {
+    if (!entities.result)
+        return readFailed(QStringLiteral("правил преобразования сущностей"));
+    {
         int number = 0;
         for (const QVariant &row : entities.records) {
             auto value = [&](const char *name) { return entities.getRecordValue(QString::fromUtf8(name), row); };
@@ -260,7 +275,9 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnProtocols(qulonglon
                 .arg(entityCodes.join(QLatin1Char(',')), fieldClauses.join(QLatin1Char('\n')),
                      QStringLiteral("DESC NULLS LAST")),
             QueryExecutor::QueryParams(5));
-        if (fields.result) {
+        if (!fields.result)
+            return readFailed(QStringLiteral("правил преобразования полей"));
+        {
             for (const QVariant &row : fields.records) {
                 auto value = [&](const QString &name) { return fields.getRecordValue(name, row); };
                 RuleExchange *rule = rules->rules.value(value(QStringLiteral("ПравилоРодительское")).toString());

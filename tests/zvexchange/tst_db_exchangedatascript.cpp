@@ -61,6 +61,8 @@ private slots:
     void readByProtocolAndByTheFilesRules();
     void validation_data();
     void validation();
+    void theCheckTellsARuleReadThatFailed_data();
+    void theCheckTellsARuleReadThatFailed();
 
 private:
     QScriptValue run(const QString &body);
@@ -360,6 +362,36 @@ void TestExchangeDataScript::validation()
     engine->globalObject().setProperty(QStringLiteral("schemaText"), QString::fromUtf8(xsd));
     QCOMPARE(run(QStringLiteral("x.schemaXSDIsValid(schemaText)")).toBool(), true);
     QCOMPARE(run(QStringLiteral("typeof x.getErrorsValidateXML()")).toString(), QStringLiteral("string"));
+}
+
+
+// A statement of the rules' read that fails (a column the database lost
+// under the metadata) is told by the check, never answered "" as for a
+// protocol without fault; the same check answers "" once the column is back.
+void TestExchangeDataScript::theCheckTellsARuleReadThatFailed_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("the protocol") << QStringLiteral("dict_exchange_protocols") << QStringLiteral("add_rules_to_file");
+    QTest::newRow("the entity rules") << QStringLiteral("dict_entity_conversion_rules")
+                                      << QStringLiteral("replace_existing");
+    QTest::newRow("the field rules") << QStringLiteral("dict_field_conversion_rules")
+                                     << QStringLiteral("perform_search");
+}
+
+void TestExchangeDataScript::theCheckTellsARuleReadThatFailed()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QCOMPARE(run(QStringLiteral("x.checkProtocol(20)")).toString(), QString());
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("ALTER TABLE s_content.%1 RENAME COLUMN %2 TO %2_gone").arg(table, column), &error),
+             qPrintable(error));
+    const QString answer = run(QStringLiteral("x.checkProtocol(20)")).toString();
+    QVERIFY2(db.runSql(QStringLiteral("ALTER TABLE s_content.%1 RENAME COLUMN %2_gone TO %2").arg(table, column), &error),
+             qPrintable(error));
+    QCOMPARE(answer, QStringLiteral("Ошибка формирования ПКО протокола 20"));
+    QCOMPARE(run(QStringLiteral("x.checkProtocol(20)")).toString(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestExchangeDataScript)
