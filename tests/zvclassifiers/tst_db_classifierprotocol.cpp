@@ -249,6 +249,45 @@ private slots:
         sql(QStringLiteral("DELETE FROM s_content.dict_classifiers WHERE id = 6903"));
     }
 
+    // Classifiers whose aliases make a list longer than the protocol's name
+    // column holds: the name is cut to the column (150 characters, its end
+    // marked by "…") and the run succeeds.
+    void aLongListOfClassifiersGivesANameThatFits()
+    {
+        QString error;
+        QStringList rows;
+        QVariantList ids{6901, 6902};
+        for (int i = 0; i < 6; ++i) {
+            rows << QStringLiteral("(%1, 'Копия %1', '%2', 'ПозицииКлассификаторов', false)")
+                        .arg(6910 + i)
+                        .arg(i % 2 ? u("Валюты") : u("ЕдиницыИзмерения"));
+            ids << 6910 + i;
+        }
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, "
+                                            "arbitrary) VALUES ")
+                                 + rows.join(QStringLiteral(", ")),
+                             &error),
+                 qPrintable(error));
+        const auto cleanup = qScopeGuard([this] {
+            sql(QStringLiteral("DELETE FROM s_content.dict_classifiers WHERE id BETWEEN 6910 AND 6915"));
+        });
+        const QStringList before = protocols();
+        Messages messages;
+        run(ids);
+        QVERIFY2(messages.texts(3).isEmpty(), qPrintable(messages.all()));
+        QStringList added = protocols();
+        for (const QString &id : before)
+            added.removeAll(id);
+        QCOMPARE(added.size(), 1);
+        const QString name =
+            one(QStringLiteral("SELECT name FROM s_content.dict_exchange_protocols WHERE id = %1").arg(added.first()));
+        QCOMPARE(name.size(), 150);
+        QVERIFY2(name.startsWith(u("Автоматически сгенерированный протокол обмена классификаторов ЕдиницыИзмерения, "
+                                   "Валюты, ЕдиницыИзмерения")),
+                 qPrintable(name));
+        QVERIFY2(name.endsWith(QChar(0x2026)), qPrintable(name));
+    }
+
     // A field rule that the database refuses after the protocol, its
     // parameters and the entity rules were written takes them all back.
     void aFailureInTheMiddleTakesEverythingBack()

@@ -574,6 +574,17 @@ quint64 Classifierexchangerulesbusinesslogic::createProtocol(const QString &abbr
                              "КаталогКлассификаторов.ПсевдонимПредставления = '%1'}_{DATETIME:yyyyMMdd_hhmmss}")
                   .arg(aliases.first())
             : QStringLiteral("NSI_{DATETIME:yyyyMMdd_hhmmss}");
+    // The name's column holds 150 characters: a list of classifiers that
+    // makes it longer is cut there, "…" marking the cut (the database
+    // refused the whole run with "код ошибки: 22001").
+    constexpr int nameLength = 150;
+    QString name = QStringLiteral("Автоматически сгенерированный протокол обмена классификаторов %1").arg(abbreviation);
+    if (name.size() > nameLength) {
+        name.truncate(nameLength - 1);
+        if (name.at(name.size() - 1).isHighSurrogate())
+            name.chop(1);
+        name += QChar(0x2026);
+    }
     const QueryExecutor::QueryResult inserted = run(
         QStringLiteral("INSERT INTO Спр.ПротоколыОбмена (Наименование, Аббревиатура, ИнформационнаяСтруктураБД, "
                        "ИнформационнаяСтруктураВнешняя, ПередВыгрузкой, ПослеЗагрузки, ШаблонИмениФайла, "
@@ -581,8 +592,7 @@ quint64 Classifierexchangerulesbusinesslogic::createProtocol(const QString &abbr
                        ":structure, :beforeExport, :afterImport, :fileTemplate, true) returning Код"),
         QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Код")}),
         QueryBindValueList{
-            QueryBindValue(QStringLiteral("name"),
-                           QStringLiteral("Автоматически сгенерированный протокол обмена классификаторов %1").arg(abbreviation)),
+            QueryBindValue(QStringLiteral("name"), name),
             // The abbreviation's column holds 20 characters: a longer list is
             // cut there (the name keeps all of it).
             QueryBindValue(QStringLiteral("abbreviation"), abbreviation.left(20)),
