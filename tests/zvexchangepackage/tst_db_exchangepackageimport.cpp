@@ -1042,6 +1042,7 @@ private slots:
         QTest::addColumn<QString>("second"); // the file chosen after a CSV one
         QTest::addColumn<bool>("shown");
         QTest::newRow("another CSV file") << u("ещё/Номенклатура.csv") << true;
+        QTest::newRow("a CSV file named in capitals") << u("ещё/Номенклатура.CSV") << true;
         QTest::newRow("a file of its own format") << u("данные.txt") << false;
         QTest::newRow("an exchange XML file") << u("данные.xml") << false;
     }

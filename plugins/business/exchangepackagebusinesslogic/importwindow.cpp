@@ -320,7 +320,7 @@ void LoadDataWidget::updateFileInfo(int index)
     if (index < 0 || index >= files.size())
         return;
     LoadFileManifestInfo &file = files[index];
-    if (file.fileType.toLower() == QLatin1String("csv")) {
+    if (file.isCsv()) {
         file.csvSeparator = leSeparator->text();
         file.textSeparator = leTextSeparator->text();
         file.clearBeforeLoad = cbClearBeforeLoad->isChecked();
@@ -341,7 +341,10 @@ void LoadDataWidget::setCurrentViewFile(int index)
     if (index < 0 || index >= files.size())
         return;
     LoadFileManifestInfo &file = files[index];
-    const bool csv = file.filePath.endsWith(QLatin1String(".csv"));
+    // Shown for the file the run loads as CSV, by the run's own test (the
+    // name's ending in lower case only left "Номенклатура.CSV" loaded as
+    // CSV with the separators hidden, and carried over from the file before).
+    const bool csv = file.isCsv();
     for (QWidget *w : std::initializer_list<QWidget *>{label_3, leSeparator, label_5, leTextSeparator, cbClearBeforeLoad})
         w->setVisible(csv);
     if (csv) {
@@ -353,7 +356,7 @@ void LoadDataWidget::setCurrentViewFile(int index)
         // The columns of the first line (a bounded beginning of it) and the
         // number of records after it.
         infoFile->setText(LoadPackage::csvFileInformation(file.filePath, file.csvSeparator).text);
-    } else if (file.filePath.endsWith(QLatin1String(".xml"))) {
+    } else if (file.isXml() && !file.filePath.isEmpty()) {
         const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(file.filePath);
         if (!info.opened) {
             message(QStringLiteral("Ошибка открытия файла %1!").arg(file.filePath), true);

@@ -139,10 +139,9 @@ bool LoadRun::loadObject(LoadFileManifestInfo &file, const ImportOptions &option
         return fail(QStringLiteral("Не выбран файл загрузки"));
     if (!QFileInfo(file.filePath).isFile())
         return fail(QStringLiteral("Не найден файл %1.").arg(file.filePath));
-    const QString type = file.fileType.toLower();
-    if (type == QLatin1String("csv"))
+    if (file.isCsv())
         return loadCsv(file, options);
-    if (type == QLatin1String("xml"))
+    if (file.isXml())
         return loadXml(file, options);
     return loadCustom(file, options);
 }

@@ -271,7 +271,7 @@ QList<LoadFileManifestInfo> listFiles(const QString &path, const QString &tmpDir
         for (LoadFileManifestInfo &entry : files) {
             if (!entry.protocolUuid.isEmpty())
                 entry.protocolId = protocolIdByUuid(entry.protocolUuid);
-            if (entry.fileType.toLower() == QLatin1String("xml"))
+            if (entry.isXml())
                 validateEntry(entry);
             entry.name = QFileInfo(entry.filePath).baseName();
             entry.logFile = logFileName(tmpDir, entry.filePath);
@@ -524,7 +524,7 @@ QByteArray withoutSchemaLocation(const QByteArray &xml)
 void validateEntry(LoadFileManifestInfo &entry, QString *errors)
 {
     entry.xmlValidation = -1;
-    if (entry.fileType.toLower() != QLatin1String("xml") || entry.filePath.isEmpty())
+    if (!entry.isXml() || entry.filePath.isEmpty())
         return;
     QString xsd;
     if (!loadXsdSchema(entry.protocolId, &xsd) || xsd.trimmed().isEmpty())

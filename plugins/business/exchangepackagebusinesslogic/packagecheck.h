@@ -41,6 +41,10 @@ struct LoadFileManifestInfo
     int countUpdated = 0;
     int countInserted = 0;
     int countSkipped = 0;
+    // The kind of file the run loads it as (LoadRun::loadObject), which the
+    // window's options follow: the file type in any letter case.
+    bool isCsv() const { return fileType.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0; }
+    bool isXml() const { return fileType.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0; }
 };
 
 namespace LoadPackage {
