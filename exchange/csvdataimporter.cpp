@@ -750,9 +750,18 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     {
         QList<QList<FieldInfo>> rows;
         QList<QStringList> parts;
+        // What each row asks of the search fields (its links resolved) and
+        // the fields it writes: the rows are asked again before the insert.
+        QList<QList<CsvSearchIndex::Condition>> conditions;
+        QList<QSet<QString>> written;
         QSet<QString> keys;
         int binds = 0;
     } pending;
+    // A row not found that finds a record when asked again just before its
+    // insert (another session committed it since the index read): the
+    // record is updated with the row's fields (or the row skipped), as a
+    // row found at once; the row's fields are those made for the insert.
+    std::function<bool(quint64, const QList<FieldInfo> &, const QSet<QString> &, const QStringList *)> writeFound;
     // The ids written, for the archiving of a classifier's other records.
     QStringList codes;
     bool keepCodes = true;
@@ -779,22 +788,53 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             return false;
         if (pending.rows.isEmpty())
             return true;
-        QList<quint64> ids;
-        const bool ok = objectDataHelper &&
-                        objectDataHelper->insertObjects(pendingPurpose, ids, pending.rows, false).result == success &&
-                        ids.size() == pending.rows.size();
-        if (ok) {
-            for (int i = 0; i < ids.size(); ++i) {
-                pendingIndex->assign(ids.at(i), pending.parts.at(i));
-                if (keepCodes)
-                    codes << QString::number(ids.at(i));
-            }
-            countInsertesItems += ids.size();
+        // The rows are asked again, together, just before their insert: a
+        // record committed by another session since the index read it is
+        // found (the index read a dictionary once, a batch's candidates
+        // once, and the row inserted a second record).
+        if (!pendingIndex->refetch(pending.conditions)) {
+            pending = PendingInserts();
+            fail(pendingIndex->getErrorText());
+            return false;
         }
+        PendingInserts waiting;
+        waiting.rows.swap(pending.rows);
+        waiting.parts.swap(pending.parts);
+        waiting.conditions.swap(pending.conditions);
+        waiting.written.swap(pending.written);
         pending = PendingInserts();
-        if (!ok)
+        QVector<quint64> foundIds(waiting.rows.size(), 0);
+        QList<QList<FieldInfo>> inserted;
+        QList<QStringList> insertedParts;
+        for (int i = 0; i < waiting.rows.size(); ++i) {
+            foundIds[i] = pendingIndex->find(waiting.conditions.at(i));
+            if (foundIds.at(i) == 0) {
+                inserted << waiting.rows.at(i);
+                insertedParts << waiting.parts.at(i);
+            }
+        }
+        QList<quint64> ids;
+        const bool ok = inserted.isEmpty() ||
+                        (objectDataHelper &&
+                         objectDataHelper->insertObjects(pendingPurpose, ids, inserted, false).result == success &&
+                         ids.size() == inserted.size());
+        if (!ok) {
             fail(QStringLiteral("Ошибка записи данных в <b>%1</b>.").arg(pendingAlias));
-        return ok;
+            return false;
+        }
+        for (int i = 0; i < ids.size(); ++i) {
+            pendingIndex->assign(ids.at(i), insertedParts.at(i));
+            if (keepCodes)
+                codes << QString::number(ids.at(i));
+        }
+        countInsertesItems += ids.size();
+        // The rows' keys differ (a row that could find a waiting one's
+        // record had it inserted first): the records found are others'.
+        for (int i = 0; i < waiting.rows.size(); ++i)
+            if (foundIds.at(i) != 0
+                && !(writeFound && writeFound(foundIds.at(i), waiting.rows.at(i), waiting.written.at(i), &waiting.parts.at(i))))
+                return false;
+        return true;
     };
     struct FlushReset
     {
@@ -904,6 +944,36 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         if (defaults.at(d).fieldName == QLatin1String("version_stamp"))
             versionIndex = d;
     const QDateTime importTime = QDateTime::currentDateTime();
+    writeFound = [&](quint64 id, const QList<FieldInfo> &insertFields, const QSet<QString> &written,
+                     const QStringList *parts) {
+        if (!rule->replaceExistingObjects) {
+            ++countSkippedItems;
+            return true;
+        }
+        QList<FieldInfo> fields;
+        for (const FieldInfo &field : insertFields)
+            if (written.contains(field.fieldMetaAlias))
+                fields << field;
+        if (versionIndex >= 0 && !written.contains(defaults.at(versionIndex).fieldMetaAlias)) {
+            fields << defaults.at(versionIndex);
+            fields.last().currentValue = importTime;
+        }
+        if (objectDataHelper->updateObject(purpose, id, fields, false).result != success)
+            return fail(QStringLiteral("Ошибка обновления данных в <b>%1</b>.").arg(alias));
+        ++countUpdatedItems;
+        if (parts)
+            searchIndex->assign(id, *parts);
+        else if (!searchIndex->readBack(id))
+            return fail(searchIndex->getErrorText());
+        if (keepCodes)
+            codes << QString::number(id);
+        return true;
+    };
+    struct WriteFoundReset
+    {
+        std::function<bool(quint64, const QList<FieldInfo> &, const QSet<QString> &, const QStringList *)> &function;
+        ~WriteFoundReset() { function = nullptr; }
+    } writeFoundReset{writeFound};
     // The rows find their records in an index of the dictionary kept by
     // the search values (one query per batch of rows) where the index can
     // tell equality as the database does; else each row asks the database.
@@ -1022,6 +1092,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         }
         bool found = false;
         quint64 foundId = 0;
+        QList<CsvSearchIndex::Condition> conditions;
         if (index) {
             if (row == batchEnd) {
                 if (!flush())
@@ -1048,7 +1119,6 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 if (!index->fetch(batch))
                     return failed(index->getErrorText());
             }
-            QList<CsvSearchIndex::Condition> conditions;
             for (const Target &search : qAsConst(searchTargets)) {
                 const QString value = valueOf(search.alias, row);
                 if (value.isEmpty() || !search.link) {
@@ -1181,6 +1251,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 return false;
             pending.rows << fields;
             pending.parts << parts;
+            pending.conditions << conditions;
+            pending.written << written;
             pending.keys.insert(CsvSearchIndex::keyOf(parts));
             pending.binds += fields.size();
             continue;
@@ -1205,6 +1277,16 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 return failed(QStringLiteral("Ошибка обновления данных в <b>%1</b>.").arg(alias));
             ++countUpdatedItems;
         } else {
+            // Asked again just before the insert (see flush).
+            if (index) {
+                if (!index->refetch({conditions}))
+                    return failed(index->getErrorText());
+                if (const quint64 other = index->find(conditions)) {
+                    if (!writeFound(other, fields, written, partsKnown ? &parts : nullptr))
+                        return false;
+                    continue;
+                }
+            }
             if (objectDataHelper->insertObjectWithUUID(purpose, id, fields, false).result != success)
                 return failed(QStringLiteral("Ошибка записи данных в <b>%1</b>.").arg(alias));
             ++countInsertesItems;

@@ -43,15 +43,15 @@ bool CsvSearchIndex::loadAllUpTo(qint64 limit)
     return load(QString(), QueryBindValueList());
 }
 
-bool CsvSearchIndex::fetch(const QList<QList<Condition>> &rows)
+void CsvSearchIndex::conditionOf(const QList<QList<Condition>> &rows, bool withLinks, QString &condition,
+                                 QueryBindValueList &binds, bool &possible, bool &restricted) const
 {
-    if (complete || rows.isEmpty())
-        return true;
     QStringList conditions;
-    QueryBindValueList binds;
-    bool restricted = false;
+    possible = true;
+    restricted = false;
     for (int i = 0; i < fields.size(); ++i) {
-        if (fields.at(i).link)
+        const bool link = fields.at(i).link;
+        if (link && !withLinks)
             continue;
         restricted = true;
         QSet<QString> seen;
@@ -72,15 +72,18 @@ bool CsvSearchIndex::fetch(const QList<QList<Condition>> &rows)
             values.append(value);
         }
         // No row of the batch can find a record: each of them binds NULL.
-        if (values.isEmpty() && !null)
-            return true;
+        if (values.isEmpty() && !null) {
+            possible = false;
+            return;
+        }
         QStringList parts;
         if (!values.isEmpty()) {
             QStringList placeholders;
             for (int v = 0; v < values.size(); ++v) {
                 const QString name = QStringLiteral("s%1_%2").arg(i).arg(v);
                 placeholders << QLatin1Char(':') + name;
-                binds << QueryBindValue(name, values.at(v));
+                binds << (link ? QueryBindValue(name, QVariant::fromValue<qulonglong>(values.at(v).toULongLong()))
+                               : QueryBindValue(name, values.at(v)));
             }
             parts << QStringLiteral("%1.%2 IN (%3)").arg(table, fields.at(i).alias, placeholders.join(QLatin1Char(',')));
         }
@@ -88,13 +91,41 @@ bool CsvSearchIndex::fetch(const QList<QList<Condition>> &rows)
             parts << QStringLiteral("%1.%2 IS NULL").arg(table, fields.at(i).alias);
         conditions << QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
+    condition = conditions.join(QStringLiteral(" AND "));
+}
+
+bool CsvSearchIndex::fetch(const QList<QList<Condition>> &rows)
+{
+    if (complete || rows.isEmpty())
+        return true;
+    QString condition;
+    QueryBindValueList binds;
+    bool possible = true;
+    bool restricted = false;
+    conditionOf(rows, false, condition, binds, possible, restricted);
+    if (!possible)
+        return true;
     // Links alone say nothing about a batch before they are resolved: the
     // whole dictionary is read once.
     if (!restricted) {
         complete = true;
         linksOnly = true;
     }
-    return load(conditions.join(QStringLiteral(" AND ")), binds);
+    return load(condition, binds);
+}
+
+bool CsvSearchIndex::refetch(const QList<QList<Condition>> &rows)
+{
+    if (rows.isEmpty())
+        return true;
+    QString condition;
+    QueryBindValueList binds;
+    bool possible = true;
+    bool restricted = false;
+    conditionOf(rows, true, condition, binds, possible, restricted);
+    if (!possible || !restricted)
+        return true;
+    return load(condition, binds);
 }
 
 void CsvSearchIndex::startBatch(qint64 maxHeld)

@@ -54,6 +54,12 @@ public:
     bool loadAllUpTo(qint64 limit);
     // The candidates of these rows (their conditions of the text fields).
     bool fetch(const QList<QList<Condition>> &rows);
+    // The records that match these rows now, read again whatever the index
+    // holds (a dictionary read whole included), links among the conditions
+    // (resolved): the rows not found are asked again just before their
+    // insert, so that a record another session committed since the index
+    // read it is found and updated instead of doubled.
+    bool refetch(const QList<QList<Condition>> &rows);
     // A new batch of rows begins, the records written before it stored: the
     // index lets go of what the batches before read and wrote, so that it
     // holds one batch at a time (the next batch reads what it needs). A
@@ -80,6 +86,11 @@ public:
 
 private:
     bool load(const QString &condition, const QueryBindValueList &binds);
+    // The condition on the rows' values of the text fields (and of the
+    // links, withLinks): false in *possible when no row can find a record;
+    // *restricted when a field was asked about.
+    void conditionOf(const QList<QList<Condition>> &rows, bool withLinks, QString &condition,
+                     QueryBindValueList &binds, bool &possible, bool &restricted) const;
     void setKey(quint64 id, const QString *key);
 
     QString table;

@@ -270,6 +270,10 @@ public:
     // Why the set cannot be written by a writer with the codec (UTF-8 when
     // null); empty when it can.
     static QString unwritableRulesText(const RulesExchange *rules, QTextCodec *codec);
+    // The first element name of a version 2.1 file that is no XML name (a
+    // rule's or a field's tag, a part's name or its records' tag), naming
+    // its rule and field; empty when every name is one.
+    static QString invalidElementNamesText(const RulesExchange *rules);
     // Reads an exchange or rules file from the reader's position: a new set
     // the caller owns (never null), with the file's header in info.
     static RulesExchange *getRulesExchangeOnXML(QXmlStreamReader &reader, QMap<QString, QVariant> &info);

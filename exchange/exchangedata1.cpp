@@ -1,4 +1,5 @@
 #include "exchangedata1.h"
+#include "exchangexmltext.h"
 #include "exchangedata1_p.h"
 
 #include "dbutils.h"
@@ -620,8 +621,17 @@ int ExchangeData1::uploadMetaRows(const QString &queryText, const QVariantList &
             if (!columns.contains(property.sourceName))
                 continue;
             QVariant value = result.getRecordValue(property.sourceName, row);
-            if (value.isNull())
+            // A NULL travels as the value's attribute "null" (the reader
+            // sets the column NULL): left out, a value cleared in the source
+            // stayed in every target. A file without it reads as before.
+            if (value.isNull()) {
+                QDomElement element = addNode(data, QStringLiteral("property"), QString());
+                element.setAttribute(QStringLiteral("name"), p.key());
+                if (!property.linkRule.isEmpty())
+                    element.setAttribute(QStringLiteral("ruleSync"), property.linkRule);
+                addNode(element, QStringLiteral("value"), QString()).setAttribute(QStringLiteral("null"), QStringLiteral("1"));
                 continue;
+            }
             QString valueText = value.toString();
             if (!property.linkRule.isEmpty()) {
                 if (!rules.rules.contains(property.linkRule)) {
@@ -672,7 +682,14 @@ int ExchangeData1::uploadMetaRows(const QString &queryText, const QVariantList &
             element.setAttribute(QStringLiteral("name"), p.key());
             if (!property.linkRule.isEmpty())
                 element.setAttribute(QStringLiteral("ruleSync"), property.linkRule);
-            addNode(element, QStringLiteral("value"), valueText);
+            // A text XML cannot carry as it is (a control character, a CR of
+            // a script's CR LF) goes in Base64.
+            if (exchangexml::keepsAsText(valueText)) {
+                addNode(element, QStringLiteral("value"), valueText);
+            } else {
+                addNode(element, QStringLiteral("value"), QString::fromLatin1(valueText.toUtf8().toBase64()))
+                    .setAttribute(QStringLiteral("base64"), QStringLiteral("1"));
+            }
         }
         root.appendChild(data);
         uploaded.insert(key, record);

@@ -172,6 +172,12 @@ bool ExchangeData1::DownloadXMLOnRulesExchange(const QDomDocument &document, con
             if (valueElement.isNull())
                 continue;
             const QString key = property.attribute(QStringLiteral("name"));
+            // The writer's mark of a NULL: the column is set NULL (a link
+            // removed in the source is removed here too).
+            if (valueElement.attribute(QStringLiteral("null")) == QLatin1String("1")) {
+                values.insert(key, QVariant());
+                continue;
+            }
             const QString ruleSync = property.attribute(QStringLiteral("ruleSync"));
             const QString text = valueElement.text();
             QVariant value;

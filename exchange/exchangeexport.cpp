@@ -1,5 +1,6 @@
 #include "exchangedata.h"
 #include "exchangeexport_p.h"
+#include "exchangexmltext.h"
 
 #include "dbrawrows.h"
 #include "dbutils.h"
@@ -783,10 +784,14 @@ public:
             content = *cell == 't' ? "true" : "false";
             size = *cell == 't' ? 4 : 5;
             break;
-        case zvdb::RawRows::Text:
-            if (!plainUtf8(cell, length, &escaped))
+        case zvdb::RawRows::Text: {
+            // A text XML cannot carry as it is goes in Base64 (the caller's
+            // property path).
+            bool unkept = false;
+            if (!plainUtf8(cell, length, &escaped, &unkept) || unkept)
                 return false;
             break;
+        }
         default:
             return false;
         }
@@ -870,8 +875,9 @@ private:
     // Whether UTF-8 bytes are the UTF-8 that QString::toUtf8 gives back for
     // QString::fromUtf8 of them (well formed, no byte order mark at the
     // start, which a decoder may take away); *escaped when escape() would
-    // change their text.
-    static bool plainUtf8(const char *text, int size, bool *escaped)
+    // change their text, *unkept when it holds a character the text of an
+    // XML file does not give back (exchangexml::keepsAsText).
+    static bool plainUtf8(const char *text, int size, bool *escaped, bool *unkept)
     {
         const auto *bytes = reinterpret_cast<const unsigned char *>(text);
         if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
@@ -880,8 +886,11 @@ private:
         for (int i = 0; i < size;) {
             const unsigned char b = bytes[i];
             if (b < 0x80) {
-                if (b < 0x20 || b == '<' || b == '>' || b == '&' || b == '"')
+                if (b < 0x20 || b == '<' || b == '>' || b == '&' || b == '"') {
                     *escaped = true;
+                    if (b < 0x20 && b != '\t' && b != '\n')
+                        *unkept = true;
+                }
                 ++i;
             } else if (b >= 0xc2 && b <= 0xdf) {
                 if (!follows(i + 1))
@@ -893,8 +902,10 @@ private:
                     || (b == 0xed && bytes[i + 1] > 0x9f))
                     return false;
                 // U+FFFE and U+FFFF, which the writer leaves out.
-                if (b == 0xef && bytes[i + 1] == 0xbf && bytes[i + 2] >= 0xbe)
+                if (b == 0xef && bytes[i + 1] == 0xbf && bytes[i + 2] >= 0xbe) {
                     *escaped = true;
+                    *unkept = true;
+                }
                 i += 3;
             } else if (b >= 0xf0 && b <= 0xf4) {
                 // No overlong form (f0 90..), nothing past U+10FFFF (f4 ..8f).
@@ -1484,7 +1495,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
                     QVariant value;
                     if (!cellOf(p, value))
                         continue;
-                    if (plain) {
+                    if (plain && (value.type() != QVariant::String || exchangexml::keepsAsText(value.toString()))) {
                         directText->writeValueElement(plainNames.at(p), value);
                         continue;
                     }
@@ -1818,6 +1829,11 @@ int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const
             if (ownerSource == QStringLiteral("ЗагрузкиСистемный") && !text.isEmpty())
                 property.isFile = true;
         } else if (rules->stringToBase64 && isTextBase(base) && ruleProperty->source != QStringLiteral("УУИД")) {
+            base64 = true;
+        } else if (!exchangexml::keepsAsText(text)) {
+            // A control character (a word processor's manual line break),
+            // U+FFFE or U+FFFF, a CR: left out, or made LF by the reader,
+            // the value came back changed without a word.
             base64 = true;
         }
     }

@@ -360,6 +360,11 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         if (!unwritable.isEmpty())
             return kodReturn(42, unwritable);
     }
+    // A tag that is no XML name made a file no reader takes, told as
+    // success.
+    const QString invalidNames = invalidElementNamesText(rules.data());
+    if (!invalidNames.isEmpty())
+        return kodReturn(42, invalidNames);
     writer.writeStartDocument();
     writer.writeStartElement(QStringLiteral("root"));
     if (rules->calcHash)
@@ -486,6 +491,9 @@ int ExchangeData::uploadDataOnQueriesToString(const QVariantList &queries, QVari
     QScopedPointer<RulesExchange> rules(given ? given : fillRulesExchange(params));
     params[QStringLiteral("packageInfo")];
     prepareParameters(rules.data(), params, false);
+    const QString invalidNames = invalidElementNamesText(rules.data());
+    if (!invalidNames.isEmpty())
+        return kodReturn(42, invalidNames);
     QByteArray content;
     QXmlStreamWriter writer(&content);
     writer.setCodec("UTF-8");

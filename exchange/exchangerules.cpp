@@ -296,6 +296,69 @@ QString ExchangeData::unwritableRulesText(const RulesExchange *rules, QTextCodec
     return found;
 }
 
+namespace {
+
+// An XML name: a letter or "_" first, then letters, digits, marks, ".",
+// "-", "_" (no ":": the files use no namespaces in their element names).
+bool isXmlName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        QChar c = name.at(i);
+        uint code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, name.at(i + 1));
+            ++i;
+        } else if (c.isSurrogate()) {
+            return false;
+        }
+        const bool start = QChar::isLetter(code) || code == '_';
+        if (i == 0 ? !start
+                   : !(start || QChar::isDigit(code) || QChar::isMark(code) || code == '.' || code == '-'
+                       || code == 0xB7))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ExchangeData::invalidElementNamesText(const RulesExchange *rules)
+{
+    if (!rules || rules->versionRules != QLatin1String("2.1"))
+        return QString();
+    auto check = [](const QString &owner, const QString &name) {
+        return isXmlName(name) ? QString()
+                               : QStringLiteral("%1: имя элемента «%2» не является допустимым именем XML").arg(owner, name);
+    };
+    auto elementOf = [](const QString &tag, const QString &name) { return tag.isEmpty() ? name : tag; };
+    for (auto it = rules->rules.cbegin(); it != rules->rules.cend(); ++it) {
+        const RuleExchange *rule = it.value();
+        if (!rule)
+            continue;
+        const QString owner = QStringLiteral("Правило «%1»").arg(it.key());
+        QString found = check(owner, elementOf(rule->nameTag, rule->name));
+        for (auto p = rule->properties.cbegin(); found.isEmpty() && p != rule->properties.cend(); ++p) {
+            const PropertyRuleExchange &property = p.value();
+            const QString propertyOwner = QStringLiteral("%1, поле «%2»").arg(owner, property.name);
+            if (!property.isGroup) {
+                found = check(propertyOwner, elementOf(property.nameTag, property.name));
+                continue;
+            }
+            found = check(propertyOwner, property.name);
+            if (found.isEmpty() && !property.nameTag.isEmpty())
+                found = check(propertyOwner, property.nameTag);
+            for (auto m = property.properties.cbegin(); found.isEmpty() && m != property.properties.cend(); ++m)
+                found = check(QStringLiteral("%1, поле «%2»").arg(propertyOwner, m.value().name),
+                              elementOf(m.value().nameTag, m.value().name));
+        }
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
 bool ExchangeData::createXMLOnRulesExchange(QXmlStreamWriter &writer, const RulesExchange *rules)
 {
     if (!rules)

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -224,6 +225,8 @@ private slots:
     // After the others: it replaces the goods the first test imported.
     void theSearchIndexHoldsOneBatch();
     void theRowsHeldAreBoundedByTheirCharacters();
+    void aRecordAnotherSessionAddsMidImportIsUpdated_data();
+    void aRecordAnotherSessionAddsMidImportIsUpdated();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvcsvexchange")};
@@ -1557,6 +1560,70 @@ void TestCsvExchange::theRowsHeldAreBoundedByTheirCharacters()
                                          "s_content.dict_goods WHERE name LIKE 'Товар №%'")),
                  QStringList{QStringLiteral("%1|%2.25|%3.25").arg(rows).arg(shift).arg(rows - 1 + shift)});
     }
+}
+
+// Another session commits a record of a name the file holds further down
+// while the import runs (at row 420 of 600, the record's row is 450): the
+// row finds it and updates it, instead of inserting a second record of the
+// name, whether the index read the dictionary whole, read the batch's
+// candidates before the record came, or the import inserts row by row
+// (no transaction).
+void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated_data()
+{
+    QTest::addColumn<qint64>("wholeUpTo");
+    QTest::addColumn<bool>("transaction");
+    QTest::newRow("the dictionary read whole") << qint64(200000) << true;
+    QTest::newRow("the batch's candidates read") << qint64(-1) << true;
+    QTest::newRow("row by row, no transaction") << qint64(200000) << false;
+}
+
+void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated()
+{
+    QFETCH(qint64, wholeUpTo);
+    QFETCH(bool, transaction);
+    const int rows = 600;
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")));
+    const auto cleanup = qScopeGuard([this] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")); });
+    const QString path = dir.filePath(QStringLiteral("race.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray text = "Наименование;Цена\r\n";
+    for (int i = 0; i < rows; ++i)
+        text += QStringLiteral("Гонка %1;%1.5\r\n").arg(i).toUtf8();
+    file.write(text);
+    file.close();
+    bool committed = false;
+    QString error;
+    const QMetaObject::Connection other = connect(
+        systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+        [&](qlonglong current, bool *, bool) {
+            if (current != 420 || committed)
+                return;
+            committed = true;
+            // psql: a session of its own, committed at once.
+            db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) VALUES ('Гонка 450', 0, "
+                                     "false)"),
+                      &error);
+        },
+        Qt::DirectConnection);
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.setTextSeparator("\"");
+    importer.setSearchBatch(100, wholeUpTo);
+    importer.setMakeInTransaction(transaction);
+    importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+    disconnect(other);
+    QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+    QVERIFY(committed);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(importer.searchedByIndex());
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) || '|' || min(price) FROM s_content.dict_goods WHERE name = "
+                                     "'Гонка 450'")),
+             QStringList{QStringLiteral("1|450.50")});
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")),
+             QStringList{QString::number(rows)});
+    QCOMPARE(importer.getCountInsertesItems(), rows - 1);
+    QCOMPARE(importer.getCountUpdatedItems(), 1);
 }
 
 QTEST_MAIN(TestCsvExchange)

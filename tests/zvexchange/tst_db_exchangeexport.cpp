@@ -717,7 +717,8 @@ void TestExchangeExport::scanKeepsKeysWhenLinksAskOften()
 // A writer on a device gets the records as text of the export's own; a
 // writer on a string gets them from Qt's writer: both read back the same,
 // awkward values included (markup characters, quotes, a tab, line breaks,
-// a character XML cannot hold, which is left out).
+// a character XML cannot hold: the value goes in Base64 and comes back
+// whole, its CR LF and U+0001 with it).
 void TestExchangeExport::textOfTheRecordsAsQtWritesIt()
 {
     QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, is_group) VALUES "
@@ -745,9 +746,10 @@ void TestExchangeExport::textOfTheRecordsAsQtWritesIt()
     const QDomElement record = fromDevice.documentElement()
                                    .firstChildElement(QStringLiteral("content"))
                                    .firstChildElement(QStringLiteral("Номенклатура"));
-    QCOMPARE(record.firstChildElement(QStringLiteral("Наименование")).text(),
-             QStringLiteral("<a href=\"x\">&amp;</a>\t'кавычки'\n\nстрока").replace(QStringLiteral("\n\n"),
-                                                                                    QStringLiteral("\r\n")));
+    const QDomElement name = record.firstChildElement(QStringLiteral("Наименование"));
+    QVERIFY(name.hasAttribute(QStringLiteral("base64")));
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(name.text().toLatin1())),
+             QStringLiteral("<a href=\"x\">&amp;</a>\t'кавычки'\r\nстрока") + QChar(1));
     QCOMPARE(textOf(fromDevice.documentElement().firstChildElement(QStringLiteral("content"))),
              textOf(fromString.documentElement().firstChildElement(QStringLiteral("content"))));
 }
@@ -859,13 +861,21 @@ void TestExchangeExport::cellsWrittenFromTheAnswersTextEqualTheirValues()
     if (options.isEmpty()) {
         // The texts and numbers as the writer makes them (Qt's driver takes
         // a byte order mark at the start of a text away).
-        for (const char *expected :
-             {"<Наименование>управляющие  и \t\r\n остаются</Наименование>", "<Цена>0</Цена>", "<Цена>-0</Цена>",
-              "<ПризнакГруппы>true</ПризнакГруппы>", "<Наименование>с меткой порядка</Наименование>",
-              "<Наименование>концы  и \xef\xb7\x90, 😀 &lt;&amp;&gt;&quot;'</Наименование>",
-              "<Цена>999999999999999.875</Цена>", "<Цена>1000000000000000</Цена>", "<ПризнакГруппы></ПризнакГруппы>",
-              "<Цена>123456789012.123458862304688</Цена>", "<Наименование>a\x7f" "b</Наименование>"})
-            QVERIFY2(objects.contains(expected), expected);
+        // A text XML cannot carry as it is (control characters, a CR,
+        // U+FFFE and U+FFFF) goes in Base64, whole.
+        const auto inBase64 = [](const QString &text) {
+            return QByteArray("<Наименование base64=\"\">") + text.toUtf8().toBase64() + "</Наименование>";
+        };
+        const QList<QByteArray> expectedTexts{
+            inBase64(QStringLiteral("управляющие ") + QChar(1) + QChar(0x1f) + QStringLiteral(" и \t\r\n остаются")),
+            "<Цена>0</Цена>", "<Цена>-0</Цена>",
+            "<ПризнакГруппы>true</ПризнакГруппы>", "<Наименование>с меткой порядка</Наименование>",
+            inBase64(QStringLiteral("концы ") + QChar(0xfffe) + QChar(0xffff) + QStringLiteral(" и ") + QChar(0xfdd0)
+                     + QStringLiteral(", 😀 <&>\"'")),
+            "<Цена>999999999999999.875</Цена>", "<Цена>1000000000000000</Цена>", "<ПризнакГруппы></ПризнакГруппы>",
+            "<Цена>123456789012.123458862304688</Цена>", "<Наименование>a\x7f" "b</Наименование>"};
+        for (const QByteArray &expected : expectedTexts)
+            QVERIFY2(objects.contains(expected), expected.constData());
     }
 }
 

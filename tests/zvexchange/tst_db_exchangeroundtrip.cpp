@@ -12,6 +12,7 @@
 #include "objectdatatestenv.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QtTest>
 
 using Rules = ExchangeData::RulesExchange;
@@ -166,6 +167,8 @@ private slots:
     void uuidTravelsWithoutItsFieldRule();
     void reimportKeepsTheLinesOfAVirtualPart_data();
     void reimportKeepsTheLinesOfAVirtualPart();
+    void everyControlCharacterTravels();
+    void aTagThatIsNoXmlNameIsRefused();
 
 private:
     QString state(zvtest::TestDatabase &db);
@@ -473,6 +476,79 @@ void TestExchangeRoundTrip::reimportKeepsTheLinesOfAVirtualPart()
     QVERIFY2(importIntoA(withoutUuid) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(a.query(QString::fromLatin1(deliveryLinesSql)).value(0), lines); // the file's 50 is back
     QCOMPARE(a.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0), goods);
+}
+
+// A goods name holding every control character a text can hold in the
+// database (C0 but NUL) and CR LF and a lone CR comes to B as it is in A:
+// the export wrote what no reader takes or what came back changed; such a
+// text goes in Base64.
+void TestExchangeRoundTrip::everyControlCharacterTravels()
+{
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, parent, price, is_group) VALUES ('Упр' || "
+                                     "(SELECT string_agg(chr(i), '' ORDER BY i) FROM generate_series(1, 31) i) || "
+                                     "E'строка\\r\\nещё\\rконец', 1, 1, false)"),
+                      &error),
+             qPrintable(error));
+    const QString uuid = a.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE name LIKE 'Упр%'")).value(0);
+    const auto cleanup = qScopeGuard([&] {
+        QString e;
+        a.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE uuid = '%1'").arg(uuid), &e);
+        b.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE uuid = '%1'").arg(uuid), &e);
+        zvtest::openObjectDataDatabase(b.name(), &e);
+    });
+    const QString hex =
+        QStringLiteral("SELECT encode(convert_to(name, 'UTF8'), 'hex') FROM s_content.dict_goods WHERE uuid = '%1'").arg(uuid);
+    const QStringList written = a.query(hex);
+    QCOMPARE(written.size(), 1);
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    QByteArray xml;
+    QBuffer buffer(&xml);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(10, QVariantMap(), writer), 0);
+    QVERIFY2(zvtest::openObjectDataDatabase(b.name(), &error), qPrintable(error));
+    QVERIFY2(importIntoB(xml) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(b.query(hex), written);
+}
+
+// A field's tag that is no XML name ("Цена за 1 шт") refuses the export
+// of a version 2.1 file, naming the rule and the field, instead of writing
+// a file no reader takes and telling a success.
+void TestExchangeRoundTrip::aTagThatIsNoXmlNameIsRefused()
+{
+    const QString field = a.query(QStringLiteral("SELECT min(id) FROM s_content.dict_field_conversion_rules WHERE "
+                                                 "parent_conversion_rule_id = 151 AND NOT is_group AND tag_name <> ''"))
+                              .value(0);
+    QVERIFY(!field.isEmpty());
+    const QString name =
+        a.query(QStringLiteral("SELECT name FROM s_content.dict_field_conversion_rules WHERE id = %1").arg(field)).value(0);
+    const QString tag =
+        a.query(QStringLiteral("SELECT tag_name FROM s_content.dict_field_conversion_rules WHERE id = %1").arg(field)).value(0);
+    const QString rule =
+        a.query(QStringLiteral("SELECT name FROM s_content.dict_entity_conversion_rules WHERE id = 151")).value(0);
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET tag_name = 'Цена за 1 шт' WHERE "
+                                     "id = %1")
+                          .arg(field),
+                      &error),
+             qPrintable(error));
+    const auto cleanup = qScopeGuard([&] {
+        QString e;
+        a.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET tag_name = '%1' WHERE id = %2")
+                     .arg(tag, field),
+                 &e);
+        zvtest::openObjectDataDatabase(b.name(), &e);
+    });
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    QByteArray xml;
+    QBuffer buffer(&xml);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(15, QVariantMap(), writer), 42);
+    const QString errors = objectExchangeData->getAllErrorsExchange();
+    QVERIFY2(errors.contains(QStringLiteral("Правило «%1», поле «%2»: имя элемента «Цена за 1 шт»").arg(rule, name)),
+             qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TestExchangeRoundTrip)

@@ -13,12 +13,15 @@
 #include "objectdatatestenv.h"
 #include "zvconstants.h"
 #include "metaexchangefixture.h"
+#include "metaexchangescript.h"
 #include "systemutils.h"
 
 #include <QDomDocument>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 
@@ -37,6 +40,8 @@ private slots:
     void rulesSurviveTheDocument();
     void danglingReferenceRollsBack();
     void fullImportWithDeletion();
+    void aValueClearedInTheSourceTravelsAsNull();
+    void everyControlCharacterTravelsInTheModuleFile();
 
 private:
     bool open(zvtest::TestDatabase &db);
@@ -446,6 +451,98 @@ void TestMetaExchangeDb::fullImportWithDeletion()
         "SELECT f.uuid || ':' || t.uuid || ':' || ty.uuid FROM s_meta.t_table_field f JOIN s_meta.t_table t ON t.id = "
         "f.table_id JOIN s_meta.t_type ty ON ty.id = f.type_id ORDER BY 1");
     QCOMPARE(b.query(linkQuery), a.query(linkQuery));
+}
+
+// A value cleared to NULL in A (a table's full name, a part table's link
+// field: a removed link) reaches B, where it was set, as NULL; a file
+// without the NULL's property (as files were written before) leaves B's
+// value as it is.
+void TestMetaExchangeDb::aValueClearedInTheSourceTravelsAsNull()
+{
+    const QMap<QString, QStringList> module{{QStringLiteral("t_table"), {QStringLiteral("5001")}}};
+    QString errors;
+    QVERIFY2(importIntoB(exportFromA(module), errors), qPrintable(errors));
+    const QString cells = uuidOf(a, QStringLiteral("t_table"), 5001);
+    const QString content = uuidOf(a, QStringLiteral("t_table"), 5002);
+    const QString inB = QStringLiteral(
+        "SELECT coalesce(c.name_full, 'NULL') || '|' || coalesce(p.link_field_id::text, 'NULL') FROM s_meta.t_table c, "
+        "s_meta.t_table p WHERE c.uuid = '%1' AND p.uuid = '%2'")
+                            .arg(cells, content);
+    QVERIFY(b.query(inB).value(0).startsWith(QStringLiteral("Ячейки склада|")));
+    QVERIFY(!b.query(inB).value(0).endsWith(QStringLiteral("|NULL")));
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral("UPDATE s_meta.t_table SET name_full = NULL WHERE id = 5001; "
+                                     "UPDATE s_meta.t_table SET link_field_id = NULL WHERE id = 5002"),
+                      &error),
+             qPrintable(error));
+    const auto restore = qScopeGuard([this] {
+        QString e;
+        a.runSql(QStringLiteral("UPDATE s_meta.t_table SET name_full = 'Ячейки склада' WHERE id = 5001; "
+                                "UPDATE s_meta.t_table SET link_field_id = 5203 WHERE id = 5002"),
+                 &e);
+        QString errors;
+        importIntoB(exportFromA({{QStringLiteral("t_table"), {QStringLiteral("5001")}}}), errors);
+    });
+    const QString xml = exportFromA(module);
+    QVERIFY(!xml.isEmpty());
+    QVERIFY2(importIntoB(xml, errors), qPrintable(errors));
+    QCOMPARE(b.query(inB), QStringList{QStringLiteral("NULL|NULL")});
+
+    // The same file without its NULLs' properties: B's values stay.
+    QVERIFY2(b.runSql(QStringLiteral("UPDATE s_meta.t_table SET name_full = 'Полное имя в B' WHERE uuid = '%1'").arg(cells),
+                      &error),
+             qPrintable(error));
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    int removed = 0;
+    for (QDomElement data = document.documentElement().firstChildElement(QStringLiteral("data")); !data.isNull();
+         data = data.nextSiblingElement(QStringLiteral("data"))) {
+        for (QDomElement p = data.firstChildElement(QStringLiteral("property")); !p.isNull();) {
+            const QDomElement next = p.nextSiblingElement(QStringLiteral("property"));
+            if (p.firstChildElement(QStringLiteral("value")).hasAttribute(QStringLiteral("null"))) {
+                data.removeChild(p);
+                ++removed;
+            }
+            p = next;
+        }
+    }
+    QVERIFY(removed >= 2);
+    QVERIFY2(importIntoB(document.toString(1), errors), qPrintable(errors));
+    QCOMPARE(b.query(inB), QStringList{QStringLiteral("Полное имя в B|NULL")});
+}
+
+// Every control character a text can hold in the database (all of C0 but
+// NUL, which PostgreSQL keeps in no text) and CR LF travel through the
+// module file as written: the export writes a file the import reads, and
+// B gets A's text to the last character.
+void TestMetaExchangeDb::everyControlCharacterTravelsInTheModuleFile()
+{
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral("UPDATE s_meta.t_table SET name_full = 'Ячейки' || (SELECT string_agg(chr(i), '' "
+                                     "ORDER BY i) FROM generate_series(1, 31) i) || E'строка 1\\r\\nстрока 2\\r\\n\\rконец\\n' "
+                                     "WHERE id = 5001"),
+                      &error),
+             qPrintable(error));
+    const auto restore = qScopeGuard([this] {
+        QString e;
+        a.runSql(QStringLiteral("UPDATE s_meta.t_table SET name_full = 'Ячейки склада' WHERE id = 5001"), &e);
+    });
+    const QString cells = uuidOf(a, QStringLiteral("t_table"), 5001);
+    const QString hex = QStringLiteral("SELECT encode(convert_to(name_full, 'UTF8'), 'hex') FROM s_meta.t_table WHERE "
+                                       "uuid = '%1'")
+                            .arg(cells);
+    const QStringList written = a.query(hex);
+    QCOMPARE(a.query(QStringLiteral("SELECT length(name_full) FROM s_meta.t_table WHERE id = 5001")),
+             QStringList{QStringLiteral("64")});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("module.xml"));
+    QVERIFY(open(a));
+    createExchangeData1();
+    QCOMPARE(metaexchange::exportMetaData(QVariantMap{{QStringLiteral("t_table"), QStringLiteral("5001")}}, path),
+             QString());
+    QVERIFY(open(b));
+    QCOMPARE(metaexchange::importMetaData(path, QVariantMap{{QStringLiteral("needWriteToSystemLog"), false}}), QString());
+    QCOMPARE(b.query(hex), written);
 }
 
 QTEST_MAIN(TestMetaExchangeDb)
