@@ -1,4 +1,5 @@
 #include "modulemetadata.h"
+#include "exchangexmltext.h"
 #include "outsidexml.h"
 
 #include "dbutils.h"
@@ -280,6 +281,39 @@ public:
 
 } // namespace
 
+namespace {
+
+// A field's value as the reader gives it back: a CR (a script's CR LF) as
+// a character reference, which no reader makes LF; a value holding a
+// character XML cannot carry at all (a C0 control character) in Base64
+// with the attribute "base64" (the writer left such characters out, and a
+// script's CR LF came back LF: the module changed on every transfer).
+void writeFieldText(QXmlStreamWriter &writer, const QString &value)
+{
+    if (exchangexml::keepsAsText(value)) {
+        writer.writeCharacters(value);
+        return;
+    }
+    QString withoutCr = value;
+    withoutCr.remove(QLatin1Char('\r'));
+    if (!exchangexml::keepsAsText(withoutCr)) {
+        writer.writeAttribute(QStringLiteral("base64"), QStringLiteral("1"));
+        writer.writeCharacters(QString::fromLatin1(value.toUtf8().toBase64()));
+        return;
+    }
+    int from = 0;
+    for (int cr = value.indexOf(QLatin1Char('\r')); cr >= 0; cr = value.indexOf(QLatin1Char('\r'), from)) {
+        if (cr > from)
+            writer.writeCharacters(value.mid(from, cr - from));
+        writer.writeEntityReference(QStringLiteral("#13"));
+        from = cr + 1;
+    }
+    if (from < value.size())
+        writer.writeCharacters(value.mid(from));
+}
+
+} // namespace
+
 QString MetadataSerializer::serialize(QSharedPointer<MetadataModel> model, QFile &file)
 {
     if (!model)
@@ -339,7 +373,7 @@ QString MetadataSerializer::serialize(QSharedPointer<MetadataModel> model, QFile
                         continue;
                     writer.writeStartElement(QStringLiteral("field"));
                     writer.writeAttribute(QStringLiteral("name"), column);
-                    writer.writeCharacters(values.at(row));
+                    writeFieldText(writer, values.at(row));
                     writer.writeEndElement();
                 }
                 writer.writeEndElement();
@@ -443,7 +477,12 @@ QString readEntity(QXmlStreamReader &reader, MetadataModel &model)
                     if (reader.name() == QLatin1String("field") &&
                         reader.attributes().hasAttribute(QStringLiteral("name"))) {
                         const QString field = reader.attributes().value(QStringLiteral("name")).toString();
+                        const bool base64 = reader.attributes().value(QStringLiteral("base64")) == QLatin1String("1");
                         QString value = reader.readElementText();
+                        if (base64) {
+                            const QByteArray bytes = QByteArray::fromBase64(value.toLatin1());
+                            value = QString::fromUtf8(bytes.constData(), bytes.size());
+                        }
                         if (value.isNull())
                             value = QLatin1String("");
                         fields.insert(field, value);

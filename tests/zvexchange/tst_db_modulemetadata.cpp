@@ -100,6 +100,7 @@ private slots:
     void theModuleRowIsTheModulesOwn();
     void waitingRowsEndWithRollback();
     void waitDialogOnEveryPath();
+    void everyControlCharacterTravelsInTheFile();
 
 private:
     zvtest::TestDatabase a{QStringLiteral("zvmmda")};
@@ -504,6 +505,40 @@ void TestModuleMetadataDb::waitDialogOnEveryPath()
         QVERIFY2(error.startsWith(QStringLiteral("Ошибка записи файла метаданных /dev/full")), qPrintable(error));
         QCOMPARE(hidden.count(), 4);
     }
+}
+
+// A module's texts come back from its file as they were: every C0 control
+// character (the writer left them out), a script's CR LF and a lone CR (a
+// reader made them LF: the script changed on every transfer), the file
+// still read by an XML reader.
+void TestModuleMetadataDb::everyControlCharacterTravelsInTheFile()
+{
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    const QSharedPointer<MetadataModel> model = load(50);
+    QVERIFY(model);
+    metadata::MetadataEntity &tables = model->entities[QStringLiteral("t_table")];
+    const int cells = tables.findRow(QStringLiteral("id"), QStringLiteral("5001"));
+    const int content = tables.findRow(QStringLiteral("id"), QStringLiteral("5002"));
+    QVERIFY(cells >= 0 && content >= 0);
+    QString controls = QStringLiteral("Ячейки");
+    for (ushort c = 0; c < 0x20; ++c)
+        controls += QChar(c);
+    const QString script = QStringLiteral("var a = 1;\r\nvar b = 2;\r\n\rконец\n");
+    tables.elements[QStringLiteral("name_full")][cells] = controls;
+    tables.elements[QStringLiteral("name_full")][content] = script;
+    const QString path = dir.filePath(QStringLiteral("controls.xml"));
+    const QSharedPointer<MetadataModel> back = throughFile(model, path, &error);
+    QVERIFY2(back && error.isEmpty(), qPrintable(error));
+    const metadata::MetadataEntity &copy = back->entities[QStringLiteral("t_table")];
+    QCOMPARE(copy.elements.value(QStringLiteral("name_full")).value(copy.findRow(QStringLiteral("id"), QStringLiteral("5001"))),
+             controls);
+    QCOMPARE(copy.elements.value(QStringLiteral("name_full")).value(copy.findRow(QStringLiteral("id"), QStringLiteral("5002"))),
+             script);
+    // The script stays readable in the file: its CRs are references.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("var a = 1;&#13;\nvar b = 2;"));
 }
 
 QTEST_MAIN(TestModuleMetadataDb)
