@@ -169,8 +169,15 @@ bool ExchangeData1::uploadDataRows(const QString &query, const QVariant &bind, c
             if (!aliases.contains(property.sourceName))
                 continue;
             const QVariant value = result.getRecordValue(property.sourceName, row);
-            if (value.isNull())
+            // A NULL travels as the value's attribute "null", as in the
+            // metadata variant: left out, a value cleared in the source
+            // (a price, a parent, a counterpart) stayed in the target.
+            if (value.isNull()) {
+                QDomElement element = addNode(data, QStringLiteral("property"), QString());
+                element.setAttribute(QStringLiteral("name"), p.key());
+                addNode(element, QStringLiteral("value"), QString()).setAttribute(QStringLiteral("null"), QStringLiteral("1"));
                 continue;
+            }
             QString text = value.toString();
             bool textIsNull = false;
             QString linkRule;

@@ -70,6 +70,7 @@ private slots:
     void anOrderTravelsWithWhatItLinks();
     void aLinkToTheWrongTableRollsBack();
     void usersTravelWithoutTheirPasswords();
+    void aValueClearedInATravelsAsNull();
 
 private:
     bool open(zvtest::TestDatabase &db);
@@ -328,6 +329,35 @@ void TestDataExchange1Db::usersTravelWithoutTheirPasswords()
                          .arg(uuids.at(1)))
                  .value(0),
              QStringLiteral("Обменный Б||"));
+}
+
+// Values cleared to NULL in A (a price, a parent link, a complex
+// counterpart) reach B, where they were set, as NULL.
+void TestDataExchange1Db::aValueClearedInATravelsAsNull()
+{
+    QString errors;
+    QVERIFY2(importIntoB(exportOrder(), errors), qPrintable(errors));
+    QCOMPARE(state(b), state(a));
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral("UPDATE s_content.dict_goods SET price = NULL WHERE id = 301; "
+                                     "UPDATE s_content.dict_goods SET parent = NULL WHERE id = 301; "
+                                     "UPDATE s_content.dict_deliveries SET counterpart_1 = NULL WHERE id = 300"),
+                      &error),
+             qPrintable(error));
+    const auto restore = qScopeGuard([this] {
+        QString e;
+        a.runSql(QStringLiteral("UPDATE s_content.dict_goods SET price = 10.5, parent = 300 WHERE id = 301; "
+                                "UPDATE s_content.dict_deliveries SET counterpart_1 = 300 WHERE id = 300"),
+                 &e);
+        QString errors;
+        importIntoB(exportOrder(), errors);
+    });
+    const QString cleared = state(a);
+    QVERIFY(cleared.contains(QStringLiteral(":Товар обмена:-:-")));
+    QVERIFY(cleared.contains(QStringLiteral(":П-0300:-:-")));
+    QVERIFY2(importIntoB(exportOrder(), errors), qPrintable(errors));
+    QCOMPARE(errors, QString());
+    QCOMPARE(state(b), cleared);
 }
 
 QTEST_MAIN(TestDataExchange1Db)
