@@ -1163,7 +1163,10 @@ void writeProperty21(Writer &writer, const ObjectExchange::Property &p,
     if (p.isLink) {
         if (p.hasType)
             writer.writeAttribute(QStringLiteral("ruleSync"), p.ruleSync);
-        if (p.keyValues.size() < 2) {
+        if (p.keyValues.size() < 2 && p.base64) {
+            writer.writeAttribute(QStringLiteral("base64"), QString());
+            writer.writeCharacters(QString::fromLatin1(p.value.toUtf8().toBase64()));
+        } else if (p.keyValues.size() < 2) {
             writer.writeCharacters(p.value);
         } else {
             for (auto it = p.keyValues.cbegin(); it != p.keyValues.cend(); ++it)
@@ -1820,6 +1823,18 @@ int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const
             }
             property.keyValues = known.keyValues;
             text = known.keyValue;
+            // A key XML cannot carry as it is: one key goes in Base64 (the
+            // import decodes a link's value as any other); a key of several
+            // fields has no such form, and the export is refused.
+            if (property.keyValues.size() < 2) {
+                base64 = !exchangexml::keepsAsText(text);
+            } else {
+                for (auto key = property.keyValues.cbegin(); key != property.keyValues.cend(); ++key)
+                    if (!exchangexml::keepsAsText(key.value()))
+                        return kodReturn(32, QStringLiteral("%1(свойство: %2): ключ ссылки «%3» содержит знак, "
+                                                            "недопустимый в XML")
+                                                 .arg(ownerSource, property.name, key.key()));
+            }
         }
     } else {
         text = valueText(value);

@@ -169,6 +169,7 @@ private slots:
     void reimportKeepsTheLinesOfAVirtualPart();
     void everyControlCharacterTravels();
     void aTagThatIsNoXmlNameIsRefused();
+    void aLinksKeyWithAControlCharacterTravels();
 
 private:
     QString state(zvtest::TestDatabase &db);
@@ -549,6 +550,72 @@ void TestExchangeRoundTrip::aTagThatIsNoXmlNameIsRefused()
     const QString errors = objectExchangeData->getAllErrorsExchange();
     QVERIFY2(errors.contains(QStringLiteral("Правило «%1», поле «%2»: имя элемента «Цена за 1 шт»").arg(rule, name)),
              qPrintable(errors));
+}
+
+// A link whose record is found by a text (an organisation by its name,
+// protocol 18: protocol 10 with the organisations matched by name) keeps a
+// key holding control characters and CR LF: the key goes in Base64 and the
+// import reads it back whole (it was left out or made LF).
+void TestExchangeRoundTrip::aLinksKeyWithAControlCharacterTravels()
+{
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral(
+                          "INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, "
+                          "add_rules_to_file, xsd_schema) VALUES (18, 'По наименованию', 'НАИМ', false, true, ''); "
+                          "INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, "
+                          "type_id) SELECT 18, name, serial_number, default_value, type_id FROM "
+                          "s_content.part_protocol_packageinfo WHERE link = 10; "
+                          "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                          "external_entity_id, is_export_rule, match_by_uuid, export_by_reference, replace_existing) "
+                          "SELECT id + 80, name, 18, db_entity_id, external_entity_id, is_export_rule, id <> 102, "
+                          "export_by_reference, replace_existing FROM s_content.dict_entity_conversion_rules WHERE "
+                          "protocol_id = 10; "
+                          "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                          "db_field_id, external_field_id, conversion_rule_id, is_group, link_field_name, perform_search) "
+                          "SELECT id + 3000, name, parent_conversion_rule_id + 80, db_field_id, external_field_id, "
+                          "conversion_rule_id + 80, is_group, link_field_name, id = 104 FROM "
+                          "s_content.dict_field_conversion_rules WHERE parent_conversion_rule_id IN (101, 102, 103); "
+                          "UPDATE s_content.dict_field_conversion_rules SET parent_id = 3109 WHERE id IN (3110, 3111); "
+                          "UPDATE s_content.dict_organizations SET name = name || E'\\u000b\\u0001 и\\r\\nвторая' WHERE id = "
+                          "(SELECT organization FROM s_content.func_orders WHERE number = 'З-0099')"),
+                      &error),
+             qPrintable(error));
+    const auto cleanup = qScopeGuard([&] {
+        QString e;
+        a.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET name = split_part(name, E'\\u000b', 1) WHERE "
+                                "name LIKE E'%\\u000b%'; "
+                                "DELETE FROM s_content.dict_field_conversion_rules WHERE id BETWEEN 3100 AND 3199; "
+                                "DELETE FROM s_content.dict_entity_conversion_rules WHERE protocol_id = 18; "
+                                "DELETE FROM s_content.part_protocol_packageinfo WHERE link = 18; "
+                                "DELETE FROM s_content.dict_exchange_protocols WHERE id = 18"),
+                 &e);
+        zvtest::openObjectDataDatabase(b.name(), &e);
+    });
+    const QString name = a.query(QStringLiteral("SELECT encode(convert_to(name, 'UTF8'), 'hex') FROM "
+                                                "s_content.dict_organizations WHERE name LIKE E'%\\u000b%'"))
+                             .value(0);
+    QVERIFY(!name.isEmpty());
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    QByteArray xml;
+    QBuffer buffer(&xml);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(18, QVariantMap(), writer), 0);
+    // Every key of the organisation's links as the import reads it.
+    QXmlStreamReader reader(xml);
+    QStringList keys;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement() || reader.name() != QStringLiteral("Организация"))
+            continue;
+        const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
+        const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+        keys << QString::fromLatin1((base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text)
+                                        .toUtf8()
+                                        .toHex());
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QVERIFY2(keys.contains(name), qPrintable(keys.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestExchangeRoundTrip)
