@@ -1,4 +1,5 @@
 #include "exchangedata.h"
+#include "exchangexmltext.h"
 #include "outsidexml.h"
 
 #include <QTextCodec>
@@ -296,40 +297,12 @@ QString ExchangeData::unwritableRulesText(const RulesExchange *rules, QTextCodec
     return found;
 }
 
-namespace {
-
-// An XML name: a letter or "_" first, then letters, digits, marks, ".",
-// "-", "_" (no ":": the files use no namespaces in their element names).
-bool isXmlName(const QString &name)
-{
-    if (name.isEmpty())
-        return false;
-    for (int i = 0; i < name.size(); ++i) {
-        QChar c = name.at(i);
-        uint code = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, name.at(i + 1));
-            ++i;
-        } else if (c.isSurrogate()) {
-            return false;
-        }
-        const bool start = QChar::isLetter(code) || code == '_';
-        if (i == 0 ? !start
-                   : !(start || QChar::isDigit(code) || QChar::isMark(code) || code == '.' || code == '-'
-                       || code == 0xB7))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 QString ExchangeData::invalidElementNamesText(const RulesExchange *rules)
 {
     if (!rules || rules->versionRules != QLatin1String("2.1"))
         return QString();
     auto check = [](const QString &owner, const QString &name) {
-        return isXmlName(name) ? QString()
+        return exchangexml::isXmlName(name) ? QString()
                                : QStringLiteral("%1: имя элемента «%2» не является допустимым именем XML").arg(owner, name);
     };
     auto elementOf = [](const QString &tag, const QString &name) { return tag.isEmpty() ? name : tag; };

@@ -31,4 +31,47 @@ inline bool keepsAsText(const QString &text)
     return true;
 }
 
+// An XML name: a letter or "_" first, then letters, digits, marks, ".",
+// "-", "_", U+00B7; ":" only where allowed (a prefix, as "xs:element": the
+// exchange files use no namespaces in their element names).
+inline bool isXmlName(const QString &name, bool colon = false)
+{
+    if (name.isEmpty())
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        uint code = c.unicode();
+        const bool first = i == 0;
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, name.at(i + 1));
+            ++i;
+        } else if (c.isSurrogate()) {
+            return false;
+        }
+        const bool start = QChar::isLetter(code) || code == '_' || (colon && code == ':');
+        if (first ? !start
+                  : !(start || QChar::isDigit(code) || QChar::isMark(code) || code == '.' || code == '-'
+                      || code == 0xB7))
+            return false;
+    }
+    return true;
+}
+
+// The first character of the text XML cannot hold at all (CR aside, which
+// it holds as a reference), as "U+XXXX"; empty when there is none.
+inline QString firstUnholdable(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD))
+            continue;
+        return QStringLiteral("U+%1").arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    return QString();
+}
+
 } // namespace exchangexml

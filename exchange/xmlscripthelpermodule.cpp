@@ -2,6 +2,7 @@
 // XmlStreamWriter over Qt's XML stream classes, plus the constructor
 // plumbing that the csvHelper and excelHelper modules share.
 #include "filescriptmodules.h"
+#include "exchangexmltext.h"
 
 #include "csvmodel.h"
 #include "outsidexml.h"
@@ -256,13 +257,43 @@ QString arg(QScriptContext *context, int index)
     return context->argument(index).toString();
 }
 
+// What the writer writes reads back as the script gave it: a name that
+// is no XML name and a text with a character XML cannot hold are a script
+// error (Qt's writer wrote the name as given, a file no reader takes, and
+// left the character out without a word); a CR of a text goes out as a
+// reference (a reader makes a CR of character data an LF).
+#define CHECKED_NAME(index)                                                                                          \
+    if (!exchangexml::isXmlName(arg(context, index), true))                                                                \
+        return context->throwError(QStringLiteral("«%1» не является допустимым именем XML").arg(arg(context, index)));
+#define CHECKED_TEXT(index)                                                                                          \
+    {                                                                                                                \
+        const QString unholdable = exchangexml::firstUnholdable(arg(context, index));                                \
+        if (!unholdable.isEmpty())                                                                                   \
+            return context->throwError(QStringLiteral("знак %1 недопустим в XML").arg(unholdable));                  \
+    }
+
+void writeText(QXmlStreamWriter &writer, const QString &text)
+{
+    int from = 0;
+    for (int cr = text.indexOf(QLatin1Char('\r')); cr >= 0; cr = text.indexOf(QLatin1Char('\r'), from)) {
+        if (cr > from)
+            writer.writeCharacters(text.mid(from, cr - from));
+        writer.writeEntityReference(QStringLiteral("#13"));
+        from = cr + 1;
+    }
+    if (from < text.size() || from == 0)
+        writer.writeCharacters(text.mid(from));
+}
+
 WRITER_METHOD(writerStartDocument, 0, writer->writeStartDocument())
-WRITER_METHOD(writerStartElement, 1, writer->writeStartElement(arg(context, 0)))
+WRITER_METHOD(writerStartElement, 1, CHECKED_NAME(0) writer->writeStartElement(arg(context, 0)))
 WRITER_METHOD(writerEndDocument, 0, writer->writeEndDocument())
 WRITER_METHOD(writerEndElement, 0, writer->writeEndElement())
-WRITER_METHOD(writerTextElement, 2, writer->writeTextElement(arg(context, 0), arg(context, 1)))
-WRITER_METHOD(writerAttribute, 2, writer->writeAttribute(arg(context, 0), arg(context, 1)))
-WRITER_METHOD(writerCharacters, 1, writer->writeCharacters(arg(context, 0)))
+WRITER_METHOD(writerTextElement, 2,
+              CHECKED_NAME(0) CHECKED_TEXT(1) writer->writeStartElement(arg(context, 0));
+              writeText(*writer, arg(context, 1)); writer->writeEndElement())
+WRITER_METHOD(writerAttribute, 2, CHECKED_NAME(0) CHECKED_TEXT(1) writer->writeAttribute(arg(context, 0), arg(context, 1)))
+WRITER_METHOD(writerCharacters, 1, CHECKED_TEXT(0) writeText(*writer, arg(context, 0)))
 WRITER_METHOD(writerCDATA, 1, writer->writeCDATA(arg(context, 0)))
 WRITER_METHOD(writerComment, 1, writer->writeComment(arg(context, 0)))
 

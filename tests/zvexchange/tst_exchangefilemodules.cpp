@@ -86,6 +86,7 @@ private slots:
     void scriptErrors_data();
     void scriptErrors();
     void xmlWrittenCheckedAndReadBack();
+    void xmlWriterKeepsOrRefusesWhatXmlCannotHold();
     void xmlReaderRefusesADeclaringDtd_data();
     void xmlReaderRefusesADeclaringDtd();
     void csvRoundTripParsedByPython();
@@ -248,6 +249,54 @@ void TestExchangeFileModules::xmlWrittenCheckedAndReadBack()
         out.join('|');
     )js").toString();
     QCOMPARE(read, QString::fromUtf8("2|каталог[a=<1>,b=2]|товар|Чай & \"кофе\"|описание|x < y и <текст>|false|true"));
+}
+
+// What the script's writer writes reads back as the script gave it: a
+// text's CR LF and lone CR come back (a reader made them LF); a text with a
+// character XML cannot hold (U+000B, a word processor's manual line break)
+// and a name that is no XML name are script errors naming them, where the
+// writer left the character out, or wrote a file no reader takes, without
+// a word.
+void TestExchangeFileModules::xmlWriterKeepsOrRefusesWhatXmlCannotHold()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kept.xml");
+    Scripts s;
+    s.engine.globalObject().setProperty("path", path);
+    QCOMPARE(s.run(R"js(
+        xml.importObjects('XMLWRITER');
+        var w = new XmlStreamWriter(new FileObject(path, 'WriteOnly'));
+        w.writeStartDocument();
+        w.writeStartElement('корень');
+        w.writeTextElement('скрипт', 'var a = 1;\r\nvar b = 2;\rконец');
+        w.writeStartElement('текст'); w.writeCharacters('a\r\nb'); w.writeEndElement();
+        var errors = [];
+        try { w.writeCharacters('разрыв\u000bстроки'); } catch (e) { errors.push(String(e)); }
+        try { w.writeTextElement('поле', '\u0001'); } catch (e) { errors.push(String(e)); }
+        try { w.writeAttribute('a', '\u001f'); } catch (e) { errors.push(String(e)); }
+        try { w.writeStartElement('1 поле'); } catch (e) { errors.push(String(e)); }
+        try { w.writeTextElement('Цена за шт', '1'); } catch (e) { errors.push(String(e)); }
+        w.writeEndDocument();
+        errors.join('|');
+    )js").toString(),
+             QString::fromUtf8("Error: знак U+000B недопустим в XML|Error: знак U+0001 недопустим в XML|"
+                               "Error: знак U+001F недопустим в XML|Error: «1 поле» не является допустимым именем XML|"
+                               "Error: «Цена за шт» не является допустимым именем XML"));
+    s.engine.collectGarbage();
+    s.run("w = null;");
+    s.engine.collectGarbage();
+    const QString read = s.run(R"js(
+        xml.importObjects('XMLREADER');
+        var r = new XmlStreamReader(new FileObject(path, 'readonly'));
+        var out = [];
+        while (!r.atEnd()) {
+            if (r.readNext() == 4 && (r.name() == 'скрипт' || r.name() == 'текст'))
+                out.push(escape(r.readElementText(1)));
+        }
+        out.push(r.hasError());
+        out.join('|');
+    )js").toString();
+    QCOMPARE(read, QStringLiteral("var%20a%20%3D%201%3B%0D%0Avar%20b%20%3D%202%3B%0D%u043A%u043E%u043D%u0435%u0446|a%0D%0Ab|false"));
 }
 
 // The script's reader is outside XML's reader too (a protocol's load script
