@@ -32,12 +32,17 @@ inline bool keepsAsText(const QString &text)
 }
 
 // An XML name: a letter or "_" first, then letters, digits, marks, ".",
-// "-", "_", U+00B7; ":" only where allowed (a prefix, as "xs:element": the
-// exchange files use no namespaces in their element names).
-inline bool isXmlName(const QString &name, bool colon = false)
+// "-", "_", U+00B7; with prefix allowed, one ":" between two such names (as
+// "xs:element": the exchange files use no namespaces in their element
+// names), which a reader with namespaces takes.
+inline bool isXmlName(const QString &name, bool prefix = false)
 {
     if (name.isEmpty())
         return false;
+    if (prefix) {
+        const int colon = name.indexOf(QLatin1Char(':'));
+        return colon < 0 ? isXmlName(name) : isXmlName(name.left(colon)) && isXmlName(name.mid(colon + 1));
+    }
     for (int i = 0; i < name.size(); ++i) {
         const QChar c = name.at(i);
         uint code = c.unicode();
@@ -48,7 +53,7 @@ inline bool isXmlName(const QString &name, bool colon = false)
         } else if (c.isSurrogate()) {
             return false;
         }
-        const bool start = QChar::isLetter(code) || code == '_' || (colon && code == ':');
+        const bool start = QChar::isLetter(code) || code == '_';
         if (first ? !start
                   : !(start || QChar::isDigit(code) || QChar::isMark(code) || code == '.' || code == '-'
                       || code == 0xB7))

@@ -261,9 +261,11 @@ QString arg(QScriptContext *context, int index)
 // is no XML name and a text with a character XML cannot hold are a script
 // error (Qt's writer wrote the name as given, a file no reader takes, and
 // left the character out without a word); a CR of a text goes out as a
-// reference (a reader makes a CR of character data an LF).
+// reference (a reader makes a CR of character data an LF), so does one of
+// a CDATA section (between two sections); a comment XML cannot hold ("--"
+// inside, "-" at its end) is refused as well.
 #define CHECKED_NAME(index)                                                                                          \
-    if (!exchangexml::isXmlName(arg(context, index), true))                                                                \
+    if (!exchangexml::isXmlName(arg(context, index), true))                                                          \
         return context->throwError(QStringLiteral("«%1» не является допустимым именем XML").arg(arg(context, index)));
 #define CHECKED_TEXT(index)                                                                                          \
     {                                                                                                                \
@@ -271,18 +273,33 @@ QString arg(QScriptContext *context, int index)
         if (!unholdable.isEmpty())                                                                                   \
             return context->throwError(QStringLiteral("знак %1 недопустим в XML").arg(unholdable));                  \
     }
+#define CHECKED_COMMENT(index)                                                                                       \
+    if (arg(context, index).contains(QLatin1String("--")) || arg(context, index).endsWith(QLatin1Char('-')))         \
+        return context->throwError(QStringLiteral("«%1» не может быть комментарием XML").arg(arg(context, index)));
 
-void writeText(QXmlStreamWriter &writer, const QString &text)
+// Writes text with write, each CR as the reference "&#13;" between.
+template<typename Write>
+void writeKeepingCr(QXmlStreamWriter &writer, const QString &text, Write write)
 {
     int from = 0;
     for (int cr = text.indexOf(QLatin1Char('\r')); cr >= 0; cr = text.indexOf(QLatin1Char('\r'), from)) {
         if (cr > from)
-            writer.writeCharacters(text.mid(from, cr - from));
+            write(text.mid(from, cr - from));
         writer.writeEntityReference(QStringLiteral("#13"));
         from = cr + 1;
     }
     if (from < text.size() || from == 0)
-        writer.writeCharacters(text.mid(from));
+        write(text.mid(from));
+}
+
+void writeText(QXmlStreamWriter &writer, const QString &text)
+{
+    writeKeepingCr(writer, text, [&writer](const QString &piece) { writer.writeCharacters(piece); });
+}
+
+void writeCdata(QXmlStreamWriter &writer, const QString &text)
+{
+    writeKeepingCr(writer, text, [&writer](const QString &piece) { writer.writeCDATA(piece); });
 }
 
 WRITER_METHOD(writerStartDocument, 0, writer->writeStartDocument())
@@ -294,8 +311,8 @@ WRITER_METHOD(writerTextElement, 2,
               writeText(*writer, arg(context, 1)); writer->writeEndElement())
 WRITER_METHOD(writerAttribute, 2, CHECKED_NAME(0) CHECKED_TEXT(1) writer->writeAttribute(arg(context, 0), arg(context, 1)))
 WRITER_METHOD(writerCharacters, 1, CHECKED_TEXT(0) writeText(*writer, arg(context, 0)))
-WRITER_METHOD(writerCDATA, 1, writer->writeCDATA(arg(context, 0)))
-WRITER_METHOD(writerComment, 1, writer->writeComment(arg(context, 0)))
+WRITER_METHOD(writerCDATA, 1, CHECKED_TEXT(0) writeCdata(*writer, arg(context, 0)))
+WRITER_METHOD(writerComment, 1, CHECKED_TEXT(0) CHECKED_COMMENT(0) writer->writeComment(arg(context, 0)))
 
 } // namespace
 

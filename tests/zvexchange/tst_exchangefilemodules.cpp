@@ -87,6 +87,7 @@ private slots:
     void scriptErrors();
     void xmlWrittenCheckedAndReadBack();
     void xmlWriterKeepsOrRefusesWhatXmlCannotHold();
+    void xmlWriterRoundTripsEveryControlCharacter();
     void xmlReaderRefusesADeclaringDtd_data();
     void xmlReaderRefusesADeclaringDtd();
     void csvRoundTripParsedByPython();
@@ -297,6 +298,105 @@ void TestExchangeFileModules::xmlWriterKeepsOrRefusesWhatXmlCannotHold()
         out.join('|');
     )js").toString();
     QCOMPARE(read, QStringLiteral("var%20a%20%3D%201%3B%0D%0Avar%20b%20%3D%202%3B%0D%u043A%u043E%u043D%u0435%u0446|a%0D%0Ab|false"));
+}
+
+// Every C0 character, and CR LF, through each way the script's writer
+// writes a text: what XML holds (TAB, LF, CR, CR LF) reads back as given
+// by the script's reader, anything else is a script error naming it; a
+// comment that cannot be one ("--" inside, "-" at its end) and a name with
+// a stray ":" are refused too.
+// Whatever the script did, the file it leaves is one the reader takes.
+void TestExchangeFileModules::xmlWriterRoundTripsEveryControlCharacter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("c0.xml");
+    Scripts s;
+    s.engine.globalObject().setProperty("path", path);
+    const QString written = s.run(R"js(
+        xml.importObjects('XMLWRITER');
+        var f = new FileObject(path, 'WriteOnly');
+        var w = new XmlStreamWriter(f);
+        var texts = [];
+        for (var c = 0; c < 32; ++c) texts.push('a' + String.fromCharCode(c) + 'b');
+        texts.push('a\r\nb', '\r', '\r\n\r\n', 'a]]>b\rc', 'a\rb]]>');
+        var methods = ['characters', 'textElement', 'attribute', 'cdata', 'comment'];
+        var out = [];
+        w.writeStartDocument();
+        w.writeStartElement('все');
+        for (var m = 0; m < methods.length; ++m) {
+            for (var i = 0; i < texts.length; ++i) {
+                var t = texts[i];
+                try {
+                    w.writeStartElement('e' + m + '_' + i);
+                    if (methods[m] == 'characters') w.writeCharacters(t);
+                    else if (methods[m] == 'textElement') w.writeTextElement('t', t);
+                    else if (methods[m] == 'attribute') w.writeAttribute('v', t);
+                    else if (methods[m] == 'cdata') w.writeCDATA(t);
+                    else w.writeComment(t);
+                } catch (e) {
+                    out.push(methods[m] + ' ' + i + ': ' + e.message);
+                }
+                w.writeEndElement();
+            }
+        }
+        var comments = ['a--b', 'a-', '-', 'a - b'];
+        for (var k = 0; k < comments.length; ++k) {
+            try { w.writeComment(comments[k]); } catch (e) { out.push('comment ' + comments[k] + ': ' + e.message); }
+        }
+        var names = [':a', 'a:', 'a:b:c', 'a::b'];
+        for (var n = 0; n < names.length; ++n) {
+            try { w.writeStartElement(names[n]); w.writeEndElement(); } catch (e) { out.push(e.message); }
+        }
+        w.writeStartElement('x'); w.writeAttribute('xml:lang', 'ru'); w.writeEndElement();
+        w.writeEndDocument();
+        f.close();
+        out.join('\n');
+    )js").toString();
+    QStringList expected;
+    for (const char *method : {"characters", "textElement", "attribute", "cdata", "comment"})
+        for (int c = 0; c < 32; ++c)
+            if (c != 9 && c != 10 && c != 13)
+                expected << QStringLiteral("%1 %2: знак U+%3 недопустим в XML")
+                                .arg(QLatin1String(method))
+                                .arg(c)
+                                .arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    expected << QStringLiteral("comment a--b: «a--b» не может быть комментарием XML")
+             << QStringLiteral("comment a-: «a-» не может быть комментарием XML")
+             << QStringLiteral("comment -: «-» не может быть комментарием XML");
+    for (const char *name : {":a", "a:", "a:b:c", "a::b"})
+        expected << QStringLiteral("«%1» не является допустимым именем XML").arg(QLatin1String(name));
+    QCOMPARE(written, expected.join(QLatin1Char('\n')));
+
+    const QString read = s.run(R"js(
+        xml.importObjects('XMLREADER');
+        var r = new XmlStreamReader(new FileObject(path, 'readonly'));
+        var got = {};
+        while (!r.atEnd()) {
+            if (r.readNext() != 4 || r.name().charAt(0) != 'e') continue;
+            var name = r.name(), m = Number(name.split('_')[0].substr(1));
+            if (m == 2) { var v = r.attributes().v; if (v !== undefined) got[name] = v; r.skipCurrentElement(); }
+            else if (m == 1) { if (r.readNextStartElement() && r.name() == 't') got[name] = r.readElementText(); }
+            else { var text = r.readElementText(1); if (m != 4 && text != '') got[name] = text; }
+        }
+        var out = [];
+        for (var k in got) out.push(k + '=' + escape(got[k]));
+        out.sort();
+        out.push('error=' + r.hasError() + ' ' + r.errorString());
+        out.join('\n');
+    )js").toString();
+    // What reads back: texts 9 (TAB), 10 (LF), 13 (CR) and 32.. (CR LF and
+    // the rest) of the first four ways, exactly as the script gave them.
+    const QStringList kept = {QStringLiteral("a%09b"), QStringLiteral("a%0Ab"), QStringLiteral("a%0Db"),
+                              QStringLiteral("a%0D%0Ab"), QStringLiteral("%0D"), QStringLiteral("%0D%0A%0D%0A"),
+                              QStringLiteral("a%5D%5D%3Eb%0Dc"), QStringLiteral("a%0Db%5D%5D%3E")};
+    const QList<int> keptIndex = {9, 10, 13, 32, 33, 34, 35, 36};
+    QStringList expectedRead;
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < keptIndex.size(); ++i)
+            expectedRead << QStringLiteral("e%1_%2=%3").arg(m).arg(keptIndex.at(i)).arg(kept.at(i));
+    expectedRead.sort();
+    expectedRead << QStringLiteral("error=false ");
+    QCOMPARE(read, expectedRead.join(QLatin1Char('\n')));
 }
 
 // The script's reader is outside XML's reader too (a protocol's load script
