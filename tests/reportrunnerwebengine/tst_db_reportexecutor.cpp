@@ -391,15 +391,17 @@ private slots:
         // Back to the first tab, whose page was loaded: nothing to wait for.
         // The tab left gives its page up for a new, empty view at its place
         // under its caption; the first tab keeps its page.
+        // The view given up is deleted: held by a guarded pointer, since a
+        // new view may well be made at the address the old one had.
         QWidget *firstView = tabs->widget(0);
-        QWidget *secondView = tabs->widget(1);
+        QPointer<QWidget> secondView = tabs->widget(1);
         tabs->setCurrentIndex(0);
         for (QToolButton *button : buttons)
             QVERIFY2(button->isEnabled(), qPrintable(button->text()));
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(tabs->widget(0), firstView);
-        QVERIFY(tabs->widget(1) != secondView);
+        QVERIFY(secondView.isNull());
         QCOMPARE(tabs->widget(1), static_cast<QWidget *>(reports.at(1)->webView));
         QCOMPARE(tabs->tabText(1), QStringLiteral("Второй"));
         QVERIFY(reports.at(1)->webPage->requestedUrl().isEmpty());
