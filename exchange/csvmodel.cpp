@@ -2,6 +2,7 @@
 
 #include "csvtext.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 #include <QTextCodec>
 
@@ -740,30 +741,79 @@ bool CsvModelStreamWriter::open()
         return false;
     if (file.isOpen())
         file.close();
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    refused.clear();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    refuse(file.errorString());
+    return false;
 }
 
-void CsvModelStreamWriter::close()
+namespace {
+
+// The system's reason for a refused write: Qt tells none ("Unknown error")
+// for one the system took in part, the rest offered once more brings it.
+QString refusalReason(QFileDevice &file)
 {
-    if (file.isOpen()) {
+    QString reason = file.errorString();
+    if (file.isOpen() && (reason.isEmpty() || reason == QLatin1String("Unknown error"))) {
         file.flush();
-        file.close();
+        reason = file.errorString();
     }
+    return reason;
 }
 
-void CsvModelStreamWriter::writeLine(const QString &text)
+} // namespace
+
+bool CsvModelStreamWriter::refuse(const QString &reason)
+{
+    if (refused.isEmpty())
+        refused = QStringLiteral("Не удалось записать файл «%1»: %2")
+                      .arg(file.fileName(), reason.isEmpty() || reason == QLatin1String("Unknown error")
+                                                ? QStringLiteral("ошибка записи")
+                                                : reason);
+    return false;
+}
+
+bool CsvModelStreamWriter::flush()
+{
+    if (hasError())
+        return false;
+    if (!file.isOpen())
+        return true;
+    return (file.error() == QFileDevice::NoError && file.flush()) || refuse(refusalReason(file));
+}
+
+bool CsvModelStreamWriter::close()
 {
     if (!file.isOpen())
-        return;
-    QByteArray bytes = codec->fromUnicode(text);
-    bytes += lineBreak;
-    file.write(bytes);
+        return !hasError();
+    bool whole = flush();
+    file.close();
+    if (whole && file.error() != QFileDevice::NoError)
+        whole = refuse(file.errorString());
+    if (!whole) {
+        // What the system took in part is no CSV file: nothing is left
+        // under the name (a device such as /dev/full stays).
+        const QString real = QFileInfo(file.fileName()).canonicalFilePath();
+        if (!real.isEmpty() && QFileInfo(real).isFile())
+            QFile::remove(real);
+    }
+    return whole;
 }
 
-void CsvModelStreamWriter::writeHeaders(const QStringList &headers)
+bool CsvModelStreamWriter::writeLine(const QString &text)
+{
+    if (!file.isOpen() || hasError())
+        return false;
+    QByteArray bytes = codec->fromUnicode(text);
+    bytes += lineBreak;
+    return file.write(bytes) == bytes.size() || refuse(refusalReason(file));
+}
+
+bool CsvModelStreamWriter::writeHeaders(const QStringList &headers)
 {
     this->headers = headers;
-    writeLine(formatLine(headers));
+    return writeLine(formatLine(headers));
 }
 
 QString CsvModelStreamWriter::formatLine(const QStringList &list) const
@@ -771,17 +821,17 @@ QString CsvModelStreamWriter::formatLine(const QStringList &list) const
     return csv::dataLine(list, separator, textSeparator);
 }
 
-void CsvModelStreamWriter::writeValues(const QStringList &list)
+bool CsvModelStreamWriter::writeValues(const QStringList &list)
 {
-    writeLine(formatLine(list));
+    return writeLine(formatLine(list));
 }
 
-void CsvModelStreamWriter::writeValues()
+bool CsvModelStreamWriter::writeValues()
 {
     QStringList list;
     list.reserve(headers.size());
     for (const QString &name : qAsConst(headers))
         list << values.value(name);
     values.clear();
-    writeValues(list);
+    return writeValues(list);
 }

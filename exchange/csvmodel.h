@@ -298,17 +298,28 @@ public:
     ~CsvModelStreamWriter();
 
     bool open();
-    void close();
+    // False when the system refused some of the file's bytes: the file is
+    // then removed (a device never), errorString() tells why.
+    bool close();
     bool isOpen() const { return file.isOpen(); }
     void setValue(const QString &column, const QString &value) { values.insert(column, value); }
-    void writeHeaders(const QStringList &headers);
-    void writeValues(const QStringList &values);
-    void writeValues();
+    // The writes answer false once the system refused the file's bytes
+    // (what sits in the buffer is refused at flush() or close()).
+    bool writeHeaders(const QStringList &headers);
+    bool writeValues(const QStringList &values);
+    bool writeValues();
+    // Hands the buffered lines to the system; false once it refused any.
+    bool flush();
+    // "Не удалось записать файл «<name>»: <the system's reason>", empty
+    // while nothing was refused.
+    bool hasError() const { return !refused.isEmpty(); }
+    QString errorString() const { return refused; }
     // The text of one line without the line break.
     QString formatLine(const QStringList &values) const;
 
 private:
-    void writeLine(const QString &text);
+    bool writeLine(const QString &text);
+    bool refuse(const QString &reason);
 
     QFile file;
     QStringList headers;
@@ -317,4 +328,5 @@ private:
     QString textSeparator;
     QTextCodec *codec = nullptr;
     QByteArray lineBreak;
+    QString refused;
 };

@@ -100,8 +100,9 @@ QScriptValue writerOpen(QScriptContext *context, QScriptEngine *)
     return writer ? QScriptValue(writer->open()) : error;
 }
 
-// writeHeaders and writeValues: a list of texts written as one line.
-QScriptValue writeList(QScriptContext *context, void (CsvModelStreamWriter::*write)(const QStringList &))
+// writeHeaders and writeValues: a list of texts written as one line and
+// handed to the system; false once the system refused any of the file.
+QScriptValue writeList(QScriptContext *context, bool (CsvModelStreamWriter::*write)(const QStringList &))
 {
     QScriptValue error;
     const CsvWriterPointer writer = thisWriter(context, &error);
@@ -109,8 +110,8 @@ QScriptValue writeList(QScriptContext *context, void (CsvModelStreamWriter::*wri
         return error;
     if (context->argumentCount() < 1)
         return context->throwError(QScriptContext::TypeError, QStringLiteral("not enough arguments (string list)"));
-    (writer.data()->*write)(textList(context->argument(0)));
-    return QScriptValue(true);
+    const bool written = (writer.data()->*write)(textList(context->argument(0)));
+    return QScriptValue(written && writer->flush());
 }
 
 QScriptValue writerHeaders(QScriptContext *context, QScriptEngine *)
@@ -130,31 +131,48 @@ QScriptValue writerSetValue(QScriptContext *context, QScriptEngine *)
     return QScriptValue(true);
 }
 
-// writeRow and close: a call without arguments, answering true.
-QScriptValue callWriter(QScriptContext *context, void (CsvModelStreamWriter::*call)())
+// writeRow: the values set by column name written as one line, handed to
+// the system as writeValues does.
+QScriptValue writerWriteRow(QScriptContext *context, QScriptEngine *)
 {
     QScriptValue error;
     const CsvWriterPointer writer = thisWriter(context, &error);
     if (!writer)
         return error;
-    (writer.data()->*call)();
-    return QScriptValue(true);
-}
-
-QScriptValue writerWriteRow(QScriptContext *context, QScriptEngine *)
-{
-    return callWriter(context, static_cast<void (CsvModelStreamWriter::*)()>(&CsvModelStreamWriter::writeValues));
+    const bool written = writer->writeValues();
+    return QScriptValue(written && writer->flush());
 }
 
 QScriptValue writerWriteValues(QScriptContext *context, QScriptEngine *)
 {
-    return writeList(context, static_cast<void (CsvModelStreamWriter::*)(const QStringList &)>(
+    return writeList(context, static_cast<bool (CsvModelStreamWriter::*)(const QStringList &)>(
                                   &CsvModelStreamWriter::writeValues));
 }
 
+// close: false when the system refused some of the file (no cut file is
+// left under its name); hasError and errorString tell it.
 QScriptValue writerClose(QScriptContext *context, QScriptEngine *)
 {
-    return callWriter(context, &CsvModelStreamWriter::close);
+    QScriptValue error;
+    const CsvWriterPointer writer = thisWriter(context, &error);
+    return writer ? QScriptValue(writer->close()) : error;
+}
+
+QScriptValue writerHasError(QScriptContext *context, QScriptEngine *)
+{
+    QScriptValue error;
+    const CsvWriterPointer writer = thisWriter(context, &error);
+    return writer ? QScriptValue(!writer->flush()) : error;
+}
+
+QScriptValue writerErrorString(QScriptContext *context, QScriptEngine *)
+{
+    QScriptValue error;
+    const CsvWriterPointer writer = thisWriter(context, &error);
+    if (!writer)
+        return error;
+    writer->flush();
+    return QScriptValue(writer->errorString());
 }
 
 } // namespace
@@ -178,5 +196,7 @@ void CsvScriptHelperModule::importObjects(const QScriptValue &_name)
                         {"setValue", writerSetValue},
                         {"writeRow", writerWriteRow},
                         {"writeValues", writerWriteValues},
-                        {"close", writerClose}});
+                        {"close", writerClose},
+                        {"hasError", writerHasError},
+                        {"errorString", writerErrorString}});
 }

@@ -10,6 +10,7 @@
 #include "scripthelper.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QScriptContext>
 #include <QScriptEngine>
@@ -61,6 +62,80 @@ namespace {
 
 // ---- FileObject -------------------------------------------------------------------------
 
+// What the system refused of a file a script writes: kept on the file as
+// "Не удалось записать файл «<name>»: <the system's reason>", so the file
+// object and every writer on it tell it, and every later write answers
+// false (Qt forgets it at the close).
+const char *const refusedProperty = "zvWriteRefused";
+
+QString refusedText(const QIODevice *device)
+{
+    return device ? device->property(refusedProperty).toString() : QString();
+}
+
+void keepRefused(QIODevice *device, QString reason)
+{
+    if (!device || !refusedText(device).isEmpty())
+        return;
+    if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
+        reason = QStringLiteral("ошибка записи");
+    const auto *file = qobject_cast<const QFile *>(device);
+    device->setProperty(refusedProperty, QStringLiteral("Не удалось записать файл «%1»: %2")
+                                             .arg(file ? file->fileName() : QString(), reason));
+}
+
+// The system's reason for a refused write: Qt tells none ("Unknown error")
+// for one the system took in part, the rest offered once more brings it.
+QString refusalReason(QFileDevice &file)
+{
+    QString reason = file.errorString();
+    if (file.isOpen() && (reason.isEmpty() || reason == QLatin1String("Unknown error"))) {
+        file.flush();
+        reason = file.errorString();
+    }
+    return reason;
+}
+
+// Hands what the file holds back to the system: false once the system
+// refused any of the file's bytes.
+bool settleFile(QIODevice *device)
+{
+    if (!refusedText(device).isEmpty())
+        return false;
+    auto *file = qobject_cast<QFileDevice *>(device);
+    if (!file || !file->isOpen() || !file->isWritable())
+        return true;
+    if (file->error() == QFileDevice::NoError && file->flush())
+        return true;
+    keepRefused(file, refusalReason(*file));
+    return false;
+}
+
+// Closes the file; a file written in part (the system refused some of its
+// bytes) is not left under its name. A device is never removed.
+bool closeFile(QIODevice *device)
+{
+    auto *file = qobject_cast<QFile *>(device);
+    if (!file || !file->isOpen())
+        return refusedText(device).isEmpty();
+    if (!file->isWritable()) {
+        file->close();
+        return true;
+    }
+    bool whole = settleFile(file);
+    file->close();
+    if (whole && file->error() != QFileDevice::NoError) {
+        keepRefused(file, file->errorString());
+        whole = false;
+    }
+    if (!whole) {
+        const QString real = QFileInfo(file->fileName()).canonicalFilePath();
+        if (!real.isEmpty() && QFileInfo(real).isFile())
+            QFile::remove(real);
+    }
+    return whole;
+}
+
 QScriptValue fileConstructor(QScriptContext *context, QScriptEngine *engine)
 {
     QScriptValue error;
@@ -75,7 +150,10 @@ QScriptValue fileConstructor(QScriptContext *context, QScriptEngine *engine)
     else
         return context->throwError(QStringLiteral("unknown open file mode: %1").arg(mode));
     const QString fileName = context->argument(0).toString();
-    FilePointer file(new QFile(fileName));
+    FilePointer file(new QFile(fileName), [](QIODevice *device) {
+        closeFile(device);
+        delete device;
+    });
     if (!file->open(openMode))
         return context->throwError(QStringLiteral("can not open file: %1").arg(fileName));
     return engine->newVariant(context->thisObject(), QVariant::fromValue(file));
@@ -96,14 +174,20 @@ QScriptValue fileIsOpen(QScriptContext *context, QScriptEngine *)
     return file ? QScriptValue(file->isOpen()) : error;
 }
 
+// False when the system refused some of a written file's bytes (the file
+// is then removed, errorString tells why).
 QScriptValue fileClose(QScriptContext *context, QScriptEngine *)
 {
     QScriptValue error;
     const FilePointer file = thisFile(context, &error);
-    if (!file)
-        return error;
-    file->close();
-    return QScriptValue(true);
+    return file ? QScriptValue(closeFile(file.data())) : error;
+}
+
+QScriptValue fileErrorString(QScriptContext *context, QScriptEngine *)
+{
+    QScriptValue error;
+    const FilePointer file = thisFile(context, &error);
+    return file ? QScriptValue(refusedText(file.data())) : error;
 }
 
 // ---- XmlStreamReader ---------------------------------------------------------------------
@@ -249,8 +333,40 @@ QScriptValue writerConstructor(QScriptContext *context, QScriptEngine *engine)
         if (context->argumentCount() < needed)                                                                       \
             return context->throwError(QScriptContext::TypeError, QStringLiteral("not enough arguments"));           \
         call;                                                                                                        \
-        return QScriptValue(true);                                                                                   \
+        return QScriptValue(settled(*writer));                                                                       \
     }
+
+// Hands what the call wrote to the system: false once the system refused
+// any of the writer's bytes (and for every call after).
+bool settled(QXmlStreamWriter &writer)
+{
+    QIODevice *const device = writer.device();
+    const bool taken = settleFile(device);
+    if (writer.hasError() && taken) {
+        auto *file = qobject_cast<QFileDevice *>(device);
+        keepRefused(device, file ? refusalReason(*file) : device ? device->errorString() : QString());
+    }
+    return taken && !writer.hasError();
+}
+
+// The writer's words, like the reader's: whether the system refused what
+// it wrote, and its reason.
+QScriptValue writerHasError(QScriptContext *context, QScriptEngine *)
+{
+    const XmlStreamWriterPointer writer = pointerOf<XmlStreamWriterPointer>(context->thisObject());
+    if (!writer)
+        return context->throwError(QScriptContext::TypeError, QStringLiteral("this object is not an XmlStreamWriter"));
+    return QScriptValue(!settled(*writer));
+}
+
+QScriptValue writerErrorString(QScriptContext *context, QScriptEngine *)
+{
+    const XmlStreamWriterPointer writer = pointerOf<XmlStreamWriterPointer>(context->thisObject());
+    if (!writer)
+        return context->throwError(QScriptContext::TypeError, QStringLiteral("this object is not an XmlStreamWriter"));
+    settled(*writer);
+    return QScriptValue(refusedText(writer->device()));
+}
 
 QString arg(QScriptContext *context, int index)
 {
@@ -324,7 +440,8 @@ XmlScriptHelperModule::XmlScriptHelperModule() : QObject(nullptr)
 void XmlScriptHelperModule::installFileObject(QScriptEngine *engine)
 {
     registerTypes();
-    installConstructor(engine, "FileObject", fileConstructor, {{"isOpen", fileIsOpen}, {"close", fileClose}});
+    installConstructor(engine, "FileObject", fileConstructor,
+                       {{"isOpen", fileIsOpen}, {"close", fileClose}, {"errorString", fileErrorString}});
 }
 
 void XmlScriptHelperModule::importObjects(const QScriptValue &_name)
@@ -360,7 +477,9 @@ void XmlScriptHelperModule::importObjects(const QScriptValue &_name)
                             {"writeAttribute", writerAttribute},
                             {"writeCharacters", writerCharacters},
                             {"writeCDATA", writerCDATA},
-                            {"writeComment", writerComment}});
+                            {"writeComment", writerComment},
+                            {"hasError", writerHasError},
+                            {"errorString", writerErrorString}});
     }
 }
 

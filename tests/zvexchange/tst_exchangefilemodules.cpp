@@ -10,6 +10,7 @@
 #include "outsidexml.h"
 #include "xlsxdocument.h"
 #include "xlsxformat.h"
+#include "fulldisk.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,6 +89,8 @@ private slots:
     void xmlWrittenCheckedAndReadBack();
     void xmlWriterKeepsOrRefusesWhatXmlCannotHold();
     void xmlWriterRoundTripsEveryControlCharacter();
+    void scriptWritersTellARefusedWrite_data();
+    void scriptWritersTellARefusedWrite();
     void xmlReaderRefusesADeclaringDtd_data();
     void xmlReaderRefusesADeclaringDtd();
     void csvRoundTripParsedByPython();
@@ -397,6 +400,84 @@ void TestExchangeFileModules::xmlWriterRoundTripsEveryControlCharacter()
     expectedRead.sort();
     expectedRead << QStringLiteral("error=false ");
     QCOMPARE(read, expectedRead.join(QLatin1Char('\n')));
+}
+
+// A script's XML and CSV writers on a device that refuses their bytes
+// (/dev/full, a full small filesystem, one with 4 KB left): every call
+// from the refused one on answers false, the writer and its file tell the
+// system's reason, and the closing leaves no cut file under the name.
+void TestExchangeFileModules::scriptWritersTellARefusedWrite_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("where");
+    for (const char *kind : {"xml", "csv"})
+        for (const char *where : {"/dev/full", "full disk", "4 KB left"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 on %2").arg(QLatin1String(kind), QLatin1String(where))))
+                << QString::fromLatin1(kind) << QString::fromLatin1(where);
+}
+
+void TestExchangeFileModules::scriptWritersTellARefusedWrite()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, where);
+    std::unique_ptr<FullDisk> disk;
+    QString path = QStringLiteral("/dev/full");
+    if (where != path) {
+        disk.reset(new FullDisk);
+        if (!disk->isValid())
+            QSKIP(qPrintable(disk->reason()));
+        QVERIFY(disk->fill(where == QLatin1String("full disk") ? 0 : 4096));
+        path = disk->filePath(QStringLiteral("выгрузка.") + kind);
+    }
+    Scripts s;
+    s.engine.globalObject().setProperty("path", path);
+    // The answers of the writing calls (t/f), then the writer's and the
+    // file's words after the close.
+    const QString script = kind == QLatin1String("xml") ? QStringLiteral(R"js(
+        xml.importObjects('XMLWRITER');
+        var f = new FileObject(path, 'WriteOnly');
+        var w = new XmlStreamWriter(f);
+        var answers = [w.writeStartDocument(), w.writeStartElement('товары')];
+        for (var i = 0; i < 200; ++i) {
+            answers.push(w.writeStartElement('товар'), w.writeAttribute('код', String(i)),
+                         w.writeTextElement('наименование', 'Гвозди строительные, ящик ' + i),
+                         w.writeComment('строка ' + i), w.writeCDATA('x < y'), w.writeCharacters('.'),
+                         w.writeEndElement());
+        }
+        answers.push(w.writeEndDocument());
+        var words = [w.hasError(), w.errorString(), f.close(), f.errorString()];
+        answers.map(function (a) { return a ? 't' : 'f'; }).join('') + '|' + words.join('|');
+    )js")
+                                                        : QStringLiteral(R"js(
+        csv.importObjects('CSVOBJECTS');
+        var w = new CsvWriter(path, ';', '"');
+        var answers = [w.open(), w.writeHeaders(['Код', 'Наименование'])];
+        for (var i = 0; i < 300; ++i) {
+            answers.push(w.writeValues([String(i), 'Гвозди строительные, ящик ' + i]));
+            w.setValue('Код', String(i));
+            answers.push(w.writeRow());
+        }
+        var words = [w.hasError(), w.errorString(), w.close(), w.errorString()];
+        answers.map(function (a) { return a ? 't' : 'f'; }).join('') + '|' + words.join('|');
+    )js");
+    const QStringList result = s.run(script).toString().split(QLatin1Char('|'));
+    QCOMPARE(result.size(), 5);
+    const QString answers = result.at(0);
+    // Writes taken while there was room, then refused ones only.
+    QVERIFY2(answers.contains(QLatin1Char('f')), qPrintable(answers));
+    QVERIFY2(!answers.mid(answers.indexOf(QLatin1Char('f'))).contains(QLatin1Char('t')), qPrintable(answers));
+    if (where == QLatin1String("4 KB left"))
+        QVERIFY2(answers.startsWith(QLatin1String("tt")), qPrintable(answers));
+    else
+        QVERIFY2(answers.startsWith(kind == QLatin1String("xml") ? QLatin1String("f") : QLatin1String("tf")),
+                 qPrintable(answers));
+    const QString told = QStringLiteral("Не удалось записать файл «%1»: No space left on device").arg(path);
+    QCOMPARE(result.at(1), QStringLiteral("true"));
+    QCOMPARE(result.at(2), told);
+    QCOMPARE(result.at(3), QStringLiteral("false"));
+    QCOMPARE(result.at(4), told);
+    if (disk)
+        QCOMPARE(disk->entries(), QStringList());
 }
 
 // The script's reader is outside XML's reader too (a protocol's load script
