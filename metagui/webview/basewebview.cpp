@@ -5,6 +5,7 @@
 #include "objects/objects_p.h"
 
 #include "boundedimage.h"
+#include "filewriter.h"
 #include "log.h"
 #include "negotiate.h"
 #include "objectproperty.h"
@@ -277,7 +278,6 @@ BaseWebView::BaseWebView(const ObjectPropertyList &properties)
         if (webPage)
             publishChannelFor(webPage->url());
     });
-    connect(webPage.data(), &QWebEnginePage::pdfPrintingFinished, this, &BaseWebView::onPdfPrintingFinished);
     connect(webPage.data(), &QWebEnginePage::authenticationRequired, this, &BaseWebView::onAuthenticationRequired);
     finishedTimer = new QTimer(this);
     finishedTimer->setSingleShot(true);
@@ -720,33 +720,50 @@ void BaseWebView::showPrintPreviewDialog()
 
 bool BaseWebView::exportPdf(QString fileName)
 {
-    // The suffix first: the check below makes the file, and under the name
-    // without suffix it would stay behind empty beside the PDF.
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".pdf");
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (systemUtils)
-            systemUtils->showInformationMessage(codecText("Экспорт pdf в выбранный файл не возможен. \n"
-                                                          "Файл открыт или отсутствуют права на запись! \n"
-                                                          "Закройте файл или выберите другой путь сохранения."));
-        return false;
+    // A name that cannot be written is refused before the engine starts;
+    // the check leaves nothing behind, and a file the PDF is to replace
+    // stays as it was until the PDF is whole.
+    {
+        FileBeside check(fileName);
+        if (!check.reserve()) {
+            if (systemUtils)
+                systemUtils->showInformationMessage(codecText("Экспорт pdf в выбранный файл не возможен. \n"
+                                                              "Файл открыт или отсутствуют права на запись! \n"
+                                                              "Закройте файл или выберите другой путь сохранения."));
+            return false;
+        }
     }
-    file.close();
     if (!webPage)
         return false;
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5));
-    webPage->printToPdf(fileName, layout);
+    // The engine hands the PDF over and the program writes it: the engine
+    // writing the file itself left a cut one under the name when the disk
+    // refused the rest.
+    QPointer<BaseWebView> view(this);
+    webPage->printToPdf(
+        [view, fileName](const QByteArray &pdf) {
+            if (view)
+                view->writeExportedPdf(fileName, pdf);
+        },
+        layout);
     return true;
 }
 
-void BaseWebView::onPdfPrintingFinished(const QString &filePath, bool success)
+void BaseWebView::writeExportedPdf(const QString &filePath, const QByteArray &pdf)
 {
-    // The file is opened only once the engine has written it.
-    ZV_LOG(Log::ObjectsData) << "BaseWebView::pdfPrintingFinished" << filePath << success;
-    emit pdfExported(filePath, success);
-    if (!success) {
-        ZV_LOG(Log::ErrorMessages) << "BaseWebView: the PDF export to" << filePath << "failed";
+    QString error;
+    const bool written = !pdf.isEmpty() && FileWriter::writeFile(filePath, pdf, &error);
+    ZV_LOG(Log::ObjectsData) << "BaseWebView::pdfPrintingFinished" << filePath << written;
+    emit pdfExported(filePath, written);
+    if (!written) {
+        if (error.isEmpty())
+            error = QStringLiteral("Не удалось записать файл «%1»: страница не напечатана").arg(filePath);
+        ZV_LOG(Log::ErrorMessages) << "BaseWebView: the PDF export failed:" << error;
+        if (systemUtils)
+            systemUtils->showErrorMessage(codecText("Ошибка сохранения статьи справки в PDF"), error, QString(),
+                                          codecText("Внимание"), 0, 3);
         return;
     }
     if (openExportedFile && systemUtils)

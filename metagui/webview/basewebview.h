@@ -148,10 +148,12 @@ public slots:
 private slots:
     void onMainFrameNavigation(const QUrl &url);
     void onAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *authenticator);
-    void onPdfPrintingFinished(const QString &filePath, bool success);
 
 private:
     QString proposedPath(const QString &prefix, const QString &suffix) const;
+    // Writes the PDF the engine printed for exportPdf, tells pdfExported and
+    // opens it, or shows why it could not be written.
+    void writeExportedPdf(const QString &filePath, const QByteArray &pdf);
     QString helpContentPath() const;
     void publishChannelFor(const QUrl &url);
     // Every load the component starts: with Kerberos on, an http(s) address

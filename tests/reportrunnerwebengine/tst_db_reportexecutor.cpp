@@ -644,8 +644,9 @@ private slots:
 
     // A PDF export whose drawing wrote nothing (no print run has given the
     // reports their print forms) offers no empty file: an error box names
-    // the file, nothing is asked, and the file the writability check made
-    // is gone, also one that was there before (the check emptied it).
+    // the file, nothing is asked, nothing is left under the name, and a
+    // file that was there before stays as it was (the drawing went beside
+    // it).
     void pdfWithNothingDrawnLeavesNoFile_data()
     {
         QTest::addColumn<QString>("chosen");
@@ -683,8 +684,13 @@ private slots:
         QCOMPARE(desk.messages,
                  QStringList{QStringLiteral("3|Ошибка сохранения отчета в PDF|Не удалось записать pdf-файл: %1").arg(target)});
         QVERIFY(desk.questions.isEmpty());
-        QVERIFY2(!QFile::exists(target), qPrintable(target));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 existed ? QStringList{written} : QStringList());
+        if (existed) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("%PDF-1.4 older"));
+        }
     }
 
     // "Excel" pressed before the report's page has been drawn asks for no

@@ -6,8 +6,10 @@
 #include "reportfixtures.h"
 #include "reportprintjob.h"
 #include "reportprintlayout.h"
+#include "fulldisk.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
@@ -242,6 +244,68 @@ private slots:
         QVERIFY(!job.exportPdf({&layout}, "/proc/zv-report-test.pdf", &error));
         QVERIFY(error.contains("Экспорт pdf в выбранный файл не возможен"));
         QVERIFY(!QFileInfo::exists("/proc/zv-report-test.pdf"));
+    }
+
+    // The stock report (21 KB of PDF) onto a filesystem with 4 KB or 8 KB
+    // left, or none: the printer tells nothing of the refused bytes, the
+    // PDF's end is read back: the export answers false with the system's
+    // reason, no cut PDF is left and the file it was to replace stays.
+    void fullDiskKeepsNoCutPdf_data()
+    {
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<bool>("replaces");
+        QTest::newRow("4 KB left") << qint64(4096) << false;
+        QTest::newRow("8 KB left, over an older report") << qint64(8192) << true;
+        QTest::newRow("full") << qint64(0) << true;
+    }
+    void fullDiskKeepsNoCutPdf()
+    {
+        QFETCH(qint64, left);
+        QFETCH(bool, replaces);
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString target = disk.filePath(QStringLiteral("Отчет.pdf"));
+        const QByteArray older = "%PDF-1.4 an older report\n%%EOF\n";
+        if (replaces) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(older), qint64(older.size()));
+        }
+        QVERIFY(disk.fill(left));
+        ReportPrintJob job;
+        ReportPrintLayout layout;
+        setUp(layout, "stock", stockRows());
+        QString error, written;
+        QVERIFY(!job.exportPdf({&layout}, target, &error, &written));
+        QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+        QVERIFY2(error.contains(target), qPrintable(error));
+        // The target could be written: an error, not the user's to mend.
+        QVERIFY(job.lastPdfTargetWritable());
+        QCOMPARE(disk.entries(), replaces ? QStringList{QStringLiteral("Отчет.pdf")} : QStringList());
+        if (replaces) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), older);
+        }
+    }
+
+    // A whole PDF written over an older file replaces it.
+    void wholePdfReplacesAnOlderFile()
+    {
+        const QString target = tmp.filePath(QStringLiteral("older.pdf"));
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("%PDF-1.4 older");
+        }
+        ReportPrintJob job;
+        ReportPrintLayout layout;
+        setUp(layout, "stock", stockRows());
+        QCOMPARE(exportPdf(job, {&layout}, QStringLiteral("older.pdf")), target);
+        QVERIFY(QFileInfo(target).size() > 10000);
+        QVERIFY(pageText(target, 1).contains("Склад №1 "));
+        QCOMPARE(QDir(tmp.path()).entryList({QStringLiteral(".older*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void proposedName()

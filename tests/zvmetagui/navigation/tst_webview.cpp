@@ -2,6 +2,7 @@
 // platform's own local pages only (a page of a loopback http server sees
 // none), the PDF export is A4 portrait and is announced only once written,
 // each view keeps its own HTML page file, and the zoom keeps its limits.
+#include "fulldisk.h"
 #include "navigationenv.h"
 
 #include "objectguihelper/objectguihelper.h"
@@ -197,6 +198,45 @@ private slots:
 
         // A file that cannot be written is refused before the engine starts.
         QVERIFY(!view->exportPdf(dir.filePath(QStringLiteral("missing/dir/article.pdf"))));
+    }
+
+    // The article's PDF onto a filesystem with no room or 4 KB left: the
+    // export is told failed, no cut PDF is left and the file it was to
+    // replace stays as it was.
+    void pdfExportOntoAFullDiskLeavesNoCutFile_data()
+    {
+        QTest::addColumn<qint64>("left");
+        QTest::newRow("full") << qint64(0);
+        QTest::newRow("4 KB left") << qint64(4096);
+    }
+    void pdfExportOntoAFullDiskLeavesNoCutFile()
+    {
+        QFETCH(qint64, left);
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString target = disk.filePath(QStringLiteral("article.pdf"));
+        const QByteArray older = "%PDF-1.4 an older article\n%%EOF\n";
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(older), qint64(older.size()));
+        }
+        QVERIFY(disk.fill(left));
+        auto view = makeView(false);
+        view->setOpenExportedFile(false);
+        QSignalSpy finished(view.get(), &BaseWebView::onLoadFinished);
+        view->loadHtmlText(QStringLiteral("<h1>Статья справки</h1><p>%1</p>").arg(QString(2000, QLatin1Char('x'))));
+        QVERIFY(finished.wait(60000));
+        QSignalSpy exported(view.get(), &BaseWebView::pdfExported);
+        QVERIFY(view->exportPdf(target));
+        QVERIFY(exported.wait(60000));
+        QCOMPARE(exported.first().at(0).toString(), target);
+        QVERIFY(!exported.first().at(1).toBool());
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("article.pdf")});
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), older);
     }
 
     void eachViewKeepsItsOwnPageFile()

@@ -66,9 +66,12 @@ public:
     bool processingReportPrintData(const QList<ReportPrintLayout *> &reports);
 
     // One drawing pass into the PDF file at path (".pdf" appended when the
-    // name has no suffix). The file is checked to be writable first; false,
-    // with the reason in *error, when it is not or nothing was written (the
-    // file then removed: an empty or cut file is no report).
+    // name has no suffix). The PDF is drawn into a file beside the target,
+    // read back (its trailer and the table it points to) and only then
+    // renamed over the target; false, with the reason in *error (the
+    // system's, for a disk that refused the PDF's end), when the target
+    // cannot be written or the PDF is empty or cut: nothing is then left
+    // under the name and a file there stays as it was.
     bool exportPdf(const QList<ReportPrintLayout *> &reports, const QString &path,
                    QString *error = nullptr, QString *writtenPath = nullptr);
     // Whether the target of the last exportPdf could be opened for writing
