@@ -13,6 +13,8 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr qint64 chunkSize = 64 * 1024;
@@ -55,10 +57,43 @@ QString joinEntry(const QString &folder, const QString &name)
     return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
 }
 
+// The archive written beside the target (".partial") put under the
+// target's name: a file there is replaced in one step where the system
+// can, and stays as it was while the archive is not whole.
+// A link is followed to the file it names; a target that is no regular
+// file (a device, a pipe, a directory) is never replaced.
+bool replaceWith(const QString &partial, const QString &target)
+{
+    const QFileInfo info(target);
+    const QString real = info.isSymLink() && info.exists() ? info.canonicalFilePath() : target;
+    if (QFileInfo::exists(real) && !QFileInfo(real).isFile()) {
+        QFile::remove(partial);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(real).constData()) == 0)
+        return true;
+    if (QFileInfo::exists(real) && !QFile::remove(real)) {
+        QFile::remove(partial);
+        return false;
+    }
+    return QFile::rename(partial, real);
+}
+
+// Whether an archive may be put under the name: nothing there yet, or a
+// regular file (through a link too).
+bool replaceable(const QString &target)
+{
+    const QFileInfo info(target);
+    return !info.exists() || info.isFile();
+}
+
 } // namespace
 
 struct Zip::Private
 {
+    // The archive's own file: what the system refused of it (its buffer's
+    // last bytes are handed over at the close) is seen there.
+    std::unique_ptr<QFile> file;
     std::unique_ptr<QuaZip> archive;
     QString path;
     QString comment;
@@ -95,11 +130,13 @@ Zip::ErrorCode Zip::createArchive(const QString &path, bool overwrite)
     if (!QDir().mkpath(info.absolutePath()))
         return CreateFailed;
 
-    d->archive.reset(new QuaZip(path));
+    d->file.reset(new QFile(path));
+    d->archive.reset(new QuaZip(d->file.get()));
     // Entry names are written as UTF-8 with the flag that tells readers so.
     d->archive->setUtf8Enabled(true);
     if (!d->archive->open(QuaZip::mdCreate)) {
         d->archive.reset();
+        d->file.reset();
         return CreateFailed;
     }
     d->path = path;
@@ -185,6 +222,8 @@ Zip::ErrorCode Zip::addData(const QByteArray &data, const QString &entryName, Co
 bool Zip::writeFiles(const QString &zipFileName, const QVector<QPair<QString, QByteArray>> &files)
 {
     const QString partial = zipFileName + QStringLiteral(".partial");
+    if (!replaceable(zipFileName))
+        return false;
     {
         Zip zip;
         if (zip.createArchive(partial, true) != Ok)
@@ -202,11 +241,7 @@ bool Zip::writeFiles(const QString &zipFileName, const QVector<QPair<QString, QB
             return false;
         }
     }
-    if (QFileInfo::exists(zipFileName) && !QFile::remove(zipFileName)) {
-        QFile::remove(partial);
-        return false;
-    }
-    return QFile::rename(partial, zipFileName);
+    return replaceWith(partial, zipFileName);
 }
 
 Zip::ErrorCode Zip::addDirectoryEntry(const QString &dirPath, const QString &entryName)
@@ -231,8 +266,16 @@ Zip::ErrorCode Zip::closeArchive()
     if (!d->comment.isEmpty())
         d->archive->setComment(d->comment);
     d->archive->close();
-    const bool failed = d->archive->getZipError() != ZIP_OK;
+    // The close hands the file's buffer to the system and closes it; a
+    // refusal there leaves the file's error (QuaZip's answer is ZIP_OK).
+    bool failed = d->archive->getZipError() != ZIP_OK;
+    if (d->file->isOpen() && !d->file->flush())
+        failed = true;
+    d->file->close();
+    if (d->file->error() != QFileDevice::NoError)
+        failed = true;
     d->archive.reset();
+    d->file.reset();
     d->password.clear();
     return failed ? CloseFailed : Ok;
 }
@@ -274,9 +317,16 @@ bool Zip::zipCompress(const QString &zipFileName, const QString &path,
         return false;
     }
     const QString archivePath = QFileInfo(zipFileName).absoluteFilePath();
+    // Written beside the target and put in its place once whole: a full
+    // disk leaves no cut archive, and the file it was to replace stays.
+    const QString partial = archivePath + QStringLiteral(".partial");
+    if (!replaceable(archivePath)) {
+        qCWarning(zvzipLog) << "Cannot pack" << path << ":" << archivePath << "is no regular file";
+        return false;
+    }
 
     Zip zip;
-    ErrorCode code = zip.createArchive(zipFileName, true);
+    ErrorCode code = zip.createArchive(partial, true);
     if (code != Ok) {
         qCWarning(zvzipLog) << "Cannot pack" << path << ":" << formatError(code);
         return false;
@@ -292,6 +342,7 @@ bool Zip::zipCompress(const QString &zipFileName, const QString &path,
             top = joinEntry(folder, QDir(source.absoluteFilePath()).dirName());
         const QDir base(source.absoluteFilePath());
         const QString canonicalArchive = QFileInfo(archivePath).canonicalFilePath();
+        const QString canonicalPartial = QFileInfo(partial).canonicalFilePath();
 
         QStringList entries;
         QDirIterator it(base.absolutePath(),
@@ -308,7 +359,7 @@ bool Zip::zipCompress(const QString &zipFileName, const QString &path,
                 break;
             const QFileInfo info(entry);
             // The archive being written may lie inside the packed directory.
-            if (info.canonicalFilePath() == canonicalArchive)
+            if (info.canonicalFilePath() == canonicalArchive || info.canonicalFilePath() == canonicalPartial)
                 continue;
             const QString name = joinEntry(top, base.relativeFilePath(entry));
             code = info.isDir() ? zip.addDirectoryEntry(entry, name)
@@ -321,7 +372,12 @@ bool Zip::zipCompress(const QString &zipFileName, const QString &path,
         code = closed;
     if (code != Ok) {
         qCWarning(zvzipLog) << "Cannot pack" << path << ":" << formatError(code);
-        QFile::remove(archivePath);
+        QFile::remove(partial);
+        return false;
+    }
+    if (!replaceWith(partial, archivePath)) {
+        qCWarning(zvzipLog) << "Cannot pack" << path << ": the archive cannot be put in place of" << archivePath;
+        QFile::remove(partial);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "unzip.h"
 #include "zip.h"
+#include "fulldisk.h"
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -10,9 +11,13 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -188,6 +193,90 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Nothing to pack"));
         QVERIFY(!Zip::zipCompress(zipPath, tmp.filePath("no-such-dir"), QString(), QString(), false));
         QVERIFY(!QFile::exists(zipPath));
+    }
+
+    // An archive onto a filesystem that refuses its bytes (none left, or
+    // 4 KB for one of 40 KB): false, no cut archive under the name, and the
+    // file it was to replace stays as it was; both writers.
+    void aFullDiskKeepsNoCutArchive_data()
+    {
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("fromFiles");
+        QTest::newRow("compress, full, a small file") << qint64(0) << 200 << false;
+        QTest::newRow("compress, 4 KB left") << qint64(4096) << 40000 << false;
+        QTest::newRow("from memory, full") << qint64(0) << 200 << true;
+        QTest::newRow("from memory, 4 KB left") << qint64(4096) << 40000 << true;
+    }
+    void aFullDiskKeepsNoCutArchive()
+    {
+        QFETCH(qint64, left);
+        QFETCH(int, size);
+        QFETCH(bool, fromFiles);
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        QByteArray noise(size, Qt::Uninitialized);
+        QRandomGenerator random(17);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        QTemporaryDir source;
+        writeFile(source.filePath("data.bin"), noise);
+        const QString target = disk.filePath(QStringLiteral("архив.zip"));
+        writeFile(target, "older");
+        QVERIFY(disk.fill(left));
+        if (fromFiles) {
+            QVERIFY(!Zip::writeFiles(target, {{QStringLiteral("data.bin"), noise}}));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot pack"));
+            QVERIFY(!Zip::zipCompress(target, source.path(), QString(), QString(), true));
+        }
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("архив.zip")});
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("older"));
+    }
+
+    // A name that is a device (here a node of /dev/full's kind made for
+    // the test) is never removed or replaced by an archive: false, and the
+    // device stays; nothing is left beside it.
+    void aDeviceIsNeverReplaced_data()
+    {
+        QTest::addColumn<bool>("fromFiles");
+        QTest::newRow("compress") << false;
+        QTest::newRow("from memory") << true;
+    }
+    void aDeviceIsNeverReplaced()
+    {
+        QFETCH(bool, fromFiles);
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("full"));
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            QSKIP("a device node is made by root only");
+        writeFile(dir.filePath("src/a.txt"), "a");
+        if (fromFiles) {
+            QVERIFY(!Zip::writeFiles(device, {{QStringLiteral("a.txt"), QByteArray("a")}}));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot pack"));
+            QVERIFY(!Zip::zipCompress(device, dir.filePath("src"), QString(), QString(), true));
+        }
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(device).constData(), &st) == 0);
+        QVERIFY(S_ISCHR(st.st_mode));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"full"});
+    }
+
+    // An archive written over an older one replaces it whole; an older
+    // archive inside the packed directory is not packed.
+    void archiveReplacesAnOlderOne()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("a.txt"), "a");
+        const QString zipPath = dir.filePath("self.zip");
+        writeFile(zipPath, "older");
+        QVERIFY(Zip::zipCompress(zipPath, dir.path(), QString(), QString(), true));
+        QCOMPARE(entryNames(zipPath), QStringList{"a.txt"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", "self.zip"}));
     }
 
     void passwordProtectsEntries()
