@@ -987,6 +987,9 @@ void BaseGroupsTree::onGroupsTreeWidgetCurrentItemChanged(QTreeWidgetItem *curre
             const DBSerial id = selected ? itemId(current) : 0;
             const int column = selected ? treeWidget->currentColumn() : 0;
             const bool commited = selected && current->data(0, CommitedRole).toBool();
+            // Read before the signals: a handler that reloads the tree frees
+            // the item.
+            const bool isNew = current->data(0, NewItemRole).toBool();
             emit itemSelected(selected);
             if (listHiddenMode) {
                 emit featureChanged(QStringLiteral("isItemSelected"), selected);
@@ -995,7 +998,7 @@ void BaseGroupsTree::onGroupsTreeWidgetCurrentItemChanged(QTreeWidgetItem *curre
             if (selected) {
                 emit itemSelected(id, column);
                 emit setCurrentObjectId(id, column);
-                if (!current->data(0, NewItemRole).toBool())
+                if (!isNew)
                     sendCurrentGroupId();
             } else {
                 sendCurrentGroupId();

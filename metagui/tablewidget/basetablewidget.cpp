@@ -460,11 +460,14 @@ void BaseTableWidget::onTableWidgetCurrentItemChanged(QTableWidgetItem *current,
         && tableWidget->selectionBehavior() == QAbstractItemView::SelectRows)
         return;
     const bool selectable = itemIsSelected(current);
+    // Read before the signals: a handler that reloads the table frees the
+    // item.
+    const DBSerial id = selectable ? current->data(Qt::UserRole).toULongLong() : 0;
+    const int column = selectable ? current->column() : 0;
     emit itemSelected(selectable);
     if (selectable) {
-        const DBSerial id = current->data(Qt::UserRole).toULongLong();
-        emit itemSelected(id, current->column());
-        emit setCurrentObjectId(id, current->column());
+        emit itemSelected(id, column);
+        emit setCurrentObjectId(id, column);
     }
     emit currentItemChanged();
 }

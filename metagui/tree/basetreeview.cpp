@@ -823,10 +823,13 @@ void BaseTreeView::onActivated(QModelIndex index)
 
 void BaseTreeView::onCurrentChanged(QModelIndex current, QModelIndex previous)
 {
+    // A handler that reloads the tree leaves the index naming a freed item:
+    // a persistent index is let go by the model's reset.
+    const QPersistentModelIndex place(current);
     emit onCurrentItemChanged(current, previous);
-    if (current.isValid())
-        emit itemSelected(current.sibling(current.row(), 0).data(BaseTreeModel::ItemIdRole).toULongLong(),
-                          current.column());
+    if (place.isValid())
+        emit itemSelected(place.sibling(place.row(), 0).data(BaseTreeModel::ItemIdRole).toULongLong(),
+                          place.column());
 }
 
 void BaseTreeView::onSelectionChanged(QItemSelection current, QItemSelection previous)
@@ -841,10 +844,14 @@ void BaseTreeView::onExpanded(QModelIndex index)
     const QModelIndex first = index.sibling(index.row(), 0);
     if (!first.isValid())
         return;
+    const QPersistentModelIndex place(first);
     emit afterExpanded(first.data(BaseTreeModel::ItemIdRole).toULongLong());
-    const QString name = QStringLiteral("%1-expanded").arg(first.data(BaseTreeModel::IconPathRole).toString());
+    // The handler may have reloaded the tree (see onCurrentChanged).
+    if (!place.isValid())
+        return;
+    const QString name = QStringLiteral("%1-expanded").arg(place.data(BaseTreeModel::IconPathRole).toString());
     if (systemUtils && !systemUtils->getImage(name).isEmpty() && styleHelper) {
-        if (TreeModelItem *item = treeModel->itemFromIndex(first))
+        if (TreeModelItem *item = treeModel->itemFromIndex(place))
             item->setValue(0, Qt::DecorationRole, styleHelper->getIcon(name));
     }
 }
@@ -885,18 +892,29 @@ void BaseTreeView::handleItemChecked(TreeModelItem *item, int column, bool check
 {
     connectToHandleItemChecked(false);
     const int state = checked ? 2 : 0;
+    // The handler may reload or clear the tree (clear, addRowsToTree): the
+    // item is found again by its handle afterwards, and when it is gone
+    // nothing of it is touched (docs/zvmetagui-tree.md, "A check handler
+    // that reloads the tree").
+    const quint64 handle = item->handle;
+    const bool shown = index.isValid();
     emit itemCheckStateChanged(QVariantMap{{QStringLiteral("id"), item->value(column, BaseTreeModel::NameRole)}},
                                column, checked);
+    item = treeModel->itemByHandle(handle);
+    if (!item) {
+        connectToHandleItemChecked(true);
+        return;
+    }
     if ((needToAutoCheckToDepth && checked) || (needToAutoUncheckToDepth && !checked)) {
         if (!item->children.isEmpty()) {
             propagateDown(item, column, state);
             // One notice for the subtree: the first and the last shown child.
             // A hidden item shows no children, so there is nothing to tell.
-            const QModelIndex first = index.isValid() ? index.sibling(index.row(), 0) : QModelIndex();
-            const int shown = first.isValid() ? treeModel->rowCount(first) : 0;
-            if (shown > 0)
+            const QModelIndex first = shown ? treeModel->indexOfItem(item, 0) : QModelIndex();
+            const int shownChildren = first.isValid() ? treeModel->rowCount(first) : 0;
+            if (shownChildren > 0)
                 emit treeModel->dataChanged(treeModel->index(0, column, first),
-                                            treeModel->index(shown - 1, column, first),
+                                            treeModel->index(shownChildren - 1, column, first),
                                             QVector<int>{Qt::CheckStateRole});
         }
     }
@@ -927,8 +945,15 @@ void BaseTreeView::checkOrUncheckAllItems(bool checked, int column, bool process
 {
     if (column < 0)
         return;
-    const QList<TreeModelItem *> items = treeModel->getTopLevelItems();
-    for (TreeModelItem *item : items) {
+    // Each item's check is told to the form, whose handler may reload the
+    // tree: the items are kept by handle and looked up again one by one.
+    QList<quint64> handles;
+    for (TreeModelItem *item : treeModel->getTopLevelItems())
+        handles << item->handle;
+    for (quint64 handle : qAsConst(handles)) {
+        TreeModelItem *item = treeModel->itemByHandle(handle);
+        if (!item)
+            continue;
         if (!(item->flags & Qt::ItemIsEnabled))
             continue;
         if (processOnlyValidItems && !item->isVisible())

@@ -1077,7 +1077,9 @@ void BaseTreeWidget::search(QVariantMap searchMap)
 void BaseTreeWidget::onCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
 {
     emit onCurrentItemChanged(current, previous);
-    if (current && treeWidget)
+    // A handler that reloads the tree frees the item: only the item still
+    // current (a live one) is read.
+    if (current && treeWidget && treeWidget->currentItem() == current)
         emit itemSelected(current->data(0, ItemIdRole).toULongLong(), treeWidget->currentColumn());
 }
 

@@ -52,6 +52,34 @@ private slots:
         QCOMPARE(table.getItemRowByIdAndColumn(QStringLiteral("5")), -1);
     }
 
+    // A handler of "a row is chosen" may free the chosen cell (here by hand:
+    // Qt's own table is not safe against a clear inside its change of the
+    // current cell): the record's id and column are read before the handler
+    // runs, nothing of the freed cell after (run under valgrind for the
+    // freed reads).
+    void selectionHandlerThatFreesTheCell()
+    {
+        BaseTableWidget table;
+        table.setColumns(QStringList{QStringLiteral("A")});
+        table.addRow();
+        table.addRow();
+        table.setItemText(0, 0, QStringLiteral("first"));
+        table.setItemData(0, 0, 0, 17);
+        table.setItemText(1, 0, QStringLiteral("second"));
+        table.setItemData(1, 0, 0, 18);
+        int reloads = 0;
+        connect(&table, qOverload<bool>(&BaseTableWidget::itemSelected), &table, [&] {
+            ++reloads;
+            delete table.table()->item(1, 0);
+        });
+        QSignalSpy record(&table, SIGNAL(itemSelected(DBSerial,int)));
+        table.setCurrentRow(1);
+        QCOMPARE(reloads, 1);
+        QVERIFY(!table.table()->item(1, 0));
+        QCOMPARE(record.count(), 1);
+        QCOMPARE(record.first().at(0).toULongLong(), 18ULL);
+    }
+
     void rowsColumnsAndHeader()
     {
         BaseTableWidget table;

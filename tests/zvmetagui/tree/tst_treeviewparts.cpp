@@ -433,6 +433,89 @@ private slots:
         QVERIFY(expanded.isEmpty());
     }
 
+    void checkHandlerThatReloadsTheTree_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("child checked, its group follows") << QStringLiteral("child");
+        QTest::newRow("group checked, its children follow") << QStringLiteral("group");
+        QTest::newRow("check all") << QStringLiteral("all");
+        QTest::newRow("current item changed") << QStringLiteral("current");
+    }
+
+    // A form's handler of the check (or of the current item) may reload the
+    // tree: clear, then addRowsToTree. The item that was checked is freed by
+    // then, so the propagation up and down and the rest of check-all leave
+    // it alone and the reloaded rows stay as the handler wrote them
+    // (docs/zvmetagui-tree.md, "A check handler that reloads the tree"; run
+    // under valgrind for the freed reads).
+    void checkHandlerThatReloadsTheTree()
+    {
+        QFETCH(QString, how);
+        std::unique_ptr<BaseTreeView> view(makeView(1));
+        const auto unchecked = [](const QString &caption) {
+            return QVariantList{QVariantMap{{QStringLiteral("caption"), caption}, {QStringLiteral("isChecked"), false}}};
+        };
+        const auto rows = [&](const QString &prefix, quint64 firstId) {
+            QVariantMap top = group(prefix + QStringLiteral("g"), QString(), firstId);
+            top.insert(QStringLiteral("columns"), unchecked(prefix + QStringLiteral("g")));
+            QVariantMap other = group(prefix + QStringLiteral("h"), QString(), firstId + 3);
+            other.insert(QStringLiteral("columns"), unchecked(prefix + QStringLiteral("h")));
+            return QVariantList{top,
+                                row(prefix + QStringLiteral("1"), prefix + QStringLiteral("g"), firstId + 1,
+                                    unchecked(prefix + QStringLiteral("1"))),
+                                row(prefix + QStringLiteral("2"), prefix + QStringLiteral("g"), firstId + 2,
+                                    unchecked(prefix + QStringLiteral("2"))),
+                                other};
+        };
+        for (const char *name : {"needToAutoCheckToDepth", "needToAutoUncheckToDepth", "needToAutoCheckInHeight",
+                                 "needToAutoUncheckInHeight"})
+            view->setValue(QString::fromLatin1(name), QString(), true);
+        view->addRowsToTree(rows(QStringLiteral("old"), 1));
+        view->view()->expandAll();
+        int reloads = 0;
+        const auto reload = [&] {
+            ++reloads;
+            view->clear();
+            view->model()->addColumn(QStringLiteral("C0"), {{1, QStringLiteral("C0")}});
+            view->addRowsToTree(rows(QStringLiteral("new"), 11));
+            view->view()->expandAll();
+        };
+        QSignalSpy selected(view.get(), &BaseTreeView::itemSelected);
+        if (how == QLatin1String("current"))
+            connect(view.get(), &BaseTreeView::onCurrentItemChanged, view.get(), [&] {
+                if (!reloads)
+                    reload();
+            });
+        else
+            connect(view.get(), &BaseTreeView::itemCheckStateChanged, view.get(), [&] {
+                if (!reloads)
+                    reload();
+            });
+        QSignalSpy changed(view.get(), &BaseTreeView::itemCheckStateChanged);
+        BaseTreeModel *model = view->model();
+        if (how == QLatin1String("child"))
+            view->setItemCheckStateByItemId(2, 0, 2);
+        else if (how == QLatin1String("group"))
+            view->setItemCheckStateByItemId(1, 0, 2);
+        else if (how == QLatin1String("all"))
+            view->checkOrUncheckAllItems(true, 0, false);
+        else
+            view->setCurrentItemById(DBSerial(2));
+        QCOMPARE(reloads, 1);
+        if (how != QLatin1String("current"))
+            QCOMPARE(changed.size(), 1);
+        else
+            QVERIFY(selected.isEmpty());
+        QCOMPARE(texts(model), (QStringList{QStringLiteral("newg"), QStringLiteral("newh")}));
+        for (quint64 id : {11, 12, 13, 14})
+            QCOMPARE(model->findItemById(id)->value(0, Qt::CheckStateRole).toInt(), 0);
+        QVERIFY(!model->findItemById(1));
+        // The check handling is connected again: a check on the reloaded
+        // tree is heard and propagated.
+        view->setItemCheckStateByItemId(12, 0, 2);
+        QCOMPARE(model->findItemById(11)->value(0, Qt::CheckStateRole).toInt(), 2);
+    }
+
     // Asking for the check handling while it is connected keeps one
     // connection: a second one would run the handler twice for every change
     // of the model, and the form would hear each change twice

@@ -213,6 +213,30 @@ private slots:
         QVERIFY(rows.first().toMap().value(QStringLiteral("group")).toString().isEmpty());
     }
 
+    // A handler of the current item's change may reload the tree: the freed
+    // item is not read for the selection signal that follows (run under
+    // valgrind for the freed reads).
+    void currentHandlerThatReloadsTheTree()
+    {
+        BaseTreeWidget tree(ObjectPropertyList{value("baseTreeWidgetColumns", QStringLiteral("[{\"caption\":\"A\"}]"))});
+        tree.refreshWidget();
+        tree.addRowsToTree({row(QStringLiteral("a"), QString(), 1), row(QStringLiteral("b"), QString(), 2)});
+        int reloads = 0;
+        connect(&tree, &BaseTreeWidget::onCurrentItemChanged, &tree, [&] {
+            if (reloads++)
+                return;
+            tree.clear();
+            tree.addRowsToTree({row(QStringLiteral("c"), QString(), 3)});
+        });
+        QSignalSpy selected(&tree, &BaseTreeWidget::itemSelected);
+        tree.tree()->setCurrentItem(topNamed(tree.tree(), QStringLiteral("b")));
+        QVERIFY(reloads >= 1);
+        QVERIFY(topNamed(tree.tree(), QStringLiteral("c")));
+        QVERIFY(!topNamed(tree.tree(), QStringLiteral("b")));
+        for (const QList<QVariant> &signal : selected)
+            QVERIFY(signal.at(0).toULongLong() != 2);
+    }
+
     void checkBoxes()
     {
         std::unique_ptr<BaseTreeWidget> simple(simplified());
