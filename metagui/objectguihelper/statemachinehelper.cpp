@@ -65,6 +65,20 @@ QScriptValue wrapped(const QScriptValue &source, QObject *object)
     return source.engine() ? source.engine()->newQObject(object, QScriptEngine::QtOwnership) : QScriptValue();
 }
 
+// A signal transition keeps its sender as a plain pointer, and the machine
+// reads it again when it stops or starts: a sender that goes first (a part
+// of the form, an object of the script) takes its transitions with it.
+void dropWithSender(QSignalTransition *transition, QObject *sender)
+{
+    if (!transition)
+        return;
+    QObject::connect(sender, &QObject::destroyed, transition, [transition]() {
+        if (QState *source = transition->sourceState())
+            source->removeTransition(transition);
+        delete transition;
+    });
+}
+
 } // namespace
 
 QScriptValue StateMachineHelperScriptHelperModule::createStateMachine(QScriptValue _parent, bool isParallelStates)
@@ -136,7 +150,9 @@ void StateMachineHelperScriptHelperModule::addTransition(QScriptValue _object, Q
     auto *from = qobject_cast<State *>(_stateFrom.toQObject());
     auto *to = qobject_cast<State *>(_stateTo.toQObject());
     if (sender && from && to)
-        from->addTransition(sender, QStringLiteral("2%1").arg(signalName.toString()).toUtf8().constData(), to);
+        dropWithSender(
+            from->addTransition(sender, QStringLiteral("2%1").arg(signalName.toString()).toUtf8().constData(), to),
+            sender);
 }
 
 void StateMachineHelperScriptHelperModule::addTransition(QScriptValue _object, QVariant signalName,
@@ -152,6 +168,7 @@ void StateMachineHelperScriptHelperModule::addTransition(QScriptValue _object, Q
         new ConditionalSignalTransition(sender, QStringLiteral("2%1").arg(signalName.toString()), _args);
     transition->setTargetState(to);
     from->addTransition(transition);
+    dropWithSender(transition, sender);
 }
 
 void StateMachineHelperScriptHelperModule::start(QScriptValue _machine)

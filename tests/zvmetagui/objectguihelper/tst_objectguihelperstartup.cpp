@@ -985,6 +985,66 @@ private slots:
         run(QStringLiteral("sm.stop(machine);"));
     }
 
+    void stateMachineOutlivesATransitionsSender_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("running, then stop") << QStringLiteral("running") << QStringLiteral("stop");
+        QTest::newRow("running, then setState") << QStringLiteral("running") << QStringLiteral("setState");
+        QTest::newRow("before the start") << QStringLiteral("before") << QStringLiteral("start");
+    }
+
+    // A transition's sender that goes (a part of the form the script made
+    // the transitions on) takes its transitions with it: the machine stops,
+    // starts and changes state afterwards without touching the freed sender,
+    // and the transitions of the other sender still work; a property the
+    // gone part was to take is left out (run under valgrind for the freed
+    // reads).
+    void stateMachineOutlivesATransitionsSender()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, then);
+        Emitter owner;
+        auto *part = new Emitter();
+        engine->globalObject().setProperty(QStringLiteral("owner"), engine->newQObject(&owner));
+        engine->globalObject().setProperty(QStringLiteral("part"), engine->newQObject(part));
+        run(QStringLiteral(
+            "var sm = scriptHelper.getModule(\"stateMachineHelper\");\n"
+            "var machine = sm.createStateMachine(owner);\n"
+            "var idle = sm.createState(machine, true);\n"
+            "var busy = sm.createState(machine);\n"
+            "sm.addStateProperty(busy, owner, \"mark\", \"busy\");\n"
+            "sm.addStateProperty(idle, owner, \"mark\", \"idle\");\n"
+            "sm.addStateProperty(busy, part, \"mark\", \"busy\");\n"
+            "sm.addTransition(part, \"stepped(int)\", idle, busy, [2]);\n"
+            "sm.addTransition(part, \"reset()\", busy, idle);\n"
+            "sm.addTransition(owner, \"stepped(int)\", idle, busy);\n"
+            "sm.addTransition(owner, \"reset()\", busy, idle);\n"));
+        if (when == QLatin1String("running")) {
+            run(QStringLiteral("sm.start(machine);"));
+            QTRY_COMPARE(owner.mark, QStringLiteral("idle"));
+            emit part->stepped(2);
+            QTRY_COMPARE(owner.mark, QStringLiteral("busy"));
+        }
+        delete part;
+        if (then == QLatin1String("stop")) {
+            run(QStringLiteral("sm.stop(machine);"));
+            QTRY_VERIFY(!run(QStringLiteral("machine.running")).toBool());
+            run(QStringLiteral("sm.start(machine);"));
+        } else if (then == QLatin1String("setState")) {
+            run(QStringLiteral("sm.setState(machine, idle);"));
+        } else {
+            run(QStringLiteral("sm.start(machine);"));
+        }
+        QTRY_COMPARE(owner.mark, QStringLiteral("idle"));
+        emit owner.stepped(5);
+        QTRY_COMPARE(owner.mark, QStringLiteral("busy"));
+        emit owner.reset();
+        QTRY_COMPARE(owner.mark, QStringLiteral("idle"));
+        run(QStringLiteral("sm.stop(machine);"));
+        QTest::qWait(20);
+    }
+
     // An element without a picture of its own shows the default image
     // (the theme's, or the one a style option of its name gives): in a
     // menu made whole too.
