@@ -9,6 +9,7 @@
 #include "scripthelper.h"
 
 #include <QMap>
+#include <QScriptContext>
 #include <QScriptEngine>
 #include <QStringList>
 
@@ -396,6 +397,8 @@ QVariantMap UniversalStorageHelperScriptHelperModule::findAndReplace(const QStri
 QString UniversalStorageHelperScriptHelperModule::fixLength(const QString &value, int length, const QString &filler)
 {
     const QChar fill = filler.isEmpty() ? QLatin1Char('0') : filler.at(0);
+    if (length > maxFixedLength)
+        return value;
     return value.size() < length ? QString(length - value.size(), fill) + value : value;
 }
 
@@ -454,5 +457,15 @@ QScriptValue UniversalStorageHelperScriptHelperModule::findAndReplacePlaceholder
 QScriptValue UniversalStorageHelperScriptHelperModule::fixValueLength(QScriptValue scriptValue, QScriptValue scriptLength,
                                                                       QScriptValue scriptFiller)
 {
-    return QScriptValue(fixLength(scriptValue.toString(), scriptLength.toInt32(), scriptFiller.toString()));
+    // A length the program cannot pad to (fixValueLength(7, 2147483647)) is
+    // a script error, not an allocation that ends the program.
+    const int length = scriptLength.toInt32();
+    if (length > maxFixedLength) {
+        if (QScriptEngine *engine = scriptValue.engine() ? scriptValue.engine() : scriptLength.engine())
+            return engine->currentContext()->throwError(
+                QScriptContext::RangeError,
+                QStringLiteral("usHelper.fixValueLength: длина %1 больше допустимой (%2)").arg(length).arg(maxFixedLength));
+        return QScriptValue();
+    }
+    return QScriptValue(fixLength(scriptValue.toString(), length, scriptFiller.toString()));
 }

@@ -35,7 +35,11 @@ public:
     static QVariantList splitTextParts(const QString &text);
     static QVariantMap findPlaceholderIn(const QString &text, const QString &name);
     static QVariantMap findAndReplace(const QString &text, const QString &name, const QString &replacement);
+    // The value padded in front to length characters with the first
+    // character of filler ("0" when empty), never cut; a length past
+    // maxFixedLength pads nothing (the script slot refuses it).
     static QString fixLength(const QString &value, int length, const QString &filler);
+    static constexpr int maxFixedLength = 1000000;
 
 public slots:
     void calculateContentDataUnitUniversalStorageViews(QScriptValue scriptContentDataUnit,

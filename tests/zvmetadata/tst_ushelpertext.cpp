@@ -87,6 +87,26 @@ private slots:
         QCOMPARE(normalized(value.toString()), normalized(json.replace(QLatin1Char('\''), QLatin1Char('"'))));
     }
 
+    // A length past any padding a value needs is a script error the script
+    // can catch, with the length in its text, not an allocation that ends
+    // the program; the largest length allowed still pads.
+    void fixValueLengthRefusesAnUnpaddableLength()
+    {
+        for (const QString &length : {QStringLiteral("2147483647"), QStringLiteral("1000001"), QStringLiteral("1e10")}) {
+            const QScriptValue value = m_engine.evaluate(
+                QStringLiteral("(function() { try { usHelper.fixValueLength(7, %1); return 'no error'; }"
+                               " catch (e) { return e.name + ': ' + e.message; } })()")
+                    .arg(length));
+            QVERIFY2(!m_engine.hasUncaughtException(), qPrintable(value.toString()));
+            QVERIFY2(value.toString().startsWith(QStringLiteral("RangeError: usHelper.fixValueLength: длина ")),
+                     qPrintable(value.toString()));
+            QVERIFY2(value.toString().contains(QStringLiteral("1000000")), qPrintable(value.toString()));
+        }
+        QCOMPARE(m_engine.evaluate(QStringLiteral("usHelper.fixValueLength(7, 1000000).length")).toInt32(), 1000000);
+        QCOMPARE(UniversalStorageHelperScriptHelperModule::fixLength(QStringLiteral("7"), 2147483647, QString()),
+                 QStringLiteral("7"));
+    }
+
     // Without an engine (a native call) the text functions answer nothing.
     void nativeCallsAnswerUndefined()
     {
