@@ -84,11 +84,14 @@ private:
 
     bool parseUnary()
     {
-        if (peek() == QLatin1String("!")) {
+        // A run of "!" is counted, not recursed into.
+        bool negate = false;
+        while (peek() == QLatin1String("!")) {
             ++position;
-            return !parseUnary();
+            negate = !negate;
         }
-        return parsePrimary();
+        const bool value = parsePrimary();
+        return negate ? !value : value;
     }
 
     bool parsePrimary()
@@ -100,8 +103,16 @@ private:
         }
         if (token == QLatin1String("(") || token == QLatin1String("{")) {
             const QString closing = token == QLatin1String("(") ? QStringLiteral(")") : QStringLiteral("}");
+            // Brackets nested deeper than any real requirement are refused
+            // as a malformed expression, before the stack runs out.
+            if (depth >= maxDepth) {
+                failed = true;
+                return false;
+            }
             ++position;
+            ++depth;
             const bool value = parseOr();
+            --depth;
             if (peek() != closing) {
                 failed = true;
                 return false;
@@ -124,7 +135,11 @@ private:
     const QMap<QString, bool> &features;
     QStringList tokens;
     int position = 0;
+    int depth = 0;
     bool failed = false;
+
+public:
+    static constexpr int maxDepth = 200;
 };
 
 const char *const tableFeatureNames[] = {

@@ -49,6 +49,23 @@ void TestObjectRequirements::expressionsEvaluateByWholeNames_data()
     QTest::newRow("unbalanced") << QStringLiteral("(hierarchical") << hierarchy << false;
     QTest::newRow("dangling operator") << QStringLiteral("hierarchical &") << hierarchy << false;
     QTest::newRow("script text is no name") << QStringLiteral("hierarchical;true") << hierarchy << false;
+    // Nesting: a real requirement's depth is met as before, a text nested
+    // past any real one (50,000 brackets overflowed the stack) is refused as
+    // malformed, and a long run of "!" is read without nesting.
+    const auto nested = [](int depth, const QString &open, const QString &close) {
+        return open.repeated(depth) + QStringLiteral("hierarchical") + close.repeated(depth);
+    };
+    QTest::newRow("nested 100 deep") << nested(100, QStringLiteral("("), QStringLiteral(")")) << hierarchy << true;
+    QTest::newRow("nested 200 deep") << nested(200, QStringLiteral("{"), QStringLiteral("}")) << hierarchy << true;
+    QTest::newRow("nested 201 deep refused") << nested(201, QStringLiteral("("), QStringLiteral(")")) << hierarchy
+                                             << false;
+    QTest::newRow("nested 50000 deep refused") << nested(50000, QStringLiteral("("), QStringLiteral(")"))
+                                               << hierarchy << false;
+    QTest::newRow("nested 50000 deep, unbalanced") << QStringLiteral("(!").repeated(50000) << hierarchy << false;
+    QTest::newRow("50000 negations, even") << QStringLiteral("!").repeated(50000) + QStringLiteral("hierarchical")
+                                           << hierarchy << true;
+    QTest::newRow("50001 negations, odd") << QStringLiteral("!").repeated(50001) + QStringLiteral("hierarchical")
+                                          << hierarchy << false;
 }
 
 void TestObjectRequirements::expressionsEvaluateByWholeNames()
