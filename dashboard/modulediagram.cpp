@@ -1114,6 +1114,7 @@ SceneItem *ModuleDiagramSceneBuilder::build(const QSharedPointer<ModuleDiagramIt
 {
     if (!root)
         return nullptr;
+    hiddenShapes.clear();
     SceneItem *shape = buildItem(root, nullptr);
     layoutChildren(shape);
     return shape;
@@ -1148,11 +1149,19 @@ SceneItem *ModuleDiagramSceneBuilder::buildItem(const QSharedPointer<ModuleDiagr
         SceneItem *childShape = scene->findShape(child->uuid);
         if (!childShape)
             childShape = path.value(child->uuid);
+        // A hidden shape is in no scene list: one built already below a
+        // parent of this type is linked again, not built again for every
+        // path to it (that doubled the work with every level).
+        const QPair<QUuid, QString> hiddenKey(child->uuid, node->type);
+        if (!childShape)
+            childShape = hiddenShapes.value(hiddenKey);
         if (!childShape) {
             childShape = buildItem(child, shape);
             if (!childShape)
                 continue;
             shape->addChild(childShape);
+            if (!childShape->isShown())
+                hiddenShapes.insert(hiddenKey, childShape);
         }
         if (visible) {
             SceneItemLink *link = createSceneItemLink(lookup.linkType(node->type, parentType));

@@ -459,6 +459,8 @@ private:
     ModuleDiagramSettingsLookup lookup;
     // The shapes of the nodes on the current path, so that a cycle ends in a link.
     QHash<QUuid, SceneItem *> path;
+    // The hidden shapes built so far, by node and parent type.
+    QHash<QPair<QUuid, QString>, SceneItem *> hiddenShapes;
 };
 
 class ZVDASHBOARD_EXPORT ModuleDiagramView : public QGraphicsView

@@ -78,6 +78,7 @@ private slots:
     void cyclicGraphIsDrawnOnce();
     void hiddenChildrenAndSceneRect();
     void nodeOfTwoParentsDrawnOnce();
+    void hiddenNodeOfManyPathsBuiltOnce();
     void rebuildDeletesEveryShape();
     void clickSelectsAndDoubleClickActivates();
     void widgetDefaults();
@@ -465,6 +466,48 @@ void TestModuleDiagram::rebuildDeletesEveryShape()
     QVERIFY(view.diagram()->items().isEmpty());
     view.setModel(root);
     QCOMPARE(view.diagram()->shownShapes().size(), 5);
+}
+
+// Hidden nodes on many paths: two hidden nodes a level, each linked to
+// both of the next level, so the paths to the last level double with every
+// level. Each node gets one shape, built once (the shapes are counted, not
+// timed); a shown node below the hidden ones is drawn once too.
+void TestModuleDiagram::hiddenNodeOfManyPathsBuiltOnce()
+{
+    const int levels = 14;
+    auto root = QSharedPointer<ModuleDiagramItem>::create();
+    QList<QSharedPointer<ModuleDiagramItem>> previous{root};
+    for (int level = 0; level < levels; ++level) {
+        QList<QSharedPointer<ModuleDiagramItem>> current;
+        for (int i = 0; i < 2; ++i) {
+            auto node = QSharedPointer<ModuleDiagramItem>::create();
+            node->type = QStringLiteral("A");
+            for (const auto &parent : qAsConst(previous))
+                ModuleDiagramItem::link(parent, node);
+            current << node;
+        }
+        previous = current;
+    }
+    auto leaf = QSharedPointer<ModuleDiagramItem>::create();
+    leaf->type = QStringLiteral("B");
+    for (const auto &parent : qAsConst(previous))
+        ModuleDiagramItem::link(parent, leaf);
+    ModuleDiagramView view;
+    view.setItemSettingList({entry("A", "", QString(), false), entry("A", "A", QString(), false), entry("B", "A")},
+                            ModuleDiagramItemSettings::defaults());
+    view.setModel(root);
+    QHash<QUuid, int> shapesOfNode;
+    std::function<void(SceneItem *)> walk = [&](SceneItem *shape) {
+        ++shapesOfNode[shape->uuid()];
+        for (SceneItem *child : shape->children())
+            walk(child);
+    };
+    walk(view.diagram()->rootShape());
+    QCOMPARE(shapesOfNode.size(), 2 * levels + 2);
+    for (auto it = shapesOfNode.cbegin(); it != shapesOfNode.cend(); ++it)
+        QCOMPARE(it.value(), 1);
+    QCOMPARE(view.diagram()->shownShapes().size(), 2);
+    QVERIFY(view.diagram()->findShape(leaf->uuid));
 }
 
 void TestModuleDiagram::nodeOfTwoParentsDrawnOnce()
