@@ -126,11 +126,24 @@ QString StyleHelper::loadStyleSheet(const QString &name)
 // One expansion of a sheet's imports. path holds the sheets being expanded,
 // outermost first; expanded the text of every sheet this expansion has
 // expanded without cutting a cycle (the same text wherever it stands, so a
-// sheet imported by many sheets is read and expanded once).
+// sheet imported by many sheets is read and expanded once). A sheet whose
+// expansion cut imports of sheets further out on the path is kept in
+// cutExpanded with the names of those sheets: wherever they all stand on
+// the path again, the same cuts fall and the text is the same, so it is
+// taken from there (expanded again at every place, such a sheet below a few
+// dozen doubling levels took seconds and logged its cut at each place).
+// logged holds the cuts told, "sheet -> imported", each told once.
 struct StyleHelper::ImportExpansion
 {
+    struct CutText
+    {
+        QString text;
+        QSet<QString> cutAt;
+    };
     QStringList path;
     QHash<QString, QString> expanded;
+    QHash<QString, CutText> cutExpanded;
+    QSet<QString> logged;
     bool tooLarge = false;
 };
 
@@ -146,8 +159,8 @@ constexpr int expandedSheetLimit = 1 << 20;
 QString StyleHelper::makeImports(const QString &path)
 {
     ImportExpansion expansion;
-    bool cut = false;
-    const QString text = makeImports(path, expansion, &cut);
+    QSet<QString> cutAt;
+    const QString text = makeImports(path, expansion, &cutAt);
     if (!expansion.tooLarge)
         return text;
     ZV_LOG(Log::Messages) << "StyleHelper::Sheet" << styleSheetNameOfPath(path) << "past" << expandedSheetLimit
@@ -158,10 +171,10 @@ QString StyleHelper::makeImports(const QString &path)
 // Every import is expanded where it stands, also a sheet that another sheet
 // of the expansion imports as well (a later rule of the same weight wins in
 // QSS, so the place counts). A sheet met again on the path (a cycle, which
-// would expand forever) becomes empty text there; *cut tells the caller that
-// its text holds such a cut. A text past expandedSheetLimit ends the
-// expansion.
-QString StyleHelper::makeImports(const QString &path, ImportExpansion &expansion, bool *cut)
+// would expand forever) becomes empty text there; *cutAt gets the names of
+// the sheets whose imports were cut in this text (all on the path at the
+// time). A text past expandedSheetLimit ends the expansion.
+QString StyleHelper::makeImports(const QString &path, ImportExpansion &expansion, QSet<QString> *cutAt)
 {
     const QString sheetName = styleSheetNameOfPath(path);
     const QString text = systemUtils->readTextFromFile(path, QString());
@@ -177,23 +190,48 @@ QString StyleHelper::makeImports(const QString &path, ImportExpansion &expansion
             continue;
         handled.insert(name);
         QString imported;
+        const auto cutText = expansion.cutExpanded.constFind(name);
+        const auto onPath = [&importPath](const QSet<QString> &names) {
+            for (const QString &n : names) {
+                if (!importPath.contains(n))
+                    return false;
+            }
+            return true;
+        };
         if (importPath.contains(name)) {
-            ZV_LOG(Log::Messages) << "StyleHelper::Import cycle cut" << importPath.join(QStringLiteral(" -> "))
-                                  << "->" << name;
-            *cut = true;
+            const QString edge = sheetName + QStringLiteral(" -> ") + name;
+            if (!expansion.logged.contains(edge)) {
+                expansion.logged.insert(edge);
+                ZV_LOG(Log::Messages) << "StyleHelper::Import cycle cut" << importPath.join(QStringLiteral(" -> "))
+                                      << "->" << name;
+            }
+            cutAt->insert(name);
         } else if (expansion.expanded.contains(name)) {
             imported = expansion.expanded.value(name);
+        } else if (cutText != expansion.cutExpanded.cend() && onPath(cutText->cutAt)) {
+            imported = cutText->text;
+            *cutAt += cutText->cutAt;
         } else {
             int storage = -1;
             const QString importedPath = systemUtils->getStyleSheetPath(name, storage);
             imported = systemUtils->readTextFromFile(importedPath, QString());
-            bool importedCut = false;
+            QSet<QString> importedCutAt;
             if (importExpression().match(imported).hasMatch())
-                imported = makeImports(importedPath, expansion, &importedCut);
-            if (importedCut)
-                *cut = true;
-            else
+                imported = makeImports(importedPath, expansion, &importedCutAt);
+            // The cuts against the imported sheet itself or sheets below it
+            // fall wherever it stands; those against sheets further out
+            // only where they stand on the path too.
+            QSet<QString> outer;
+            for (const QString &n : qAsConst(importedCutAt)) {
+                if (importPath.contains(n))
+                    outer.insert(n);
+            }
+            if (outer.isEmpty()) {
                 expansion.expanded.insert(name, imported);
+            } else {
+                expansion.cutExpanded.insert(name, ImportExpansion::CutText{imported, outer});
+                *cutAt += outer;
+            }
         }
         if (expansion.tooLarge)
             break;

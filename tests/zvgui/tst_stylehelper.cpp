@@ -29,6 +29,7 @@ private slots:
     void importCycleIsCut();
     void sheetImportedTwiceStandsInBoth();
     void doubledImportsPastTheLimitAreRefused();
+    void cutSheetBelowDoublingLevelsIsExpandedOnce();
     void appSheetFollowsItsImports();
     void sheetLookupOrderAndCache();
     void constantsMergeAcrossStorages_data();
@@ -217,6 +218,51 @@ void TestStyleHelper::doubledImportsPastTheLimitAreRefused()
     helper->setStyleSheet(&deep, QStringLiteral("l20a"));
     QCOMPARE(deep.styleSheet().count(QStringLiteral("L26a{}")), 1 << 5);
     zvtest::takeLogLines();
+}
+
+// Two sheets on every level, each importing both sheets of the next level,
+// and the deepest two importing the first sheet again: their expansion cuts
+// that cycle, so its text could not be kept as it was for sheets without a
+// cut, and every sheet above was expanded again at every place it stands,
+// 2^levels times, with a log line for each cut. The cut text is taken again
+// wherever the sheet it was cut against stands on the path: the sheet reads
+// as before (every rule as many times as the places), and each cut is told
+// once (the log lines are counted, not the time).
+void TestStyleHelper::cutSheetBelowDoublingLevelsIsExpandedOnce()
+{
+    const int levels = 14;
+    for (int level = 0; level < levels; ++level) {
+        for (const char *side : {"a", "b"}) {
+            QByteArray text = QByteArray("L") + QByteArray::number(level) + side + "{}\n";
+            if (level + 1 < levels) {
+                text += "@import 'l" + QByteArray::number(level + 1) + "a'\n";
+                text += "@import 'l" + QByteArray::number(level + 1) + "b'\n";
+            } else {
+                text += "@import 'l0a'\n";
+            }
+            fx->sheet(0, QStringLiteral("default"), QStringLiteral("l%1%2").arg(level).arg(QLatin1String(side)), text);
+        }
+    }
+    QWidget w;
+    helper->setStyleSheet(&w, QStringLiteral("l0a"));
+    const QString sheet = w.styleSheet();
+    QCOMPARE(sheet.count(QStringLiteral("L0a{}")), 1);
+    for (int level = 1; level < levels; ++level) {
+        QCOMPARE(sheet.count(QStringLiteral("L%1a{}").arg(level)), 1 << (level - 1));
+        QCOMPARE(sheet.count(QStringLiteral("L%1b{}").arg(level)), 1 << (level - 1));
+    }
+    QVERIFY(!sheet.contains(QStringLiteral("@import")));
+    const QStringList cuts = zvtest::takeLogLines().filter(QStringLiteral("Import cycle cut"));
+    QCOMPARE(cuts.size(), 2);
+    QVERIFY2(cuts.first().contains(QStringLiteral("l%1a\" -> \"l0a").arg(levels - 1)), qPrintable(cuts.first()));
+
+    // A sheet of the cycle's inside applied alone cuts at its own place.
+    QWidget inner;
+    helper->setStyleSheet(&inner, QStringLiteral("l%1b").arg(levels - 1));
+    QCOMPARE(inner.styleSheet().count(QStringLiteral("L%1b{}").arg(levels - 1)), 1);
+    QCOMPARE(inner.styleSheet().count(QStringLiteral("L%1a{}").arg(levels - 1)), 1 << (levels - 2));
+    // The cuts: l13a's of l0a, and l12a's and l12b's of l13b.
+    QCOMPARE(zvtest::takeLogLines().filter(QStringLiteral("Import cycle cut")).size(), 3);
 }
 
 void TestStyleHelper::appSheetFollowsItsImports()
