@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QWheelEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTextCodec>
 #include <QTimer>
 
@@ -139,6 +140,53 @@ QTableView *BaseTableView::viewOfColumn(int column)
     if (frozen && column < frozenCount)
         return frozen.data();
     return this;
+}
+
+namespace {
+
+// The delegate of a cell while its widget is taken out of its view: the
+// view hands it the widget to destroy, and it keeps it.
+class KeepingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        Q_UNUSED(editor)
+        Q_UNUSED(index)
+    }
+};
+
+} // namespace
+
+QWidget *BaseTableView::takeCellWidget(QTableView *view, const QModelIndex &index)
+{
+    QWidget *widget = view ? view->indexWidget(index) : nullptr;
+    if (!widget)
+        return nullptr;
+    // The view lets a cell's widget go only by destroying it through the
+    // cell's delegate: for that moment the delegate is one that keeps it.
+    KeepingDelegate keeper;
+    QAbstractItemDelegate *columnDelegate = view->itemDelegateForColumn(index.column());
+    view->setItemDelegateForColumn(index.column(), &keeper);
+    view->closePersistentEditor(index);
+    view->setItemDelegateForColumn(index.column(), columnDelegate);
+    widget->removeEventFilter(view);
+    // Out of the old view, which may go before the widget is put anywhere.
+    if (view != this)
+        widget->setParent(viewport());
+    return widget;
+}
+
+void BaseTableView::putCellWidget(QTableView *view, const QModelIndex &index, QWidget *widget)
+{
+    if (!view || !widget)
+        return;
+    view->setIndexWidget(index, widget);
+    // The view watched its own editors through the cell's delegate (Tab,
+    // focus); the widget keeps that in its new view.
+    if (QAbstractItemDelegate *delegate = view->itemDelegate(index))
+        widget->installEventFilter(delegate);
 }
 
 void BaseTableView::setFrozenColumnCount(int count)
@@ -1266,8 +1314,46 @@ bool BaseTable::eventFilter(QObject *watched, QEvent *event)
 
 void BaseTable::setFrozenColumnCount(int count)
 {
+    // The columns between the old and the new count change their view. The
+    // editors of a row open in place go with them, alive, with what was typed
+    // (the frozen view deleted them with itself, and a newly frozen column
+    // had none); a link button is made again in its new view.
+    const int before = tableView ? tableView->frozenColumnCount() : 0;
+    const int after = qMax(0, count);
+    const int row = inDirectEditing && tableModel ? tableModel->editingRow() : -1;
+    QList<QPair<QPersistentModelIndex, QPointer<QWidget>>> moved;
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QModelIndex linksRow;
+    if (tableView && tableModel && before != after) {
+        const int first = qMin(before, after);
+        const int last = qMin(qMax(before, after), tableModel->columnCount());
+        if (row >= 0) {
+            // Taking the current cell's editor away asks the model to drop
+            // the row's edits: nothing is dropped here.
+            tableModel->setRevertBlocked(true);
+            for (int column = first; column < last; ++column) {
+                const QModelIndex index = tableModel->index(row, column);
+                if (QWidget *widget = tableView->takeCellWidget(tableView->viewOfColumn(column), index))
+                    moved.append({QPersistentModelIndex(index), QPointer<QWidget>(widget)});
+            }
+            tableModel->setRevertBlocked(false);
+        } else if (tableView->currentIndex().isValid()) {
+            linksRow = tableView->currentIndex();
+            createCellWidgets(QModelIndex(), linksRow);
+        }
+    }
     if (tableView)
         tableView->setFrozenColumnCount(count);
+    for (const auto &entry : qAsConst(moved)) {
+        if (entry.first.isValid() && entry.second)
+            tableView->putCellWidget(tableView->viewOfColumn(entry.first.column()), entry.first, entry.second);
+        else if (entry.second)
+            entry.second->deleteLater();
+    }
+    if (!moved.isEmpty() && focus)
+        focus->setFocus();
+    if (linksRow.isValid())
+        createCellWidgets(linksRow, QModelIndex());
     // A frozen column's width dragged in the frozen header is the user's
     // as one dragged in the table header.
     if (QTableView *frozen = tableView ? tableView->frozenView() : nullptr)

@@ -39,6 +39,11 @@ public:
     void setFrozenColumnCount(int count);
     int frozenColumnCount() const { return frozenCount; }
     QTableView *frozenView() const { return frozen.data(); }
+    // The widget of a cell (an open editor, a link button) taken out of
+    // view, alive, for another view to show (putCellWidget); null when the
+    // cell has none. The frozen count moves cells between the views.
+    QWidget *takeCellWidget(QTableView *view, const QModelIndex &index);
+    void putCellWidget(QTableView *view, const QModelIndex &index, QWidget *widget);
     // An editor of a cell is open.
     bool isEditing() const { return state() == EditingState; }
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;

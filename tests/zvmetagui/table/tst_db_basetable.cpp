@@ -1399,6 +1399,98 @@ private slots:
         QVERIFY(!view->frozenView());
     }
 
+    // The frozen count changed while a row is open in place (a script's
+    // setFrozenColumnCount, the supplier's note typed): every cell of the
+    // row keeps its editor in the
+    // view that now shows the cell, the text typed into a cell whose view
+    // changed stays, and Enter saves it. Before, the frozen view went with
+    // the editors of its cells (the text was dropped and the row saved with
+    // the old value), and a column newly frozen had no editor.
+    void openRowSurvivesAFrozenCountChange_data()
+    {
+        // The counts around the note's column n: from n + "from" to n + "to",
+        // so that the note's column changes its view.
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("frozen view dropped") << 1 << -1000;
+        QTest::newRow("raised over the note") << 0 << 1;
+        QTest::newRow("lowered under the note") << 1 << 0;
+        QTest::newRow("frozen view made") << -1000 << 1;
+    }
+
+    void openRowSurvivesAFrozenCountChange()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const auto restoreName = qScopeGuard([] {
+            QSqlQuery restore(QSqlDatabase::database(QLatin1String(secondConnection)));
+            restore.exec(QStringLiteral("UPDATE s_content.dict_suppliers SET note = 'Сроки срывает' WHERE id = 9002"));
+        });
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        view->resize(900, 300);
+        view->show();
+        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
+        const int nameCol = columnOf(model, QStringLiteral("Примечание"));
+        QVERIFY(nameCol >= 0);
+        QStringList aliases;
+        for (int c = 0; c < model->columnCount(); ++c)
+            aliases << model->columnAlias(c);
+        QVERIFY2(nameCol >= 1 && nameCol + 2 <= model->columnCount(), qPrintable(aliases.join(QLatin1Char(','))));
+        table.setFrozenColumnCount(qMax(0, nameCol + from));
+        const int row = idsOfModel(model).indexOf(9002);
+        QVERIFY(row >= 0);
+        const QModelIndex cell = model->index(row, nameCol);
+        view->setFocus();
+        view->setCurrentIndex(cell);
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(table.isInDirectEditing());
+        FieldEdit *nameEdit = table.fieldDelegate()->getFieldEdit(cell);
+        QVERIFY(nameEdit);
+        auto *line = qobject_cast<QLineEdit *>(nameEdit->focusWidget());
+        QVERIFY(line);
+        line->setFocus();
+        line->selectAll();
+        line->insert(QStringLiteral("Набрано до смены"));
+        QTableView *before = view->viewOfColumn(nameCol);
+
+        table.setFrozenColumnCount(qMax(0, nameCol + to));
+        QCoreApplication::processEvents();
+        QVERIFY(view->viewOfColumn(nameCol) != before);
+        QVERIFY(table.isInDirectEditing());
+        for (int c = 0; c < model->columnCount(); ++c) {
+            QTableView *shown = view->viewOfColumn(c);
+            QWidget *editor = shown->indexWidget(model->index(row, c));
+            QVERIFY2(editor, qPrintable(QStringLiteral("column %1").arg(c)));
+            QVERIFY2(editor->isVisible(), qPrintable(QStringLiteral("column %1").arg(c)));
+        }
+        QVERIFY(line);
+        QCOMPARE(table.fieldDelegate()->getFieldEdit(cell), nameEdit);
+        QCOMPARE(line->text(), QStringLiteral("Набрано до смены"));
+        QVERIFY(view->viewOfColumn(nameCol)->indexWidget(cell)->isAncestorOf(line));
+        zvformtest::savePng(view, QStringLiteral("basetable-frozen-open-row-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+
+        QSignalSpy saved(model, &BaseTableModel::rowSaved);
+        line->setFocus();
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!table.isInDirectEditing());
+        QCOMPARE(saved.count(), 1);
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(secondConnection)));
+        query.exec(QStringLiteral("SELECT note FROM s_content.dict_suppliers WHERE id = 9002"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("Набрано до смены"));
+        // Every editor went with the row.
+        for (int c = 0; c < model->columnCount(); ++c)
+            QVERIFY(!view->viewOfColumn(c)->indexWidget(model->index(row, c))
+                    || !qobject_cast<QFrame *>(view->viewOfColumn(c)->indexWidget(model->index(row, c)))
+                    || !table.fieldDelegate()->getFieldEdit(model->index(row, c)));
+    }
+
     // A frozen column is widened where the user sees its border, in the
     // frozen view's header: a drag there resizes the table's column, widens
     // the frozen part to the new sum and stores the width for the user; a
