@@ -9,6 +9,7 @@
 #include "scripthelper.h"
 #include "systemutils.h"
 
+#include <QScriptContext>
 #include <QScriptEngine>
 #include <QTextCodec>
 
@@ -183,7 +184,19 @@ void TablesCompareScriptHelperModule::addFieldInfoToModel(const QScriptValue &_a
     field.columnAlias = _columnAlias.toString();
     field.type = fieldType(_type);
     field.width = 0;
+    // A key padded to a width no key needs (2147483647) asked for a text of
+    // that many characters at every row: a script error, no field added.
+    constexpr int maxJustified = 1000000;
     field.justified = _justified.toInt32();
+    if (field.justified > maxJustified) {
+        if (QScriptEngine *engine = _justified.engine())
+            engine->currentContext()->throwError(
+                QScriptContext::RangeError,
+                QStringLiteral("tablesCompare.addFieldInfoToModel: ширина ключа %1 больше допустимой (%2)")
+                    .arg(field.justified)
+                    .arg(maxJustified));
+        return;
+    }
     field.toResult = _toResult.toBool();
     field.visibled = _visibled.toBool();
     const QString side = sideOf(_toModel);

@@ -85,6 +85,14 @@ private slots:
         QVERIFY(fields.at(0).toResult && fields.at(0).visibled);
         QCOMPARE(fields.at(1).type, int(FieldUnused));
         QVERIFY(!fields.at(1).visibled);
+        // A key width past any key is a script error the script can catch,
+        // and no field: padded at every row, it ended the program.
+        const QScriptValue refused = engine->evaluate(QStringLiteral(
+            "(function() { try { tc.addFieldInfoToModel('new', 'LEFT', 'big', 'Большой', 'key', true, true,"
+            " 2147483647); return 'no error'; } catch (e) { return e.name + ': ' + e.message; } })()"));
+        QVERIFY2(refused.toString().startsWith(QStringLiteral("RangeError: tablesCompare.addFieldInfoToModel: ")),
+                 qPrintable(refused.toString()));
+        QCOMPARE(module->pairs().value(QStringLiteral("new")).leftModel->fields.size(), 2);
     }
 
     void comparesAndReadsInDisplayOrder()
