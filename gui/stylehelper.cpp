@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QVector>
 #include <QWidget>
 
 StyleHelper *styleHelper = nullptr;
@@ -124,25 +125,25 @@ QString StyleHelper::loadStyleSheet(const QString &name)
 }
 
 // One expansion of a sheet's imports. path holds the sheets being expanded,
-// outermost first; expanded the text of every sheet this expansion has
-// expanded without cutting a cycle (the same text wherever it stands, so a
-// sheet imported by many sheets is read and expanded once). A sheet whose
-// expansion cut imports of sheets further out on the path is kept in
-// cutExpanded with the names of those sheets: wherever they all stand on
-// the path again, the same cuts fall and the text is the same, so it is
-// taken from there (expanded again at every place, such a sheet below a few
-// dozen doubling levels took seconds and logged its cut at each place).
-// logged holds the cuts told, "sheet -> imported", each told once.
+// outermost first. A sheet's expanded text depends only on which of the
+// sheets its expansion met as imports stand on the path (those are cut):
+// expanded keeps every text with the sheets its expansion met and those of
+// them that stood on the path, and a text is taken again wherever the same
+// of them stand on the path (a sheet imported by many sheets is read and
+// expanded once; one whose expansion cut a cycle again wherever the same
+// cuts fall: expanded again at every place, such a sheet below a few dozen
+// doubling levels took seconds and logged its cut at each place). logged
+// holds the cuts told, "sheet -> imported", each told once.
 struct StyleHelper::ImportExpansion
 {
-    struct CutText
+    struct Text
     {
         QString text;
-        QSet<QString> cutAt;
+        QSet<QString> met;
+        QSet<QString> onPath;
     };
     QStringList path;
-    QHash<QString, QString> expanded;
-    QHash<QString, CutText> cutExpanded;
+    QHash<QString, QVector<Text>> expanded;
     QSet<QString> logged;
     bool tooLarge = false;
 };
@@ -159,8 +160,8 @@ constexpr int expandedSheetLimit = 1 << 20;
 QString StyleHelper::makeImports(const QString &path)
 {
     ImportExpansion expansion;
-    QSet<QString> cutAt;
-    const QString text = makeImports(path, expansion, &cutAt);
+    QSet<QString> met;
+    const QString text = makeImports(path, expansion, &met);
     if (!expansion.tooLarge)
         return text;
     ZV_LOG(Log::Messages) << "StyleHelper::Sheet" << styleSheetNameOfPath(path) << "past" << expandedSheetLimit
@@ -171,16 +172,25 @@ QString StyleHelper::makeImports(const QString &path)
 // Every import is expanded where it stands, also a sheet that another sheet
 // of the expansion imports as well (a later rule of the same weight wins in
 // QSS, so the place counts). A sheet met again on the path (a cycle, which
-// would expand forever) becomes empty text there; *cutAt gets the names of
-// the sheets whose imports were cut in this text (all on the path at the
-// time). A text past expandedSheetLimit ends the expansion.
-QString StyleHelper::makeImports(const QString &path, ImportExpansion &expansion, QSet<QString> *cutAt)
+// would expand forever) becomes empty text there. *met gets the names of
+// every sheet this text's expansion met as an import, cut or not. A text
+// past expandedSheetLimit ends the expansion.
+QString StyleHelper::makeImports(const QString &path, ImportExpansion &expansion, QSet<QString> *met)
 {
     const QString sheetName = styleSheetNameOfPath(path);
     const QString text = systemUtils->readTextFromFile(path, QString());
     QString result = text;
     QStringList &importPath = expansion.path;
     importPath.append(sheetName);
+    // The sheets of a set that stand on the path now.
+    const auto standing = [&importPath](const QSet<QString> &names) {
+        QSet<QString> found;
+        for (const QString &name : qAsConst(importPath)) {
+            if (names.contains(name))
+                found.insert(name);
+        }
+        return found;
+    };
 
     QSet<QString> handled;
     QRegularExpressionMatchIterator it = importExpression().globalMatch(text);
@@ -189,15 +199,8 @@ QString StyleHelper::makeImports(const QString &path, ImportExpansion &expansion
         if (handled.contains(name))
             continue;
         handled.insert(name);
+        met->insert(name);
         QString imported;
-        const auto cutText = expansion.cutExpanded.constFind(name);
-        const auto onPath = [&importPath](const QSet<QString> &names) {
-            for (const QString &n : names) {
-                if (!importPath.contains(n))
-                    return false;
-            }
-            return true;
-        };
         if (importPath.contains(name)) {
             const QString edge = sheetName + QStringLiteral(" -> ") + name;
             if (!expansion.logged.contains(edge)) {
@@ -205,32 +208,29 @@ QString StyleHelper::makeImports(const QString &path, ImportExpansion &expansion
                 ZV_LOG(Log::Messages) << "StyleHelper::Import cycle cut" << importPath.join(QStringLiteral(" -> "))
                                       << "->" << name;
             }
-            cutAt->insert(name);
-        } else if (expansion.expanded.contains(name)) {
-            imported = expansion.expanded.value(name);
-        } else if (cutText != expansion.cutExpanded.cend() && onPath(cutText->cutAt)) {
-            imported = cutText->text;
-            *cutAt += cutText->cutAt;
         } else {
-            int storage = -1;
-            const QString importedPath = systemUtils->getStyleSheetPath(name, storage);
-            imported = systemUtils->readTextFromFile(importedPath, QString());
-            QSet<QString> importedCutAt;
-            if (importExpression().match(imported).hasMatch())
-                imported = makeImports(importedPath, expansion, &importedCutAt);
-            // The cuts against the imported sheet itself or sheets below it
-            // fall wherever it stands; those against sheets further out
-            // only where they stand on the path too.
-            QSet<QString> outer;
-            for (const QString &n : qAsConst(importedCutAt)) {
-                if (importPath.contains(n))
-                    outer.insert(n);
+            QVector<ImportExpansion::Text> &texts = expansion.expanded[name];
+            const ImportExpansion::Text *same = nullptr;
+            for (const ImportExpansion::Text &known : qAsConst(texts)) {
+                if (standing(known.met) == known.onPath) {
+                    same = &known;
+                    break;
+                }
             }
-            if (outer.isEmpty()) {
-                expansion.expanded.insert(name, imported);
+            if (same) {
+                imported = same->text;
+                *met += same->met;
             } else {
-                expansion.cutExpanded.insert(name, ImportExpansion::CutText{imported, outer});
-                *cutAt += outer;
+                int storage = -1;
+                const QString importedPath = systemUtils->getStyleSheetPath(name, storage);
+                imported = systemUtils->readTextFromFile(importedPath, QString());
+                QSet<QString> importedMet;
+                if (importExpression().match(imported).hasMatch())
+                    imported = makeImports(importedPath, expansion, &importedMet);
+                *met += importedMet;
+                // The deeper expansion may have added texts of this name.
+                expansion.expanded[name].append(
+                    ImportExpansion::Text{imported, importedMet, standing(importedMet)});
             }
         }
         if (expansion.tooLarge)

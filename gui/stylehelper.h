@@ -92,7 +92,7 @@ public slots:
 private:
     QString makeImports(const QString &path);
     struct ImportExpansion;
-    QString makeImports(const QString &path, ImportExpansion &expansion, QSet<QString> *cutAt);
+    QString makeImports(const QString &path, ImportExpansion &expansion, QSet<QString> *met);
     void makePath(QString &text, bool *isImageTakenFromStyleOption);
     void reloadImportedStyleSheet(const QString &name, QSet<QString> &reloaded);
     void applyIcon(QObject *object, const QIcon &icon) const;

@@ -30,6 +30,7 @@ private slots:
     void sheetImportedTwiceStandsInBoth();
     void doubledImportsPastTheLimitAreRefused();
     void cutSheetBelowDoublingLevelsIsExpandedOnce();
+    void cutSheetTakenAgainOnlyWhereItReadsTheSame();
     void appSheetFollowsItsImports();
     void sheetLookupOrderAndCache();
     void constantsMergeAcrossStorages_data();
@@ -263,6 +264,27 @@ void TestStyleHelper::cutSheetBelowDoublingLevelsIsExpandedOnce()
     QCOMPARE(inner.styleSheet().count(QStringLiteral("L%1a{}").arg(levels - 1)), 1 << (levels - 2));
     // The cuts: l13a's of l0a, and l12a's and l12b's of l13b.
     QCOMPARE(zvtest::takeLogLines().filter(QStringLiteral("Import cycle cut")).size(), 3);
+}
+
+// A sheet whose expansion cut a cycle against itself ("s" imports "y",
+// which imports "s" again) reads the same only where no other sheet of its
+// imports stands on the path: below "y" ("r" -> "b" -> "y" -> "s") the
+// import of "y" in "s" is cut as well, so "y" stands once there, not again
+// after "s" (a later rule wins, so "y" would override "s"); the text
+// expanded below "a" is not taken there.
+void TestStyleHelper::cutSheetTakenAgainOnlyWhereItReadsTheSame()
+{
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("r"), "R{}\n@import 'a'\n@import 'b'\n");
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("a"), "A{}\n@import 's'\n");
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("b"), "B{}\n@import 'y'\n");
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("y"), "Y{}\n@import 's'\n");
+    fx->sheet(0, QStringLiteral("default"), QStringLiteral("s"), "S{}\n@import 'y'\n");
+    QWidget w;
+    helper->setStyleSheet(&w, QStringLiteral("r"));
+    QCOMPARE(w.styleSheet(), QStringLiteral("R{}\nA{}\nS{}\nY{}\n\n\n\n\nB{}\nY{}\nS{}\n\n\n\n\n"));
+    // The cuts: "s" of "y" below "a", "y" of "s" below "b".
+    const QStringList cuts = zvtest::takeLogLines().filter(QStringLiteral("Import cycle cut"));
+    QCOMPARE(cuts.size(), 2);
 }
 
 void TestStyleHelper::appSheetFollowsItsImports()
