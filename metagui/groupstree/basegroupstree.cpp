@@ -1031,6 +1031,9 @@ void BaseGroupsTree::onSelectionModelSelectedItemChanged()
 void BaseGroupsTree::selectItem(DBSerial objectId, int column, bool prepareItemForDirectEdit)
 {
     QTreeWidgetItem *found = objectId != 0 ? findGroupItem(objectId) : nullptr;
+    // Read before the signals (the change of the current item's among
+    // them): a handler that reloads the tree frees the item.
+    const bool committed = found && found->data(0, CommitedRole).toBool();
     if (found) {
         if (prepareItemForDirectEdit)
             found->setData(0, NewItemRole, true);
@@ -1041,7 +1044,7 @@ void BaseGroupsTree::selectItem(DBSerial objectId, int column, bool prepareItemF
     emit itemSelected(bool(found));
     if (listHiddenMode) {
         emit featureChanged(QStringLiteral("isItemSelected"), bool(found));
-        emit featureChanged(QStringLiteral("isItemCommited"), found ? found->data(0, CommitedRole).toBool() : false);
+        emit featureChanged(QStringLiteral("isItemCommited"), committed);
     }
     emit itemSelected(found ? objectId : 0, found ? column : 0);
     if (editMode == QLatin1String("embeddedformedit") && !listHiddenMode)

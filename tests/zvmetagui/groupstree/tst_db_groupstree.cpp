@@ -437,6 +437,41 @@ private slots:
         closeForm(form);
     }
 
+    void selectionHandlerThatReloadsTheTree_data()
+    {
+        QTest::addColumn<bool>("records");
+        QTest::newRow("groups") << false;
+        QTest::newRow("groups and records, no list") << true;
+    }
+
+    // A form's handler of "an item is chosen" may read the tree again
+    // (refreshTree frees every item): choosing an item by its id reads
+    // nothing of the freed item afterwards (run under valgrind for the freed
+    // reads), and the item is told as chosen.
+    void selectionHandlerThatReloadsTheTree()
+    {
+        QFETCH(bool, records);
+        Form form = openForm();
+        QVERIFY(form.root);
+        form.tree->scrollToItem(6, -1);
+        QCOMPARE(form.tree->getCurrentItemGroupId(), DBSerial(3));
+        if (records)
+            form.controller->setListHiddenMode();
+        form.tree->tree()->setCurrentItem(form.tree->tree()->topLevelItem(0));
+        int reloads = 0;
+        connect(form.tree, qOverload<bool>(&BaseGroupsTree::itemSelected), form.tree, [&] {
+            if (!reloads++)
+                form.tree->refreshTree();
+        });
+        QSignalSpy chosen(form.tree, SIGNAL(itemSelected(DBSerial,int)));
+        form.tree->selectItem(3, 0, false);
+        QVERIFY(reloads >= 1);
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(chosen.last().at(0).toULongLong(), 3ULL);
+        QVERIFY(form.tree->tree()->topLevelItemCount() > 0);
+        closeForm(form);
+    }
+
     void viewModesKeepTheCurrentRecord()
     {
         Form form = openForm();

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScriptEngine>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -513,6 +514,80 @@ private slots:
         // The check handling is connected again: a check on the reloaded
         // tree is heard and propagated.
         view->setItemCheckStateByItemId(12, 0, 2);
+        QCOMPARE(model->findItemById(11)->value(0, Qt::CheckStateRole).toInt(), 2);
+    }
+
+    void scriptHandlerThatReloadsTheTree_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("child checked, its group follows") << QStringLiteral("child");
+        QTest::newRow("group checked, its children follow") << QStringLiteral("group");
+        QTest::newRow("check all") << QStringLiteral("all");
+        QTest::newRow("current item changed") << QStringLiteral("current");
+        QTest::newRow("group expanded") << QStringLiteral("expanded");
+    }
+
+    // The same reload from a form's script: the handler is a script function
+    // connected to the signal, which clears the tree, takes its columns again
+    // and adds other rows, the way a form reloads its tree from the
+    // database. Nothing of the freed rows is read afterwards (run under
+    // valgrind for the freed reads), and the reloaded tree is checked and
+    // propagated as any other.
+    void scriptHandlerThatReloadsTheTree()
+    {
+        QFETCH(QString, how);
+        BaseTreeView view(ObjectPropertyList{value("baseTreeWidgetColumns", QStringLiteral("[{\"caption\":\"A\"}]"))});
+        view.refreshWidget();
+        for (const char *name : {"needToAutoCheckToDepth", "needToAutoUncheckToDepth", "needToAutoCheckInHeight",
+                                 "needToAutoUncheckInHeight"})
+            view.setValue(QString::fromLatin1(name), QString(), true);
+        QScriptEngine engine;
+        engine.globalObject().setProperty(QStringLiteral("tree"), engine.newQObject(&view));
+        const QString signal = how == QLatin1String("current")    ? QStringLiteral("onCurrentItemChanged")
+                               : how == QLatin1String("expanded") ? QStringLiteral("afterExpanded")
+                                                                  : QStringLiteral("itemCheckStateChanged");
+        engine.evaluate(QStringLiteral(
+            "function rows(prefix, first) {\n"
+            "  function one(name, id, group, isGroup) {\n"
+            "    var r = {name: prefix + name, id: first + id, columns: [{caption: prefix + name, isChecked: false}]};\n"
+            "    if (group) r.group = prefix + group;\n"
+            "    if (isGroup) r.isGroup = true;\n"
+            "    return r;\n"
+            "  }\n"
+            "  return [one('g', 0, '', true), one('1', 1, 'g'), one('2', 2, 'g'), one('h', 3, '', true)];\n"
+            "}\n"
+            "var reloads = 0;\n"
+            "tree.addRowsToTree(rows('old', 1));\n"
+            "tree.%1.connect(function() {\n"
+            "  if (reloads++) return;\n"
+            "  tree.clear();\n"
+            "  tree.refreshWidget();\n"
+            "  tree.addRowsToTree(rows('new', 11));\n"
+            "});\n")
+                            .arg(signal));
+        QVERIFY2(!engine.hasUncaughtException(), qPrintable(engine.uncaughtException().toString()));
+        BaseTreeModel *model = view.model();
+        QCOMPARE(texts(model), (QStringList{QStringLiteral("oldg"), QStringLiteral("oldh")}));
+        if (how != QLatin1String("expanded"))
+            view.view()->expandAll();
+        if (how == QLatin1String("child"))
+            view.setItemCheckStateByItemId(2, 0, 2);
+        else if (how == QLatin1String("group"))
+            view.setItemCheckStateByItemId(1, 0, 2);
+        else if (how == QLatin1String("all"))
+            view.checkOrUncheckAllItems(true, 0, false);
+        else if (how == QLatin1String("current"))
+            view.setCurrentItemById(DBSerial(2));
+        else
+            view.view()->expand(model->index(0, 0));
+        QVERIFY2(!engine.hasUncaughtException(), qPrintable(engine.uncaughtException().toString()));
+        QCOMPARE(engine.evaluate(QStringLiteral("reloads")).toInt32(), 1);
+        QCOMPARE(texts(model), (QStringList{QStringLiteral("newg"), QStringLiteral("newh")}));
+        for (quint64 id : {11, 12, 13, 14})
+            QCOMPARE(model->findItemById(id)->value(0, Qt::CheckStateRole).toInt(), 0);
+        QVERIFY(!model->findItemById(1));
+        view.view()->expandAll();
+        view.setItemCheckStateByItemId(12, 0, 2);
         QCOMPARE(model->findItemById(11)->value(0, Qt::CheckStateRole).toInt(), 2);
     }
 
