@@ -14,6 +14,8 @@
 #include "queryinfowrapper.h"
 
 #include <QMetaType>
+#include <QScriptContext>
+#include <QScriptEngine>
 #include <QScriptValueIterator>
 
 #include <cmath>
@@ -27,6 +29,26 @@ namespace {
     ScriptHelper::registerReachable(&ObjectDataUnit::staticMetaObject, ScriptHelper::limitedLevel);
     return true;
 }();
+
+// Empty items a script asks a unit to make (or to give beyond the items
+// it holds) past this number are a script error: 2147483647 of them ended
+// the program in an allocation that cannot succeed.
+constexpr int maxMadeItems = 1000000;
+
+// True when count is within maxMadeItems; otherwise the script gets a
+// RangeError naming the call and the count.
+bool madeItemsAllowed(const QScriptValue &unitValue, const char *call, qint64 count)
+{
+    if (count <= maxMadeItems)
+        return true;
+    if (QScriptEngine *engine = unitValue.engine())
+        engine->currentContext()->throwError(QScriptContext::RangeError,
+                                             QStringLiteral("objectDataHelper.%1: число записей %2 больше допустимого (%3)")
+                                                 .arg(QLatin1String(call))
+                                                 .arg(count)
+                                                 .arg(maxMadeItems));
+    return false;
+}
 
 } // namespace
 
@@ -389,7 +411,7 @@ void ObjectDataHelperScriptHelperModule::refreshContentDataUnitForInsert(QScript
                                                                          int dataItemsCount)
 {
     ObjectDataUnit *unit = unitOf(scriptContentDataUnit);
-    if (!unit)
+    if (!unit || !madeItemsAllowed(scriptContentDataUnit, "refreshContentDataUnitForInsert", dataItemsCount))
         return;
     unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
     unit->setDataItemsCount(qMax(0, dataItemsCount), true);
@@ -409,8 +431,12 @@ void ObjectDataHelperScriptHelperModule::prepareContentDataUnitDataItems(QScript
 void ObjectDataHelperScriptHelperModule::setContentDataUnitDataItemsCount(QScriptValue scriptContentDataUnit,
                                                                           int dataItemsCount, bool makeEmptyDataItems)
 {
-    if (ObjectDataUnit *unit = unitOf(scriptContentDataUnit))
-        unit->setDataItemsCount(qMax(0, dataItemsCount), makeEmptyDataItems);
+    ObjectDataUnit *unit = unitOf(scriptContentDataUnit);
+    if (!unit
+        || (makeEmptyDataItems
+            && !madeItemsAllowed(scriptContentDataUnit, "setContentDataUnitDataItemsCount", dataItemsCount)))
+        return;
+    unit->setDataItemsCount(qMax(0, dataItemsCount), makeEmptyDataItems);
 }
 
 bool ObjectDataHelperScriptHelperModule::refreshContentDataUnitItemCalcFields(QScriptValue scriptContentDataUnit,
@@ -432,8 +458,14 @@ QScriptValue ObjectDataHelperScriptHelperModule::getContentDataUnitDataItems(QSc
     if (!unit || !engine)
         return QScriptValue();
     const int end = count < 0 ? unit->getDataItemsCount() : count;
+    // Positions past the unit's items are empty items made for the answer.
+    const int start = qMax(offset, 0);
+    if (qint64(end) - start > maxMadeItems
+        && !madeItemsAllowed(scriptContentDataUnit, "getContentDataUnitDataItems",
+                             qint64(end) - qMax(start, qMax(unit->getDataItemsCount(), 0))))
+        return QScriptValue();
     QScriptValue items = engine->newObject();
-    for (int i = qMax(offset, 0); i < end; ++i) {
+    for (int i = start; i < end; ++i) {
         items.setProperty(QString::number(i), dataItemValue(engine, unit->getObjectDataItem(i, 100)));
     }
     return items;

@@ -367,6 +367,48 @@ private slots:
                  before);
     }
 
+    void itemCountsNoUnitHoldsAreScriptErrors_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("refresh for insert") << QStringLiteral("refreshContentDataUnitForInsert(u, %1)");
+        QTest::newRow("count with empty items") << QStringLiteral("setContentDataUnitDataItemsCount(u, %1, true)");
+        QTest::newRow("items past the unit's") << QStringLiteral("getContentDataUnitDataItems(u, 0, %1)");
+    }
+
+    // A number of empty items no unit holds (2147483647) is a script error
+    // the script can catch, naming the call and the number, not an
+    // allocation that ends the program; the unit keeps its 250 rows and the
+    // largest number allowed still makes its items (docs/zvmetadata-scripts.md).
+    void itemCountsNoUnitHoldsAreScriptErrors()
+    {
+        QFETCH(QString, call);
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var u = objectDataHelper.getContentDataUnitByAlias("Склады");
+            objectDataHelper.refreshContentDataUnit(u, [], ["Склады.Код ASC"]);
+            var refused = "no error";
+            try { objectDataHelper.%1; } catch (e) { refused = e.name + ": " + e.message; }
+            [refused, objectDataHelper.getContentDataUnitFieldValue(u, "Наименование", 123)]
+        )js").arg(call.arg(QStringLiteral("2147483647"))));
+        const QString refused = answers.property(0).toString();
+        QVERIFY2(refused.startsWith(QStringLiteral("RangeError: objectDataHelper.%1: ").arg(call.section('(', 0, 0))),
+                 qPrintable(refused));
+        QVERIFY2(refused.contains(QStringLiteral("1000000")), qPrintable(refused));
+        if (!call.startsWith(QLatin1String("refresh")))
+            QCOMPARE(answers.property(1).toString(), QStringLiteral("Склад 122"));
+        // Up to the bound the items are made; what the unit holds does not
+        // count against it.
+        const bool get = call.startsWith(QLatin1String("get"));
+        const QScriptValue allowed = run(QStringLiteral(R"js(
+            var answer = objectDataHelper.%1;
+            [u.getDataItemsCount(), answer === undefined ? -1 : Object.keys(answer).length]
+        )js").arg(get ? QStringLiteral("getContentDataUnitDataItems(u, 1000000, 1000250)")
+                      : call.arg(QStringLiteral("1000000"))));
+        if (get)
+            QCOMPARE(allowed.property(1).toInt32(), 250);
+        else
+            QCOMPARE(allowed.property(0).toInt32(), 1000000);
+    }
+
     // An item a script stores holds the fields it names and no others: a
     // field it leaves out reads null, not the field's default (a price of
     // 0, a group mark of false), and its id is the one given.
