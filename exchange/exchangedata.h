@@ -197,6 +197,9 @@ public:
     static QString getHashSum(const QByteArray &data);
     static QString getHashSum(const QString &text);
     static QString getHashSum(QFile &file);
+    // What getHashSum(QFile &) answers for a file of this content (the
+    // digest of its chunks), so a file's hash is made before it is written.
+    static QString getFileHashSum(const QByteArray &content);
     static bool checkHashSum(QByteArray &data, const QString &hash, const QString &placeholder);
     static bool checkHashSum(QFile &file, const QString &hash, const QString &placeholder);
     // The check of a file's hash that leaves the file as it is and holds a

@@ -103,6 +103,17 @@ QString ExchangeData::getHashSum(QFile &file)
     return chunks == 1 ? accumulated : getHashSum(accumulated);
 }
 
+QString ExchangeData::getFileHashSum(const QByteArray &content)
+{
+    if (content.isEmpty())
+        return getHashSum(QString());
+    QString accumulated;
+    int chunks = 0;
+    for (qint64 at = 0; at < content.size(); at += digestChunkSize, ++chunks)
+        accumulated += getHashSum(content.mid(int(at), int(digestChunkSize)));
+    return chunks == 1 ? accumulated : getHashSum(accumulated);
+}
+
 bool ExchangeData::checkHashSum(QByteArray &data, const QString &hash, const QString &placeholder)
 {
     if (!placeholder.isEmpty()) {

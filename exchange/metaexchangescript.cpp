@@ -2,6 +2,7 @@
 #include "outsidexml.h"
 
 #include "exchangedata1.h"
+#include "filewriter.h"
 #include "log.h"
 #include "objectcomparator.h"
 #include "objectdatahelper.h"
@@ -39,16 +40,14 @@ QString exportMetaData(const QVariantMap &objectsData, const QString &fileName)
     QString xml;
     if (!objectExchangeData1->UploadObjectsMeta(objects, *rules, xml, settings))
         return QStringLiteral("Ошибка экспорта метаданных. Ошибка выполнения ExchangeDataScriptHelperModule::exportMetaData.");
-    QFile file(QFileInfo(fileName).absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+    // Written beside the name and put in its place once whole: a disk that
+    // refuses it is told with the system's reason, and leaves a file there
+    // as it was.
+    FileWriter file(QFileInfo(fileName).absoluteFilePath());
+    if (!file.open(QIODevice::Text))
         return QStringLiteral("Ошибка экспорта метаданных. Невозможно открыть файл для записи.");
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << xml;
-    stream.flush();
-    file.close();
-    if (stream.status() != QTextStream::Ok || file.error() != QFile::NoError)
-        return QStringLiteral("Ошибка экспорта метаданных. Невозможно открыть файл для записи.");
+    if (!file.write(xml.toUtf8()) || !file.commit())
+        return QStringLiteral("Ошибка экспорта метаданных. %1").arg(file.errorString());
     return QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "dbutils.h"
 #include "exchangedata.h"
+#include "filewriter.h"
 #include "log.h"
 #include "metaexchangescript.h"
 #include "objectdatahelper.h"
@@ -41,32 +42,29 @@ QString compressed(const QByteArray &xml)
     return QString::fromLatin1(qCompress(xml).toBase64());
 }
 
-// The exchange file's integrity hash put in place of its placeholder; the
-// file's length does not change.
-void patchHash(const QString &fileName)
+// The exchange file's integrity hash put in place of its placeholder, as
+// the file's hash of that text gives it; the length does not change.
+QByteArray withHash(QByteArray xml)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite))
-        return;
-    const QString hash = ExchangeData::getHashSum(file);
-    file.seek(0);
-    const QByteArray content = file.readAll();
-    const int at = content.indexOf(hash2Placeholder.toLatin1());
-    if (at >= 0 && hash.size() == hash2Placeholder.size()) {
-        file.seek(at);
-        file.write(hash.toLatin1());
-    }
-    file.close();
+    const QString hash = ExchangeData::getFileHashSum(xml);
+    const int at = xml.indexOf(hash2Placeholder.toLatin1());
+    if (at >= 0 && hash.size() == hash2Placeholder.size())
+        xml.replace(at, hash.size(), hash.toLatin1());
+    return xml;
 }
 
-bool writeText(const QString &fileName, const QByteArray &xml)
+// The file written whole beside its name and put in its place, or the
+// answer for the script: "Ошибка открытия файла <name>!" for a name that
+// cannot be written, the system's reason for bytes it refused (a file
+// there stays as it was).
+QString writeExchangeFile(const QString &fileName, const QByteArray &xml)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(xml) == xml.size();
-    file.close();
-    return written;
+    FileWriter file(fileName);
+    if (!file.open())
+        return QStringLiteral("Ошибка открытия файла %1!").arg(fileName);
+    if (!file.write(xml) || !file.commit())
+        return file.errorString();
+    return QString();
 }
 
 } // namespace
@@ -211,9 +209,9 @@ QScriptValue ExchangeDataScriptHelperModule::uploadOnQueriesForScript(QScriptVal
     }
     if (target.isEmpty())
         return QScriptValue(compressed(xml));
-    if (!writeText(target, xml))
-        return QScriptValue(QStringLiteral("Ошибка открытия файла %1!").arg(target));
-    patchHash(target);
+    const QString refused = writeExchangeFile(target, withHash(xml));
+    if (!refused.isEmpty())
+        return QScriptValue(refused);
     return QScriptValue(QStringLiteral("OK"));
 }
 
@@ -261,19 +259,20 @@ QScriptValue ExchangeDataScriptHelperModule::uploadDataToFile(QScriptValue nameF
     const QVariantMap params = parametersExchange.toVariant().toMap();
     if (fileName.isEmpty())
         return QScriptValue(QStringLiteral("Имя файла пустое"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    // Written beside the name and put in its place once whole: a refused
+    // or failed export leaves a file there as it was (and none new).
+    FileWriter file(fileName);
+    if (!file.open(QIODevice::Text))
         return QScriptValue(QStringLiteral("Ошибка открытия файла %1!").arg(fileName));
-    if (protocolId == 0) {
-        file.close();
+    if (protocolId == 0 || !objectExchangeData)
         return QScriptValue(QStringLiteral("Id протокола пустое"));
-    }
-    if (!objectExchangeData)
-        return QScriptValue(QStringLiteral("Id протокола пустое"));
-    QXmlStreamWriter writer(&file);
+    QXmlStreamWriter writer(file.device());
     const int code = objectExchangeData->uploadDataOnProtocolToStream(protocolId, params, writer);
-    file.close();
-    return QScriptValue(code == 0 ? QString() : objectExchangeData->getLastError());
+    if (code != 0)
+        return QScriptValue(objectExchangeData->getLastError());
+    if (writer.hasError())
+        file.fail(file.device()->errorString());
+    return QScriptValue(file.commit() ? QString() : file.errorString());
 }
 
 QScriptValue ExchangeDataScriptHelperModule::uploadDataByProtocolAbrv(QScriptValue _optionsScript)
@@ -592,17 +591,12 @@ QVariant ExchangeDataScriptHelperModule::validateFileXMLByOptionXSD(QScriptValue
         result.insert(QStringLiteral("error"), QStringLiteral("Не найдена или не заполнена опция <%1>!").arg(optionName));
         return result;
     }
-    QDir().mkpath(QFileInfo(xsdFile).absolutePath());
-    QFile file(xsdFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        result.insert(QStringLiteral("error"), QStringLiteral("Ошибка открытия файла %1!").arg(xsdFile));
+    // A schema the disk refused in part is no schema to check against.
+    QString refused;
+    if (!FileWriter::writeFile(xsdFile, xsd.toUtf8(), &refused, FileWriter::MakePath | FileWriter::Private)) {
+        result.insert(QStringLiteral("error"), refused);
         return result;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << xsd;
-    stream.flush();
-    file.close();
     return validateFileXML(_xmlFile, QScriptValue(xsdFile));
 }
 

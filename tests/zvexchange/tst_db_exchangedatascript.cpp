@@ -6,6 +6,7 @@
 // compressed by Python loaded into the database; the id list refused when it
 // is more than numbers; the four validation slots.
 #include "exchangedata.h"
+#include "fulldisk.h"
 
 #include "demoprotocol.h"
 #include "objectdatatestenv.h"
@@ -59,6 +60,8 @@ private slots:
     void fileWithHashLoadsAndATamperedOneIsRefused();
     void theCallersFileSurvivesAFailedLoad();
     void readByProtocolAndByTheFilesRules();
+    void exportsOntoAFullDiskAreTold_data();
+    void exportsOntoAFullDiskAreTold();
     void validation_data();
     void validation();
     void theCheckTellsARuleReadThatFailed_data();
@@ -325,6 +328,51 @@ void TestExchangeDataScript::readByProtocolAndByTheFilesRules()
     QCOMPARE(run(QStringLiteral("x.uploadDataByProtocolAbrv({})")).toBool(), false);
     QCOMPARE(run(QStringLiteral("x.uploadDataByProtocolAbrv({protocolAbrv: 'НЕТ'})")).toInt32(), -1);
     QCOMPARE(run(QStringLiteral("typeof exchangeOutputData")).toString(), QStringLiteral("undefined"));
+}
+
+// The script's exports to a file onto a disk that refuses their bytes
+// (a full small filesystem, /dev/full): the answer is the
+// system's reason, not "OK" or "", no cut file is left and the file the
+// export was to replace stays as it was.
+void TestExchangeDataScript::exportsOntoAFullDiskAreTold_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<qint64>("left");
+    QTest::addColumn<bool>("device");
+    const QString queries = QStringLiteral(
+        "x.uploadOnQueriesForScript({objectPurpose: 'dict_item', objectId: 0}, {objectPurpose: 'dict_table', "
+        "objectId: 1004}, {protocolId: 20, pathFile: folder, receiverName: 'склады'})");
+    QTest::newRow("by queries, full") << queries << qint64(0) << false;
+    const QString protocol = QStringLiteral("x.uploadDataToFile(folder + '/склады.xml', 20)");
+    QTest::newRow("by protocol, full") << protocol << qint64(0) << false;
+    QTest::newRow("by protocol, /dev/full") << QStringLiteral("x.uploadDataToFile('/dev/full', 20)") << qint64(0)
+                                            << true;
+}
+
+void TestExchangeDataScript::exportsOntoAFullDiskAreTold()
+{
+    QFETCH(QString, call);
+    QFETCH(qint64, left);
+    QFETCH(bool, device);
+    FullDisk disk;
+    if (!device) {
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        QFile older(disk.filePath(QStringLiteral("склады.xml")));
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("older");
+        older.close();
+        QVERIFY(disk.fill(left));
+    }
+    engine->globalObject().setProperty(QStringLiteral("folder"), disk.path());
+    const QString answer = run(call).toString();
+    QVERIFY2(answer.contains(QStringLiteral("No space left on device")), qPrintable(answer));
+    if (!device) {
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("склады.xml")});
+        QFile older(disk.filePath(QStringLiteral("склады.xml")));
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("older"));
+    }
 }
 
 void TestExchangeDataScript::validation_data()

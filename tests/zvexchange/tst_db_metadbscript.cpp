@@ -4,6 +4,7 @@
 // in B with psql, leave the project schemas of both databases equal in
 // pg_dump --schema-only.
 #include "exchangedata.h"
+#include "fulldisk.h"
 #include "metaexchangescript.h"
 #include "scripthelper.h"
 
@@ -80,6 +81,8 @@ private slots:
     void initTestCase();
     void fileOfAModuleLoadsIntoB();
     void badArgumentsAndFiles();
+    void aRefusedWriteKeepsTheOlderFile_data();
+    void aRefusedWriteKeepsTheOlderFile();
     void updateScriptsMakeBLikeA();
 
 private:
@@ -158,6 +161,37 @@ void TestMetaDbScriptDb::badArgumentsAndFiles()
     QCOMPARE(metaexchange::exportMetaData({{QStringLiteral("t_table"), QStringLiteral("1) OR (1=1")}},
                                           dir.filePath(QStringLiteral("bad.xml"))),
              QStringLiteral("Ошибка экспорта метаданных. Ошибка выполнения ExchangeDataScriptHelperModule::exportMetaData."));
+}
+
+// The module file onto a disk that refuses it (none or 4 KB left):
+// the answer tells the system's reason, no cut file is left and the file
+// it was to replace stays as it was.
+void TestMetaDbScriptDb::aRefusedWriteKeepsTheOlderFile_data()
+{
+    QTest::addColumn<qint64>("left");
+    QTest::newRow("full") << qint64(0);
+    QTest::newRow("4 KB left") << qint64(4096);
+}
+
+void TestMetaDbScriptDb::aRefusedWriteKeepsTheOlderFile()
+{
+    QFETCH(qint64, left);
+    QVERIFY(open(a));
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    const QString path = disk.filePath(QStringLiteral("module.xml"));
+    QFile older(path);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("older");
+    older.close();
+    QVERIFY(disk.fill(left));
+    const QString answer = metaexchange::exportMetaData({{QStringLiteral("t_table"), 5001}}, path);
+    QVERIFY2(answer.startsWith(QStringLiteral("Ошибка экспорта метаданных.")), qPrintable(answer));
+    QVERIFY2(answer.contains(QStringLiteral("No space left on device")), qPrintable(answer));
+    QCOMPARE(disk.entries(), QStringList{QStringLiteral("module.xml")});
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older"));
 }
 
 void TestMetaDbScriptDb::updateScriptsMakeBLikeA()
