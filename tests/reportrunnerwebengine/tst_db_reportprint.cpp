@@ -349,6 +349,39 @@ private slots:
                                       QStringLiteral("zvParam3=O'B")}));
     }
 
+    // A text parameter inside the author's LIKE pattern matches itself: its
+    // "%", "_" and "\\" escaped (the pattern's own wildcards stay), where a
+    // "%" chosen found every row; a literal that is no LIKE pattern keeps
+    // the value as it is, and a placeholder that is the pattern alone is
+    // bound (the value is the pattern).
+    void likePatternValuesMatchThemselves_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("a percent") << "о.Наименование LIKE '%#Имя%'" << "%" << QStringList();
+        QTest::newRow("an underscore") << "о.Наименование LIKE '#Имя%'" << "O_Brien" << QStringList();
+        QTest::newRow("a backslash") << "о.Наименование LIKE '%#Имя%'" << "\\" << QStringList();
+        QTest::newRow("a part") << "о.Наименование LIKE '%#Имя%'" << "O'Brien" << QStringList{"O'Brien", "O'Brien Ltd"};
+        QTest::newRow("ILIKE, a part") << "о.Наименование ilike '%#Имя'" << "brien ltd" << QStringList{"O'Brien Ltd"};
+        QTest::newRow("no pattern") << "о.Наименование || '% ' = '#Имя '" << "OBrien%" << QStringList{"OBrien"};
+        QTest::newRow("the pattern alone") << "о.Наименование LIKE '#Имя'" << "O_Brien" << QStringList{"O'Brien"};
+    }
+    void likePatternValuesMatchThemselves()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, value);
+        QFETCH(QStringList, found);
+        ReportPrint report(nullptr, nullptr);
+        report.requests.insert(QStringLiteral("Организации"),
+                               QStringLiteral("SELECT о.Наименование AS Наименование FROM Организации о WHERE %1 "
+                                              "ORDER BY о.Код")
+                                   .arg(condition));
+        const QString answer = report.getDataQueries(params({param(QStringLiteral("Имя"), m_text, value)}));
+        QVERIFY2(!answer.contains(QStringLiteral("\"dataQuery\":null")), qPrintable(answer));
+        QCOMPARE(rowsOf(answer, QStringLiteral("Организации"), QStringLiteral("Наименование")), found);
+    }
+
     // A type the metabase does not know makes a string parameter: its value
     // replaces "#Имя", ".Код" stays after it, and no error is shown. The
     // fixed UUIDs of the string and number types that the pages offer are
@@ -556,6 +589,13 @@ private slots:
         QTest::newRow("bare, dollars") << "н.Наименование IN (#Документ)" << "$$) OR 1=1 OR (1=$$" << QStringList();
         QTest::newRow("bare, a comment") << "н.Наименование IN (#Документ)" << "x') OR 1=1 --" << QStringList();
         QTest::newRow("longer literal, a comment") << "н.Наименование LIKE '%#Документ%'" << "' OR 1=1 --" << QStringList();
+        // Inside the author's LIKE pattern a chosen text matches itself:
+        // its "%", "_" and "\\" are no wildcards.
+        QTest::newRow("LIKE pattern, a percent") << "н.Наименование LIKE '%#Документ%'" << "%" << QStringList();
+        QTest::newRow("LIKE pattern, an underscore") << "н.Наименование LIKE '#Документ%'" << "К_фе" << QStringList();
+        QTest::newRow("ILIKE pattern, a percent") << "н.Наименование ILIKE '%#Документ'" << "%ЫЙ" << QStringList();
+        QTest::newRow("NOT LIKE pattern, a percent") << "н.Наименование NOT LIKE '%#Документ%' AND н.Код = 2" << "%"
+                                                     << QStringList{"Чай чёрный"};
         // A quote in a comment opens no literal: the value after it is
         // still bound, not written in.
         QTest::newRow("after a line comment with a quote") << "н.Код > 0 -- it's\n AND н.Наименование IN (#Документ)"
@@ -671,6 +711,87 @@ private slots:
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_report_settings")));
         QCOMPARE(saved, QStringLiteral("ok"));
         QCOMPARE(stored, QStringList{QStringLiteral("true|ИНН=7701000101")});
+    }
+
+    // A re-save that is refused keeps the earlier set of that name, its
+    // values and the default mark, where the removal and the marks taken
+    // before the refused insert stayed done (neither set nor default was
+    // left): a value code past its column, a version past its column.
+    void aRefusedSaveKeepsTheEarlierSet_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("valueCode");
+        QTest::newRow("a value refused") << QStringLiteral("1") << QString(151, QLatin1Char('7'));
+        QTest::newRow("the set refused") << QString(151, QLatin1Char('1')) << QStringLiteral("7");
+    }
+    void aRefusedSaveKeepsTheEarlierSet()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, valueCode);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_report_settings")));
+        UserInfo user;
+        user.id = 1;
+        globalProjectSettings.setUser(user);
+        ReportPrint report(nullptr, nullptr);
+        report.reportName = QStringLiteral("ПоискОрганизации");
+        const auto values = [](const QString &code) {
+            return QVariantMap{{QStringLiteral("necessary_params"),
+                                QVariantMap{{QStringLiteral("0"), QVariantMap{{QStringLiteral("parameter"), QStringLiteral("ИНН")},
+                                                                              {QStringLiteral("value"), QStringLiteral("7701000101")},
+                                                                              {QStringLiteral("value_code"), code}}}}}};
+        };
+        QVariantMap set{{QStringLiteral("name_full"), QStringLiteral("Основная")},
+                        {QStringLiteral("report"), true},
+                        {QStringLiteral("report_version"), QStringLiteral("1")},
+                        {QStringLiteral("its_default"), QStringLiteral("true")}};
+        QCOMPARE(report.saveUserParams(set, values(QStringLiteral("1"))), QStringLiteral("ok"));
+        const QStringList stored = m_db.query(QStringLiteral(
+            "SELECT s.id || '|' || s.name || '|' || s.load_by_default || '|' || p.name || '=' || p.param_value_code "
+            "FROM s_content.dict_report_settings s JOIN s_content.part_report_setting_params p ON p.link = s.id"));
+        QCOMPARE(stored.size(), 1);
+        set.insert(QStringLiteral("report_version"), version);
+        const QString answer = report.saveUserParams(set, values(valueCode));
+        QVERIFY2(answer.startsWith(QStringLiteral("Ошибка в запросе сохранения параметров настройки")), qPrintable(answer));
+        QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+        QCOMPARE(m_db.query(QStringLiteral(
+                     "SELECT s.id || '|' || s.name || '|' || s.load_by_default || '|' || p.name || '=' || p.param_value_code "
+                     "FROM s_content.dict_report_settings s LEFT JOIN s_content.part_report_setting_params p ON p.link = s.id")),
+                 stored);
+        QCOMPARE(report.getUserDefaultParamStructure().value(QStringLiteral("necessary_params")).toMap().size(), 1);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_report_settings")));
+    }
+
+    // A set is its user's alone: asked by its code, another user's set
+    // gives nothing of its values (they were read by anyone who named the
+    // code); its own user reads them.
+    void anotherUsersSetIsNotRead()
+    {
+        UserInfo user;
+        user.id = 1;
+        globalProjectSettings.setUser(user);
+        ReportPrint report(nullptr, nullptr);
+        report.reportName = QStringLiteral("ПоискОрганизации");
+        const QVariantMap values{
+            {QStringLiteral("necessary_params"),
+             QVariantMap{{QStringLiteral("0"), QVariantMap{{QStringLiteral("parameter"), QStringLiteral("ИНН")},
+                                                           {QStringLiteral("value"), QStringLiteral("7701000101")}}}}}};
+        QCOMPARE(report.saveUserParams(QVariantMap{{QStringLiteral("name_full"), QStringLiteral("Администратора")},
+                                                   {QStringLiteral("report"), true}},
+                                       values),
+                 QStringLiteral("ok"));
+        const QString code = m_db.query(QStringLiteral("SELECT id FROM s_content.dict_report_settings WHERE user_id = '1'")).value(0);
+        QVERIFY(!code.isEmpty());
+        user.id = 2;
+        globalProjectSettings.setUser(user);
+        const QVariantMap others = report.getUserParamStructureById(code);
+        user.id = 1;
+        globalProjectSettings.setUser(user);
+        const QVariantMap own = report.getUserParamStructureById(code);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_report_settings")));
+        QCOMPARE(others, (QVariantMap{{QStringLiteral("error"), QStringLiteral("no such setting")}}));
+        QCOMPARE(own.value(QStringLiteral("necessary_params")).toMap().value(QStringLiteral("0")).toMap()
+                     .value(QStringLiteral("value")).toString(),
+                 QStringLiteral("7701000101"));
     }
 
     void reportIdsByAlias()

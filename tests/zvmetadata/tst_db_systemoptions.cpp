@@ -341,7 +341,9 @@ void DbSystemOptionsTest::systemValuesReachNoOtherUser()
         QStringList listed;
         for (int i = 0; i < unit->getDataItemsCount(); ++i)
             listed.append(unit->getObjectFieldView(QStringLiteral("СериализованныеЗначения"), i));
-        QCOMPARE(listed.size(), 3);
+        // His own row and the row of no user: the administrator's own row
+        // is not his to read (the demo's filter on the register's user).
+        QCOMPARE(listed.size(), administrator ? 3 : 2);
         read = listed.join(QLatin1Char('\n'));
     }
     QVERIFY2(read.contains(clientsDigest) == administrator, qPrintable(read));

@@ -344,6 +344,90 @@ private slots:
                                            "SELECT 2, a.id, 1, 'func_orders', true FROM s_service.access_actions a "
                                            "WHERE a.abbreviation = 'UPDATE'")));
     }
+    // Each user's own rows are his alone: the storekeeper reads, renames
+    // and removes none of the administrator's report parameter sets nor
+    // their values, and reads none of his notifications, table settings
+    // (their column filters) or option values, where every one was read
+    // and the sets changed; his own rows he reads, and the option values
+    // of no user (the system's) as well.
+    void othersRowsStayTheirs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("report sets") << "SELECT н.Наименование AS н FROM НастройкиОтчетовСистемный н ORDER BY н.Наименование"
+                                     << QStringList{"набор кладовщика"};
+        QTest::newRow("report set values") << "SELECT п.Значение AS п FROM ОбязательныеПараметры п ORDER BY п.Значение"
+                                           << QStringList{"значение кладовщика"};
+        QTest::newRow("notifications") << "SELECT у.Наименование AS у FROM Уведомления у WHERE у.Получатель IN (1, 2) "
+                                          "ORDER BY у.Наименование"
+                                       << QStringList{"кладовщику"};
+        QTest::newRow("table settings") << "SELECT н.Таблица AS н FROM НастройкаТаблиц н WHERE н.Таблица LIKE 'чьи-%' "
+                                           "ORDER BY н.Таблица"
+                                        << QStringList{"чьи-кладовщика"};
+        QTest::newRow("option values") << "SELECT з.Пользователь AS з FROM ЗначенияПараметровОкружения з "
+                                          "ORDER BY з.Пользователь"
+                                       << QStringList{"2", "0"};
+    }
+    void othersRowsStayTheirs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, seen);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DELETE FROM s_content.dict_report_settings; DELETE FROM s_content.reg_environment_values; "
+            "INSERT INTO s_content.dict_report_settings (id, name, report_name, user_id) VALUES "
+            "(9101, 'набор администратора', 'ОтчетОстатки', '1'), (9102, 'набор кладовщика', 'ОтчетОстатки', '2'); "
+            "INSERT INTO s_content.part_report_setting_params (link, name, param_value) VALUES "
+            "(9101, 'Склад', 'значение администратора'), (9102, 'Склад', 'значение кладовщика'); "
+            "INSERT INTO s_content.dict_notifications (name, recipient, is_read) VALUES "
+            "('администратору', 1, false), ('кладовщику', 2, false); "
+            "INSERT INTO s_content.reg_table_settings (user_id, table_name, column_filters) VALUES "
+            "(1, 'чьи-администратора', 'Организация = 1'), (2, 'чьи-кладовщика', ''); "
+            "INSERT INTO s_content.reg_environment_values (user_id, is_style, serialized_values) VALUES "
+            "(NULL, false, '{}'), (1, false, '{}'), (2, false, '{}')")));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult rows = run(text);
+        QStringList values;
+        for (const QVariant &record : rows.records)
+            values << rows.getRecordValue(0, record).toString();
+        // The administrator's set is neither renamed nor removed.
+        const QueryResult renamed = run(QStringLiteral("UPDATE НастройкиОтчетовСистемный SET Наименование = 'чужой' "
+                                                       "WHERE Пользователь = '1'"));
+        const QueryResult removed = run(QStringLiteral("DELETE FROM НастройкиОтчетовСистемный WHERE Пользователь = '1'"));
+        const QueryResult valueRemoved = run(QStringLiteral("DELETE FROM ОбязательныеПараметры WHERE Ссылка = 9101"));
+        const QString administrators = value(QStringLiteral(
+            "SELECT s.name || '|' || count(p.id) FROM s_content.dict_report_settings s LEFT JOIN "
+            "s_content.part_report_setting_params p ON p.link = s.id WHERE s.id = 9101 GROUP BY s.name"));
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DELETE FROM s_content.dict_report_settings; DELETE FROM s_content.reg_environment_values; "
+            "DELETE FROM s_content.dict_notifications WHERE name IN ('администратору', 'кладовщику'); "
+            "DELETE FROM s_content.reg_table_settings WHERE table_name LIKE 'чьи-%'")));
+        QVERIFY2(rows.result, qPrintable(rows.errorDetailStr));
+        QCOMPARE(values, seen);
+        Q_UNUSED(renamed);
+        Q_UNUSED(removed);
+        Q_UNUSED(valueRemoved);
+        QCOMPARE(administrators, QStringLiteral("набор администратора|1"));
+    }
+
+    // What he may not read of another user's he still writes where the
+    // platform writes for others: a notification for the administrator
+    // (an event's recipients) is added by his guarded insert, though he
+    // reads only his own.
+    void notificationsForOthersAreStillAdded()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const ObjectInfo notifications(QStringLiteral("dict_table"), 1807);
+        quint64 id = 0;
+        const ObjectOperationResult added = objectDataHelper->insertObject(
+            purposeOf(notifications), id,
+            fieldsWith(notifications, {{"Наименование", "для администратора"}, {"Получатель", 1}, {"Прочитано", false}}),
+            false);
+        const QString stored = value(QStringLiteral("SELECT recipient FROM s_content.dict_notifications "
+                                                    "WHERE name = 'для администратора'"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_notifications WHERE name = 'для администратора'")));
+        QCOMPARE(added.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(stored, QStringLiteral("1"));
+    }
 };
 
 QTEST_GUILESS_MAIN(DbLimitedUserTest)

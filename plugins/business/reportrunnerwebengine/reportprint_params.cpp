@@ -315,11 +315,23 @@ QVariantMap ReportPrint::userParamsOfSet(const QString &settingCode)
     const qulonglong code = settingCode.toULongLong(&numeric);
     if (!numeric)
         return QVariantMap{{QStringLiteral("error"), QStringLiteral("error in query")}};
+    // A set is its user's alone: the values of another user's set, asked by
+    // its code, are not read (the set is answered as none).
+    const QueryBindValueList owner{QueryBindValue(QStringLiteral("zvSetting"), QVariant::fromValue(code)),
+                                   QueryBindValue(QStringLiteral("zvUser"), currentUser())};
+    const QueryExecutor::QueryResult own = runSettingsQuery(
+        QStringLiteral("SELECT н.Код AS Код FROM НастройкиОтчетовСистемный н WHERE н.Код = :zvSetting "
+                       "AND н.Пользователь = :zvUser"),
+        owner, {QStringLiteral("Код")});
+    if (!own.result)
+        return QVariantMap{{QStringLiteral("error"), QStringLiteral("error in query")}};
+    if (own.records.isEmpty())
+        return QVariantMap{{QStringLiteral("error"), QStringLiteral("no such setting")}};
     const QueryExecutor::QueryResult result = runSettingsQuery(
         QStringLiteral("SELECT п.Значение AS value, п.ЗначениеКод AS value_code, п.Параметр AS title "
-                       "FROM ОбязательныеПараметры п WHERE п.Ссылка = :zvSetting ORDER BY п.Код"),
-        {QueryBindValue(QStringLiteral("zvSetting"), QVariant::fromValue(code))},
-        {QStringLiteral("value"), QStringLiteral("value_code"), QStringLiteral("title")});
+                       "FROM ОбязательныеПараметры п WHERE п.Ссылка = :zvSetting "
+                       "AND п.Ссылка.Пользователь = :zvUser ORDER BY п.Код"),
+        owner, {QStringLiteral("value"), QStringLiteral("value_code"), QStringLiteral("title")});
     if (!result.result)
         return QVariantMap{{QStringLiteral("error"), QStringLiteral("error in query")}};
     QVariantMap entries;
@@ -371,17 +383,32 @@ QString ReportPrint::saveUserParams(QVariantMap setting, QVariantMap paramsStruc
     const QueryBindValue reportBind(QStringLiteral("zvReport"), report);
     const QueryBindValue userBind(QStringLiteral("zvUser"), user);
 
+    // The set is replaced whole or not at all: the removal of the earlier
+    // set of that name, the default marks taken from the others, the new
+    // set and its values go in one transaction (one the caller runs already
+    // takes them), and a refused step rolls back the ones before it, so the
+    // earlier set and its mark stay.
+    const QString connection = DBUtils::defaultConnectionName;
+    const bool ownTransaction = dbUtils && !dbUtils->isHaveTransaction(connection);
+    if (ownTransaction && !dbUtils->startTransaction(connection))
+        return QStringLiteral("Ошибка в запросе сохранения параметров настройки - не удалось начать транзакцию");
+    const auto refused = [&](const QString &answer) {
+        if (ownTransaction && dbUtils->isHaveTransaction(connection))
+            dbUtils->rollbackTransaction(connection);
+        return answer;
+    };
+
     if (!runSettingsQuery(QStringLiteral("DELETE FROM НастройкиОтчетовСистемный WHERE Наименование = :zvName "
                                          "AND Отчет = :zvReport AND Пользователь = :zvUser"),
                           {nameBind, reportBind, userBind})
              .result)
-        return missing;
+        return refused(missing);
     if (isDefault == QLatin1String("true")
         && !runSettingsQuery(QStringLiteral("UPDATE НастройкиОтчетовСистемный SET ЗагружатьПоУмолчанию = 'false' "
                                             "WHERE Отчет = :zvReport AND Пользователь = :zvUser"),
                              {reportBind, userBind})
                 .result)
-        return missing;
+        return refused(missing);
 
     // The code of the row this insert wrote: another save of the same name
     // at the same moment writes a row of its own (the newest row of that
@@ -400,8 +427,8 @@ QString ReportPrint::saveUserParams(QVariantMap setting, QVariantMap paramsStruc
     // Without the set's record its values would belong to no set: the save
     // stops and says so.
     if (!inserted.result || code.isEmpty())
-        return QStringLiteral("Ошибка в запросе сохранения параметров настройки - %1 %2 %3")
-            .arg(QStringLiteral("НастройкиОтчетовСистемный"), inserted.errorStr, inserted.errorDetailStr);
+        return refused(QStringLiteral("Ошибка в запросе сохранения параметров настройки - %1 %2 %3")
+                           .arg(QStringLiteral("НастройкиОтчетовСистемный"), inserted.errorStr, inserted.errorDetailStr));
 
     const QString rowInsert = QStringLiteral(
         "INSERT INTO ОбязательныеПараметры (Ссылка, Параметр, Значение, ЗначениеКод) "
@@ -414,14 +441,14 @@ QString ReportPrint::saveUserParams(QVariantMap setting, QVariantMap paramsStruc
                         QueryBindValue(QStringLiteral("zvParameter"), entry.value(QStringLiteral("parameter")).toString()),
                         QueryBindValue(QStringLiteral("zvValue"), entry.value(QStringLiteral("value")).toString()),
                         QueryBindValue(QStringLiteral("zvValueCode"), entry.value(QStringLiteral("value_code")).toString())});
-        if (!row.result) {
-            // A set with part of its values would load as if whole: it goes.
-            runSettingsQuery(QStringLiteral("DELETE FROM НастройкиОтчетовСистемный WHERE Код = :zvSetting"),
-                             {QueryBindValue(QStringLiteral("zvSetting"), QVariant::fromValue(code.toULongLong()))});
-            return QStringLiteral("Ошибка в запросе сохранения параметров настройки - %1 %2 %3")
-                .arg(rowInsert, row.errorStr, row.errorDetailStr);
-        }
+        // A set with part of its values would load as if whole: nothing of
+        // this save stays.
+        if (!row.result)
+            return refused(QStringLiteral("Ошибка в запросе сохранения параметров настройки - %1 %2 %3")
+                               .arg(rowInsert, row.errorStr, row.errorDetailStr));
     }
+    if (ownTransaction && !dbUtils->commitTransaction(connection))
+        return refused(QStringLiteral("Ошибка в запросе сохранения параметров настройки - не удалось завершить транзакцию"));
     return QStringLiteral("ok");
 }
 

@@ -18,6 +18,35 @@ QString doubledQuotes(QString text)
     return text.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 
+// A value written into a LIKE pattern matches itself: its "\\", "%" and "_"
+// escaped with the pattern's default escape character.
+QString likeEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    return out;
+}
+
+// Whether the literal whose opening quote stands at quote is the pattern of
+// a LIKE or ILIKE (NOT LIKE too): the word before it, past blanks.
+bool likePatternAt(const QString &text, int quote)
+{
+    int end = quote;
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    int begin = end;
+    while (begin > 0 && identifierChar(text.at(begin - 1)))
+        --begin;
+    const QStringRef word = text.midRef(begin, end - begin);
+    return word.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0
+           || word.compare(QLatin1String("ILIKE"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QString substituteParameter(const QString &text, const QString &name, const QList<ParameterForm> &forms,
@@ -27,11 +56,16 @@ QString substituteParameter(const QString &text, const QString &name, const QLis
     QString out;
     out.reserve(text.size());
     bool inLiteral = false;
+    // The literal open now is a LIKE pattern (a doubled quote inside it
+    // keeps the literal's own answer).
+    bool likePattern = false;
     int i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\'')) {
             inLiteral = !inLiteral;
+            if (inLiteral && !(i > 0 && text.at(i - 1) == QLatin1Char('\'')))
+                likePattern = likePatternAt(text, i);
             out.append(c);
             ++i;
             continue;
@@ -93,7 +127,7 @@ QString substituteParameter(const QString &text, const QString &name, const QLis
         } else if (inLiteral && !wholeLiteral) {
             QStringList parts;
             for (const QVariant &value : values)
-                parts.append(doubledQuotes(value.toString()));
+                parts.append(doubledQuotes(likePattern ? likeEscaped(value.toString()) : value.toString()));
             out.append(parts.join(QStringLiteral(", ")));
         } else {
             QStringList names;

@@ -36,8 +36,9 @@ struct ParameterForm
 // placeholder counts only whole: "#Дата" is not found inside "#ДатаКонца".
 // Written as a literal of its own ('#Имя') it is bound, the quotes going
 // with it; inside a longer literal ('%#Имя%') it is the value with its
-// quotes doubled (a list's values joined by ", "); outside any literal it is
-// bound. A form of kind Number is written in as it is wherever it stands.
+// quotes doubled (a list's values joined by ", "), and when that literal is
+// the pattern of a LIKE or ILIKE with its "\\", "%" and "_" escaped, so that
+// the value matches itself; outside any literal it is bound. A form of kind Number is written in as it is wherever it stands.
 // The bind values made are appended to binds, named bindPrefix and the next
 // number of counter. A suffix the parameter does not fill (".Код" of a
 // plain text) stays after the value, as text.

@@ -1488,12 +1488,14 @@ SELECT 2, a.id, 'СправкаОбОстатках', true FROM s_service.access
 -- record locks too, and of the user log his own rows: both only the
 -- platform writes, no right to write them is given; the log's rows of other
 -- users name records he may not read); keeps his own option values, table
--- settings, saved filters and settings (a filter on the user keeps them
--- private) and his own uploads (he reads every upload, the print templates
--- among them, and changes or removes only those he uploaded: the platform's
--- are the administrator's). He reads the system option values (the row of
--- no user) and every option row, and writes only his own: the system
--- values are the administrator's.
+-- settings, saved filters and settings: a filter on the user keeps them
+-- private, for reading as for writing (another user's table settings carry
+-- the column filters that user filtered his lists by). Of the option values
+-- he reads his own row and the row of no user (the system values, which he
+-- does not write: they are the administrator's); the platform reads the
+-- values it applies itself. He reads every upload (the print templates and
+-- the documents the records he reads link to among them) and changes or
+-- removes only those he uploaded: the platform's are the administrator's.
 INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
     (2, 'ВЫБРАТЬ н.УУИД ИЗ НастройкиПользователей н ГДЕ н.Пользователь = #currentUserId', 'Свои настройки'),
     (3, 'ВЫБРАТЬ ф.УУИД ИЗ ПользовательскиеФильтры ф ГДЕ ф.Пользователь = #currentUserId', 'Свои фильтры'),
@@ -1501,11 +1503,12 @@ INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
     (8, 'ВЫБРАТЬ з.УУИД ИЗ ЗначенияПараметровОкружения з ГДЕ з.Пользователь = #currentUserId',
      'Свои значения параметров'),
     (9, 'ВЫБРАТЬ з.УУИД ИЗ ЗагрузкиСистемный з ГДЕ з.ЗагруженоПользователем = #currentUserId', 'Свои загрузки'),
-    (10, 'ВЫБРАТЬ ж.УУИД ИЗ ЖурналДействийПользователей ж ГДЕ ж.Пользователь = #currentUserId', 'Свой журнал');
+    (10, 'ВЫБРАТЬ ж.УУИД ИЗ ЖурналДействийПользователей ж ГДЕ ж.Пользователь = #currentUserId', 'Свой журнал'),
+    (11, 'ВЫБРАТЬ з.УУИД ИЗ ЗначенияПараметровОкружения з ГДЕ з.Пользователь = #currentUserId '
+         'ИЛИ з.Пользователь ЕСТЬ NULL', 'Свои и системные значения параметров');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
-SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT'
-                       OR e.entity NOT IN ('reg_table_settings', 'reg_environment_values', 'dict_uploads')
-                     THEN e.filter END, e.entity, true
+SELECT 2, a.id, CASE WHEN a.abbreviation = 'SELECT' AND e.entity = 'reg_environment_values' THEN 11
+                     WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'dict_uploads' THEN e.filter END, e.entity, true
   FROM s_service.access_actions a
   JOIN (VALUES ('reg_environment_values', 'SELECT,INSERT,UPDATE', 8::bigint),
                ('reg_feature_values', 'SELECT', NULL),
@@ -1569,7 +1572,8 @@ INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, e.entity, true
   FROM s_service.access_actions a
   CROSS JOIN (VALUES ('dict_events'), ('dict_notifications')) e(entity)
- WHERE a.abbreviation IN ('SELECT', 'INSERT');
+ WHERE a.abbreviation IN ('SELECT', 'INSERT')
+   AND NOT (e.entity = 'dict_notifications' AND a.abbreviation = 'SELECT');
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, e.entity, true
   FROM s_service.access_actions a
@@ -1578,15 +1582,17 @@ SELECT 2, a.id, e.entity, true
  WHERE a.abbreviation = 'SELECT';
 
 -- GUI helper: the storekeeper reads the print-form configuration, keeps his
--- own favourites, and marks his own notifications read.
+-- own favourites, and reads and marks read his own notifications (he adds
+-- notifications for others with the business logic above, and reads none
+-- of theirs).
 INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
     (5, 'ВЫБРАТЬ изб.УУИД ИЗ Избранное изб ГДЕ изб.Пользователь = #currentUserId', 'Своё избранное'),
     (6, 'ВЫБРАТЬ у.УУИД ИЗ Уведомления у ГДЕ у.Получатель = #currentUserId', 'Свои уведомления');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
-SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity = 'dict_favorites' THEN e.filter END, e.entity, true
+SELECT 2, a.id, e.filter, e.entity, true
   FROM s_service.access_actions a
   JOIN (VALUES ('dict_favorites', 'SELECT,INSERT,UPDATE,DELETE', 5::bigint),
-               ('dict_notifications', 'UPDATE', 6),
+               ('dict_notifications', 'SELECT,UPDATE', 6),
                ('dict_reports', 'SELECT', NULL),
                ('dict_template_types', 'SELECT', NULL),
                ('dict_print_templates', 'SELECT', NULL),
@@ -1983,14 +1989,21 @@ SELECT 2, a.id, e.entity, true FROM s_service.access_actions a,
  WHERE a.abbreviation = 'SELECT';
 -- ---- end of template executors: rows ----
 -- The storekeeper runs the reports: he reads their queries and parameters
--- and keeps parameter sets of his own (the executor limits every change of
--- a set to the current user's).
+-- and keeps parameter sets of his own: a filter on the set's user (the
+-- user's id as text) limits what he reads, writes and removes of the sets
+-- and of their values to his own, and the executor asks the same of every
+-- set it reads or changes.
+INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
+    (6702, 'ВЫБРАТЬ н.УУИД ИЗ НастройкиОтчетовСистемный н ГДЕ н.Пользователь = ''#currentUserId''',
+     'Свои настройки отчетов'),
+    (6703, 'ВЫБРАТЬ п.УУИД ИЗ ОбязательныеПараметры п ГДЕ п.Ссылка.Пользователь = ''#currentUserId''',
+     'Значения своих настроек отчетов');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
-SELECT 2, a.id, NULL, e.entity, true
+SELECT 2, a.id, e.filter, e.entity, true
   FROM s_service.access_actions a
-  JOIN (VALUES ('dict_report_queries', 'SELECT'), ('part_report_query_params', 'SELECT'),
-               ('dict_report_settings', 'SELECT,INSERT,UPDATE,DELETE'),
-               ('part_report_setting_params', 'SELECT,INSERT,UPDATE,DELETE')) e(entity, actions)
+  JOIN (VALUES ('dict_report_queries', 'SELECT', NULL::bigint), ('part_report_query_params', 'SELECT', NULL),
+               ('dict_report_settings', 'SELECT,INSERT,UPDATE,DELETE', 6702),
+               ('part_report_setting_params', 'SELECT,INSERT,UPDATE,DELETE', 6703)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 -- ---- Report designer: the demo reports' type and usage ---------------------------
 -- The demo's reports are system reports; the storekeeper may view the stock
