@@ -281,6 +281,42 @@ private slots:
         }
     }
 
+    // The demo's employers: the INN the demo keeps as "ИНН" reaches every
+    // author of an employer, where every INN_AVT was "0"; the details the
+    // demo's organisations do not have (full name, KPP, OGRN, address,
+    // phone) leave their columns empty and are told in the message, where
+    // the export said nothing but success.
+    void employersFieldsReachTheAuthorsOrAreTold()
+    {
+        QJsonArray tables = defaultTables();
+        QJsonObject authors = tables.at(2).toObject();
+        authors.insert("fields", "ROWID N(10,0); FIO C(60); PATENT C(20); VIDOB_CODE N(2,0); NRD C(80); SHORT_NAME C(40); "
+                                 "INN_AVT C(12); KPP_AVT C(9); OGRN_AVT C(15); URI_ADR C(80); TEL_ORG C(20); DR C(10)");
+        tables.replace(2, authors);
+        QVERIFY(makeRegistry(tables));
+        Messages messages;
+        exportKovar(1);
+        QVERIFY2(messages.boxes.size() == 2, qPrintable(messages.all()));
+        QCOMPARE(messages.boxes.at(1).type, 2);
+        QCOMPARE(messages.boxes.at(1).text, u("Передача в КОВАР завершена"));
+        QCOMPARE(messages.boxes.at(1).informativeText,
+                 u("Запись в файл КОВАР добавлена. В справочнике «Организации» нет полей «ПолноеНаименование», «Кпп», "
+                   "«Огрн», «ЮридическийАдресОрганизации», «Телефон»: эти сведения о работодателях авторов не "
+                   "переданы."));
+        const QJsonArray rows = dump(QStringLiteral("Authors.DBF"));
+        QCOMPARE(rows.size(), 3);
+        const QStringList inns{psql(QStringLiteral("SELECT inn FROM s_content.dict_organizations WHERE id = 1")),
+                               QStringLiteral("0"), psql(QStringLiteral("SELECT inn FROM s_content.dict_organizations "
+                                                                        "WHERE id = 1"))};
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject row = rows.at(i).toObject();
+            QCOMPARE(row.value("INN_AVT").toString(), inns.at(i));
+            for (const char *column : {"NRD", "KPP_AVT", "OGRN_AVT", "URI_ADR", "TEL_ORG"})
+                QCOMPARE(row.value(column).toString(), QString());
+        }
+        QCOMPARE(rows.at(0).toObject().value("SHORT_NAME").toString(), u("ООО «Ромашка»"));
+    }
+
     // A Visual FoxPro registry keeps ROWID as a binary integer and the date
     // stamp as a date and time: the export reads the last ROWID and writes
     // the new ones and the change time in those forms.

@@ -316,6 +316,55 @@ private slots:
         }
     }
 
+    // An employer's field is read under the same name in another letter
+    // case ("ИНН"); one the organisations lack leaves its column empty (the
+    // INN not "0") and is named in the outcome, only where the registry has
+    // its column; an author without an employer keeps "0".
+    void missingEmployerFieldsAreTold_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("inn");
+        QTest::addColumn<QString>("kpp");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("all of them") << QStringList{u("Наименование"), u("ПолноеНаименование"), u("Инн"), u("Кпп")}
+                                     << QStringLiteral("7701000005") << QStringLiteral("770501001") << QString();
+        QTest::newRow("the INN in capitals") << QStringList{u("Наименование"), u("ПолноеНаименование"), u("ИНН"), u("Кпп")}
+                                             << QStringLiteral("7701000005") << QStringLiteral("770501001") << QString();
+        QTest::newRow("no INN, no KPP") << QStringList{u("Наименование"), u("ПолноеНаименование")} << QString() << QString()
+                                        << u("В справочнике «Организации» нет полей «Инн», «Кпп»: эти сведения о "
+                                             "работодателях авторов не переданы");
+    }
+    void missingEmployerFieldsAreTold()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, inn);
+        QFETCH(QString, kpp);
+        QFETCH(QString, note);
+        QVERIFY(makeRegistry(QStringLiteral("cp1251"), QJsonArray(),
+                             {QStringLiteral("FORMA1.DBF"), QStringLiteral("OIS.DBF"), QStringLiteral("Authors.DBF")},
+                             QString::fromLatin1(forma1Fields), QString::fromLatin1(oisFields),
+                             QString::fromLatin1(authorsFields) + QStringLiteral("; KPP_AVT C(9)")));
+        MemorySource source = threeResults();
+        SourceRow organisation;
+        const QHash<QString, QString> values{{u("Наименование"), u("Ромашка")},
+                                             {u("ПолноеНаименование"), u("Общество «Ромашка»")},
+                                             {u("Инн"), QStringLiteral("7701000005")},
+                                             {u("ИНН"), QStringLiteral("7701000005")},
+                                             {u("Кпп"), QStringLiteral("770501001")}};
+        for (const QString &field : fields)
+            organisation.set(field, values.value(field));
+        source.organisations.insert(5, organisation);
+        const Outcome outcome = Exporter(source, forma1()).exportRecord(11);
+        QCOMPARE(int(outcome.result), int(Outcome::Written));
+        QCOMPARE(outcome.note, note);
+        const QJsonArray authorRows = dump(QStringLiteral("Authors.DBF"));
+        QCOMPARE(authorRows.size(), 3);
+        QCOMPARE(authorRows.at(0).toObject().value("INN_AVT").toString(), inn);
+        QCOMPARE(authorRows.at(0).toObject().value("KPP_AVT").toString(), kpp);
+        QCOMPARE(authorRows.at(0).toObject().value("SHORT_NAME").toString(), u("Ромашка"));
+        QCOMPARE(authorRows.at(1).toObject().value("INN_AVT").toString(), QStringLiteral("0"));
+    }
+
     // The memo texts are in the code page the table declares (python3-dbf
     // reads them back through it); a table without one gets windows-1251,
     // the registry's own, never the locale's UTF-8.

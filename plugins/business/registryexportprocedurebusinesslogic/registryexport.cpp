@@ -549,7 +549,17 @@ bool Exporter::fillForma1(Tables &tables, QDbf::QDbfRecord &record, const Source
     return true;
 }
 
-bool Exporter::writeObjects(Tables &tables, quint64 id, int rowId, QString *reason)
+QString SourceRow::fieldName(const QString &name) const
+{
+    if (fields.contains(name))
+        return name;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.key();
+    return QString();
+}
+
+bool Exporter::writeObjects(Tables &tables, quint64 id, int rowId, QString *reason, QStringList *missingEmployerFields)
 {
     QList<SourceRow> objects;
     if (!source.objectRows(id, &objects))
@@ -606,17 +616,38 @@ bool Exporter::writeObjects(Tables &tables, quint64 id, int rowId, QString *reas
                 continue;
             SourceRow employer;
             const bool hasEmployer = source.organisation(author.value(u("ОрганизацияРаботодатель")), &employer);
+            // An employer's field is read under its name, or under the
+            // same name in another letter case ("ИНН"); one the
+            // organisations lack leaves its column empty (not "0" for the
+            // INN) and is told, where its column is in the registry.
+            const QDbf::QDbfRecord columns = tables.authors.getEmptyRecord();
+            const auto employerField = [&](const char *column, const char *fieldName, bool shown) {
+                if (!hasEmployer)
+                    return QString();
+                const QString name = employer.fieldName(u(fieldName));
+                if (name.isEmpty()) {
+                    if (columns.indexOf(QLatin1String(column)) >= 0 && !missingEmployerFields->contains(u(fieldName)))
+                        *missingEmployerFields << u(fieldName);
+                    return QString();
+                }
+                return shown ? employer.view(name) : employer.text(name);
+            };
+            QString inn = QStringLiteral("0");
+            if (hasEmployer) {
+                const QString innField = employer.fieldName(u("Инн"));
+                inn = innField.isEmpty() ? employerField("INN_AVT", "Инн", false)
+                                         : QString::number(toNumber(employer.value(innField)));
+            }
             const QHash<QString, QString> values{
                 {QStringLiteral("FIO"), author.view(u("ФамилияИмяОтчество"))},
                 {QStringLiteral("PATENT"), patent},
-                {QStringLiteral("NRD"), hasEmployer ? employer.text(u("ПолноеНаименование")) : QString()},
-                {QStringLiteral("SHORT_NAME"), hasEmployer ? employer.text(u("Наименование")) : QString()},
-                {QStringLiteral("INN_AVT"),
-                 QString::number(hasEmployer ? toNumber(employer.value(u("Инн"))) : 0)},
-                {QStringLiteral("KPP_AVT"), hasEmployer ? employer.text(u("Кпп")) : QString()},
-                {QStringLiteral("OGRN_AVT"), hasEmployer ? employer.view(u("Огрн")) : QString()},
-                {QStringLiteral("URI_ADR"), hasEmployer ? employer.view(u("ЮридическийАдресОрганизации")) : QString()},
-                {QStringLiteral("TEL_ORG"), hasEmployer ? employer.view(u("Телефон")) : QString()},
+                {QStringLiteral("NRD"), employerField("NRD", "ПолноеНаименование", false)},
+                {QStringLiteral("SHORT_NAME"), employerField("SHORT_NAME", "Наименование", false)},
+                {QStringLiteral("INN_AVT"), inn},
+                {QStringLiteral("KPP_AVT"), employerField("KPP_AVT", "Кпп", false)},
+                {QStringLiteral("OGRN_AVT"), employerField("OGRN_AVT", "Огрн", true)},
+                {QStringLiteral("URI_ADR"), employerField("URI_ADR", "ЮридическийАдресОрганизации", true)},
+                {QStringLiteral("TEL_ORG"), employerField("TEL_ORG", "Телефон", true)},
                 {QStringLiteral("DR"), author.view(u("ДатаРождения"))},
                 {QStringLiteral("GPDN"), author.view(u("НомерДокументаГпд"))},
                 {QStringLiteral("GPDD"), author.view(u("ДатаДокументаГпд"))},
@@ -776,8 +807,9 @@ Outcome Exporter::exportRecord(quint64 id)
     const int rowId = largestRowId + 1;
     QDbf::QDbfRecord record = tables.forma1.getEmptyRecord();
     QString reason;
+    QStringList missingEmployerFields;
     const bool written = fillForma1(tables, record, row, id, rowId, &reason) && append(tables.forma1, record, &reason)
-                         && writeObjects(tables, id, rowId, &reason);
+                         && writeObjects(tables, id, rowId, &reason, &missingEmployerFields);
     if (written) {
         // The new record as the next export's scan would read it.
         const int nameIndex = record.indexOf(QStringLiteral("NCA"));
@@ -803,6 +835,9 @@ Outcome Exporter::exportRecord(quint64 id)
     }
     outcome.result = Outcome::Written;
     outcome.rowId = rowId;
+    if (!missingEmployerFields.isEmpty())
+        outcome.note = u("В справочнике «Организации» нет полей %1: эти сведения о работодателях авторов не переданы")
+                           .arg(u("«") + missingEmployerFields.join(u("», «")) + u("»"));
     return outcome;
 }
 

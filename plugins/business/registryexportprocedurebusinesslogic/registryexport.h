@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -37,6 +38,9 @@ struct SourceRow
 {
     QHash<QString, SourceField> fields;
 
+    // The name of the row's field called name, or of one whose name differs
+    // from it only in letter case ("ИНН" for "Инн"); empty when it has none.
+    QString fieldName(const QString &name) const;
     QVariant value(const QString &name) const { return fields.value(name).value; }
     QString view(const QString &name) const { return fields.value(name).view; }
     // The stored value as text.
@@ -100,6 +104,10 @@ struct Outcome
     QString name;     // the result's name, once the row has been read
     QString reason;   // for Failed: what went wrong, for the user
     int rowId = 0;    // for Written: the ROWID given
+    // For Written: what the registry got less than it asks, for the user
+    // (the employer's fields the organisations lack, their columns left
+    // empty); empty when nothing is missing.
+    QString note;
     int registrySize = 0;
 };
 
@@ -126,7 +134,7 @@ private:
     struct Tables;
     bool fillForma1(Tables &tables, QDbf::QDbfRecord &record, const SourceRow &row, quint64 id, int rowId,
                     QString *reason);
-    bool writeObjects(Tables &tables, quint64 id, int rowId, QString *reason);
+    bool writeObjects(Tables &tables, quint64 id, int rowId, QString *reason, QStringList *missingEmployerFields);
 
     Source &source;
     QString forma1Path;

@@ -175,7 +175,8 @@ void ExportKovarProcedureBusinessLogic::executeOperation(const QString &operatio
         const DBSerial id = element.toULongLong();
         QString name;
         if (exportToKovar(id, name, false)) {
-            report << u("(%1) - Запись успешно добавлена в файл КОВАР").arg(name);
+            report << (lastNote.isEmpty() ? u("(%1) - Запись успешно добавлена в файл КОВАР").arg(name)
+                                          : u("(%1) - Запись добавлена в файл КОВАР. %2.").arg(name, lastNote));
             continue;
         }
         if (lastFailure == Failure::Registry)
@@ -206,6 +207,7 @@ bool ExportKovarProcedureBusinessLogic::exportToKovar(DBSerial currentObjectId, 
 {
     lastFailure = Failure::None;
     lastFailureText.clear();
+    lastNote.clear();
     DictionarySource source;
     QString path;
     QTextCodec *codec = nullptr;
@@ -253,9 +255,14 @@ bool ExportKovarProcedureBusinessLogic::exportToKovar(DBSerial currentObjectId, 
     using zvregistry::Outcome;
     switch (outcome.result) {
     case Outcome::Written:
-        if (showMessages && systemUtils)
+        lastNote = outcome.note;
+        if (showMessages && systemUtils && outcome.note.isEmpty())
             systemUtils->showInformationMessage(u("Передача в КОВАР завершена"),
                                                 u("Запись в файл КОВАР добавлена успешно"), QString(), QString(), 0);
+        else if (showMessages && systemUtils)
+            systemUtils->showWarningMessage(u("Передача в КОВАР завершена"),
+                                            u("Запись в файл КОВАР добавлена. %1.").arg(outcome.note), QString(),
+                                            QString(), 0);
         return true;
     case Outcome::Declined:
         return true;

@@ -34,6 +34,8 @@ private:
     enum class Failure { None, Duplicate, Registry, Other };
     Failure lastFailure = Failure::None;
     QString lastFailureText;
+    // What the last written record went without (Outcome::note).
+    QString lastNote;
 };
 
 class ExportKovarProcedureBusinessLogicCreator : public BaseBusinessLogicCreator
