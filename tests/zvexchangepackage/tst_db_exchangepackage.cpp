@@ -12,6 +12,7 @@
 #include "basebusinesslogiccreator.h"
 #include "exchangedata.h"
 #include "fieldedits/fieldeditcreator.h"
+#include "fieldedits/fieldmultilineedit.h"
 #include "exchangepackage.h"
 #include "exportrun.h"
 #include "fulldisk.h"
@@ -46,6 +47,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QDomDocument>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QInputDialog>
 #include <QPluginLoader>
 #include <QPointer>
@@ -937,6 +940,86 @@ private slots:
         QVERIFY(m_db.runSql(u("DELETE FROM s_content.dict_organizations WHERE inn IN ('11', '12', '13')")));
         QVERIFY2(names == (QStringList{QStringLiteral("D'Arcy"), QStringLiteral("Darcy")}),
                  qPrintable(names.join('|') + "\n" + query));
+    }
+
+    // A value with a comma inside it, chosen in the value dialog of an "IN"
+    // row, stays one value of the list: the export selects "Ромашка,
+    // филиал" (the list was kept as "(a,b)" and split at every comma, so
+    // the export looked for "Ромашка" and "филиал"); the row shows the list
+    // and gives the same values to the dialog again.
+    void aCommaInsideAListValueIsKept()
+    {
+        FieldEditCreator::loadImportantInternalFieldEditCreators();
+        FieldEditCreator::loadInternalFieldEditCreators();
+        QVERIFY(m_db.runSql(u("INSERT INTO s_content.dict_organizations (name, inn) VALUES "
+                              "('Ромашка, филиал', '21'), ('Ромашка', '22'), ('филиал', '23'), ('Darcy', '24')")));
+        const ObjectHelper::ObjectInfo organisations = objectHelper->getObjectByAlias(
+            u("Организации"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        const DBTablePointer table = objectTranslator->getDBTable(u("Организации"));
+        QVERIFY(organisations.objectId != 0 && table);
+        WheresTreeWidget tree;
+        tree.setColumnCount(4);
+        QTreeWidgetItem *row = tree.addCondition(u("Организации"), QString(), QStringLiteral("="), QString(), FieldInfo(),
+                                                 {organisations});
+        row->setText(1, u("Наименование"));
+        row->setText(2, QStringLiteral("IN"));
+        // The dialog, twice: the first time the values are chosen, the
+        // second time it is confirmed with what it was given.
+        QStringList given;
+        const auto chooseIn = [&given](const QStringList &values) {
+            QTimer::singleShot(0, [&given, values]() {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                if (auto *edit = dialog->findChild<FieldMultiLineEdit *>()) {
+                    given.clear();
+                    for (const FieldMultiLineEdit::FieldEditFrame &frame : edit->rows())
+                        if (frame.fieldEdit)
+                            given << frame.fieldEdit->getValue().toString();
+                    if (!values.isEmpty()) {
+                        FieldInfo field = edit->getField();
+                        field.currentValue = QString::fromUtf8(
+                            QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
+                        edit->setField(field);
+                    }
+                }
+                dialog->accept();
+            });
+        };
+        chooseIn({u("Ромашка, филиал"), QStringLiteral("Darcy")});
+        QVERIFY(QMetaObject::invokeMethod(&tree, "onItemActivated", Qt::DirectConnection, Q_ARG(QTreeWidgetItem *, row),
+                                          Q_ARG(int, 3)));
+        chooseIn({});
+        QVERIFY(QMetaObject::invokeMethod(&tree, "onItemActivated", Qt::DirectConnection, Q_ARG(QTreeWidgetItem *, row),
+                                          Q_ARG(int, 3)));
+        QString error;
+        const QString query = SelectionQuery::selectQuery(table->getTypeNameFull(), u("Организации"), table->getListFields(),
+                                                          tree.conditionsOf(u("Организации")), &error);
+        QStringList names;
+        if (!query.isEmpty()) {
+            const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+                query, QueryExecutor::QueryParams(4), false, QueryBindValueList(), QueryBindValueList(), true);
+            const QStringList inserted{u("Ромашка, филиал"), u("Ромашка"), u("филиал"), QStringLiteral("Darcy")};
+            for (const QVariant &record : result.mapRecords()) {
+                for (const QVariant &cell : record.toMap()) {
+                    const QString value = cell.type() == QVariant::Map ? cell.toMap().value(QStringLiteral("vl")).toString()
+                                                                       : cell.toString();
+                    if (inserted.contains(value)) {
+                        names << value;
+                        break;
+                    }
+                }
+            }
+        }
+        names.sort();
+        QVERIFY(m_db.runSql(u("DELETE FROM s_content.dict_organizations WHERE inn IN ('21', '22', '23', '24')")));
+        QVERIFY2(!query.isEmpty(), qPrintable(error));
+        QCOMPARE(given, (QStringList{u("Ромашка, филиал"), QStringLiteral("Darcy")}));
+        QCOMPARE(names, (QStringList{QStringLiteral("Darcy"), u("Ромашка, филиал")}));
+        // Back to "=", the first value whole.
+        row->setText(2, QStringLiteral("="));
+        QCOMPARE(WheresTreeWidget::getConditionValue(row), u("Ромашка, филиал"));
     }
 
     // A row added with "+" and left empty is no value of the list: a text

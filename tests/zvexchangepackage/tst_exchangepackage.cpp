@@ -725,6 +725,26 @@ private slots:
         QCOMPARE(error.isEmpty(), !expected.isEmpty());
     }
 
+    // An "IN" list kept as its elements: each one literal, a comma inside
+    // one kept; without elements the list form is read as before.
+    void inElementsKeepTheirCommas()
+    {
+        const QStringList fields{QStringLiteral("Наименование")};
+        QString error;
+        SelectionQuery::Condition condition{QStringLiteral("Наименование"), QStringLiteral("IN"),
+                                            QStringLiteral("(Ромашка, филиал,O'B)")};
+        QCOMPARE(SelectionQuery::conditionText(condition, fields, &error),
+                 QStringLiteral("ttable.Наименование IN ('Ромашка','филиал','O''B')"));
+        condition.elements = QStringList{QStringLiteral("Ромашка, филиал"), QStringLiteral("O'B")};
+        condition.hasElements = true;
+        QCOMPARE(SelectionQuery::conditionText(condition, fields, &error),
+                 QStringLiteral("ttable.Наименование IN ('Ромашка, филиал','O''B')"));
+        condition.elements.clear();
+        QCOMPARE(SelectionQuery::conditionText(condition, fields, &error), QString());
+        QCOMPARE(error, QStringLiteral("Список значений условия IN пуст."));
+        QCOMPARE(SelectionQuery::listForm({QStringLiteral("a, b"), QStringLiteral("c")}), QStringLiteral("(a, b,c)"));
+    }
+
     // The header of an exchange file as the import window shows it: the
     // keys in their order (Latin before Cyrillic), the hash line of "hash2"
     // with its line break and no "no hash" line, "ОКПО" and "Период" shown

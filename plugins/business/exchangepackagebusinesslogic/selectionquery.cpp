@@ -33,6 +33,11 @@ QStringList listElements(const QString &valueForQuery)
     return elements;
 }
 
+QString listForm(const QStringList &elements)
+{
+    return QLatin1Char('(') + elements.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
 QString conditionText(const Condition &condition, const QStringList &fields, QString *error)
 {
     auto refuse = [&](const QString &text) {
@@ -56,7 +61,7 @@ QString conditionText(const Condition &condition, const QStringList &fields, QSt
     }
     if (comparison == QLatin1String("IN")) {
         QStringList quoted;
-        for (const QString &element : listElements(condition.value))
+        for (const QString &element : condition.hasElements ? condition.elements : listElements(condition.value))
             quoted << literal(element);
         if (quoted.isEmpty())
             return refuse(QStringLiteral("Список значений условия IN пуст."));

@@ -18,6 +18,10 @@ struct Condition
     QString field;
     QString comparison;
     QString value; // the value in query form: a text, or "(a,b)" for "IN"
+    // The values of an "IN" list as chosen, each whole (a comma inside one
+    // kept); without them the list is read from value's list form.
+    QStringList elements = QStringList();
+    bool hasElements = false;
 };
 
 // The comparisons offered, in order.
@@ -27,8 +31,13 @@ QStringList comparisons();
 QString literal(const QString &text);
 
 // The elements of a list in query form "(a,b,c)"; a text that does not
-// start with "(" is its own single element, "()" has none.
+// start with "(" is its own single element, "()" has none. The form cannot
+// tell a comma inside a value: a list chosen in the value dialog is kept as
+// its elements besides (Condition::elements).
 QStringList listElements(const QString &valueForQuery);
+
+// The list form "(a,b,c)" of elements, as the row shows it.
+QString listForm(const QStringList &elements);
 
 // One condition on "ttable", or an empty text with the reason in error when
 // the field is not among fields, the comparison is not offered or the value

@@ -73,8 +73,25 @@ QString WheresTreeWidget::getConditionValue(QTreeWidgetItem *item)
 
 void WheresTreeWidget::setConditionValue(QTreeWidgetItem *item, const QString &valueForQuery, const QString &text)
 {
+    item->setData(ValueColumn, ConditionElementsRole, QVariant());
     item->setData(ValueColumn, ConditionValueRole, valueForQuery);
     item->setText(ValueColumn, text);
+}
+
+void WheresTreeWidget::setConditionElements(QTreeWidgetItem *item, const QStringList &elements)
+{
+    const QString list = SelectionQuery::listForm(elements);
+    item->setData(ValueColumn, ConditionValueRole, list);
+    item->setText(ValueColumn, list);
+    item->setData(ValueColumn, ConditionElementsRole, elements);
+}
+
+QStringList WheresTreeWidget::getConditionElements(QTreeWidgetItem *item)
+{
+    if (!item)
+        return QStringList();
+    const QVariant kept = item->data(ValueColumn, ConditionElementsRole);
+    return kept.isValid() ? kept.toStringList() : SelectionQuery::listElements(getConditionValue(item));
 }
 
 QList<SelectionQuery::Condition> WheresTreeWidget::conditionsOf(const QString &objectCaption) const
@@ -84,7 +101,12 @@ QList<SelectionQuery::Condition> WheresTreeWidget::conditionsOf(const QString &o
         QTreeWidgetItem *item = topLevelItem(i);
         if (item->text(ObjectColumn) != objectCaption)
             continue;
-        conditions << SelectionQuery::Condition{item->text(FieldColumn), item->text(ConditionColumn), getConditionValue(item)};
+        SelectionQuery::Condition condition{item->text(FieldColumn), item->text(ConditionColumn), getConditionValue(item)};
+        if (item->data(ValueColumn, ConditionElementsRole).isValid()) {
+            condition.elements = getConditionElements(item);
+            condition.hasElements = true;
+        }
+        conditions << condition;
     }
     return conditions;
 }
@@ -137,10 +159,12 @@ void WheresTreeWidget::onItemChanged(QTreeWidgetItem *item, int column)
         const bool toIn = now == QLatin1String("IN") && before != QLatin1String("IN");
         const bool fromIn = before == QLatin1String("IN") && now != QLatin1String("IN");
         if (toIn) {
+            // The value whole, a comma inside it too, as the list's one
+            // element ("()" for no value).
             const QString value = getConditionValue(item);
-            setConditionValue(item, QStringLiteral("(%1)").arg(value), QStringLiteral("(%1)").arg(value));
+            setConditionElements(item, value.isEmpty() ? QStringList() : QStringList{value});
         } else if (fromIn) {
-            const QStringList elements = SelectionQuery::listElements(getConditionValue(item));
+            const QStringList elements = getConditionElements(item);
             const QString first = elements.isEmpty() ? QString() : elements.first();
             setConditionValue(item, first, first);
         }
@@ -170,7 +194,7 @@ void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
     if (inList) {
         // The rows of the list editor: the elements of the row's list form.
         QJsonArray elements;
-        for (const QString &element : SelectionQuery::listElements(getConditionValue(item)))
+        for (const QString &element : getConditionElements(item))
             elements.append(element);
         field.currentValue = QString::fromUtf8(QJsonDocument(elements).toJson(QJsonDocument::Compact));
         edit->setField(field);
@@ -192,10 +216,11 @@ void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
     if (dialog.exec() == QDialog::Accepted) {
         edit->prepare();
         // The value itself, not a query fragment: the export writes it as a
-        // literal with its quotes doubled. A list is kept in its list form,
-        // "(" and ")" around the elements joined by ",", each element as
-        // the user gave it (the editor's query form quotes them already,
-        // and the export would take the quoted text for one element).
+        // literal with its quotes doubled. A list is kept as its elements,
+        // each as the user gave it (a comma inside one kept: its list form
+        // "(a,b)" is only what the row shows; the editor's query form
+        // quotes them already, and the export would take the quoted text
+        // for one element).
         if (inList) {
             QStringList elements;
             for (const QJsonValue &element : QJsonDocument::fromJson(edit->getValue().toString().toUtf8()).array()) {
@@ -204,8 +229,7 @@ void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
                 if (!text.isEmpty())
                     elements << text;
             }
-            const QString list = QStringLiteral("(%1)").arg(elements.join(QLatin1Char(',')));
-            setConditionValue(item, list, list);
+            setConditionElements(item, elements);
         } else {
             setConditionValue(item, edit->getValue().toString(), edit->getView());
         }

@@ -20,7 +20,7 @@ class WheresTreeWidget : public QTreeWidget
 
 public:
     enum { ObjectIdRole = Qt::UserRole, ObjectPurposeRole = Qt::UserRole + 1, RememberedConditionRole = Qt::UserRole + 2,
-           ConditionValueRole = Qt::UserRole + 3 };
+           ConditionValueRole = Qt::UserRole + 3, ConditionElementsRole = Qt::UserRole + 4 };
     enum Column { ObjectColumn = 0, FieldColumn = 1, ConditionColumn = 2, ValueColumn = 3 };
 
     explicit WheresTreeWidget(QWidget *parent = nullptr);
@@ -33,6 +33,12 @@ public:
     // Sets a row's value as the value dialog does (value in query form and
     // its text).
     static void setConditionValue(QTreeWidgetItem *item, const QString &valueForQuery, const QString &text);
+    // An "IN" row's values, each kept whole (a comma inside one too); the
+    // row shows their list form "(a,b)".
+    static void setConditionElements(QTreeWidgetItem *item, const QStringList &elements);
+    // The row's list values: those set as a list, else the elements of its
+    // value's list form.
+    static QStringList getConditionElements(QTreeWidgetItem *item);
 
     // The conditions of the rows whose object column reads caption.
     QList<SelectionQuery::Condition> conditionsOf(const QString &objectCaption) const;
