@@ -52,6 +52,10 @@ private slots:
         QTest::newRow("strict joins without raising") << u("Цвет товара") << true << u("Цветтовара");
         QTest::newRow("strict drops punctuation") << u("ИНН/КПП (орг.)") << true << u("ИННКППорг");
         QTest::newRow("strict keeps underscore") << u("код_1 a") << true << u("Код_1a");
+        // A sign parts words as a blank: kept, it made an alias no query read.
+        QTest::newRow("signs part words") << u("Цена (руб.)") << false << u("ЦенаРуб");
+        QTest::newRow("a hyphen parts words") << u("Вес-нетто") << false << u("ВесНетто");
+        QTest::newRow("a point parts words") << u("Код ОКПО.2") << false << u("КодОКПО2");
     }
     void aliasesFromNames()
     {
@@ -59,6 +63,32 @@ private slots:
         QFETCH(bool, strict);
         QFETCH(QString, alias);
         QCOMPARE(aliasFromName(name, strict), alias);
+    }
+
+    // A field alias is one name of the query language: a number, a
+    // keyword, a sign or a blank make none.
+    void readableFieldAliases_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("a word") << u("ЦенаРуб") << true;
+        QTest::newRow("leading digits") << u("1Сорт") << true;
+        QTest::newRow("underscore") << u("_код_2") << true;
+        QTest::newRow("a number") << u("12") << false;
+        QTest::newRow("a keyword") << u("Из") << false;
+        QTest::newRow("an English keyword") << u("select") << false;
+        QTest::newRow("brackets") << u("Цена(руб.)") << false;
+        QTest::newRow("a hyphen") << u("Вес-нетто") << false;
+        QTest::newRow("a point") << u("Код.2") << false;
+        QTest::newRow("a blank") << u("Вес нетто") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("too long") << QString(64, QChar(0x0416)) << false;
+    }
+    void readableFieldAliases()
+    {
+        QFETCH(QString, alias);
+        QFETCH(bool, readable);
+        QCOMPARE(isReadableFieldAlias(alias), readable);
     }
 
     // Free columns go out once each, in the order of the positions, and a

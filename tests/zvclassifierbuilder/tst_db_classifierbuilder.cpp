@@ -22,6 +22,7 @@
 #include "objects/objectwidget.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
+#include "queryexecutor.h"
 #include "securityhelper.h"
 #include "translator.h"
 #include "systemutils.h"
@@ -1374,6 +1375,113 @@ private slots:
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
         const QString uuid = one(QStringLiteral("SELECT table_uuid FROM s_content.dict_classifiers WHERE id = 7319"));
         QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table WHERE uuid = '%1'").arg(uuid)), QStringLiteral("1"));
+    }
+
+    // Field aliases generated from names with signs are names the queries
+    // read, each once: "Цена (руб.)", "Вес-нетто" and "Код ОКПО.2" kept
+    // their signs, "Вес нетто" and "Вес-нетто" got one alias, and the
+    // dictionary told created failed every read ("Ошибка разбора
+    // запроса"). A keyword ("Из") gets the reserved names' ending; the
+    // aliases go back to the catalogue.
+    void generatedFieldAliasesAreNamesTheQueriesRead()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(u("INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                               "state, classifier_type) VALUES (7471, 'Товары со знаками', 'Товары', 'ТоварыСоЗнаками', "
+                               "'ПозицииКлассификаторов', 'Не создан', 1); "
+                               "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, "
+                               "required, unique_key, is_view) VALUES (7471, 'Наименование', 'Наименование', "
+                               "'Основные реквизиты', 'На форме и в списке', false, false, true); "
+                               "INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, "
+                               "field_group, required) VALUES "
+                               "(7471, 7471, 'Цена (руб.)', '', 'Целое число', 'На форме и в списке', 'Реквизиты', false), "
+                               "(7472, 7471, 'Вес-нетто', '', 'Строка', 'На форме и в списке', 'Реквизиты', false), "
+                               "(7473, 7471, 'Вес нетто', '', 'Строка', 'На форме и в списке', 'Реквизиты', false), "
+                               "(7474, 7471, 'Код ОКПО.2', '', 'Строка', 'На форме и в списке', 'Реквизиты', false), "
+                               "(7475, 7471, '1 сорт', '', 'Строка', 'На форме и в списке', 'Реквизиты', false), "
+                               "(7476, 7471, 'Из', '', 'Строка', 'На форме и в списке', 'Реквизиты', false)"),
+                             &error),
+                 qPrintable(error));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7471);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        const QStringList aliases{u("ЦенаРуб"), u("ВесНетто"), u("ВесНетто2"), u("КодОКПО2"), u("1Сорт"),
+                                  u("Из_классификатора")};
+        QCOMPARE(one(QStringLiteral("SELECT string_agg(alias, ',' ORDER BY id) FROM s_content.part_classifier_fields "
+                                    "WHERE link = 7471")),
+                 aliases.join(QLatin1Char(',')));
+        QCOMPARE(one(u("SELECT string_agg(f.alias, ',' ORDER BY f.view_order) FROM s_meta.t_table_field f JOIN "
+                       "s_meta.t_table t ON t.id = f.table_id WHERE t.alias = 'ТоварыСоЗнаками' AND f.id > 0 AND "
+                       "f.alias <> ALL (ARRAY['Классификатор', 'Наименование', 'ПризнакАрхивнойЗаписи', "
+                       "'ДатаПрекращенияДействия'])")),
+                 aliases.join(QLatin1Char(',')));
+        QVERIFY(m_db.runSql(u("INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name) "
+                              "VALUES (7471, 7471, '1', 'Гвозди')")));
+        QStringList selected;
+        for (const QString &alias : aliases)
+            selected << u("т.%1 AS %1").arg(alias);
+        const QueryExecutor::QueryResult read = queryExecutor->execQuery(
+            u("SELECT т.Наименование AS Наименование, %1 FROM ТоварыСоЗнаками т").arg(selected.join(QStringLiteral(", "))),
+            QueryExecutor::QueryParams(1, 1), false, QueryBindValueList(), QueryBindValueList(), false, false,
+            DBUtils::defaultConnectionName);
+        QVERIFY2(read.result, qPrintable(read.errorStr));
+        QCOMPARE(read.records.size(), 1);
+    }
+
+    // A field alias the user typed that no query reads, or that another
+    // field has already, refuses the creation before anything is written:
+    // no metabase row, no catalogue alias or service information changed.
+    void aTypedFieldAliasNoQueryReadsIsRefused_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("signs") << u("Цена (руб.)") << u("Вес") << u("не является именем языка запросов");
+        QTest::newRow("a hyphen") << u("Вес-нетто") << u("Вес") << u("не является именем языка запросов");
+        QTest::newRow("a point") << u("Код.2") << u("Вес") << u("не является именем языка запросов");
+        QTest::newRow("a keyword") << u("ИЗ") << u("Вес") << u("не является именем языка запросов");
+        QTest::newRow("a number") << u("12") << u("Вес") << u("не является именем языка запросов");
+        QTest::newRow("twice the same") << u("Вес") << u("Вес") << u("уже есть у другого поля");
+    }
+    void aTypedFieldAliasNoQueryReadsIsRefused()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, refusal);
+        QString error;
+        QVERIFY2(m_db.runSql(u("DELETE FROM s_content.part_classifier_fields WHERE link = 7481; "
+                               "DELETE FROM s_content.part_classifier_base_fields WHERE link = 7481; "
+                               "DELETE FROM s_content.dict_classifiers WHERE id = 7481; "
+                               "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                               "state, classifier_type) VALUES (7481, 'Плохие поля', 'Плохие поля', 'ПлохиеПоля', "
+                               "'ПозицииКлассификаторов', 'Не создан', 1); "
+                               "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, "
+                               "required, unique_key, is_view) VALUES (7481, 'Наименование', 'Наименование', "
+                               "'Основные реквизиты', 'На форме и в списке', false, false, true); "
+                               "INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, "
+                               "field_group, required) VALUES "
+                               "(7481, 7481, 'Первое', $a$%1$a$, 'Строка', 'На форме', 'Реквизиты', false), "
+                               "(7482, 7481, 'Второе', $a$%2$a$, 'Строка', 'На форме', 'Реквизиты', false), "
+                               "(7483, 7481, 'Третье', '', 'Строка', 'На форме', 'Реквизиты', false)")
+                                 .arg(first, second),
+                             &error),
+                 qPrintable(error));
+        const QString digest = digestOfWhatTheBuilderWrites();
+        const QString catalogue = QStringLiteral("SELECT string_agg(alias || '|' || coalesce(system_info, ''), ',' ORDER BY "
+                                                 "id) FROM s_content.part_classifier_fields WHERE link = 7481");
+        const QString before = one(catalogue);
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7481);
+        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+        QVERIFY2(l->errorText().contains(refusal), qPrintable(l->errorText()));
+        QCOMPARE(boxes.errors.size(), 1);
+        QVERIFY(boxes.infos.filter(u("успешно создан")).isEmpty());
+        QCOMPARE(digestOfWhatTheBuilderWrites(), digest);
+        QCOMPARE(one(catalogue), before);
+        QCOMPARE(one(QStringLiteral("SELECT state FROM s_content.dict_classifiers WHERE id = 7481")), u("Не создан"));
     }
 
     // An alias that is no identifier is refused

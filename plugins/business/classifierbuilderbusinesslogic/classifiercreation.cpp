@@ -476,8 +476,60 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
         if (!wanted.isEmpty() && pool.columnTypeName(wanted) == mapFieldTypeName(row.value(QStringLiteral("type")).toString()))
             pool.reserveDescription(wanted);
     }
+    // Every field's alias before anything is written: a name of the query
+    // language and unique in the dictionary. A generated one is made so (a
+    // keyword or a number gets "_классификатора", as a reserved name does,
+    // a second one the same a number); one the user typed that is no such
+    // name, or that another field has already, refuses the creation here,
+    // where the dictionary was made and told created, and no query could
+    // read it ("Ошибка разбора запроса").
+    QStringList plannedAliases;
+    QList<bool> generatedAliases;
+    {
+        QStringList taken;
+        for (const ClassifierFieldInfo &f : qAsConst(info.fields))
+            taken << f.alias;
+        for (const ClassifierFieldInfo &f : qAsConst(info.baseFields))
+            taken << f.alias;
+        for (const QString &reserved : reservedFieldNames())
+            taken << reserved;
+        for (const QVariantMap &row : fieldRows) {
+            const QString name = row.value(QStringLiteral("name")).toString();
+            const QJsonObject systemInfo =
+                QJsonDocument::fromJson(row.value(QStringLiteral("info")).toString().toUtf8()).object();
+            QString alias = row.value(QStringLiteral("alias")).toString();
+            const bool generated = alias.isEmpty();
+            if (generated)
+                alias = aliasFromName(name, !info.tableUuid.isEmpty() && !systemInfo.contains(QStringLiteral("field_status")));
+            if (reservedFieldNames().contains(alias))
+                alias += u("_классификатора");
+            if (generated) {
+                if (alias.isEmpty())
+                    return refuse(u("Для поля <b>%1</b> не получается псевдоним из наименования: задайте "
+                                    "<b>Псевдоним поля</b>.")
+                                      .arg(name.toHtmlEscaped()));
+                if (!isReadableFieldAlias(alias))
+                    alias += u("_классификатора");
+                const QString stem = alias;
+                for (int number = 2; taken.contains(alias); ++number)
+                    alias = stem + QString::number(number);
+            }
+            if (!isReadableFieldAlias(alias))
+                return refuse(u("<b>Псевдоним поля</b> «%1» поля <b>%2</b> не является именем языка запросов: "
+                                "допускаются буквы, цифры и «_», не число и не ключевое слово, не более 63 знаков.")
+                                  .arg(alias.toHtmlEscaped(), name.toHtmlEscaped()));
+            if (taken.contains(alias))
+                return refuse(u("<b>Псевдоним поля</b> «%1» поля <b>%2</b> уже есть у другого поля классификатора.")
+                                  .arg(alias.toHtmlEscaped(), name.toHtmlEscaped()));
+            taken << alias;
+            plannedAliases << alias;
+            generatedAliases << generated;
+        }
+    }
     QStringList collected;
+    int rowNumber = -1;
     for (const QVariantMap &row : fieldRows) {
+        ++rowNumber;
         if (systemUtils)
             systemUtils->refreshWaitDialog(-1, true);
         ClassifierFieldInfo f;
@@ -496,16 +548,8 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
             if (!f.name.isEmpty() && other.name == f.name)
                 return refuse(u("Задано более одного наименования поля классификатора <b>%1</b>").arg(f.name));
         }
-        f.alias = row.value(QStringLiteral("alias")).toString();
-        bool writeAlias = false;
-        if (f.alias.isEmpty()) {
-            f.alias = aliasFromName(f.name, !info.tableUuid.isEmpty() && !f.systemInfo.contains(QStringLiteral("field_status")));
-            writeAlias = true;
-        }
-        if (reservedFieldNames().contains(f.alias)) {
-            f.alias += u("_классификатора");
-            writeAlias = true;
-        }
+        f.alias = plannedAliases.at(rowNumber);
+        const bool writeAlias = generatedAliases.at(rowNumber) || f.alias != row.value(QStringLiteral("alias")).toString();
         f.systemInfo.insert(QStringLiteral("created_alias"), f.alias);
         f.systemInfo.insert(QStringLiteral("field_status"), QStringLiteral("created"));
         const QString infoText =

@@ -1,6 +1,8 @@
 // Definition rules of the classifier builder.
 #include "classifierdefinition.h"
 
+#include "token.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -69,11 +71,27 @@ QString aliasFromName(const QString &name, bool strict)
         }
         return kept.isEmpty() ? kept : kept.left(1).toUpper() + kept.mid(1);
     }
+    // A sign parts words as a blank does: kept, it made an alias no query
+    // reads ("Цена(руб.)").
     QString result;
-    const QStringList words = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList words = name.split(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}_]+"),
+                                                            QRegularExpression::UseUnicodePropertiesOption),
+                                         Qt::SkipEmptyParts);
     for (const QString &word : words)
         result += word.left(1).toUpper() + word.mid(1);
     return result;
+}
+
+bool isReadableFieldAlias(const QString &alias)
+{
+    if (alias.isEmpty() || alias.size() > 63)
+        return false;
+    for (const QChar c : alias)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    const TokenList tokens = splitIntoTokens(alias);
+    return tokens.size() == 1 && tokens.first().kindId == tokenKindId(QByteArrayLiteral("VAR"))
+           && tokens.first().text == alias;
 }
 
 void ColumnPool::reset(const QList<PositionColumn> &positions)

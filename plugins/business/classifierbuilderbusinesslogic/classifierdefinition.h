@@ -83,10 +83,18 @@ QString mapFieldTypeName(const QString &catalogueName);
 QString placementKind(const QString &placement);
 
 // An alias made from a field name: words joined with their first letters
-// raised ("Цвет товара" gives "ЦветТовара", "1 сорт" gives "1Сорт"). The
-// strict form keeps only letters, digits and "_" and joins the words
-// without raising ("Цвет товара" gives "Цветтовара").
+// raised ("Цвет товара" gives "ЦветТовара", "1 сорт" gives "1Сорт"), any
+// character that is no letter, digit or "_" parting words as a blank does
+// ("Цена (руб.)" gives "ЦенаРуб", "Вес-нетто" "ВесНетто"). The strict form
+// keeps only letters, digits and "_" and joins the words without raising
+// ("Цвет товара" gives "Цветтовара").
 QString aliasFromName(const QString &name, bool strict);
+
+// Whether a field alias is one name of the query language: read as a
+// single name token (letters, digits and "_", not a number and no keyword
+// such as "ИЗ"), at most 63 characters. A field alias stands after "к." in
+// every query that reads the classifier's dictionary.
+bool isReadableFieldAlias(const QString &alias);
 
 // The free positions columns by type name, handed out once each.
 class ColumnPool
