@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QWebChannel>
@@ -723,12 +724,26 @@ private slots:
         QTest::addColumn<QString>("valueCode");
         QTest::newRow("a value refused") << QStringLiteral("1") << QString(151, QLatin1Char('7'));
         QTest::newRow("the set refused") << QString(151, QLatin1Char('1')) << QStringLiteral("7");
+        // The session ends while the value is written (a trigger ends its
+        // own server process).
+        QTest::newRow("the session lost") << QStringLiteral("1") << QStringLiteral("zv-lost-session");
     }
     void aRefusedSaveKeepsTheEarlierSet()
     {
         QFETCH(QString, version);
         QFETCH(QString, valueCode);
-        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_report_settings")));
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DELETE FROM s_content.dict_report_settings; "
+            "CREATE OR REPLACE FUNCTION s_content.zvtest_lose_session() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN IF NEW.param_value_code = 'zv-lost-session' THEN PERFORM pg_terminate_backend(pg_backend_pid()); "
+            "PERFORM pg_sleep(5); END IF; RETURN NEW; END $$; "
+            "DROP TRIGGER IF EXISTS zvtest_lose_session ON s_content.part_report_setting_params; "
+            "CREATE TRIGGER zvtest_lose_session BEFORE INSERT ON s_content.part_report_setting_params "
+            "FOR EACH ROW EXECUTE FUNCTION s_content.zvtest_lose_session()")));
+        const auto dropTrigger = qScopeGuard([this]() {
+            m_db.runSql(QStringLiteral("DROP TRIGGER IF EXISTS zvtest_lose_session ON s_content.part_report_setting_params; "
+                                       "DROP FUNCTION IF EXISTS s_content.zvtest_lose_session()"));
+        });
         UserInfo user;
         user.id = 1;
         globalProjectSettings.setUser(user);

@@ -428,6 +428,52 @@ private slots:
         QCOMPARE(added.result, QStringLiteral("SUCCESS"));
         QCOMPARE(stored, QStringLiteral("1"));
     }
+    // Nor does he write into another user's sets: a set planted for the
+    // administrator (loaded by default into his report), a value added to
+    // the administrator's set, his own set or value moved there, are
+    // refused and change nothing; his own set he adds.
+    void othersSetsAreNotWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("a set planted") << "INSERT INTO НастройкиОтчетовСистемный (Наименование, Отчет, Пользователь, "
+                                          "ЗагружатьПоУмолчанию) VALUES ('подброшенный', 'ОтчетОстатки', '1', TRUE)"
+                                       << false;
+        QTest::newRow("a value planted") << "INSERT INTO ОбязательныеПараметры (Ссылка, Параметр, Значение) "
+                                            "VALUES (9101, 'Склад', 'подброшенное')"
+                                         << false;
+        QTest::newRow("his set moved") << "UPDATE НастройкиОтчетовСистемный SET Пользователь = '1' WHERE Код = 9102"
+                                       << false;
+        QTest::newRow("his value moved") << "UPDATE ОбязательныеПараметры SET Ссылка = 9101 WHERE Ссылка = 9102" << false;
+        QTest::newRow("a set of his own") << "INSERT INTO НастройкиОтчетовСистемный (Наименование, Отчет, Пользователь) "
+                                             "VALUES ('свой', 'ОтчетОстатки', '2')"
+                                          << true;
+    }
+    void othersSetsAreNotWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, allowed);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DELETE FROM s_content.dict_report_settings; "
+            "INSERT INTO s_content.dict_report_settings (id, name, report_name, user_id) VALUES "
+            "(9101, 'набор администратора', 'ОтчетОстатки', '1'), (9102, 'набор кладовщика', 'ОтчетОстатки', '2'); "
+            "INSERT INTO s_content.part_report_setting_params (link, name, param_value) VALUES "
+            "(9101, 'Склад', 'значение администратора'), (9102, 'Склад', 'значение кладовщика')")));
+        const QString administrators = QStringLiteral(
+            "SELECT string_agg(s.id || '|' || s.name || '|' || coalesce(s.load_by_default::text, '') || '|' "
+            "|| coalesce(p.param_value, ''), ',' ORDER BY s.id, p.id) FROM s_content.dict_report_settings s "
+            "LEFT JOIN s_content.part_report_setting_params p ON p.link = s.id WHERE s.user_id = '1'");
+        const QString before = value(administrators);
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult result = run(text);
+        const QString after = value(administrators);
+        const QString own = value(QStringLiteral("SELECT count(*) FROM s_content.dict_report_settings WHERE user_id = '2'"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_report_settings")));
+        QCOMPARE(result.result, allowed);
+        QCOMPARE(after, before);
+        QCOMPARE(own, allowed ? QStringLiteral("2") : QStringLiteral("1"));
+    }
+
 };
 
 QTEST_GUILESS_MAIN(DbLimitedUserTest)

@@ -323,20 +323,39 @@ private slots:
     void missingEmployerFieldsAreTold_data()
     {
         QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("storedInn");
         QTest::addColumn<QString>("inn");
         QTest::addColumn<QString>("kpp");
         QTest::addColumn<QString>("note");
-        QTest::newRow("all of them") << QStringList{u("Наименование"), u("ПолноеНаименование"), u("Инн"), u("Кпп")}
-                                     << QStringLiteral("7701000005") << QStringLiteral("770501001") << QString();
+        const QString inn = QStringLiteral("7701000005");
+        QTest::newRow("all of them") << QStringList{u("Наименование"), u("ПолноеНаименование"), u("Инн"), u("Кпп")} << inn
+                                     << inn << QStringLiteral("770501001") << QString();
         QTest::newRow("the INN in capitals") << QStringList{u("Наименование"), u("ПолноеНаименование"), u("ИНН"), u("Кпп")}
-                                             << QStringLiteral("7701000005") << QStringLiteral("770501001") << QString();
-        QTest::newRow("no INN, no KPP") << QStringList{u("Наименование"), u("ПолноеНаименование")} << QString() << QString()
+                                             << inn << inn << QStringLiteral("770501001") << QString();
+        QTest::newRow("no INN, no KPP") << QStringList{u("Наименование"), u("ПолноеНаименование")} << inn << QString()
+                                        << QString()
                                         << u("В справочнике «Организации» нет полей «Инн», «Кпп»: эти сведения о "
                                              "работодателях авторов не переданы");
+        // An INN is its digits as stored: the leading zero of a region
+        // 01-09 stays (read as a number it went, a nine-digit INN of
+        // another organisation); no INN stored is the registry's 0; a text
+        // that is no INN is left out and told, not written as 0.
+        QTest::newRow("a leading zero") << QStringList{u("Наименование"), u("ИНН")} << QStringLiteral("0274062111")
+                                        << QStringLiteral("0274062111") << QString()
+                                        << u("В справочнике «Организации» нет полей «ПолноеНаименование», «Кпп»: эти "
+                                             "сведения о работодателях авторов не переданы");
+        QTest::newRow("blanks around") << QStringList{u("Наименование"), u("ПолноеНаименование"), u("ИНН"), u("Кпп")}
+                                       << QStringLiteral(" 7701000005 ") << inn << QStringLiteral("770501001") << QString();
+        QTest::newRow("none stored") << QStringList{u("Наименование"), u("ПолноеНаименование"), u("ИНН"), u("Кпп")}
+                                     << QString() << QStringLiteral("0") << QStringLiteral("770501001") << QString();
+        QTest::newRow("no number") << QStringList{u("Наименование"), u("ПолноеНаименование"), u("ИНН"), u("Кпп")}
+                                   << QStringLiteral("77-01-000005") << QString() << QStringLiteral("770501001")
+                                   << u("ИНН работодателя «Ромашка» «77-01-000005» не число: он не передан");
     }
     void missingEmployerFieldsAreTold()
     {
         QFETCH(QStringList, fields);
+        QFETCH(QString, storedInn);
         QFETCH(QString, inn);
         QFETCH(QString, kpp);
         QFETCH(QString, note);
@@ -348,8 +367,8 @@ private slots:
         SourceRow organisation;
         const QHash<QString, QString> values{{u("Наименование"), u("Ромашка")},
                                              {u("ПолноеНаименование"), u("Общество «Ромашка»")},
-                                             {u("Инн"), QStringLiteral("7701000005")},
-                                             {u("ИНН"), QStringLiteral("7701000005")},
+                                             {u("Инн"), storedInn},
+                                             {u("ИНН"), storedInn},
                                              {u("Кпп"), QStringLiteral("770501001")}};
         for (const QString &field : fields)
             organisation.set(field, values.value(field));

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -559,7 +560,8 @@ QString SourceRow::fieldName(const QString &name) const
     return QString();
 }
 
-bool Exporter::writeObjects(Tables &tables, quint64 id, int rowId, QString *reason, QStringList *missingEmployerFields)
+bool Exporter::writeObjects(Tables &tables, quint64 id, int rowId, QString *reason, QStringList *missingEmployerFields,
+                            QStringList *employerNotes)
 {
     QList<SourceRow> objects;
     if (!source.objectRows(id, &objects))
@@ -632,11 +634,31 @@ bool Exporter::writeObjects(Tables &tables, quint64 id, int rowId, QString *reas
                 }
                 return shown ? employer.view(name) : employer.text(name);
             };
+            // The INN is its digits as stored (the leading zero of an INN
+            // of the regions 01-09 kept, where a number lost it); none
+            // stored is 0, a text that is no number is left out and told.
             QString inn = QStringLiteral("0");
             if (hasEmployer) {
                 const QString innField = employer.fieldName(u("Инн"));
-                inn = innField.isEmpty() ? employerField("INN_AVT", "Инн", false)
-                                         : QString::number(toNumber(employer.value(innField)));
+                if (innField.isEmpty()) {
+                    inn = employerField("INN_AVT", "Инн", false);
+                } else {
+                    const QString stored = employer.text(innField).trimmed();
+                    const bool digits = std::all_of(stored.cbegin(), stored.cend(), [](QChar c) {
+                        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                    });
+                    if (stored.isEmpty()) {
+                        inn = QStringLiteral("0");
+                    } else if (digits) {
+                        inn = stored;
+                    } else {
+                        inn.clear();
+                        const QString note = u("ИНН работодателя «%1» «%2» не число: он не передан")
+                                                 .arg(employer.text(employer.fieldName(u("Наименование"))), stored);
+                        if (!employerNotes->contains(note))
+                            *employerNotes << note;
+                    }
+                }
             }
             const QHash<QString, QString> values{
                 {QStringLiteral("FIO"), author.view(u("ФамилияИмяОтчество"))},
@@ -808,8 +830,9 @@ Outcome Exporter::exportRecord(quint64 id)
     QDbf::QDbfRecord record = tables.forma1.getEmptyRecord();
     QString reason;
     QStringList missingEmployerFields;
+    QStringList employerNotes;
     const bool written = fillForma1(tables, record, row, id, rowId, &reason) && append(tables.forma1, record, &reason)
-                         && writeObjects(tables, id, rowId, &reason, &missingEmployerFields);
+                         && writeObjects(tables, id, rowId, &reason, &missingEmployerFields, &employerNotes);
     if (written) {
         // The new record as the next export's scan would read it.
         const int nameIndex = record.indexOf(QStringLiteral("NCA"));
@@ -836,8 +859,9 @@ Outcome Exporter::exportRecord(quint64 id)
     outcome.result = Outcome::Written;
     outcome.rowId = rowId;
     if (!missingEmployerFields.isEmpty())
-        outcome.note = u("В справочнике «Организации» нет полей %1: эти сведения о работодателях авторов не переданы")
-                           .arg(u("«") + missingEmployerFields.join(u("», «")) + u("»"));
+        employerNotes.prepend(u("В справочнике «Организации» нет полей %1: эти сведения о работодателях авторов не переданы")
+                                  .arg(u("«") + missingEmployerFields.join(u("», «")) + u("»")));
+    outcome.note = employerNotes.join(QStringLiteral("; "));
     return outcome;
 }
 

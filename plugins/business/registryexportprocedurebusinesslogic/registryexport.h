@@ -134,7 +134,10 @@ private:
     struct Tables;
     bool fillForma1(Tables &tables, QDbf::QDbfRecord &record, const SourceRow &row, quint64 id, int rowId,
                     QString *reason);
-    bool writeObjects(Tables &tables, quint64 id, int rowId, QString *reason, QStringList *missingEmployerFields);
+    // missingEmployerFields gets the employer fields the organisations
+    // lack, employerNotes what else of an employer was not written.
+    bool writeObjects(Tables &tables, quint64 id, int rowId, QString *reason, QStringList *missingEmployerFields,
+                      QStringList *employerNotes);
 
     Source &source;
     QString forma1Path;
