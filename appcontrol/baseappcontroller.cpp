@@ -18,13 +18,18 @@
 #include "objecttemplatehelper.h"
 #include "queryexecutor.h"
 #include "scripthelper.h"
+#ifdef ZVAPPCONTROL_WITH_SECURITY
+#include "securityhelper.h"
+#endif
 #include "systemutils.h"
 #include "translator.h"
+#include "translatorcore.h"
 #include "translatorproxy.h"
 #include "usersettings.h"
 #include "usershelper.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +42,10 @@
 namespace {
 
 const QString activeUsersAlias = QStringLiteral("АктивныеПользователи");
+// The alias "VersionChanged" carries for a change of the rights tables, and
+// the users' table whose row of the session's user is followed.
+const QString accessRightsAlias = QStringLiteral("ПраваДоступа");
+const QString usersAlias = QStringLiteral("Пользователи");
 const QString versionChanged = QStringLiteral("VersionChanged");
 const QString disconnectedText = QStringLiteral("Вы были отключены от базы администратором");
 const QString dbErrorText = QStringLiteral("Ошибка соединения с базой данных");
@@ -601,6 +610,7 @@ bool BaseAppController::registerActiveUser()
     if (inserted.result == QLatin1String("SUCCESS")) {
         activeUserId = id;
         ZV_LOG(Log::Messages) << "BaseAppController::Init active user: ID = " << activeUserId;
+        sessionAccount = readAccount(globalProjectSettings.getUser().id);
         connect(dbUtils, &DBUtils::notification, this, &BaseAppController::notificationHandlerForActiveUsers,
                 Qt::UniqueConnection);
         if (!listened)
@@ -728,6 +738,12 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
                 }
             }
 
+            // The account is asked at every round too: a change that no
+            // notification told (a project whose users' table announces
+            // nothing, a notification lost with a connection) ends the
+            // session at the latest one period later.
+            if (!isNotificationProcessing && accountChanged(false))
+                return;
             if (disconnectAt.isNull() || now < disconnectAt) {
                 if (disconnectAt.isNull())
                     disconnectTimer->stop();
@@ -774,12 +790,138 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
     activeUsersCheckTimer->start(interval);
 }
 
+BaseAppController::AccountState BaseAppController::readAccount(quint64 userId)
+{
+    AccountState account;
+    if (!queryExecutor || userId == 0)
+        return account;
+    bool hasFrom = false;
+    bool hasTill = false;
+    if (objectTranslator) {
+        const DBTablePointer table = objectTranslator->getDBTable(usersAlias);
+        if (!table)
+            return account;
+        hasFrom = table->containsField(QStringLiteral("АктивенС"));
+        hasTill = table->containsField(QStringLiteral("АктивенПо"));
+    }
+    QStringList fields{QStringLiteral("Пароль"), QStringLiteral("Соль")};
+    if (hasFrom)
+        fields << QStringLiteral("АктивенС");
+    if (hasTill)
+        fields << QStringLiteral("АктивенПо");
+    QStringList columns;
+    for (const QString &field : qAsConst(fields))
+        columns << QStringLiteral("Пользователи.%1 AS %1").arg(field);
+    QueryExecutor::QueryResult row;
+    {
+        // The platform's own read (privileged): the digest and the salt go
+        // into a fingerprint, never further.
+        const UsersSecretsReading secrets;
+        row = queryExecutor->execQuery(
+            QStringLiteral("SELECT %1 FROM Справочник.Пользователи AS Пользователи WHERE Пользователи.Код = :userId")
+                .arg(columns.join(QStringLiteral(", "))),
+            QueryExecutor::QueryParams(3, fields), true,
+            QueryBindValueList{QueryBindValue(QStringLiteral("userId"), QVariant::fromValue<quint64>(userId))},
+            QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    }
+    if (!row.result)
+        return account;
+    const QueryExecutor::QueryResult roles = queryExecutor->execQuery(
+        QStringLiteral("NATIVE SELECT count(*) FROM s_service.access_roles_user_rel WHERE id_user = :userId"),
+        QueryExecutor::QueryParams(1, 1), true,
+        QueryBindValueList{QueryBindValue(QStringLiteral("userId"), QVariant::fromValue<quint64>(userId))},
+        QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (!roles.result || roles.isEmpty())
+        return account;
+    account.read = true;
+    account.roles = roles.getRecordValue(0, roles.records.first()).toInt();
+    if (row.isEmpty())
+        return account;
+    const QVariant record = row.records.first();
+    account.exists = true;
+    QCryptographicHash print(QCryptographicHash::Sha256);
+    print.addData(row.getRecordValue(QStringLiteral("Пароль"), record).toString().toUtf8());
+    print.addData("\x1f", 1);
+    print.addData(row.getRecordValue(QStringLiteral("Соль"), record).toString().toUtf8());
+    account.passwordPrint = print.result();
+    if (hasFrom)
+        account.activeFrom = row.getRecordValue(QStringLiteral("АктивенС"), record).toDateTime();
+    if (hasTill)
+        account.activeTill = row.getRecordValue(QStringLiteral("АктивенПо"), record).toDateTime();
+    return account;
+}
+
+QString BaseAppController::accountEndReason()
+{
+    if (!sessionAccount.read || !sessionAccount.exists)
+        return QString();
+    const AccountState now = readAccount(globalProjectSettings.getUser().id);
+    if (!now.read)
+        return QString();
+    if (!now.exists)
+        return QStringLiteral("the user is deleted");
+    if (sessionAccount.roles > 0 && now.roles == 0)
+        return QStringLiteral("the user holds no role");
+    // The password a session of mode "app" logged in with.
+    if (globalProjectSettings.getModeAuthorization() == QLatin1String("app")
+        && now.passwordPrint != sessionAccount.passwordPrint)
+        return QStringLiteral("the user's password is changed");
+    if (now.activeFrom.isValid() || now.activeTill.isValid()) {
+        const QDateTime server = serverDateTime();
+        if (server.isValid() && now.activeTill.isValid() && now.activeTill < server)
+            return QStringLiteral("the user's validity window has closed");
+        if (server.isValid() && now.activeFrom.isValid() && server < now.activeFrom)
+            return QStringLiteral("the user's validity window has not begun");
+    }
+    return QString();
+}
+
+bool BaseAppController::accountChanged(bool reloadRights)
+{
+    const QString reason = accountEndReason();
+    if (!reason.isEmpty()) {
+        // Ended as the session of a deleted user is: the message, and the
+        // program's end, which lets the session's row go.
+        ZV_LOG(Log::Messages) << "BaseAppController::Disconnect user:" << reason;
+        activeUsersCheckTimer->stop();
+        notificationTimer->stop();
+        warningTimer->stop();
+        disconnectTimer->stop();
+        if (systemUtils)
+            systemUtils->showInformationMessage(disconnectedText, QString(), QString(), QString(), 0);
+        QCoreApplication::exit(0);
+        return true;
+    }
+    if (!reloadRights)
+        return false;
+#ifdef ZVAPPCONTROL_WITH_SECURITY
+    // The rights as the login reads them: the security helper's, handed to
+    // the translator (its own read with an application server).
+    if (securityHelper) {
+        ZV_LOG(Log::SecurityMessages) << "BaseAppController::Rights changed: the user's rights are read again";
+        securityHelper->reloadAccessInfo();
+        if (objectTranslator
+            && ((systemUtils && systemUtils->isAppServerExist())
+                || !securityHelper->shareAccessWithTranslator(objectTranslator)))
+            objectTranslator->setAccessOn();
+    }
+#endif
+    return false;
+}
+
 void BaseAppController::notificationHandlerForActiveUsers(QString name, QSqlDriver::NotificationSource source,
                                                           QVariantMap payload)
 {
     Q_UNUSED(source)
     if (activeUserId == 0 || name != versionChanged)
         return;
+    const QString alias = payload.value(QStringLiteral("alias")).toString();
+    if (alias == accessRightsAlias
+        || (alias == usersAlias
+            && payload.value(QStringLiteral("id_record")).toULongLong() == globalProjectSettings.getUser().id)) {
+        accountChanged(true);
+        return;
+    }
     const QString operation = payload.value(QStringLiteral("operation")).toString();
     if (operation != QLatin1String("UPDATE") && operation != QLatin1String("DELETE"))
         return;

@@ -4,6 +4,8 @@
 #include "dbserial.h"
 #include "projectsettings.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -150,4 +152,31 @@ protected:
     QTimer *notificationTimer = nullptr;
     QTimer *warningTimer = nullptr;
     QTimer *disconnectTimer = nullptr;
+
+    // The account of the session's user as the database has it: whether
+    // his row is there, how many roles he holds, a fingerprint of his
+    // stored password and salt, his validity window. read is false when a
+    // read failed (the account then says nothing).
+    struct AccountState
+    {
+        bool read = false;
+        bool exists = false;
+        int roles = 0;
+        QByteArray passwordPrint;
+        QDateTime activeFrom;
+        QDateTime activeTill;
+    };
+    AccountState readAccount(quint64 userId);
+    // Why the account of the session's user no longer lets him in (his
+    // roles gone, his validity window closed, his password changed since
+    // the session began, his row deleted), empty while it does or when it
+    // cannot be read.
+    QString accountEndReason();
+    // A change of the rights, the roles or the user's row announced: the
+    // session ends as a deleted user's does when his account no longer
+    // lets him in, else the user's rights are read again (the security
+    // helper and the translator's). True when the session ends.
+    bool accountChanged(bool reloadRights);
+    // The account as the session began (registerActiveUser).
+    AccountState sessionAccount;
 };

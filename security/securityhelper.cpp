@@ -272,6 +272,14 @@ void SecurityHelper::refreshAccessInfo()
                                   << objectsAccess.size();
 }
 
+void SecurityHelper::reloadAccessInfo()
+{
+    const bool sameUser = accessUserId == globalProjectSettings.getUser().id;
+    const QSet<QPair<quint64, quint64>> kept = sameUser ? newRecords : QSet<QPair<quint64, quint64>>();
+    refreshAccessInfo();
+    newRecords = kept;
+}
+
 void SecurityHelper::forgetAccessInfo()
 {
     objectsAccess.clear();

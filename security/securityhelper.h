@@ -64,6 +64,10 @@ public:
 
     // ---- the current user's rights ------------------------------------------
     void refreshAccessInfo();
+    // The current user's rights read again after a change of the rights
+    // was announced: as refreshAccessInfo, but the records he inserted
+    // this session stay his (the lines of an order being entered).
+    void reloadAccessInfo();
     // Drops the loaded rights: the next decision, or ensureAccessInfo, loads
     // the current user's rights, whoever he is (a login of the same user
     // again reads them afresh). Until then nothing is granted.

@@ -699,6 +699,14 @@ BEGIN
     PERFORM pg_notify('HistoryChanged',
                       json_build_object('alias', table_alias, 'operation', TG_OP,
                                         'id_record', (row_now ->> 'id')::bigint)::text);
+    -- A change of a user's row (his password, his validity window, the
+    -- row's deletion) reaches the running programs on the channel their
+    -- sessions listen to, as "tf_version_changed" would send it.
+    IF table_alias = 'Пользователи' THEN
+        PERFORM pg_notify('VersionChanged',
+                          json_build_object('alias', table_alias, 'operation', TG_OP,
+                                            'id_record', (row_now ->> 'id')::bigint)::text);
+    END IF;
     RETURN NULL;
 END
 $$;
@@ -735,6 +743,33 @@ BEGIN
     RETURN NULL;
 END
 $$;
+
+-- Statement trigger of the rights tables (the roles, the users' roles, the
+-- rights, their filters and the users of the rights): sends "VersionChanged"
+-- with the alias "ПраваДоступа" (and the keys "operation" and "table"), on
+-- which every running program reads its user's rights again and ends the
+-- session of a user left without a role.
+CREATE FUNCTION s_content.tf_access_changed() RETURNS trigger
+    LANGUAGE plpgsql
+    AS $$
+BEGIN
+    PERFORM pg_notify('VersionChanged',
+                      json_build_object('alias', 'ПраваДоступа', 'operation', TG_OP,
+                                        'table', TG_TABLE_NAME)::text);
+    RETURN NULL;
+END
+$$;
+DO $access$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['access_users', 'access_role', 'access_roles_user_rel', 'access_actions',
+                             'access_filters', 'access_filters_fields', 'access_objects'] LOOP
+        EXECUTE format('CREATE TRIGGER trg_%1$s_access_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE '
+                       'ON s_service.%1$s FOR EACH STATEMENT EXECUTE FUNCTION s_content.tf_access_changed()', t);
+    END LOOP;
+END
+$access$;
 
 -- ---------------------------------------------------------------------------
 -- Metabase functions
