@@ -611,6 +611,7 @@ bool BaseAppController::registerActiveUser()
         activeUserId = id;
         ZV_LOG(Log::Messages) << "BaseAppController::Init active user: ID = " << activeUserId;
         sessionAccount = readAccount(globalProjectSettings.getUser().id);
+        accountEnded = false;
         connect(dbUtils, &DBUtils::notification, this, &BaseAppController::notificationHandlerForActiveUsers,
                 Qt::UniqueConnection);
         if (!listened)
@@ -793,6 +794,7 @@ void BaseAppController::activeUsersCheckTimeout(bool isNotificationProcessing)
 BaseAppController::AccountState BaseAppController::readAccount(quint64 userId)
 {
     AccountState account;
+    account.userId = userId;
     if (!queryExecutor || userId == 0)
         return account;
     bool hasFrom = false;
@@ -855,7 +857,9 @@ QString BaseAppController::accountEndReason()
 {
     if (!sessionAccount.read || !sessionAccount.exists)
         return QString();
-    const AccountState now = readAccount(globalProjectSettings.getUser().id);
+    // The session's own user, whoever the program acts as meanwhile (a
+    // task's scripts run as their setting's author).
+    const AccountState now = readAccount(sessionAccount.userId);
     if (!now.read)
         return QString();
     if (!now.exists)
@@ -878,15 +882,29 @@ QString BaseAppController::accountEndReason()
 
 bool BaseAppController::accountChanged(bool reloadRights)
 {
+    if (accountEnded)
+        return true;
     const QString reason = accountEndReason();
     if (!reason.isEmpty()) {
         // Ended as the session of a deleted user is: the message, and the
-        // program's end, which lets the session's row go.
+        // program's end, which lets the session's row go. His rights go
+        // first: the message is a modal box under which the program's
+        // timers and a list's refresh still run, and none of their
+        // statements may pass as his any more.
         ZV_LOG(Log::Messages) << "BaseAppController::Disconnect user:" << reason;
+        accountEnded = true;
         activeUsersCheckTimer->stop();
         notificationTimer->stop();
         warningTimer->stop();
         disconnectTimer->stop();
+#ifdef ZVAPPCONTROL_WITH_SECURITY
+        if (securityHelper) {
+            securityHelper->withdrawAccessInfo();
+            if (objectTranslator)
+                objectTranslator->setAccessFromRows(globalProjectSettings.getUser().id, false,
+                                                    Translator::AccessEntityRows());
+        }
+#endif
         if (systemUtils)
             systemUtils->showInformationMessage(disconnectedText, QString(), QString(), QString(), 0);
         QCoreApplication::exit(0);
@@ -913,12 +931,13 @@ void BaseAppController::notificationHandlerForActiveUsers(QString name, QSqlDriv
                                                           QVariantMap payload)
 {
     Q_UNUSED(source)
-    if (activeUserId == 0 || name != versionChanged)
+    if (activeUserId == 0 || accountEnded || name != versionChanged)
         return;
     const QString alias = payload.value(QStringLiteral("alias")).toString();
+    const quint64 userRow = payload.value(QStringLiteral("id_record")).toULongLong();
     if (alias == accessRightsAlias
         || (alias == usersAlias
-            && payload.value(QStringLiteral("id_record")).toULongLong() == globalProjectSettings.getUser().id)) {
+            && (userRow == sessionAccount.userId || userRow == globalProjectSettings.getUser().id))) {
         accountChanged(true);
         return;
     }

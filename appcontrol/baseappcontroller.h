@@ -159,6 +159,7 @@ protected:
     // read failed (the account then says nothing).
     struct AccountState
     {
+        quint64 userId = 0;
         bool read = false;
         bool exists = false;
         int roles = 0;
@@ -179,4 +180,6 @@ protected:
     bool accountChanged(bool reloadRights);
     // The account as the session began (registerActiveUser).
     AccountState sessionAccount;
+    // The session's end decided (accountChanged): nothing more is judged.
+    bool accountEnded = false;
 };

@@ -280,6 +280,13 @@ void SecurityHelper::reloadAccessInfo()
     newRecords = kept;
 }
 
+void SecurityHelper::withdrawAccessInfo()
+{
+    forgetAccessInfo();
+    accessUserId = globalProjectSettings.getUser().id;
+    translatorAccessRead = true;
+}
+
 void SecurityHelper::forgetAccessInfo()
 {
     objectsAccess.clear();

@@ -68,6 +68,9 @@ public:
     // was announced: as refreshAccessInfo, but the records he inserted
     // this session stay his (the lines of an order being entered).
     void reloadAccessInfo();
+    // The current user keeps no right at all (his session is ending): every
+    // decision refuses him, and no later decision reads his rights again.
+    void withdrawAccessInfo();
     // Drops the loaded rights: the next decision, or ensureAccessInfo, loads
     // the current user's rights, whoever he is (a login of the same user
     // again reads them afresh). Until then nothing is granted.

@@ -57,6 +57,9 @@ void TaskDaemon::init()
         connect(dbUtils, &DBUtils::notification, this, &TaskDaemon::notificationHandler);
         dbUtils->subscribeToNotification(zvtask::taskSettingsChanged, DBUtils::defaultConnectionName);
         dbUtils->subscribeToNotification(zvtask::historyChanged, DBUtils::defaultConnectionName);
+        // The host's session listens to it as well and leaves it at its
+        // end: the daemon does not leave it on its own.
+        dbUtils->subscribeToNotification(zvtask::versionChanged, DBUtils::defaultConnectionName);
     }
 }
 
@@ -136,6 +139,19 @@ void TaskDaemon::notificationHandler(QString name, QSqlDriver::NotificationSourc
 {
     if (!running)
         return;
+    if (name == zvtask::versionChanged) {
+        // The authors are asked again: the settings of one who lost the
+        // right to run code are taken no more, and a task of them waiting
+        // ends unrun.
+        const QString alias = payload.value(QStringLiteral("alias")).toString();
+        if (alias != zvtask::accessRightsAlias && alias != zvtask::usersAlias)
+            return;
+        ZV_LOG(Log::Messages) << "TaskDaemon::Rights changed, the settings' authors are asked again";
+        checkSettingTasks();
+        if (running)
+            startTimersCreation();
+        return;
+    }
     if (name != zvtask::taskSettingsChanged && name != zvtask::historyChanged)
         return;
     ZV_LOG(Log::Messages) << "ObjectsWidget::Received notification" << name << "payload" << payload << "from"

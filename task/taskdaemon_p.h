@@ -14,6 +14,12 @@ namespace zvtask {
 
 const QString taskSettingsChanged = QStringLiteral("TaskSettingsChanged");
 const QString historyChanged = QStringLiteral("HistoryChanged");
+// A change of the rights tables ("ПраваДоступа") or of a user's row
+// ("Пользователи"), on the channel the program's sessions listen to: an
+// author may have lost the right to run code.
+const QString versionChanged = QStringLiteral("VersionChanged");
+const QString accessRightsAlias = QStringLiteral("ПраваДоступа");
+const QString usersAlias = QStringLiteral("Пользователи");
 
 const QString statusModel = QStringLiteral("СтатусыЗадач");
 const QString statusNewName = QStringLiteral("Новая");

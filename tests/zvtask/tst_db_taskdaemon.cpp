@@ -67,6 +67,7 @@ private slots:
     void statusesMissingFromTheModel_data();
     void statusesMissingFromTheModel();
     void aSettingRunsAsItsAuthor();
+    void anAuthorWhoLosesTheRightRunsNothingMore();
     void dateStyleDoesNotMoveDates();
     void tasksKeepTheirInstantsInAnyZone_data();
     void tasksKeepTheirInstantsInAnyZone();
@@ -463,6 +464,43 @@ void TestTaskDaemon::aSettingRunsAsItsAuthor()
     QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("ranAs")).toString(), QStringLiteral("admin/100"));
     QCOMPARE(globalProjectSettings.getUser().id, daemonUser.id);
     QCOMPARE(globalProjectSettings.getUser().appName, daemonUser.appName);
+}
+
+// The administrator right of a setting's author is taken away while the
+// daemon runs (his super role): the announcement reaches the daemon, which
+// takes the setting no more and runs none of its scripts, neither a task
+// waiting nor one the setting would make; given back, the setting runs
+// again.
+void TestTaskDaemon::anAuthorWhoLosesTheRightRunsNothingMore()
+{
+    const QString probe = QStringLiteral("scriptHelper.setGlobalVariable('ranAs', "
+                                         "scriptHelper.getCurrentUserInfo().appName + '/' + "
+                                         "scriptHelper.getScriptLevel(0));");
+    const quint64 setting =
+        addSetting(QStringLiteral("Р"), QStringLiteral("script_task"), QStringLiteral("$s$%1$s$").arg(probe));
+    QTRY_COMPARE(daemon->getSettings().size(), 1);
+    const auto restore = qScopeGuard([this] {
+        db.runSql(QStringLiteral("INSERT INTO s_service.access_roles_user_rel (id_user, id_role) VALUES (1, 1) "
+                                 "ON CONFLICT DO NOTHING"));
+    });
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_service.access_roles_user_rel WHERE id_user = 1 AND id_role = 1")));
+    QTRY_VERIFY_WITH_TIMEOUT(daemon->getSettings().isEmpty(), 10000);
+    const quint64 waiting = addTask(setting, fixedNow.addSecs(-60));
+    systemUtils->setGlobalVariable(QStringLiteral("ranAs"), QVariant());
+    call("executeTasks");
+    QCOMPARE(column(QStringLiteral("SELECT status || '|' || execution_comment FROM s_content.dict_tasks WHERE id = %1")
+                        .arg(waiting)),
+             QStringList{QStringLiteral("4504|Настройку задачи записал пользователь без права выполнять скрипты: "
+                                        "задача не выполняется")});
+    QVERIFY(!systemUtils->getGlobalVariable(QStringLiteral("ranAs")).isValid());
+
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_service.access_roles_user_rel (id_user, id_role) VALUES (1, 1)")));
+    QTRY_COMPARE_WITH_TIMEOUT(daemon->getSettings().size(), 1, 10000);
+    const quint64 next = addTask(setting, fixedNow.addSecs(-60));
+    call("executeTasks");
+    QCOMPARE(one(QStringLiteral("SELECT status FROM s_content.dict_tasks WHERE id = %1").arg(next)),
+             QStringLiteral("4503"));
+    QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("ranAs")).toString(), QStringLiteral("admin/100"));
 }
 
 void TestTaskDaemon::executionMessages()
