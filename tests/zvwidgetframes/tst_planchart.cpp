@@ -6,6 +6,7 @@
 // ends, the loop is left out), relations loaded and replaced, selection and
 // plan/fact rows, and the print preview into a PDF file checked with
 // pdfinfo and pdftotext (landscape A4 pages numbered "Стр. n").
+#include "fulldisk.h"
 #include "widgetframesenv.h"
 
 #include "planchartrules.h"
@@ -520,6 +521,38 @@ private slots:
         grid->setDayWidth(21);
         QVERIFY(QMetaObject::invokeMethod(chart.data(), "zoomOut"));
         QCOMPARE(grid->dayWidth(), 21.);
+    }
+
+    // The chart printed into a PDF file on a disk with 4 KB left: no cut
+    // PDF is left and the older file stays as it was (Qt's PDF printer
+    // tells nothing of the refused bytes).
+    void printIntoAFullDiskLeavesNoCutPdf()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString path = disk.filePath(QStringLiteral("план.pdf"));
+        {
+            QFile older(path);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("older");
+        }
+        QVERIFY(disk.fill(4096));
+        QScopedPointer<ObjectWidget> chart(make(u(planSettings)));
+        load(chart.data(), demoPlan(QDateTime(QDate(2026, 12, 29), QTime(10, 20))));
+        gridOf(chart.data())->setScale(KDGantt::DateTimeGrid::DayScale);
+        QApplication::processEvents();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setFullPage(true);
+        QVERIFY(QMetaObject::invokeMethod(chart.data(), "printPreview", Q_ARG(QPrinter *, &printer)));
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("план.pdf")});
+        QFile older(path);
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("older"));
     }
 
     // Plans at several days and times of day, so that the pages' ends fall

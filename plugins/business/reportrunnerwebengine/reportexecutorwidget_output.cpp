@@ -47,7 +47,15 @@ void ReportExecutorWidget::runPrintAction(int mode)
 
 bool ReportExecutorWidget::processingReportPrintData()
 {
-    return job.processingReportPrintData(selectedLayouts());
+    // A printer the dialog set to print into a PDF file gets the PDF
+    // export's checks: a cut file is an error box, not a print.
+    QString error;
+    if (job.print(selectedLayouts(), &error))
+        return true;
+    if (!error.isEmpty() && systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка печати отчета в файл"), error, QString(),
+                                      QStringLiteral("Внимание"), 0, 3);
+    return false;
 }
 
 bool ReportExecutorWidget::execPreviewPrintReport()

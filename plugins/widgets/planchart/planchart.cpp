@@ -6,6 +6,7 @@
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
+#include "pdfprinter.h"
 #include "objectguihelper/objectguihelper.h"
 #include "queryexecutor.h"
 #include "stylehelper.h"
@@ -1133,14 +1134,14 @@ QList<qreal> pageEnds(qreal start, qreal end, qreal firstWidth, qreal width, con
 // the first slice of the time line, the next pages the rest of it. Every
 // page shows the scale's header; one scale keeps the rows' heights the same
 // on every page and the whole chart's height on the page.
-void PlanChart::printPreview(QPrinter *printer)
+bool PlanChart::drawChart(QPrinter *printer)
 {
     if (!printer || !view)
-        return;
+        return false;
     KDGantt::GraphicsView *chart = view->graphicsView();
     QGraphicsScene *scene = chart ? chart->scene() : nullptr;
     if (!scene)
-        return;
+        return false;
     const qreal mm = printer->resolution() / 25.4;
     const QRectF page = printer->pageLayout().fullRectPixels(printer->resolution());
     const QRectF frame = page.adjusted(10 * mm, 10 * mm, -10 * mm, -10 * mm);
@@ -1274,6 +1275,23 @@ void PlanChart::printPreview(QPrinter *printer)
         drawTree();
         decorate(1);
     }
+    const bool drawn = painter.isActive();
+    painter.end();
+    return drawn;
+}
+
+// The preview's pages, and its print: into a PDF file chosen there the
+// chart goes beside the file and is read back whole before it takes the
+// name (Qt's PDF printer tells nothing of a disk that refused its bytes).
+void PlanChart::printPreview(QPrinter *printer)
+{
+    if (!pdfoutput::printsToFile(printer)) {
+        drawChart(printer);
+        return;
+    }
+    QString error;
+    if (!pdfoutput::printChecked(printer, [&]() { return drawChart(printer); }, &error) && systemUtils)
+        systemUtils->showErrorMessage(text("Ошибка печати диаграммы в файл"), error, QString(), text("Внимание"), 0, 3);
 }
 
 // ---- the creator -------------------------------------------------------------------------------

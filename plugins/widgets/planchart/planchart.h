@@ -122,6 +122,8 @@ public slots:
 
     void scrollVertical(int endPos);
     void printPreview(QPrinter *printer);
+    // Draws the chart's pages onto printer; false when nothing was drawn.
+    bool drawChart(QPrinter *printer);
     void priveiwDiagramm();
     void addChildItem(int itemId, QVariantList sourceMap, QModelIndex index);
     int getCurrentItemFromModel();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -288,6 +289,52 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), older);
         }
+    }
+
+    // A printer its dialog set to print into a PDF file ("Print to File",
+    // also from the preview): the print pass goes through the PDF export's
+    // checks; on a disk with 8 KB left it answers false with the system's
+    // reason and the older file stays, on a sound disk the PDF is whole, and
+    // the printer keeps the dialog's choice.
+    void printerPrintingIntoAFileIsChecked_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("8 KB left") << true;
+        QTest::newRow("room") << false;
+    }
+    void printerPrintingIntoAFileIsChecked()
+    {
+        QFETCH(bool, full);
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString target = disk.filePath(QStringLiteral("Печать.pdf"));
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("older");
+        }
+        if (full)
+            QVERIFY(disk.fill(8192));
+        ReportPrintJob job;
+        ReportPrintLayout layout;
+        setUp(layout, "stock", stockRows());
+        job.printer()->setOutputFormat(QPrinter::PdfFormat);
+        job.printer()->setOutputFileName(target);
+        QString error;
+        QCOMPARE(job.print({&layout}, &error), !full);
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("Печать.pdf")});
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (full) {
+            QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+            QCOMPARE(file.readAll(), QByteArray("older"));
+        } else {
+            QVERIFY(file.size() > 10000);
+            QVERIFY(pageText(target, 1).contains("Склад №1 "));
+        }
+        QCOMPARE(job.printer()->outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(job.printer()->outputFileName(), target);
     }
 
     // A whole PDF written over an older file replaces it.

@@ -1,5 +1,7 @@
 #include "reportpreviewwindow.h"
 
+#include "systemutils.h"
+
 #include "reportprintjob.h"
 #include "reportprintlayout.h"
 
@@ -260,10 +262,16 @@ void ReportPreviewWindow::rearrangeToolBar(QToolBar *toolBar)
     }
 }
 
+// The preview's pages, and its print: into a PDF file chosen there the
+// pass goes through the PDF export's checks, a cut file is told.
 void ReportPreviewWindow::printPreview(QPrinter *)
 {
-    if (job)
-        job->processingReportPrintData(reports);
+    if (!job)
+        return;
+    QString error;
+    if (!job->print(reports, &error) && !error.isEmpty() && systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка печати отчета в файл"), error, QString(),
+                                      QStringLiteral("Внимание"), 0, 3);
 }
 
 void ReportPreviewWindow::updatePreview()

@@ -4,6 +4,7 @@
 
 #include "filewriter.h"
 #include "log.h"
+#include "pdfprinter.h"
 #include "systemutils.h"
 
 #include <QDateTime>
@@ -174,53 +175,6 @@ bool ReportPrintJob::processingReportPrintData(const QList<ReportPrintLayout *> 
     return true;
 }
 
-namespace {
-
-// Whether the PDF file at path is whole: it begins as a PDF, its last line
-// is "%%EOF" and the cross-reference table its trailer points to stands at
-// that offset. The printer tells nothing of bytes the system refused: a
-// file cut by a full disk misses its end, one that lost a block in its
-// middle has its table elsewhere.
-bool isWholePdf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.read(5).startsWith("%PDF-"))
-        return false;
-    const qint64 size = file.size();
-    const qint64 tailSize = qMin<qint64>(size, 1024);
-    if (!file.seek(size - tailSize))
-        return false;
-    const QByteArray tail = file.read(tailSize);
-    if (!tail.trimmed().endsWith("%%EOF"))
-        return false;
-    const int at = tail.lastIndexOf("startxref");
-    if (at < 0)
-        return false;
-    bool number = false;
-    const qint64 table = tail.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&number);
-    if (!number || table <= 0 || table >= size || !file.seek(table))
-        return false;
-    return file.read(4) == "xref";
-}
-
-// The system's reason for bytes it refused in the directory of path,
-// learnt by offering it more bytes of the file about to be dropped (the
-// printer kept its own answer to itself); empty when the system takes them.
-QString refusedReason(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return file.errorString();
-    const QByteArray block(64 * 1024, '\0');
-    for (int i = 0; i < 4; ++i) {
-        if (file.write(block) < 0)
-            return file.errorString();
-    }
-    return QString();
-}
-
-} // namespace
-
 bool ReportPrintJob::exportPdf(const QList<ReportPrintLayout *> &reports, const QString &path, QString *error,
                                QString *writtenPath)
 {
@@ -245,7 +199,7 @@ bool ReportPrintJob::exportPdf(const QList<ReportPrintLayout *> &reports, const 
     const bool failed = printerObject->printerState() == QPrinter::Error;
     printerObject->setOutputFileName(QString());
     printerObject->setOutputFormat(QPrinter::NativeFormat);
-    if (drawn && !failed && QFileInfo(beside.path()).size() > 0 && isWholePdf(beside.path())) {
+    if (drawn && !failed && QFileInfo(beside.path()).size() > 0 && pdfoutput::isWhole(beside.path())) {
         if (beside.finish())
             return true;
         ZV_LOG(Log::ErrorMessages) << "ReportPrintJob::exportPdf:" << beside.errorString();
@@ -257,7 +211,7 @@ bool ReportPrintJob::exportPdf(const QList<ReportPrintLayout *> &reports, const 
     // one. A drawing the system refused in part is told with its reason.
     QString reason;
     if (drawn && !failed && beside.path() != target) {
-        reason = refusedReason(beside.path());
+        reason = pdfoutput::refusedReason(beside.path());
         if (reason.isEmpty() && QFileInfo(beside.path()).size() > 0)
             reason = QStringLiteral("файл записан не полностью");
     }
@@ -268,6 +222,19 @@ bool ReportPrintJob::exportPdf(const QList<ReportPrintLayout *> &reports, const 
         *error = reason.isEmpty() ? QStringLiteral("Не удалось записать pdf-файл: %1").arg(target)
                                   : QStringLiteral("Не удалось записать pdf-файл: %1 (%2)").arg(target, reason);
     return false;
+}
+
+bool ReportPrintJob::print(const QList<ReportPrintLayout *> &reports, QString *error)
+{
+    if (!pdfoutput::printsToFile(printerObject.get()))
+        return processingReportPrintData(reports);
+    // The print dialog's "Print to File": the PDF export's checks, and the
+    // dialog's choice stays for the next print.
+    const QString file = printerObject->outputFileName();
+    const bool written = exportPdf(reports, file, error);
+    printerObject->setOutputFormat(QPrinter::PdfFormat);
+    printerObject->setOutputFileName(file);
+    return written;
 }
 
 QString ReportPrintJob::proposedFileName(const QString &lastDir, const QDateTime &now, const QString &suffix)

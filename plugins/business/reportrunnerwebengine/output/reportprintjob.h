@@ -74,6 +74,11 @@ public:
     // under the name and a file there stays as it was.
     bool exportPdf(const QList<ReportPrintLayout *> &reports, const QString &path,
                    QString *error = nullptr, QString *writtenPath = nullptr);
+    // One drawing pass onto the printer as its dialog left it: a printer
+    // printing into a PDF file (the dialog's "Print to File") goes through
+    // exportPdf with that file, so a cut PDF is refused with *error as
+    // there; any other printer as processingReportPrintData.
+    bool print(const QList<ReportPrintLayout *> &reports, QString *error = nullptr);
     // Whether the target of the last exportPdf could be opened for writing
     // (false when the file is open elsewhere or may not be written).
     bool lastPdfTargetWritable() const { return pdfTargetWritable; }
