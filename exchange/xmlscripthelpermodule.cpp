@@ -11,7 +11,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
+#include <QSet>
+#include <QVector>
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QXmlStreamReader>
@@ -308,6 +311,62 @@ READER_METHOD(readerReadNextStartElement, return QScriptValue(reader->readNextSt
 
 // ---- XmlStreamWriter ---------------------------------------------------------------------
 
+// The prefixes a writer's open elements declare ("xmlns:p"), and those
+// the element whose start tag is still open uses: a name's prefix must be
+// declared there or on an ancestor ("xml" always is), or the reader
+// refuses the file. Scripts run on the GUI thread only.
+struct PrefixScope
+{
+    QVector<QSet<QString>> declared;
+    QSet<QString> pending;
+    QString pendingName;
+};
+
+QHash<const QXmlStreamWriter *, PrefixScope> &prefixScopes()
+{
+    static QHash<const QXmlStreamWriter *, PrefixScope> scopes;
+    return scopes;
+}
+
+QString prefixOf(const QString &name)
+{
+    const int colon = name.indexOf(QLatin1Char(':'));
+    const QString prefix = colon > 0 ? name.left(colon) : QString();
+    return prefix == QLatin1String("xml") ? QString() : prefix;
+}
+
+bool isDeclared(const PrefixScope &scope, const QString &prefix)
+{
+    for (const QSet<QString> &frame : scope.declared)
+        if (frame.contains(prefix))
+            return true;
+    return false;
+}
+
+QString undeclaredText(const QString &prefix, const QString &name)
+{
+    return QStringLiteral("префикс «%1» имени «%2» не объявлен").arg(prefix, name);
+}
+
+// Before any call but writeAttribute: the start tag still open closes, so
+// its prefixes must be declared by now. Its start is written already: an
+// undeclared one marks the file refused (the close drops it).
+QString closeStartTag(QXmlStreamWriter &writer)
+{
+    PrefixScope &scope = prefixScopes()[&writer];
+    QString error;
+    for (const QString &prefix : qAsConst(scope.pending)) {
+        if (!isDeclared(scope, prefix)) {
+            error = undeclaredText(prefix, scope.pendingName);
+            keepRefused(writer.device(), error);
+            break;
+        }
+    }
+    scope.pending.clear();
+    scope.pendingName.clear();
+    return error;
+}
+
 QScriptValue writerConstructor(QScriptContext *context, QScriptEngine *engine)
 {
     QScriptValue error;
@@ -317,8 +376,10 @@ QScriptValue writerConstructor(QScriptContext *context, QScriptEngine *engine)
     if (!file)
         return context->throwError(QScriptContext::TypeError,
                                    QStringLiteral("please supply a QIODevice as first argument"));
-    XmlStreamWriterPointer writer(new QXmlStreamWriter(file.data()),
-                                  [file](QXmlStreamWriter *w) { delete w; });
+    XmlStreamWriterPointer writer(new QXmlStreamWriter(file.data()), [file](QXmlStreamWriter *w) {
+        prefixScopes().remove(w);
+        delete w;
+    });
     writer->setAutoFormatting(true);
     return engine->newVariant(context->thisObject(), QVariant::fromValue(writer));
 }
@@ -418,17 +479,70 @@ void writeCdata(QXmlStreamWriter &writer, const QString &text)
     writeKeepingCr(writer, text, [&writer](const QString &piece) { writer.writeCDATA(piece); });
 }
 
-WRITER_METHOD(writerStartDocument, 0, writer->writeStartDocument())
-WRITER_METHOD(writerStartElement, 1, CHECKED_NAME(0) writer->writeStartElement(arg(context, 0)))
-WRITER_METHOD(writerEndDocument, 0, writer->writeEndDocument())
-WRITER_METHOD(writerEndElement, 0, writer->writeEndElement())
+#define CLOSED_START_TAG                                                                                             \
+    {                                                                                                                \
+        const QString undeclared = closeStartTag(*writer);                                                           \
+        if (!undeclared.isEmpty())                                                                                   \
+            return context->throwError(undeclared);                                                                  \
+    }
+
+// An element's start: its prefix is checked once its attributes are
+// written (one of them may declare it).
+void startElement(QXmlStreamWriter &writer, const QString &name)
+{
+    PrefixScope &scope = prefixScopes()[&writer];
+    scope.declared.append(QSet<QString>());
+    const QString prefix = prefixOf(name);
+    if (!prefix.isEmpty())
+        scope.pending.insert(prefix);
+    scope.pendingName = name;
+    writer.writeStartElement(name);
+}
+
+void endElement(QXmlStreamWriter &writer)
+{
+    PrefixScope &scope = prefixScopes()[&writer];
+    if (!scope.declared.isEmpty())
+        scope.declared.removeLast();
+    writer.writeEndElement();
+}
+
+// An attribute: "xmlns:p" declares p on the element, another prefix is
+// one more the element's start must have declared.
+void writeAttribute(QXmlStreamWriter &writer, const QString &name, const QString &value)
+{
+    PrefixScope &scope = prefixScopes()[&writer];
+    if (name.startsWith(QLatin1String("xmlns:"))) {
+        if (!scope.declared.isEmpty())
+            scope.declared.last().insert(name.mid(6));
+    } else if (!prefixOf(name).isEmpty()) {
+        scope.pending.insert(prefixOf(name));
+    }
+    writer.writeAttribute(name, value);
+}
+
+#define CHECKED_DECLARED(index)                                                                                      \
+    {                                                                                                                \
+        const QString prefix = prefixOf(arg(context, index));                                                        \
+        if (!prefix.isEmpty() && !isDeclared(prefixScopes()[writer.data()], prefix))                                 \
+            return context->throwError(undeclaredText(prefix, arg(context, index)));                                 \
+    }
+
+WRITER_METHOD(writerStartDocument, 0, CLOSED_START_TAG writer->writeStartDocument())
+WRITER_METHOD(writerStartElement, 1, CHECKED_NAME(0) CLOSED_START_TAG startElement(*writer, arg(context, 0)))
+WRITER_METHOD(writerEndDocument, 0, CLOSED_START_TAG prefixScopes()[writer.data()].declared.clear();
+              writer->writeEndDocument())
+WRITER_METHOD(writerEndElement, 0, CLOSED_START_TAG endElement(*writer))
 WRITER_METHOD(writerTextElement, 2,
-              CHECKED_NAME(0) CHECKED_TEXT(1) writer->writeStartElement(arg(context, 0));
+              CHECKED_NAME(0) CHECKED_TEXT(1) CLOSED_START_TAG CHECKED_DECLARED(0)
+                  writer->writeStartElement(arg(context, 0));
               writeText(*writer, arg(context, 1)); writer->writeEndElement())
-WRITER_METHOD(writerAttribute, 2, CHECKED_NAME(0) CHECKED_TEXT(1) writer->writeAttribute(arg(context, 0), arg(context, 1)))
-WRITER_METHOD(writerCharacters, 1, CHECKED_TEXT(0) writeText(*writer, arg(context, 0)))
-WRITER_METHOD(writerCDATA, 1, CHECKED_TEXT(0) writeCdata(*writer, arg(context, 0)))
-WRITER_METHOD(writerComment, 1, CHECKED_TEXT(0) CHECKED_COMMENT(0) writer->writeComment(arg(context, 0)))
+WRITER_METHOD(writerAttribute, 2,
+              CHECKED_NAME(0) CHECKED_TEXT(1) writeAttribute(*writer, arg(context, 0), arg(context, 1)))
+WRITER_METHOD(writerCharacters, 1, CHECKED_TEXT(0) CLOSED_START_TAG writeText(*writer, arg(context, 0)))
+WRITER_METHOD(writerCDATA, 1, CHECKED_TEXT(0) CLOSED_START_TAG writeCdata(*writer, arg(context, 0)))
+WRITER_METHOD(writerComment, 1,
+              CHECKED_TEXT(0) CHECKED_COMMENT(0) CLOSED_START_TAG writer->writeComment(arg(context, 0)))
 
 } // namespace
 

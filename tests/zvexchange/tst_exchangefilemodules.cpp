@@ -89,6 +89,7 @@ private slots:
     void xmlWrittenCheckedAndReadBack();
     void xmlWriterKeepsOrRefusesWhatXmlCannotHold();
     void xmlWriterRoundTripsEveryControlCharacter();
+    void xmlWriterRefusesAnUndeclaredPrefix();
     void scriptWritersTellARefusedWrite_data();
     void scriptWritersTellARefusedWrite();
     void xmlReaderRefusesADeclaringDtd_data();
@@ -400,6 +401,53 @@ void TestExchangeFileModules::xmlWriterRoundTripsEveryControlCharacter()
     expectedRead.sort();
     expectedRead << QStringLiteral("error=false ");
     QCOMPARE(read, expectedRead.join(QLatin1Char('\n')));
+}
+
+// A name's prefix must be declared ("xmlns:p" on the element or an
+// ancestor; "xml" always is): a reader refuses the file otherwise. A text
+// element with an undeclared prefix is refused before anything is written;
+// an element whose start tag closes without the declaration is refused at
+// the next call, and since its start is written, the file is dropped at
+// the close and the writer tells why.
+void TestExchangeFileModules::xmlWriterRefusesAnUndeclaredPrefix()
+{
+    QTemporaryDir dir;
+    Scripts s;
+    s.engine.globalObject().setProperty("good", dir.filePath("good.xml"));
+    s.engine.globalObject().setProperty("bad", dir.filePath("bad.xml"));
+    QCOMPARE(s.run(R"js(
+        xml.importObjects('XMLWRITER');
+        xml.importObjects('XMLREADER');
+        var f = new FileObject(good, 'WriteOnly');
+        var w = new XmlStreamWriter(f);
+        var out = [];
+        w.writeStartDocument();
+        w.writeStartElement('xs:schema');
+        w.writeAttribute('xmlns:xs', 'http://www.w3.org/2001/XMLSchema');
+        w.writeTextElement('xs:element', 'a');
+        w.writeStartElement('b'); w.writeAttribute('xml:lang', 'ru'); w.writeAttribute('xs:type', 't');
+        w.writeEndElement();
+        try { w.writeTextElement('p:x', '1'); } catch (e) { out.push(e.message); }
+        w.writeEndDocument();
+        out.push(f.close());
+        var r = new XmlStreamReader(new FileObject(good, 'readonly'));
+        var texts = [];
+        while (!r.atEnd()) if (r.readNext() == 4 && r.name() == 'element') texts.push(r.readElementText());
+        out.push(texts.join(','), r.hasError());
+
+        var g = new FileObject(bad, 'WriteOnly');
+        var v = new XmlStreamWriter(g);
+        v.writeStartElement('q:y');
+        v.writeAttribute('a', '1');
+        try { v.writeCharacters('z'); } catch (e) { out.push(e.message); }
+        out.push(v.writeEndElement(), v.errorString(), g.close());
+        out.join('|');
+    )js").toString(),
+             QStringLiteral("префикс «p» имени «p:x» не объявлен|true|a|false|префикс «q» имени «q:y» не объявлен|false|"
+                            "Не удалось записать файл «%1»: префикс «q» имени «q:y» не объявлен|false")
+                 .arg(dir.filePath("bad.xml")));
+    QVERIFY(QFile::exists(dir.filePath("good.xml")));
+    QVERIFY(!QFile::exists(dir.filePath("bad.xml")));
 }
 
 // A script's XML and CSV writers on a device that refuses their bytes
