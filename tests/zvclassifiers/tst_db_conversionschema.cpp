@@ -9,6 +9,7 @@
 #include "classifiertestenv.h"
 
 #include "exchangedata.h"
+#include "fulldisk.h"
 #include "protocolxsdgenerator.h"
 
 #include <QDomDocument>
@@ -263,6 +264,85 @@ private slots:
         QVERIFY2(messages.texts(3).at(0).startsWith(u("Не удалось записать файл <b>") + path + QStringLiteral("</b>")),
                  qPrintable(messages.texts(3).at(0)));
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A value with a character XML cannot hold (a word processor's manual
+    // line break U+000B, U+0001) refuses the export naming the record's
+    // table and the field: the file written raw parsed nowhere and was told
+    // "XML успешно сформировано."; no file is written and the one at the
+    // name stays.
+    void aValueXmlCannotCarryRefusesTheExport_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a manual line break") << u("Гвоздь\u000bстальной");
+        QTest::newRow("a start of heading") << u("Гвоздь\u0001");
+    }
+    void aValueXmlCannotCarryRefusesTheExport()
+    {
+        QFETCH(QString, name);
+        const QString path = m_dir.filePath(QStringLiteral("control.xml"));
+        QVERIFY(!write(path, QStringLiteral("прежний")).isEmpty());
+        QString error;
+        QVERIFY2(m_db.runSql(u("INSERT INTO s_content.dict_goods (id, name) VALUES (6999, $n$%1$n$)").arg(name), &error),
+                 qPrintable(error));
+        const auto removed = qScopeGuard([this]() { m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 6999")); });
+        Messages messages;
+        run(6901, {value(QStringLiteral("generateOperationType"), QStringLiteral("exportToXml")),
+                   value(QStringLiteral("exportFileName"), path)});
+        // The exporter's refusal in the notice the procedure gives its
+        // errors, instead of the success.
+        QCOMPARE(messages.texts(1).size(), 1);
+        const QString notice = messages.texts(1).at(0);
+        QVERIFY2(notice.contains(u("<b>Наименование</b> записи с кодом 6999 справочника <b>Номенклатура</b>"))
+                     && notice.contains(u("XML не передаёт")),
+                 qPrintable(notice));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), u("прежний"));
+    }
+
+    // A field whose alias is no XML name (a classifier's "1Сорт", from the
+    // field "1 сорт") refuses the export naming it: its element made a
+    // document no reader parsed, told "XML успешно сформировано.".
+    void aFieldAliasNoXmlNameRefusesTheExport()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("names.xml"));
+        // The goods' field and its structure field under that alias.
+        const QString rename = u("UPDATE s_content.dict_is_entity_fields SET alias = '%2' WHERE id = 1; "
+                                 "UPDATE s_content_meta.t_table_field f SET alias = '%2' FROM s_content_meta.t_table t "
+                                 "WHERE t.id = f.table_id AND t.alias = 'Номенклатура' AND f.alias = '%1'");
+        QVERIFY(m_db.runSql(rename.arg(u("Наименование"), u("1Сорт"))));
+        const auto restored = qScopeGuard([this, rename]() { m_db.runSql(rename.arg(u("1Сорт"), u("Наименование"))); });
+        Messages messages;
+        run(6901, {value(QStringLiteral("generateOperationType"), QStringLiteral("exportToXml")),
+                   value(QStringLiteral("exportFileName"), path)});
+        QCOMPARE(messages.texts(1).size(), 1);
+        QVERIFY2(messages.texts(1).at(0).contains(u("<b>1Сорт</b> не является именем элемента XML")),
+                 qPrintable(messages.texts(1).at(0)));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // A disk that takes no more bytes: the export is told failed with the
+    // system's reason, and the file it was to replace stays whole (it was
+    // truncated first and left empty or cut).
+    void aFullDiskKeepsTheFileItWasToReplace()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString path = disk.filePath(QStringLiteral("data.xml"));
+        QVERIFY(!write(path, QStringLiteral("прежний")).isEmpty());
+        QVERIFY(disk.fill());
+        Messages messages;
+        run(6901, {value(QStringLiteral("generateOperationType"), QStringLiteral("exportToXml")),
+                   value(QStringLiteral("exportFileName"), path)});
+        QCOMPARE(messages.texts(1), QStringList());
+        QCOMPARE(messages.texts(3).size(), 1);
+        QVERIFY2(messages.texts(3).at(0).contains(path), qPrintable(messages.texts(3).at(0)));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), u("прежний"));
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("data.xml")});
     }
 
     void runsThatStoreNothing_data()

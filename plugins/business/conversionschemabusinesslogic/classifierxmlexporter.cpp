@@ -1,5 +1,6 @@
 #include "classifierxmlexporter.h"
 
+#include "exchangexmltext.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "systemutils.h"
@@ -24,6 +25,14 @@ ObjectDataUnit *unitOf(const QString &metaAlias)
 QString unitError(const QString &alias)
 {
     return QStringLiteral("Ошибка получения справочника <b>%1</b>").arg(alias);
+}
+
+// An element named by a field's alias must be an XML name ("1Сорт" is
+// none: the document would not parse).
+QString nameError(const QString &alias)
+{
+    return QStringLiteral("Псевдоним реквизита <b>%1</b> не является именем элемента XML: XML не сформировано.")
+        .arg(alias.toHtmlEscaped());
 }
 
 } // namespace
@@ -167,15 +176,40 @@ void ClassifierXmlExporter::writeFieldValue(QXmlStreamWriter &writer, const Fiel
                                             int item)
 {
     const ObjectHelper::TypeCache type = structure.getFieldTypeCache(field);
+    // A text XML cannot hold (U+000B, a word processor's manual line break)
+    // would make a document no reader parses: the export is refused, naming
+    // the record and the field.
+    const auto holdable = [&](const QString &text) {
+        const QString character = exchangexml::firstUnholdable(text);
+        if (character.isEmpty())
+            return true;
+        const EntityPointer entity = structure.getEntity(field->entityId);
+        lastError = QStringLiteral("Значение реквизита <b>%1</b> записи с кодом %2 справочника <b>%3</b> содержит "
+                                   "знак %4, который XML не передаёт: XML не сформировано.")
+                        .arg(field->alias.toHtmlEscaped())
+                        .arg(unit->getObjectFieldValue(QStringLiteral("Код"), item).toULongLong())
+                        .arg(entity ? entity->alias.toHtmlEscaped() : QString(), character);
+        return false;
+    };
     if (!field->isGroup) {
+        if ((!type.tableAlias.isEmpty() || !type.dbType.isEmpty()) && !exchangexml::isXmlName(field->alias)) {
+            lastError = nameError(field->alias);
+            return;
+        }
         // A reference first: a link type has a stored column too.
         if (!type.tableAlias.isEmpty()) {
+            const QString view = unit->getObjectFieldView(field->alias, item);
+            if (!holdable(view))
+                return;
             writer.writeStartElement(field->alias);
             writer.writeAttribute(QStringLiteral("Entity"), type.tableAlias);
-            writer.writeTextElement(QStringLiteral("Value"), unit->getObjectFieldView(field->alias, item));
+            writer.writeTextElement(QStringLiteral("Value"), view);
             writer.writeEndElement();
         } else if (!type.dbType.isEmpty()) {
-            writer.writeTextElement(field->alias, unit->getObjectFieldValue(field->alias, item).toString());
+            const QString text = unit->getObjectFieldValue(field->alias, item).toString();
+            if (!holdable(text))
+                return;
+            writer.writeTextElement(field->alias, text);
         } else {
             lastError = QStringLiteral("Ошибка генерации типа для реквизита %1 (id=%2)").arg(field->alias).arg(field->id);
         }

@@ -12,6 +12,8 @@
 #include "queryexecutor.h"
 #include "systemutils.h"
 
+#include "filewriter.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QTextCodec>
@@ -207,18 +209,17 @@ void ConversionSchemaBusinessLogic::exportDataToXml(const ObjectPropertyList &pr
     else
         fileName = QFileDialog::getSaveFileName(nullptr, QString(), QString(), QString());
     if (!fileName.isEmpty()) {
-        // A file that cannot be written is a failure, not a success.
-        QFile file(fileName);
+        // A file that cannot be written is a failure, not a success; it is
+        // written beside the name and put in place whole, so a disk that
+        // refuses it leaves no cut file and the file it was to replace.
+        FileWriter file(fileName);
         const QByteArray bytes = QTextCodec::codecForName("utf-8")->fromUnicode(xml);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-            || !file.flush()) {
-            const QString reason = file.errorString();
-            file.close();
-            failWith(QStringLiteral("Не удалось записать файл <b>%1</b>: %2").arg(fileName.toHtmlEscaped(), reason),
+        if (!file.open() || !file.write(bytes) || !file.commit()) {
+            failWith(QStringLiteral("Не удалось записать файл <b>%1</b>: %2")
+                         .arg(fileName.toHtmlEscaped(), file.reason().toHtmlEscaped()),
                      true);
             return;
         }
-        file.close();
     }
     information(QStringLiteral("XML успешно сформировано."));
 }
