@@ -122,6 +122,10 @@ public:
     // The undo list that received this source's change report keeps it
     // (called by the list's owner while the report is emitted).
     void undoReportKept();
+    // The line of the items buffer its table held open went without its
+    // commit (a reload of the lines, an undo's among them, ended the edit):
+    // what was typed there is no change beside the undo list any more.
+    void dropLineChangePending();
     // The form's undo list is back at the stored place: the parts whose
     // every change was an entry of that list are no longer changed.
     void dropPartsKeptByUndo();

@@ -490,6 +490,11 @@ void BaseDataSource::undoReportKept()
     reportKept = true;
 }
 
+void BaseDataSource::dropLineChangePending()
+{
+    topDataSource()->lineChangePending = false;
+}
+
 void BaseDataSource::dropPartsKeptByUndo()
 {
     BaseDataSource *top = topDataSource();

@@ -448,6 +448,13 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             if (delegate)
                 delegate->commitChanges(false);
             inDirectEditing = false;
+            // The open line went uncommitted (an undo of another line's
+            // change reads the lines again): it is no change of the record
+            // any more, so once every undo is done the record is as stored.
+            if (useItemsBuffer) {
+                if (BaseDataSource *source = tableModel->dataSource())
+                    source->dropLineChangePending();
+            }
             // The headers and the scroll bar the open row had turned off.
             tableView->verticalScrollBar()->setEnabled(true);
             tableView->horizontalHeader()->setEnabled(true);

@@ -1351,6 +1351,16 @@ private slots:
         QTest::newRow("a line added, undone") << "Au" << false;
         QTest::newRow("a line edited, a line added, the number, all undone") << "lAnuuu" << false;
         QTest::newRow("a line edited, a line added, the number, two undone") << "lAnuu" << true;
+        // A new line left open, then a field typed: "Отменить" of the line
+        // edited before reads the lines again, which drops the open line
+        // uncommitted, so once nothing is left to undo every value is as
+        // stored and nothing is to be saved. With no line's change to undo
+        // the open line stays, and it is a change.
+        QTest::newRow("a line edited, a new line left open, the number, all undone") << "lanuu" << false;
+        QTest::newRow("a line edited, a new line left open, the number, one undone") << "lanu" << true;
+        QTest::newRow("a new line left open, the number undone") << "anu" << true;
+        QTest::newRow("a line edited, another left open with a quantity typed, the number, all undone")
+            << "lonuu" << false;
         // The field's own undo brings the held value back: nothing changed.
         QTest::newRow("Ctrl+Z in the number") << "z" << false;
         QTest::newRow("a date, then Ctrl+Z of a letter") << "dz" << true;
@@ -1459,6 +1469,13 @@ private slots:
                     QVERIFY(lines->isInDirectEditing() && lineEdit("Количество"));
                     lineEdit("Количество")->setValue(++quantity);
                     QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
+                    break;
+                case 'o':
+                    // The second line opened and a quantity typed, left open.
+                    lines->view()->setCurrentIndex(lines->model()->index(1, 0));
+                    lines->editRow(1);
+                    QVERIFY(lines->isInDirectEditing() && lineEdit("Количество"));
+                    lineEdit("Количество")->setValue(++quantity);
                     break;
                 case 'a':
                     part->getAction(QStringLiteral("actionAdd"))->trigger();
@@ -1594,6 +1611,7 @@ private slots:
         const bool marked = !titles.isEmpty() && titles.last().first().toString().endsWith(QLatin1Char('*'));
         QVERIFY2(marked == changed, qPrintable(titles.isEmpty() ? QString() : titles.last().first().toString()));
         if (!changed) {
+            QCOMPARE(lines->model()->rowCount(), 2);
             QCOMPARE(number->text(), count(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 80")));
             const QString stored = count(QStringLiteral("SELECT to_char(order_date, 'DD.MM.YYYY') FROM s_content.func_orders WHERE id = 80"));
             QCOMPARE(date->text(), stored);
