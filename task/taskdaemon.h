@@ -20,12 +20,14 @@
 namespace zvtask {
 
 // Whether a schedule field ("*", a number, a list, a step or a range)
-// takes the value; the start of the day and of the hour of a moment. The
+// takes the value; the start of the day, of the hour and of the minute of
+// a moment (an instant that exists, with no milliseconds). The
 // scheduler's walk and its slots checkParamShed, getBeginDay and
 // getBeginHour answer with these.
 ZVTASK_EXPORT bool scheduleFieldTakes(int value, const QString &field);
 ZVTASK_EXPORT QDateTime beginOfDay(const QDateTime &moment);
 ZVTASK_EXPORT QDateTime beginOfHour(const QDateTime &moment);
+ZVTASK_EXPORT QDateTime beginOfMinute(const QDateTime &moment);
 
 } // namespace zvtask
 

@@ -21,9 +21,8 @@ void TaskDaemon::createTasks()
         return;
     Busy busy(this);
     ZV_LOG(Log::AppMessages) << "createTasks: begin";
-    QDateTime now = currentDateTime();
-    now = now.addSecs(-now.time().second());
-    const QDateTime end = getBeginDay(now.addDays(schedulerPeriodDays));
+    const QDateTime now = zvtask::beginOfMinute(currentDateTime());
+    const QDateTime end = now.date().addDays(schedulerPeriodDays).startOfDay(Qt::LocalTime);
 
     QHash<DBSerial, QStringList> tasksIDs;
     QHash<DBSerial, int> tasksNew;
@@ -68,12 +67,12 @@ QList<QDateTime> TaskDaemon::scheduleMinutes(const TaskSettingObject &setting, c
     // Whole days whose month, day and weekday do not match are passed
     // over, and whole hours whose hour does not; minutes are stepped only
     // inside matching hours.
-    for (QDateTime dayStart = now; dayStart < end; dayStart = getBeginDay(dayStart.addDays(1))) {
+    for (QDateTime dayStart = now; dayStart < end; dayStart = dayStart.date().addDays(1).startOfDay(Qt::LocalTime)) {
         const QDate date = dayStart.date();
         if (!checkParamShed(date.month(), setting.month) ||
             !(checkParamShed(date.day(), setting.day) || checkParamShed(date.dayOfWeek(), setting.dayOfWeek)))
             continue;
-        const QDateTime nextDay = getBeginDay(dayStart.addDays(1));
+        const QDateTime nextDay = date.addDays(1).startOfDay(Qt::LocalTime);
         for (QDateTime hourStart = dayStart; hourStart < nextDay; hourStart = getBeginHour(hourStart.addSecs(3600))) {
             if (!checkParamShed(hourStart.time().hour(), setting.hour))
                 continue;

@@ -48,8 +48,7 @@ void TaskDaemon::executeTasks()
         ZV_LOG(Log::ErrorMessages) << "executeTasks: the task status model has no status" << statuses.missing();
         return;
     }
-    QDateTime now = currentDateTime();
-    now = now.addSecs(-now.time().second());
+    const QDateTime now = zvtask::beginOfMinute(currentDateTime());
     const QStringList fields{QStringLiteral("Код"),          QStringLiteral("ПлановаяДатаИВремя"),
                              QStringLiteral("Наименование"), QStringLiteral("Исполнитель"),
                              QStringLiteral("Настройка"),    QStringLiteral("УведомлятьОВыполненииЗадачи"),

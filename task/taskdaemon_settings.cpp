@@ -181,14 +181,26 @@ bool zvtask::scheduleFieldTakes(int paramF, const QString &paramP)
     return false;
 }
 
+// The starts are instants that exist: a day whose midnight a clock change
+// skips starts at its first wall-clock time, and the hour and the minute
+// are found by going back the moment's own minutes, seconds and
+// milliseconds, so a repeated hour keeps its offset and a clock with
+// milliseconds gives the whole minute.
 QDateTime zvtask::beginOfDay(const QDateTime &day)
 {
-    return QDateTime(day.date(), QTime(0, 0, 0, 0), Qt::LocalTime);
+    return day.date().startOfDay(Qt::LocalTime);
 }
 
 QDateTime zvtask::beginOfHour(const QDateTime &day)
 {
-    return QDateTime(day.date(), QTime(day.time().hour(), 0, 0, 0), Qt::LocalTime);
+    const QTime time = day.time();
+    return day.addMSecs(-qint64(time.minute() * 60000 + time.second() * 1000 + time.msec()));
+}
+
+QDateTime zvtask::beginOfMinute(const QDateTime &moment)
+{
+    const QTime time = moment.time();
+    return moment.addMSecs(-qint64(time.second() * 1000 + time.msec()));
 }
 
 bool TaskDaemon::checkParamShed(int paramF, const QString &paramP)

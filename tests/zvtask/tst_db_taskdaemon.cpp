@@ -54,6 +54,7 @@ private slots:
     void init();
     void statusesAndTimers();
     void periodicSettingCreatesItsTasksOnce();
+    void aClockWithMillisecondsMakesEachSlotOnce();
     void onceSetting();
     void creationScripts_data();
     void creationScripts();
@@ -235,6 +236,43 @@ void TestTaskDaemon::periodicSettingCreatesItsTasksOnce()
     call("createTasks");
     QCOMPARE(column(tasks), (QStringList{QStringLiteral("10.06.2030 10:15:00"), QStringLiteral("10.06.2030 10:30:00"),
                                          QStringLiteral("10.06.2030 10:45:00"), QStringLiteral("10.06.2030 11:00:00")}));
+}
+
+// The system clock has milliseconds: each run's minute is the whole
+// minute, so a run later in the same minute finds the slot's task (stored
+// on the whole minute) and makes none again, nor runs it twice.
+void TestTaskDaemon::aClockWithMillisecondsMakesEachSlotOnce()
+{
+    QDateTime now(QDate(2030, 6, 10), QTime(10, 15, 0, 61));
+    daemon->setClock([&now] { return now; });
+    const auto restore = qScopeGuard([this] { daemon->setClock([] { return fixedNow; }); });
+    const quint64 id = addSetting(QStringLiteral("П"), QStringLiteral("sched_minute, max_tasks"),
+                                  QStringLiteral("'*/15', 3"));
+    call("checkSettingTasks");
+    call("createTasks");
+    const QString tasks =
+        QStringLiteral("SELECT hash || '|' || to_char(planned_time AT TIME ZONE 'UTC', 'HH24:MI:SS.MS') FROM "
+                       "s_content.dict_tasks WHERE setting = %1 ORDER BY planned_time, id")
+            .arg(id);
+    const auto utc = [](int hour, int minute) {
+        return QDateTime(QDate(2030, 6, 10), QTime(hour, minute)).toUTC().toString(QStringLiteral("hh:mm:ss.zzz"));
+    };
+    const QStringList stored{QStringLiteral("10.06.2030 10:15:00|") + utc(10, 15),
+                             QStringLiteral("10.06.2030 10:30:00|") + utc(10, 30),
+                             QStringLiteral("10.06.2030 10:45:00|") + utc(10, 45)};
+    QCOMPARE(column(tasks), stored);
+    now = QDateTime(QDate(2030, 6, 10), QTime(10, 15, 0, 500));
+    call("createTasks");
+    QCOMPARE(column(tasks), stored);
+    now = QDateTime(QDate(2030, 6, 10), QTime(10, 15, 59, 999));
+    call("createTasks");
+    QCOMPARE(column(tasks), stored);
+    // The slot's task is due within its own minute and runs once.
+    call("executeTasks");
+    QCOMPARE(one(QStringLiteral("SELECT string_agg(hash, ',' ORDER BY hash) FROM s_content.dict_tasks WHERE setting = "
+                                "%1 AND status = 4503")
+                     .arg(id)),
+             QStringLiteral("10.06.2030 10:15:00"));
 }
 
 void TestTaskDaemon::onceSetting()

@@ -4,7 +4,10 @@
 #include "taskdaemon.h"
 #include "taskobjects.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <ctime>
 
 class TestTaskSchedule : public QObject
 {
@@ -104,7 +107,7 @@ private slots:
             setting.endDateTime = now.addSecs(endOffsetMinutes * 60);
         // The walk starts at the current minute (seconds dropped), as the
         // creation step passes it.
-        const QDateTime from = now.addSecs(-now.time().second());
+        const QDateTime from = zvtask::beginOfMinute(now);
         QStringList minutes;
         for (const QDateTime &t : TaskDaemon::scheduleMinutes(setting, from, zvtask::beginOfDay(from.addDays(5)),
                                                              existing, room))
@@ -112,11 +115,78 @@ private slots:
         QCOMPARE(minutes, expected);
     }
 
+    // The walk over a day whose clock changes: in the zone of the change,
+    // each wall-clock slot that exists is taken once, in order (the
+    // skipped hour has none, the repeated hour has two), and the walk
+    // ends; the days, hours and minutes start on instants that exist.
+    void scheduleWalkOverAClockChange_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("from");  // wall-clock time in the zone
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("minute");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QStringList>("expected");  // wall-clock time and offset from UTC in hours
+        QTest::newRow("midnight skipped")
+            << QByteArray("America/Santiago") << QDateTime(QDate(2026, 9, 5), QTime(22, 30)) << "*" << "0" << 3
+            << QStringList{"05.09.2026 23:00 -4", "06.09.2026 01:00 -3", "06.09.2026 02:00 -3"};
+        QTest::newRow("midnight skipped, daily")
+            << QByteArray("America/Santiago") << QDateTime(QDate(2026, 9, 5), QTime(22, 30)) << "9" << "30" << 2
+            << QStringList{"06.09.2026 09:30 -3", "07.09.2026 09:30 -3"};
+        QTest::newRow("an hour skipped")
+            << QByteArray("Europe/Berlin") << QDateTime(QDate(2026, 3, 29), QTime(1, 30)) << "*" << "0" << 2
+            << QStringList{"29.03.2026 03:00 2", "29.03.2026 04:00 2"};
+        QTest::newRow("an hour repeated")
+            << QByteArray("Europe/Berlin") << QDateTime(QDate(2026, 10, 25), QTime(1, 30)) << "*" << "0" << 3
+            << QStringList{"25.10.2026 02:00 2", "25.10.2026 02:00 1", "25.10.2026 03:00 1"};
+        QTest::newRow("an hour repeated, west")
+            << QByteArray("America/New_York") << QDateTime(QDate(2026, 11, 1), QTime(0, 50)) << "*" << "*/30" << 4
+            << QStringList{"01.11.2026 01:00 -4", "01.11.2026 01:30 -4", "01.11.2026 01:00 -5",
+                           "01.11.2026 01:30 -5"};
+    }
+
+    void scheduleWalkOverAClockChange()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, from);
+        QFETCH(QString, hour);
+        QFETCH(QString, minute);
+        QFETCH(int, room);
+        QFETCH(QStringList, expected);
+        const QByteArray formerZone = qgetenv("TZ");
+        const auto restore = qScopeGuard([formerZone] {
+            qputenv("TZ", formerZone);
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        const QDateTime now(from.date(), from.time());
+        QVERIFY(now.isValid());
+        TaskSettingObject setting(1);
+        setting.month = setting.day = setting.dayOfWeek = QStringLiteral("*");
+        setting.hour = hour;
+        setting.minute = minute;
+        setting.startDateTime = now.addDays(-1);
+        QStringList minutes;
+        for (const QDateTime &t : TaskDaemon::scheduleMinutes(setting, zvtask::beginOfMinute(now),
+                                                             zvtask::beginOfDay(now.addDays(5)), QStringList(), room))
+            minutes.append(QStringLiteral("%1 %2").arg(t.toString(QStringLiteral("dd.MM.yyyy hh:mm")))
+                               .arg(t.offsetFromUtc() / 3600));
+        QCOMPARE(minutes, expected);
+        // The first instant of the day whose midnight is skipped.
+        if (zone == "America/Santiago")
+            QCOMPARE(zvtask::beginOfDay(QDateTime(QDate(2026, 9, 6), QTime(12, 0))),
+                     QDateTime(QDate(2026, 9, 6), QTime(1, 0)));
+    }
+
     void dayAndHourStarts()
     {
         const QDateTime t(QDate(2030, 6, 10), QTime(14, 37, 12, 345));
         QCOMPARE(zvtask::beginOfHour(t), QDateTime(QDate(2030, 6, 10), QTime(14, 0)));
         QCOMPARE(zvtask::beginOfDay(t), QDateTime(QDate(2030, 6, 10), QTime(0, 0)));
+        // The minute drops the seconds and the milliseconds alike.
+        QCOMPARE(zvtask::beginOfMinute(t), QDateTime(QDate(2030, 6, 10), QTime(14, 37)));
+        QCOMPARE(zvtask::beginOfMinute(t).time().msec(), 0);
     }
 
     // The scheduler's slots: all private, in their declared order (the
