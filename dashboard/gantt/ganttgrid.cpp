@@ -183,20 +183,32 @@ public:
     DateTimeScaleFormatter yearLower, yearUpper, monthLower, monthUpper, weekLower, weekUpper, dayLower, dayUpper,
         hourLower, hourUpper, minuteLower, minuteUpper;
 
+    // x counts whole days from the start's date plus the wall-clock time of
+    // day, so every day is dayWidth wide, one with a clock change too; the
+    // way back takes the day and the time of day from x and sets that time
+    // on its day, the two mappings inverse on every day. (Adding the rest
+    // of x as elapsed seconds to the day put a time an hour off on the day
+    // of a clock change.)
     qreal dateTimeToX(const QDateTime &dt) const
     {
-        const qreal days = startDateTime.date().daysTo(dt.date());
-        const qreal msecs = startDateTime.time().msecsTo(dt.time());
+        const QDateTime at = dt.timeSpec() == startDateTime.timeSpec() ? dt : dt.toTimeSpec(startDateTime.timeSpec());
+        const qreal days = startDateTime.date().daysTo(at.date());
+        const qreal msecs = startDateTime.time().msecsTo(at.time());
         return (dayWidth / 86400.) * (days * 24. * 60. * 60. + msecs / 1000.);
     }
 
     QDateTime xToDateTime(qreal x) const
     {
-        const int k = int(x / dayWidth);
-        const qreal s = x * 86400. / dayWidth;
-        QDateTime result = startDateTime.addDays(k);
-        result = result.addSecs(qint64(s - qreal(k) * 24. * 60. * 60.));
-        result = result.addMSecs(qRound((s - qint64(s)) * 1000.));
+        constexpr qint64 msecsPerDay = 86400000;
+        const qint64 wall = startDateTime.time().msecsSinceStartOfDay() + qRound64(x * 86400000. / dayWidth);
+        const qint64 day = wall >= 0 ? wall / msecsPerDay : -((-wall + msecsPerDay - 1) / msecsPerDay);
+        const QDate date = startDateTime.date().addDays(day);
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(wall - day * msecsPerDay));
+        QDateTime result(date, time, startDateTime.timeSpec(), startDateTime.offsetFromUtc());
+        // A time of day the clock skips is read on past the gap.
+        if (!result.isValid())
+            result = date.startOfDay(startDateTime.timeSpec(), startDateTime.offsetFromUtc())
+                         .addMSecs(time.msecsSinceStartOfDay());
         return result;
     }
 

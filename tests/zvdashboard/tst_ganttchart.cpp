@@ -23,6 +23,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <tuple>
 
 using namespace KDGantt;
@@ -56,6 +58,14 @@ QColor shippedColour(const QString &key)
     if (!file.open(QIODevice::ReadOnly))
         return QColor();
     return QColor(QJsonDocument::fromJson(file.readAll()).object().value(key).toString());
+}
+
+// A local date-time moved by wall-clock hours: the chart's days are its
+// wall-clock days, one with a clock change too.
+QDateTime wallShift(const QDateTime &dt, qint64 hours)
+{
+    const QDateTime wall = QDateTime(dt.date(), dt.time(), Qt::UTC).addSecs(hours * 3600);
+    return QDateTime(wall.date(), wall.time());
 }
 
 bool isRed(const QColor &c)
@@ -81,6 +91,8 @@ private slots:
     void dragMovesPlanByWholeDays();
     void resizeMovesOneEdge_data();
     void resizeMovesOneEdge();
+    void mappingsAreInverseOnEveryDay_data();
+    void mappingsAreInverseOnEveryDay();
     void factItemsNeverMove();
     void factBarCarriesTheCaption();
     void linkingByMouse();
@@ -287,8 +299,8 @@ void TestGanttChart::dragMovesPlanByWholeDays()
     GraphicsItem *moved = planItem(row);
     const QPoint q = pointOf(moved, barCentre(moved));
     drag(q, q - QPoint(int(grid->dayWidth()) + 12, 0));
-    QCOMPARE(gantttest::planStart(row), start.addDays(1).addSecs(-12 * 3600));
-    QCOMPARE(gantttest::planEnd(row), end.addDays(1).addSecs(-12 * 3600));
+    QCOMPARE(gantttest::planStart(row), wallShift(start, 12));
+    QCOMPARE(gantttest::planEnd(row), wallShift(end, 12));
 }
 
 void TestGanttChart::resizeMovesOneEdge_data()
@@ -310,9 +322,91 @@ void TestGanttChart::resizeMovesOneEdge()
     const QPointF grip(leftEdge ? r.left() + 3 : r.right() - 3, r.top() + 11);
     const QPoint p = pointOf(item, grip);
     drag(p, p + QPoint(dx, 0));
-    const qint64 secs = qint64(dx) * 3600;
-    QCOMPARE(gantttest::planStart(row), leftEdge ? start.addSecs(secs) : start);
-    QCOMPARE(gantttest::planEnd(row), leftEdge ? end : end.addSecs(secs));
+    QCOMPARE(gantttest::planStart(row), leftEdge ? wallShift(start, dx) : start);
+    QCOMPARE(gantttest::planEnd(row), leftEdge ? end : wallShift(end, dx));
+}
+
+// In a zone with clock changes, every day of the chart is one day wide: a
+// wall-clock time maps to its day's x plus its time of day, and x maps back
+// to that time on that day, the day of the change too; a bar dropped there
+// is written with the times it shows. (The way back added the rest of x as
+// elapsed seconds and wrote a bar an hour off.)
+void TestGanttChart::mappingsAreInverseOnEveryDay_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("change");
+    QTest::newRow("Berlin, spring") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29);
+    QTest::newRow("Berlin, autumn") << QByteArray("Europe/Berlin") << QDate(2026, 10, 25);
+    QTest::newRow("New York, spring") << QByteArray("America/New_York") << QDate(2024, 3, 10);
+    QTest::newRow("New York, autumn") << QByteArray("America/New_York") << QDate(2024, 11, 3);
+    QTest::newRow("Santiago, midnight skipped") << QByteArray("America/Santiago") << QDate(2026, 9, 6);
+}
+
+void TestGanttChart::mappingsAreInverseOnEveryDay()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, change);
+    const QByteArray formerZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([formerZone] {
+        qputenv("TZ", formerZone);
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+    DateTimeGrid g;
+    g.setDayWidth(48);
+    const QDate first = change.addDays(-1);
+    g.setStartDateTime(first.startOfDay());
+    for (int day = 0; day < 3; ++day) {
+        for (int minutes = 0; minutes < 24 * 60; minutes += 30) {
+            const QDateTime dt(first.addDays(day), QTime(minutes / 60, minutes % 60));
+            if (!dt.isValid())
+                continue;  // skipped by the change
+            const qreal x = g.mapFromDateTime(dt);
+            QCOMPARE(x, 48. * day + minutes / 30.);
+            QCOMPARE(g.mapToDateTime(x), dt);
+        }
+    }
+    // A time the clock skips is read on past the gap, later than the last
+    // time before it.
+    const qreal lastBefore = g.mapFromDateTime(QDateTime(change, QTime(1, 59)).isValid()
+                                                   ? QDateTime(change, QTime(1, 59))
+                                                   : first.addDays(1).startOfDay());
+    QVERIFY(g.mapToDateTime(lastBefore + 1).isValid());
+
+    // A bar dropped at 10:00-12:00 on the day of the change is written with
+    // those times.
+    QStandardItemModel plan(1, 1);
+    const QModelIndex idx = plan.index(0, 0);
+    const qreal x10 = 48. + 20.;
+    QVERIFY(g.mapFromChart(Span(x10, 4.), idx, QList<Constraint>(), false));
+    QCOMPARE(idx.data(KDGantt::StartTimeRole).toDateTime(), QDateTime(change, QTime(10, 0)));
+    QCOMPARE(idx.data(KDGantt::EndTimeRole).toDateTime(), QDateTime(change, QTime(12, 0)));
+    QCOMPARE(g.mapToChart(idx, false).start(), x10);
+    QCOMPARE(g.mapToChart(idx, false).length(), 4.);
+
+    // The chart over the change paints at every scale: its rows' cells and
+    // lines start on times that exist, and each step moves on.
+    QStandardItemModel bars;
+    bars.setColumnCount(4);
+    gantttest::addRow(&bars, nullptr, QStringLiteral("Смена"), QString::number(KDGantt::TypeTask),
+                      QDateTime(change, QTime(10, 0)), QDateTime(change, QTime(12, 0)));
+    View chart;
+    chart.setGrid(&g);
+    chart.setModel(&bars);
+    chart.resize(900, 200);
+    g.setStartDateTime(QDateTime(first, QTime(22, 0)));
+    const QList<QPair<DateTimeGrid::Scale, qreal>> scales{{DateTimeGrid::TenMinutesScale, 2880.},
+                                                         {DateTimeGrid::HourScale, 720.},
+                                                         {DateTimeGrid::DayScale, 48.},
+                                                         {DateTimeGrid::WeekScale, 20.},
+                                                         {DateTimeGrid::AutoScale, 720.}};
+    for (const auto &scale : scales) {
+        g.setScale(scale.first);
+        g.setDayWidth(scale.second);
+        QVERIFY(!chart.grab().isNull());
+        QVERIFY(g.mapToDateTime(scale.second).isValid());
+    }
 }
 
 void TestGanttChart::factItemsNeverMove()

@@ -23,9 +23,12 @@
 #include <QDir>
 #include <QImage>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QtTest>
+
+#include <ctime>
 
 using namespace zvframetest;
 using planchart::DataModel;
@@ -148,6 +151,32 @@ private slots:
         QCOMPARE(creator->getObjectClass(), QStringLiteral("planChart"));
         QCOMPARE(creator->getObjectDescription(), u("Диаграмма Ганта"));
         QCOMPARE(creator->getObjectGroup(), u("Диаграммы"));
+    }
+
+    // A record's date is read as a date: the first time of its day, on a day
+    // whose midnight a clock change skips too (America/Santiago, 6
+    // September 2026, the clock goes from 23:59:59 to 01:00).
+    void recordDatesStartTheirDay()
+    {
+        const QByteArray formerZone = qgetenv("TZ");
+        const auto restore = qScopeGuard([formerZone] {
+            qputenv("TZ", formerZone);
+            tzset();
+        });
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        const QDate skipped(2026, 9, 6);
+        const QDateTime first(skipped, QTime(1, 0));
+        const QVariantMap record{{QStringLiteral("d"), skipped},
+                                 {QStringLiteral("iso"), QStringLiteral("2026-09-06")},
+                                 {QStringLiteral("dotted"), QStringLiteral("06.09.2026")},
+                                 {QStringLiteral("time"), QStringLiteral("06.09.2026 10:30:00")},
+                                 {QStringLiteral("other"), QStringLiteral("06/09/2026")}};
+        QCOMPARE(planchart::recordDateTime(record, "d"), first);
+        QCOMPARE(planchart::recordDateTime(record, "iso"), first);
+        QCOMPARE(planchart::recordDateTime(record, "dotted"), first);
+        QCOMPARE(planchart::recordDateTime(record, "time"), QDateTime(skipped, QTime(10, 30)));
+        QVERIFY(!planchart::recordDateTime(record, "other").isValid());
     }
 
     void taskStatus_data()

@@ -172,7 +172,7 @@ void PlanChart::initGrid()
                                             Qt::AlignHCenter | Qt::AlignVCenter));
     if (settingsMap.isEmpty()) {
         grid->setScale(KDGantt::DateTimeGrid::AutoScale);
-        grid->setStartDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        grid->setStartDateTime(QDate::currentDate().startOfDay());
         grid->setDayWidth(1000);
     }
 }

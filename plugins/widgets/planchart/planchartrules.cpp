@@ -66,8 +66,10 @@ QDateTime recordDateTime(const QVariantMap &record, const char *name)
     const QVariant value = recordValue(record, name);
     if (value.type() == QVariant::DateTime)
         return value.toDateTime();
+    // A date is read as a date: its day starts at its first time, on a day
+    // whose midnight a clock change skips too.
     if (value.type() == QVariant::Date)
-        return QDateTime(value.toDate(), QTime(0, 0));
+        return value.toDate().startOfDay();
     const QString s = value.toString().trimmed();
     if (s.isEmpty())
         return QDateTime();
@@ -76,6 +78,13 @@ QDateTime recordDateTime(const QVariantMap &record, const char *name)
         dt = QDateTime::fromString(s, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     if (!dt.isValid())
         dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!dt.isValid()) {
+        QDate date = QDate::fromString(s, Qt::ISODate);
+        if (!date.isValid())
+            date = QDate::fromString(s, QStringLiteral("dd.MM.yyyy"));
+        if (date.isValid())
+            dt = date.startOfDay();
+    }
     return dt;
 }
 

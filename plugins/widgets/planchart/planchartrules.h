@@ -59,7 +59,8 @@ qint64 recordId(const QVariantMap &record);
 qint64 recordParent(const QVariantMap &record);
 bool recordIsGroup(const QVariantMap &record);
 // A date-time of a record: a QDateTime, or a text in ISO form or
-// "dd.MM.yyyy hh:mm:ss"; anything else is invalid.
+// "dd.MM.yyyy hh:mm:ss"; a date (a QDate, or a text "yyyy-MM-dd" or
+// "dd.MM.yyyy") is the first time of its day; anything else is invalid.
 QDateTime recordDateTime(const QVariantMap &record, const char *name);
 
 // The record's DataModel; its column texts come from the descriptors of
