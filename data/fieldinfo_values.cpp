@@ -632,10 +632,12 @@ QStringList FieldInfo::getDateTimeFormats()
 QVariant FieldInfo::getDateFromString(const QString &text)
 {
     const QString normalised = getDateTimeStandardValue(text);
+    // Read as a date, then its day's first time: the local midnight of a
+    // day whose midnight a clock change skips does not exist.
     for (const QString &format : getDateFormats()) {
-        const QDateTime dateTime = QDateTime::fromString(normalised, format);
-        if (dateTime.isValid())
-            return QVariant(dateTime);
+        const QDate date = QDate::fromString(normalised, format);
+        if (date.isValid())
+            return QVariant(date.startOfDay());
     }
     return QVariant(QDateTime());
 }

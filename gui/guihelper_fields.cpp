@@ -27,6 +27,8 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include <cstring>
+
 namespace {
 
 SystemUtils *utils()
@@ -438,6 +440,70 @@ AdvancedLineEdit *GuiHelper::initDateTimeWidget(QWidget *container, bool hasDate
     return edit;
 }
 
+namespace {
+
+// A date-time field's text read by its format: a format with a date and no
+// time of day gives a date (QDate), one with a time and no date a time, and
+// one with both a local date-time. A date is never read as the local
+// midnight of its day, which does not exist where a clock change skips it.
+struct FieldDateTime {
+    QDate date;
+    QTime time;
+    QDateTime dateTime;
+    bool valid = false;
+};
+
+bool formatHas(const QString &format, const char *letters)
+{
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c.unicode() < 128 && std::strchr(letters, char(c.unicode())))
+            return true;
+    }
+    return false;
+}
+
+FieldDateTime readFieldDateTime(const QString &text, const QString &format)
+{
+    FieldDateTime out;
+    const bool hasDate = formatHas(format, "dMy");
+    const bool hasTime = formatHas(format, "hHmszaAt");
+    if (hasDate && !hasTime) {
+        out.date = QDate::fromString(text, format);
+        out.valid = out.date.isValid();
+        out.dateTime = out.date.startOfDay();
+    } else if (hasTime && !hasDate) {
+        out.time = QTime::fromString(text, format);
+        out.valid = out.time.isValid();
+        out.dateTime = QDateTime::fromString(text, format);
+    } else {
+        out.dateTime = QDateTime::fromString(text, format);
+        out.valid = out.dateTime.isValid();
+        out.date = out.dateTime.date();
+        out.time = out.dateTime.time();
+    }
+    return out;
+}
+
+// The text of a wall-clock date and time in a field's format, on a day with
+// a clock change too (the fields are formatted as they are, not as a local
+// instant that may not exist).
+QString fieldText(const QDate &date, const QTime &time, const QString &format)
+{
+    return QDateTime(date, time.isValid() ? time : QTime(0, 0), Qt::UTC).toString(format);
+}
+
+QString fieldText(const FieldDateTime &value, const QString &format)
+{
+    if (!value.valid)
+        return QString();
+    return value.dateTime.isValid() ? value.dateTime.toString(format) : fieldText(value.date, value.time, format);
+}
+
+} // namespace
+
 GuiHelper::DateTimeRecord *GuiHelper::findDateTimeRecord(QWidget *container) const
 {
     return findRecordBy(dateTimeWidgets, &DateTimeRecord::container, container);
@@ -493,7 +559,7 @@ void GuiHelper::checkDateTimeWidget(AdvancedLineEdit *edit, bool leaving)
         int pos = 0;
         valid = record->validator->validate(text, pos) == QValidator::Acceptable;
     } else {
-        valid = QDateTime::fromString(text, record->format).isValid();
+        valid = readFieldDateTime(text, record->format).valid;
     }
     // Leaving the field: an empty mask counts as valid (no value); a text
     // that is no date stays as typed and marked, for the user to correct
@@ -538,7 +604,15 @@ void GuiHelper::setTextToDateTimeWidget(QWidget *container, const QString &text)
         return;
     }
     const QDateTime value = QDateTime::fromString(text, Qt::ISODate);
-    record->edit->setText(value.isValid() ? value.toString(record->format) : QString());
+    QDate date = value.date();
+    QTime time = value.time();
+    if (!value.isValid()) {
+        // A date alone on a day whose midnight the clock skips (or a local
+        // time it skips): its fields as written.
+        date = QDate::fromString(text.left(10), Qt::ISODate);
+        time = text.size() > 11 ? QTime::fromString(text.mid(11), Qt::ISODate) : QTime(0, 0);
+    }
+    record->edit->setText(date.isValid() ? fieldText(date, time, record->format) : QString());
 }
 
 void GuiHelper::getFieldInfoFromDateTimeWidget(QWidget *container, FieldInfo &field, bool written)
@@ -547,14 +621,15 @@ void GuiHelper::getFieldInfoFromDateTimeWidget(QWidget *container, FieldInfo &fi
     DateTimeRecord *record = findDateTimeRecord(container);
     if (!record)
         return;
-    const QDateTime parsed = QDateTime::fromString(record->edit->text(), record->format);
+    const FieldDateTime parsed = readFieldDateTime(record->edit->text(), record->format);
+    const QString view = fieldText(parsed, record->format);
     switch (record->valueType) {
-    case QVariant::Date: field.currentValue = parsed.date(); break;
-    case QVariant::Time: field.currentValue = parsed.time(); break;
-    case QVariant::DateTime: field.currentValue = parsed; break;
-    default: field.currentValue = parsed.toString(record->format); break;
+    case QVariant::Date: field.currentValue = parsed.valid ? parsed.date : QDate(); break;
+    case QVariant::Time: field.currentValue = parsed.valid ? parsed.time : QTime(); break;
+    case QVariant::DateTime: field.currentValue = parsed.valid ? parsed.dateTime : QDateTime(); break;
+    default: field.currentValue = view; break;
     }
-    field.currentView = parsed.isValid() ? parsed.toString(record->format) : QString();
+    field.currentView = view;
 }
 
 void GuiHelper::setFieldInfoToDateTimeWidget(QWidget *container, const FieldInfo &field)
@@ -615,15 +690,15 @@ void GuiHelper::editButton_clicked()
         findRecordBy(dateTimeWidgets, &DateTimeRecord::selectButton, qobject_cast<QToolButton *>(sender()));
     if (!record)
         return;
-    const QDateTime value = QDateTime::fromString(record->edit->text(), record->format);
+    const FieldDateTime value = readFieldDateTime(record->edit->text(), record->format);
     if (!record->calendar) {
         record->calendar = new CalendarWidget(record->hasDate, record->hasTime, true);
         record->calendar->setFormatForShow(record->format);
         record->calendar->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
         connect(record->calendar, &CalendarWidget::currentDateChanged, this, &GuiHelper::calendar_activated);
     }
-    record->calendar->setCurrentDate(value.date());
-    record->calendar->setCurrentTime(value.time());
+    record->calendar->setCurrentDate(value.valid ? value.date : QDate());
+    record->calendar->setCurrentTime(value.valid ? value.time : QTime());
     record->calendar->adjustSize();
     const QPoint local(record->container->width() - record->calendar->width(), record->edit->height());
     const QPoint pos = fixPopupPos(record->edit->mapToGlobal(local), record->calendar->size(), record->edit->height());
@@ -639,11 +714,8 @@ void GuiHelper::calendar_activated(QDate date)
     DateTimeRecord *record = findRecordBy(dateTimeWidgets, &DateTimeRecord::calendar, calendar);
     if (!record)
         return;
-    QDateTime value = QDateTime::fromString(record->edit->text(), record->format);
-    value.setDate(calendar->getCurrentDate());
-    value.setTime(calendar->getCurrentTime());
     record->edit->setProperty("instantChange", true);
-    record->edit->setText(value.toString(record->format));
+    record->edit->setText(fieldText(calendar->getCurrentDate(), calendar->getCurrentTime(), record->format));
     checkDateTimeWidget(record->edit, false);
     calendar->hide();
 }

@@ -49,7 +49,14 @@ QDateTime ScriptHelper::convertToDateTime(QScriptValue value)
 
 QString ScriptHelper::convertDateTimeStringToFormat(QScriptValue date, QScriptValue formatIn, QScriptValue formatOut)
 {
-    const QDateTime dateTime = QDateTime::fromString(date.toString(), formatIn.toString());
+    QDateTime dateTime = QDateTime::fromString(date.toString(), formatIn.toString());
+    // A date alone is read as a date: the local midnight of a day a clock
+    // change skips does not exist, the day's first time does.
+    if (!dateTime.isValid()) {
+        const QDate day = QDate::fromString(date.toString(), formatIn.toString());
+        if (day.isValid())
+            dateTime = day.startOfDay();
+    }
     return dateTime.isValid() ? dateTime.toString(formatOut.toString()) : invalidDateText;
 }
 

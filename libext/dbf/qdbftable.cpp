@@ -447,13 +447,15 @@ QByteArray QDbfTable::Private::encodeField(const QDbfField &field, bool *ok) con
         QDateTime when;
         if (v.userType() == QMetaType::QDateTime)
             when = v.toDateTime();
+        // A date is written as its day at 00:00, on a day whose local
+        // midnight a clock change skips too (the fields, not a local instant).
         else if (v.userType() == QMetaType::QDate)
-            when = QDateTime(v.toDate(), QTime(0, 0));
+            when = QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
         else if (!v.isNull()) {
             const QString text = v.toString().trimmed();
             when = QDateTime::fromString(text, Qt::ISODate);
             if (!when.isValid())
-                when = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+                when = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0), Qt::UTC);
         }
         if (!when.isValid() || when.date().toJulianDay() <= 0
             || when.date().toJulianDay() > std::numeric_limits<qint32>::max())

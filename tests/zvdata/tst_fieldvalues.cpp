@@ -3,7 +3,10 @@
 #include "scripthelper.h"
 #include "systemutils.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <ctime>
 
 // Conversions of a field's value between its literal, bind, display and
 // database forms, and the reading of dates, times, numbers and booleans.
@@ -549,6 +552,27 @@ private slots:
         QCOMPARE(value.toDateTime().isNull(), !expected.isValid());
         if (expected.isValid())
             QCOMPARE(value.toDateTime().time(), QTime(0, 0));
+    }
+
+    // A date is read as a date: on a day whose midnight a clock change skips
+    // (America/Santiago, 6 September 2026) the value is that day's first
+    // time, not an invalid local 00:00.
+    void dateParsingOnASkippedMidnight()
+    {
+        const QByteArray formerZone = qgetenv("TZ");
+        const auto restore = qScopeGuard([formerZone] {
+            qputenv("TZ", formerZone);
+            tzset();
+        });
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        for (const QString &text : {QStringLiteral("06.09.2026"), QStringLiteral("2026-09-06"),
+                                    QStringLiteral("6.9.2026")}) {
+            const QVariant value = FieldInfo::getDateFromString(text);
+            QCOMPARE(value.userType(), int(QMetaType::QDateTime));
+            QCOMPARE(value.toDateTime().date(), QDate(2026, 9, 6));
+            QCOMPARE(value.toDateTime(), QDate(2026, 9, 6).startOfDay());
+        }
     }
 
     void dateTimeAndTimeParsing_data()

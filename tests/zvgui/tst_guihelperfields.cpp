@@ -18,7 +18,10 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <ctime>
 
 
 // The field widgets the GUI helper builds: line edits with their buttons
@@ -44,6 +47,8 @@ private slots:
     void dateWidgetButtons();
     void dateWidgetFieldValues();
     void calendarPopupIsReused();
+    void aDateWhoseMidnightIsSkipped_data();
+    void aDateWhoseMidnightIsSkipped();
     void comboBoxItemsAndPlaceholder();
     void comboBoxWheelDoesNotChangeTheChoice();
     void checkBoxLinksAndStates();
@@ -407,6 +412,82 @@ void TestGuiHelperFields::calendarPopupIsReused()
     QCOMPARE(calendar->getCurrentDate(), QDate(2024, 4, 20));
     calendar->hide();
     helper->freeDateTimeWidget(&container);
+}
+
+// A date-only field in a zone whose clock skips that day's midnight: the
+// date is read as a date, typed, set from its ISO text and picked from the
+// calendar alike (read as the local 00:00 of the day, no such time, it was
+// refused "нет такой даты" typed and left empty picked).
+void TestGuiHelperFields::aDateWhoseMidnightIsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("day");
+    QTest::newRow("Santiago") << QByteArray("America/Santiago") << QDate(2026, 9, 6);
+    QTest::newRow("Cairo") << QByteArray("Africa/Cairo") << QDate(2026, 4, 24);
+    QTest::newRow("Havana") << QByteArray("America/Havana") << QDate(2026, 3, 8);
+}
+
+void TestGuiHelperFields::aDateWhoseMidnightIsSkipped()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, day);
+    const QByteArray formerZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([formerZone] {
+        qputenv("TZ", formerZone);
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+    QVERIFY(!QDateTime(day, QTime(0, 0)).isValid());  // the zone skips that midnight
+    const QString text = day.toString(QStringLiteral("dd.MM.yyyy"));
+
+    QWidget container;
+    container.resize(200, 24);
+    AdvancedLineEdit *edit = helper->initDateTimeWidget(&container, true, false, true, false, true);
+    const auto freeDate = qScopeGuard([this, &container] { helper->freeDateTimeWidget(&container); });
+    container.show();
+    // Typed.
+    edit->setText(text);
+    helper->checkDateTimeWidget(edit, true);
+    QVERIFY(edit->property("isValid").toBool());
+    FieldInfo typed;
+    helper->getFieldInfoFromDateTimeWidget(&container, typed);
+    QCOMPARE(typed.currentValue, QVariant(day));
+    QCOMPARE(typed.currentView, text);
+    // Set from the stored ISO text.
+    helper->setTextToDateTimeWidget(&container, day.toString(Qt::ISODate));
+    QCOMPARE(edit->text(), text);
+    // Picked from the calendar, which opens on the date the field holds.
+    edit->setText(day.addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
+    helper->getEditButton(&container)->click();
+    CalendarWidget *calendar = helper->getCalendar(&container);
+    QVERIFY(calendar);
+    QCOMPARE(calendar->getCurrentDate(), day.addDays(-1));
+    calendar->setCurrentDate(day);
+    calendar->accept();
+    QCOMPARE(edit->text(), text);
+    FieldInfo picked;
+    helper->getFieldInfoFromDateTimeWidget(&container, picked);
+    QCOMPARE(picked.currentValue, QVariant(day));
+    // The calendar opens on it again.
+    helper->getEditButton(&container)->click();
+    QCOMPARE(calendar->getCurrentDate(), day);
+    calendar->hide();
+
+    // A date and time field takes a time of that day that exists and marks
+    // one the clock skips.
+    QWidget both;
+    AdvancedLineEdit *dateTime = helper->initDateTimeWidget(&both, true, true, true, false, true);
+    const auto freeDateTime = qScopeGuard([this, &both] { helper->freeDateTimeWidget(&both); });
+    dateTime->setText(text + QStringLiteral(" 12:00:00"));
+    helper->checkDateTimeWidget(dateTime, true);
+    QVERIFY(dateTime->property("isValid").toBool());
+    FieldInfo noon;
+    helper->getFieldInfoFromDateTimeWidget(&both, noon);
+    QCOMPARE(noon.currentValue, QVariant(QDateTime(day, QTime(12, 0))));
+    dateTime->setText(text + QStringLiteral(" 00:00:00"));
+    helper->checkDateTimeWidget(dateTime, true);
+    QVERIFY(!dateTime->property("isValid").toBool());
 }
 
 void TestGuiHelperFields::comboBoxItemsAndPlaceholder()

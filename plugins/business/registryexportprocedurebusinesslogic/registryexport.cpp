@@ -164,10 +164,13 @@ quint64 toNumber(const QVariant &value)
 
 int yearOf(const QVariant &value)
 {
-    QDateTime moment = value.toDateTime();
-    if (!moment.isValid() && value.canConvert<QDate>())
-        moment = QDateTime(value.toDate(), QTime(0, 0));
-    return moment.isValid() ? moment.date().year() : 0;
+    // A date is read as a date (its local midnight may be skipped by a
+    // clock change).
+    const QDateTime moment = value.toDateTime();
+    if (moment.isValid())
+        return moment.date().year();
+    const QDate date = value.canConvert<QDate>() ? value.toDate() : QDate();
+    return date.isValid() ? date.year() : 0;
 }
 
 // Finds a file of the directory by name, whatever its letter case; the
