@@ -2,6 +2,8 @@
 
 #include "enginetext.h"
 
+#include <algorithm>
+
 using namespace mqtext;
 
 namespace {
@@ -94,6 +96,35 @@ bool isWrittenByElement(const QueryExpression::ElementExpression &element, const
     const QueryFNodePtr &step = field->resolution->next.first();
     return step->node && !step->node->complexPart
            && (step->next.isEmpty() || step->next.first()->inheritedFlag);
+}
+
+// The literal NULL, written without a cast: a complex field set to it is
+// cleared in every part.
+bool isPlainNull(const QueryExpression::ElementExpression &element)
+{
+    return element.castType.isEmpty() && !element.isField() && !mqtext::isName(element.kind, "param")
+           && element.text.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+}
+
+// A parameter without a cast given for a complex field: its value is known
+// only when the statement runs. No value (NULL, an empty text or the id 0,
+// as a record's writer binds a cleared link) clears every part; any other
+// value fails the statement with a text naming the field (the value is read
+// as a boolean, which the text never is), so it never clears the parts in
+// silence.
+QString uncastParameterPart(const QString &parameterSql, const QString &field, const DBTableInner *table,
+                            const QString &column)
+{
+    // The NULL is read from the part's own column (no row), so it has the
+    // column's type.
+    const QString typedNull = table ? QStringLiteral("(SELECT zv_part.") + column + QStringLiteral(" FROM ")
+                                          + table->nameSchema + QLatin1Char('.') + table->nameShort
+                                          + QStringLiteral(" AS zv_part WHERE FALSE)")
+                                    : QStringLiteral("NULL");
+    return QStringLiteral("CASE WHEN COALESCE((%1)::text, '') IN ('', '0') OR (%2 || (%1)::text)::boolean THEN %3 END")
+        .arg(parameterSql,
+             quoted(QStringLiteral("Поле «%1» комплексного типа: значение без указания типа (::ТипЧасти): ").arg(field)),
+             typedNull);
 }
 
 // One joined FROM entry. Built by plain concatenation: the condition and a
@@ -1308,12 +1339,26 @@ ErrorCode TranslatorCore::getSetList(QStringList &list, const QueryInfoPtr &node
         }
         QStringList assignments;
         const auto &steps = field->resolution->next;
+        // A value for a complex field goes into the part its "::" cast
+        // names; one that names none (or has no cast) would set every part
+        // to NULL, and is refused naming the field. NULL itself clears them.
+        // A parameter without a cast is known only when the statement runs:
+        // its NULL clears the parts, any other value fails the statement.
+        const bool noPart = steps.size() > 1 && !isPlainNull(value)
+                            && std::none_of(steps.begin(), steps.end(), [&value](const QueryFNodePtr &step) {
+                                   return step->node && step->node->fieldType.alias == value.castType;
+                               });
+        const bool uncastParameter = noPart && value.isParam() && value.castType.isEmpty();
+        if (noPart && !uncastParameter)
+            return ErrorCode(34, dotted);
         for (const QueryFNodePtr &step : steps) {
             if (!step->node)
                 return ErrorCode(4);
             QString v;
             if (steps.size() == 1)
                 v = valueSql;
+            else if (uncastParameter)
+                v = uncastParameterPart(valueSql, dotted, node->sources.first().table, step->node->column);
             else
                 v = step->node->fieldType.alias == value.castType ? valueSql : QStringLiteral("NULL");
             assignments.append(step->node->column + QLatin1Char('=') + v);
@@ -2029,6 +2074,8 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
 
     QStringList columns;
     QVector<QStringList> typeAliases;
+    QStringList fieldNames;
+    QVector<QStringList> partColumns;
     for (const QueryExpression &field : node->insertFields) {
         if (field.elements.size() != 1 || !field.elements.first().isField())
             return ErrorCode(14);
@@ -2036,11 +2083,15 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
         if (!item)
             return ErrorCode(4);
         QStringList aliases;
+        QStringList ownColumns;
         for (const QueryJNodePtr &child : target->findChildrenByName(item->toText())) {
             columns.append(child->column);
+            ownColumns.append(child->column);
             aliases.append(child->fieldType.alias);
         }
         typeAliases.append(aliases);
+        partColumns.append(ownColumns);
+        fieldNames.append(item->toText());
     }
 
     QStringList rows;
@@ -2082,9 +2133,18 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
                 valueTexts.append(e);
                 continue;
             }
+            // As in SET: the value goes into the part its cast names; one
+            // that names none is refused (NULL itself clears every part).
+            const bool single = values.at(v).elements.size() == 1;
+            const bool null = single && isPlainNull(values.at(v).elements.first());
+            const bool uncastParameter = single && values.at(v).elements.first().isParam() && cast.isEmpty();
+            if (!null && !uncastParameter && !aliases.contains(cast))
+                return ErrorCode(34, fieldNames.at(v));
             QStringList parts;
-            for (const QString &alias : aliases)
-                parts.append(alias == cast ? e : QStringLiteral("NULL"));
+            for (int a = 0; a < aliases.size(); ++a)
+                parts.append(uncastParameter
+                                 ? uncastParameterPart(e, fieldNames.at(v), target->table, partColumns.at(v).value(a))
+                                 : aliases.at(a) == cast ? e : QStringLiteral("NULL"));
             valueTexts.append(joinStrings(parts, QStringLiteral(",")));
         }
         rows.append(joinStrings(valueTexts, QStringLiteral(",")));
@@ -2189,6 +2249,8 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
     // the rows as inserted, in the same statement, which fails (and so
     // inserts nothing) when one of them is not allowed.
     QString check;
+    QString updateCheck;
+    QString conflictRowKind;
     QString commitCheck;
     QString valuesCheck;
     if (!privilegMode && mqtext::isName(first.kind, "table")) {
@@ -2198,6 +2260,33 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
         r = getInsertAccessCondition(node, target->table, target->table->nameShort, check);
         if (r.code != 0)
             return r;
+        // A row the DO UPDATE changed is held to the UPDATE filter as
+        // changed, as an UPDATE statement's row is (the filter on the
+        // existing row alone let it move out of the filter); a row inserted
+        // to the INSERT filter. A row the conflict updated carries the
+        // updating transaction in its xmax, an inserted one none.
+        if (conflict.contains(QStringLiteral("DO UPDATE"))) {
+            r = getInsertAccessCondition(node, target->table, target->table->nameShort, updateCheck, true);
+            // Without the UPDATE right the conflict's WHERE already updates
+            // no row.
+            if (r.code == 31) {
+                r = ErrorCode();
+                updateCheck.clear();
+            }
+            if (r.code != 0)
+                return r;
+            // An updated row is never held to the INSERT filter: with the
+            // UPDATE right unfiltered it passes as it is.
+            if (!updateCheck.isEmpty() || !check.isEmpty()) {
+                check = QStringLiteral("CASE WHEN ") + target->table->nameShort
+                        + QStringLiteral(".zv_conflict_updated THEN ")
+                        + (updateCheck.isEmpty() ? QStringLiteral("TRUE") : QLatin1Char('(') + updateCheck + QLatin1Char(')'))
+                        + QStringLiteral(" ELSE ")
+                        + (check.isEmpty() ? QStringLiteral("TRUE") : QLatin1Char('(') + check + QLatin1Char(')'))
+                        + QStringLiteral(" END");
+                conflictRowKind = QStringLiteral(", (xmax::text <> '0') AS zv_conflict_updated");
+            }
+        }
         valuesCheck = optionValuesWriteCheck(target->table, target->table->nameShort, privilegMode);
         // A row inserted committed needs COMMIT; a DO UPDATE may change a
         // stored committed row in any way, so it needs all three commit
@@ -2250,7 +2339,8 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
             conditions.append(commitCheck);
         if (!valuesCheck.isEmpty())
             conditions.append(optionValuesRefusal(valuesCheck, target->table));
-        sql = QStringLiteral("WITH zv_inserted AS (\n") + sql + QStringLiteral("\nRETURNING *)\nSELECT ")
+        sql = QStringLiteral("WITH zv_inserted AS (\n") + sql + QStringLiteral("\nRETURNING *") + conflictRowKind
+              + QStringLiteral(")\nSELECT ")
               + (returning.isEmpty() ? QStringLiteral("NULL") : joinStrings(returning, QStringLiteral(",")))
               + QStringLiteral("\nFROM zv_inserted AS ") + target->table->nameShort + QStringLiteral("\nWHERE ")
               + joinStrings(conditions, QStringLiteral("\nAND "));

@@ -127,7 +127,7 @@ inline const char *contentTablesSql()
     return R"(
 CREATE SCHEMA s_content;
 CREATE TABLE s_content.partners (id bigserial PRIMARY KEY, uuid text NOT NULL DEFAULT md5(random()::text),
-  name text, inn text, rating numeric);
+  name text UNIQUE, inn text, rating numeric);
 CREATE TABLE s_content.goods (id bigserial PRIMARY KEY, uuid text NOT NULL DEFAULT md5(random()::text),
   name text, price numeric, parent_id bigint, supplier_id bigint);
 CREATE TABLE s_content.orders (id bigserial PRIMARY KEY, uuid text NOT NULL DEFAULT md5(random()::text),

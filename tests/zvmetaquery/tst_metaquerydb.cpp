@@ -1,8 +1,14 @@
 #include "metaqueryfixture.h"
 
+#include "dbutils.h"
+#include "querybindvalue.h"
 #include "testdatabase.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 // Generated SQL runs on the PostgreSQL server against the content tables
@@ -18,6 +24,8 @@ private slots:
     void starOverAWrappedSourceReadsAsThePlainJoin();
     void writesTheFilterRefusesChangeNothing_data();
     void writesTheFilterRefusesChangeNothing();
+    void anUncastParameterOfAComplexFieldClearsOnlyAsNull_data();
+    void anUncastParameterOfAComplexFieldClearsOnlyAsNull();
 };
 
 namespace {
@@ -197,6 +205,13 @@ void TestMetaQueryDb::generatedSqlRuns_data()
         << QStringLiteral("INSERT INTO Контрагенты (Наименование, Рейтинг) VALUES ('N', 2), ('M', :r)") << true << true
         << QStringLiteral("r=7") << QStringLiteral("SELECT name, rating FROM s_content.partners ORDER BY id")
         << QStringLiteral("Acme|5;Beta|3;N|2;M|7");
+    // The DO UPDATE changes a row the UPDATE right (unfiltered) allows: the
+    // row as changed is not held to the INSERT filter (rating above 0).
+    QTest::newRow("conflict update the update right allows, outside the insert filter")
+        << QStringLiteral("INSERT INTO Контрагенты (Наименование, Рейтинг) VALUES ('Beta', 1), ('N', 2) "
+                          "ON CONFLICT (Наименование) DO UPDATE SET Рейтинг = 0")
+        << true << true << QString() << QStringLiteral("SELECT name, rating FROM s_content.partners ORDER BY id")
+        << QStringLiteral("Acme|5;Beta|0;N|2");
     QTest::newRow("update with from and a link")
         << QStringLiteral("UPDATE Товары t SET Цена = 3 FROM Контрагенты c WHERE t.Поставщик = c.Код "
                           "AND c.ИНН = '7800' AND t.Поставщик.Рейтинг < 4")
@@ -385,6 +400,12 @@ void TestMetaQueryDb::writesTheFilterRefusesChangeNothing_data()
     QTest::newRow("update out of the filter")
         << QStringLiteral("UPDATE Заказы SET Номер = 'Z-9' WHERE Номер = 'A-1'") << QStringLiteral("Заказы")
         << QStringLiteral("SELECT num FROM s_content.orders ORDER BY id") << QStringLiteral("A-1;B-2");
+    // The DO UPDATE of an INSERT changes the row as an UPDATE does: the row
+    // as changed is held to the UPDATE filter.
+    QTest::newRow("conflict update out of the filter")
+        << QStringLiteral("INSERT INTO Заказы (Номер) VALUES ('A-1') ON CONFLICT (Номер) DO UPDATE SET Номер = 'B-9'")
+        << QStringLiteral("Заказы") << QStringLiteral("SELECT num FROM s_content.orders ORDER BY id")
+        << QStringLiteral("A-1;B-2");
 }
 
 void TestMetaQueryDb::writesTheFilterRefusesChangeNothing()
@@ -412,6 +433,111 @@ void TestMetaQueryDb::writesTheFilterRefusesChangeNothing()
     QVERIFY(!db.runSql(sql + QLatin1Char('\n'), &error));
     QVERIFY2(error.contains(QStringLiteral("У Вас НЕТ прав для работы с объектом ") + alias), qPrintable(error));
     QCOMPARE(db.query(check).join(QLatin1Char(';')), rows);
+}
+
+// A parameter without a cast for a complex field is known only when the
+// statement runs, bound as the program binds it (prepared, or its value
+// written into the text): no value (NULL, an empty text, the id 0) clears
+// every part, and any other value fails the statement naming the field,
+// nothing changed (it set every part to NULL and succeeded: a delivery's
+// counterpart lost by "SET Контрагент = :k" with k = 2). In SET, in VALUES
+// and in the SET of a DO UPDATE.
+void TestMetaQueryDb::anUncastParameterOfAComplexFieldClearsOnlyAsNull_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("k");
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<QString>("owners"); // goods|owner_1|owner_2 per row after the run; empty: refused
+
+    const QString update = QStringLiteral("UPDATE Остатки SET Владелец = :k WHERE Товар = 2");
+    const QString insert = QStringLiteral("INSERT INTO Остатки (Товар, Владелец) VALUES (1, :k)");
+    const QString conflict = QStringLiteral(
+        "INSERT INTO Остатки (Товар, Владелец) VALUES (2, NULL) ON CONFLICT (Товар) DO UPDATE SET Владелец = :k");
+    const QVariant two = QVariant::fromValue<quint64>(2);
+    const QVariant text = QStringLiteral("2");
+    const QVariant null(QVariant::ULongLong);
+    for (const bool prepared : {true, false}) {
+        const QByteArray form = prepared ? "prepared" : "values in text";
+        QTest::newRow(form + ", SET a number") << update << two << prepared << QString();
+        QTest::newRow(form + ", SET a text") << update << text << prepared << QString();
+        QTest::newRow(form + ", SET NULL") << update << null << prepared << QStringLiteral("2||;3||2");
+        // No value as a record's writer binds a cleared link: an empty
+        // text, the id 0.
+        QTest::newRow(form + ", SET an empty text") << update << QVariant(QStringLiteral("")) << prepared
+                                                      << QStringLiteral("2||;3||2");
+        QTest::newRow(form + ", SET the id 0") << update << QVariant::fromValue<quint64>(0) << prepared
+                                                 << QStringLiteral("2||;3||2");
+        QTest::newRow(form + ", VALUES a number") << insert << two << prepared << QString();
+        QTest::newRow(form + ", VALUES NULL") << insert << null << prepared << QStringLiteral("2|1|;3||2;1||");
+        QTest::newRow(form + ", DO UPDATE a number") << conflict << two << prepared << QString();
+        QTest::newRow(form + ", DO UPDATE NULL") << conflict << null << prepared << QStringLiteral("2||;3||2");
+    }
+}
+
+void TestMetaQueryDb::anUncastParameterOfAComplexFieldClearsOnlyAsNull()
+{
+    ZV_REQUIRE_TEST_DB();
+    QFETCH(QString, text);
+    QFETCH(QVariant, k);
+    QFETCH(bool, prepared);
+    QFETCH(QString, owners);
+
+    TranslatorCore core;
+    mqfixture::fill(core);
+    QueryInfoPtr root;
+    ErrorCode e = core.parseText(text, root);
+    if (!e.failed())
+        e = core.generateSql(root, true, false);
+    const QString statement = root ? root->sqlText : QString();
+    if (root)
+        root->releaseLinks();
+    QVERIFY2(!e.failed(), qPrintable(e.message()));
+
+    zvtest::TestDatabase db(QStringLiteral("zvmq"));
+    QString error;
+    QVERIFY2(db.create(&error), qPrintable(error));
+    QVERIFY2(db.runSql(contentSql() + QStringLiteral("\nCREATE UNIQUE INDEX ON s_content.stock (goods_id);"), &error),
+             qPrintable(error));
+    const QString read = QStringLiteral(
+        "SELECT goods_id || '|' || coalesce(owner_1::text, '') || '|' || coalesce(owner_2::text, '') FROM "
+        "s_content.stock ORDER BY id");
+    const QString before = db.query(read).join(QLatin1Char(';'));
+    QCOMPARE(before, QStringLiteral("2|1|;3||2"));
+
+    const zvtest::DbServer &server = db.server();
+    const QString connection = QStringLiteral("zvmq-complex");
+    const auto removeConnection = qScopeGuard([connection] { QSqlDatabase::removeDatabase(connection); });
+    bool ran = false;
+    QString failure;
+    {
+        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        sql.setHostName(server.host);
+        sql.setPort(server.port);
+        sql.setUserName(server.user);
+        sql.setPassword(server.password);
+        sql.setDatabaseName(db.name());
+        QVERIFY2(sql.open(), qPrintable(sql.lastError().text()));
+        QSqlQuery q(sql);
+        if (prepared) {
+            QVERIFY2(q.prepare(statement), qPrintable(q.lastError().text() + QLatin1Char('\n') + statement));
+            q.bindValue(QStringLiteral(":k"), k);
+            ran = q.exec();
+        } else {
+            const QString withValues =
+                DBUtils::statementWithValues(statement, {QueryBindValue(QStringLiteral("k"), k)}, sql.driver());
+            QVERIFY2(!withValues.isEmpty(), qPrintable(statement));
+            ran = q.exec(withValues);
+        }
+        failure = q.lastError().text();
+    }
+    if (owners.isEmpty()) {
+        QVERIFY2(!ran, qPrintable(statement));
+        QVERIFY2(failure.contains(QStringLiteral("Поле «Владелец»")), qPrintable(failure));
+        QCOMPARE(db.query(read).join(QLatin1Char(';')), before);
+    } else {
+        QVERIFY2(ran, qPrintable(failure + QLatin1Char('\n') + statement));
+        QCOMPARE(db.query(read).join(QLatin1Char(';')), owners);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMetaQueryDb)

@@ -413,6 +413,17 @@ DO NOTHING)sql");
 (goods_id,owner_1,owner_2)
 VALUES
 ( 1,NULL, 2) )sql");
+    // A complex field written as NULL on purpose: NULL into every part.
+    QTest::newRow("insertComplexNull") << QStringLiteral(R"mq(INSERT INTO Остатки (Товар, Владелец) VALUES (1, NULL))mq") << true << false << false
+        << QStringLiteral(R"sql(INSERT INTO s_content.stock
+(goods_id,owner_1,owner_2)
+VALUES
+( 1,NULL,NULL) )sql");
+    QTest::newRow("setComplexFieldNull") << QStringLiteral(R"mq(UPDATE Остатки SET Владелец = NULL WHERE Количество > 1)mq") << true << false << false
+        << QStringLiteral(R"sql(UPDATE s_content.stock AS stock0
+SET owner_1=NULL,owner_2=NULL 
+WHERE
+ stock0.qty > 1)sql");
     QTest::newRow("insertClassifier") << QStringLiteral(R"mq(INSERT INTO Цвета (Наименование) VALUES ('Blue'))mq") << true << false << false
         << QStringLiteral(R"sql(INSERT INTO s_content.location_classifiers
 (name,id_classifier)
@@ -641,8 +652,11 @@ DO UPDATE SET dt= CURRENT_DATE
 
 WHERE
  orders.dt IS NULL)sql");
+    // The existing row is updated only within the UPDATE filter, and the
+    // row as changed (xmax set: updated, not inserted) is held to it again.
     QTest::newRow("accessConflictUpdate") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер, Дата) VALUES ('A-1', :d), ('B-2', :d) ON CONFLICT (Номер) DO UPDATE SET Дата = :d)mq") << true << false << true
-        << QStringLiteral(R"sql(INSERT INTO s_content.orders
+        << QStringLiteral(R"sql(WITH zv_inserted AS (
+INSERT INTO s_content.orders
 (num,dt)
 VALUES
 ( 'A-1', :d),
@@ -657,7 +671,17 @@ SELECT
 FROM
 s_content.orders AS orders0  
 WHERE
- orders0.num = 'A-1')))sql");
+ orders0.num = 'A-1'))
+RETURNING *, (xmax::text <> '0') AS zv_conflict_updated)
+SELECT NULL
+FROM zv_inserted AS orders
+WHERE CASE WHEN CASE WHEN orders.zv_conflict_updated THEN ((EXISTS(
+SELECT 
+ orders0.uuid AS field_0
+FROM
+(SELECT orders.*) AS orders0  
+WHERE
+ orders0.num = 'A-1'))) ELSE TRUE END THEN TRUE ELSE s_content_meta.f_refuse_access('Заказы') END)sql");
     QTest::newRow("orderPositionAfterRawItem") << QStringLiteral(R"mq(SELECT SERIALNUMBER(), g.Наименование FROM Товары g ORDER BY 2)mq") << false << false << false
         << QStringLiteral(R"sql(SELECT 
 row_number() over() AS field_0,
@@ -940,6 +964,15 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e33groupAliasTwice") << QStringLiteral(R"mq(SELECT g.Код AS a, g.Цена AS b FROM Товары g GROUP BY a, b, a)mq") << true << false << 33 << QStringLiteral("a") << quint64(0);
     QTest::newRow("e33unknownIdentifier") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY "x")mq") << true << false << 33 << QStringLiteral("x") << quint64(0);
     QTest::newRow("e34complexWithoutField") << QStringLiteral(R"mq(SELECT s.Владелец.Вес FROM Остатки s)mq") << true << false << 34 << QStringLiteral("s.Владелец.Вес") << quint64(0);
+    // A value for a complex field whose cast names none of its parts (or
+    // that has none) would set every part to NULL: refused, naming the field.
+    QTest::newRow("e34complexSetText") << QStringLiteral(R"mq(UPDATE Остатки SET Владелец = 'x' WHERE Количество > 1)mq") << true << false << 34 << QStringLiteral("Владелец") << quint64(0);
+    QTest::newRow("e34complexSetField") << QStringLiteral(R"mq(UPDATE Остатки SET Владелец = Товар)mq") << true << false << 34 << QStringLiteral("Владелец") << quint64(0);
+    QTest::newRow("e34complexSetOtherCast") << QStringLiteral(R"mq(UPDATE Остатки SET Владелец = :k::СсылкаТовары)mq") << true << false << 34 << QStringLiteral("Владелец") << quint64(0);
+    QTest::newRow("e34complexSetNumber") << QStringLiteral(R"mq(UPDATE Остатки SET Владелец = 2)mq") << true << false << 34 << QStringLiteral("Владелец") << quint64(0);
+    QTest::newRow("e34complexValuesWithoutCast") << QStringLiteral(R"mq(INSERT INTO Остатки (Товар, Владелец) VALUES (1, 2))mq") << true << false << 34 << QStringLiteral("Владелец") << quint64(0);
+    QTest::newRow("e34complexValuesOtherCast") << QStringLiteral(R"mq(INSERT INTO Остатки (Товар, Владелец) VALUES (1, :k::СсылкаТовары))mq") << true << false << 34 << QStringLiteral("Владелец") << quint64(0);
+    QTest::newRow("e34complexConflictSetWithoutCast") << QStringLiteral(R"mq(INSERT INTO Остатки (Товар, Владелец) VALUES (1, 2::СсылкаЗаказы) ON CONFLICT (Товар) DO UPDATE SET Владелец = 3)mq") << true << false << 34 << QStringLiteral("Владелец") << quint64(0);
     QTest::newRow("e35groupByLiteral") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY 'a')mq") << true << false << 35 << QStringLiteral("") << quint64(0);
     QTest::newRow("e36conflictUpdateWithoutSet") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON CONFLICT (Номер) DO UPDATE)mq") << true << false << 36 << QStringLiteral("Ошибка в конструкции UPDATE") << quint64(0);
     QTest::newRow("e37orderByLiteral") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY 'a')mq") << false << false << 37 << QStringLiteral("") << quint64(0);
