@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QTime>
 #include <QXmlStreamReader>
 
@@ -691,10 +692,27 @@ QString FieldInfo::getDateTimeStandardValue(const QString &text)
 
 // ---- numbers and booleans -----------------------------------------------------------------------
 
+namespace {
+
+// A number's text in plain notation: a text with an exponent (a double below
+// 1e-6 in size or from 1e21 converts to "1e-07", "1e+21") is written out in
+// its digits; any other text stays as it is.
+QString plainNumberText(QString number)
+{
+    if (!number.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return number;
+    bool ok = false;
+    const double d = number.trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? QString::number(d, 'f', QLocale::FloatingPointShortest) : number;
+}
+
+} // namespace
+
 QString FieldInfo::getFloatText(const QVariant &value, const QString &numberFormat)
 {
     QString number = value.toString();
     number.replace(QLatin1Char(','), QLatin1Char('.'));
+    number = plainNumberText(number);
     QString mode;
     QString format;
     splitNumberFormat(numberFormat, mode, format);
@@ -734,7 +752,8 @@ QVariant FieldInfo::getFloatFromText(const QString &text, const QString &numberF
     // Text that is no number comes back as null or, for some texts (two
     // decimal points, a comma beside a point), as NaN: both read as 0.
     const QString parsed = numeralUnformat(number);
-    return QVariant(parsed == QLatin1String("null") || parsed == QLatin1String("NaN") ? QStringLiteral("0") : parsed);
+    return QVariant(parsed == QLatin1String("null") || parsed == QLatin1String("NaN") ? QStringLiteral("0")
+                                                                                      : plainNumberText(parsed));
 }
 
 QVariant FieldInfo::getBoolFromText(const QString &text)

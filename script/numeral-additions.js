@@ -111,3 +111,47 @@ numeral.locale('ru');
         }
     });
 })();
+
+// A number whose text has an exponent (below 1e-6 in size, from 1e21) is
+// formatted from its plain decimal text: numeral.js rounds by appending
+// "e+<decimals>" to the number's text, which gave NaN for "1e-7e+2", and
+// the script's own toFixed answers in exponent form from 1e21.
+(function () {
+    var toFixed = numeral._.toFixed;
+
+    function zeros(count) {
+        return count > 0 ? new Array(count + 1).join('0') : '';
+    }
+
+    function plain(value) {
+        var text = String(value),
+            match = /^(-?)(\d+)(?:\.(\d+))?e([+-]\d+)$/i.exec(text),
+            digits,
+            point;
+        if (!match) {
+            return text;
+        }
+        digits = match[2] + (match[3] || '');
+        point = match[2].length + Number(match[4]);
+        if (point <= 0) {
+            return match[1] + '0.' + zeros(-point) + digits;
+        }
+        if (point >= digits.length) {
+            return match[1] + digits + zeros(point - digits.length);
+        }
+        return match[1] + digits.slice(0, point) + '.' + digits.slice(point);
+    }
+
+    numeral._.toFixed = function (value, maxDecimals, roundingFunction, optionals) {
+        if (!/e/i.test(String(value))) {
+            return toFixed(value, maxDecimals, roundingFunction, optionals);
+        }
+        if (Math.abs(value) >= 1) {
+            // A whole number at this size: its digits, and the decimals the
+            // format asks for.
+            var decimals = maxDecimals - (optionals || 0);
+            return plain(value) + (decimals > 0 ? '.' + zeros(decimals) : '');
+        }
+        return toFixed(plain(value), maxDecimals, roundingFunction, optionals);
+    };
+}());

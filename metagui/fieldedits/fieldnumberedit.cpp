@@ -8,11 +8,14 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QMetaEnum>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolTip>
+
+#include <cmath>
 
 namespace {
 
@@ -352,11 +355,22 @@ QString numberView(const QVariant &value, const FieldInfo &field)
     return noNumber(value) ? QString() : FieldInfo::getFloatText(value, viewFormat(field));
 }
 
-// The bare number shown in focus; nothing for no number.
+// The bare number shown in focus, read from the value itself (its view,
+// rounded by the view format or "NaN" where the format failed, is never
+// read back as the number); nothing for no number. A double's text with an
+// exponent is written in plain notation.
 QString bareNumber(const QVariant &value, const FieldInfo &field)
 {
-    return noNumber(value) ? QString()
-                           : FieldInfo::getFloatFromText(value.toString(), viewFormat(field)).toString();
+    if (noNumber(value))
+        return QString();
+    QString text = value.toString().trimmed();
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return QString::number(d, 'f', QLocale::FloatingPointShortest);
+    }
+    return FieldInfo::getFloatFromText(text, viewFormat(field)).toString();
 }
 
 // What the line edit's text holds: no number for an empty text (kept as
@@ -375,6 +389,15 @@ bool differs(const QVariant &now, const QVariant &held)
 {
     if (noNumber(now) || noNumber(held))
         return noNumber(now) != noNumber(held);
+    // A double whose text has an exponent (1e-07) is the same number as its
+    // plain text read back from the line edit.
+    const auto exponent = [](const QVariant &v) { return v.toString().contains(QLatin1Char('e'), Qt::CaseInsensitive); };
+    if (exponent(now) || exponent(held)) {
+        bool nowOk = false, heldOk = false;
+        const double a = now.toString().trimmed().toDouble(&nowOk), b = held.toString().trimmed().toDouble(&heldOk);
+        if (nowOk && heldOk)
+            return a != b;
+    }
     return now != held;
 }
 
@@ -382,9 +405,7 @@ void showNumber(AdvancedLineEdit *edit, const FieldInfo &field, bool inFocus)
 {
     if (!edit)
         return;
-    const QString text = numberView(field.currentValue, field);
-    edit->setText(inFocus && !text.isEmpty() ? FieldInfo::getFloatFromText(text, viewFormat(field)).toString()
-                                             : text);
+    edit->setText(inFocus ? bareNumber(field.currentValue, field) : numberView(field.currentValue, field));
 }
 
 FieldInfo readNumber(FieldInfo field, const AdvancedLineEdit *edit, QValidator *validator, bool inFocus,
@@ -596,6 +617,8 @@ QString FieldNumberEditBase::pastRangeText() const
     if (!inFocus)
         return refusedText;
     const QString text = lineEdit->text();
+    if (!focusText.isEmpty() && text == focusText)
+        return QString();
     return pastRange(getValidator(), text) ? text : QString();
 }
 
@@ -630,8 +653,9 @@ void FieldNumberEditBase::setFocusIn(int reason)
     setNeedFixupForValidate(true);
     // A refused number comes back as it was typed, to be corrected.
     const QString refused = refusedText;
+    focusText = refused.isEmpty() ? bareNumber(fieldInfo.currentValue, fieldInfo) : QString();
     if (lineEdit)
-        lineEdit->setText(!refused.isEmpty() ? refused : bareNumber(fieldInfo.currentValue, fieldInfo));
+        lineEdit->setText(!refused.isEmpty() ? refused : focusText);
     FieldEdit::setFocusIn(reason);
     setFieldCheckerEnabled(true);
 }

@@ -74,6 +74,9 @@ private:
     // A number past the range kept in the line edit when the field was
     // left; the value stays the one held before.
     QString refusedText;
+    // The bare number focus-in showed: left untouched, the held number is
+    // not refused for a range it already held past (a sum's 5.55e-17).
+    QString focusText;
     bool pastRangeHint = false;
 };
 

@@ -648,6 +648,14 @@ private slots:
         QTest::newRow("script default") << QVariant(1234567.891) << "" << "1 234 567.891";
         QTest::newRow("script format") << QVariant(0.5) << "0.00" << "0.50";
         QTest::newRow("other mode goes to the script") << QVariant(0.5) << "Иное#0.0" << "0.5";
+        // Below 1e-6 in size or from 1e21 a number's text has an exponent:
+        // written in plain notation by either mode (the script wrote "NaN",
+        // the own mode the exponent).
+        QTest::newRow("below 1e-6, script") << QVariant(1.2e-7) << "" << "0.00000012";
+        QTest::newRow("below 1e-6, own mode") << QVariant(1e-7) << "Без Numeral.js#" << "0.0000001";
+        QTest::newRow("exponent text, own mode") << QVariant("2.5E-7") << "Без Numeral.js#0.0000000" << "0.0000002";
+        QTest::newRow("from 1e21, script") << QVariant(1e21) << "0,0" << "1 000 000 000 000 000 000 000";
+        QTest::newRow("from 1e21, own mode") << QVariant(1e21) << "Без Numeral.js#0" << "1 000 000 000 000 000 000 000";
     }
 
     void numberText()

@@ -62,6 +62,17 @@ private slots:
         // A count below zero takes the word of its size: "-1 месяц", not "-1 месяцев".
         QTest::newRow("months: negative count declined by its size") << QVariant(-14) << "0 mm" << "-1 год -2 месяца";
         QTest::newRow("months: negative one") << QVariant(-1) << "0 mm" << "-1 месяц";
+        // Numbers whose script text has an exponent (below 1e-6 in size,
+        // from 1e21): written in plain notation, never "NaN".
+        QTest::newRow("below 1e-6") << QVariant(1e-7) << byDefault << "0.0000001";
+        QTest::newRow("below 1e-6, as the driver gives it") << QVariant("0.00000012") << byDefault << "0.00000012";
+        QTest::newRow("below 1e-6, fixed decimals") << QVariant(1.2e-7) << "0.00" << "0.00";
+        QTest::newRow("below 1e-6, many decimals") << QVariant(1.2e-7) << "0.0000000000" << "0.0000001200";
+        QTest::newRow("left by a sum") << QVariant(5.55e-17) << byDefault << "0";
+        QTest::newRow("below 1e-6, negative") << QVariant(-2.5e-7) << "0.[00000000]" << "-0.00000025";
+        QTest::newRow("from 1e21") << QVariant(1e21) << byDefault << "1 000 000 000 000 000 000 000";
+        QTest::newRow("from 1e21, fixed decimals") << QVariant(-1.5e22) << "0,0.00" << "-15 000 000 000 000 000 000 000.00";
+        QTest::newRow("from 1e21, as text") << QVariant("2e21") << "0,0" << "2 000 000 000 000 000 000 000";
     }
 
     void format()

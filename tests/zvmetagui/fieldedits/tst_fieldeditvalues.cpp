@@ -273,6 +273,50 @@ private slots:
         delete edit;
     }
 
+    // A float below 1e-6 in size or from 1e21 shows in plain notation out of
+    // focus (it showed "NaN"), in focus as the bare number it holds (not
+    // its view read back: the view "NaN" read "0"), and leaving the field
+    // untouched keeps it (the save stored 0). A view rounded by its format
+    // is never read back as the value either.
+    void smallAndLargeFloatsKeepTheirValue_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("viewFormat");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("inFocus");
+        QTest::newRow("below 1e-6") << QVariant(1e-7) << QString() << "0.0000001" << "0.0000001";
+        QTest::newRow("below 1e-6, as the driver gives it")
+            << QVariant(QStringLiteral("0.00000012")) << QString() << "0.00000012" << "0.00000012";
+        QTest::newRow("left by a sum") << QVariant(5.55e-17) << QString() << "0" << "0.0000000000000000555";
+        QTest::newRow("from 1e21") << QVariant(1e21) << QString() << "1 000 000 000 000 000 000 000"
+                                   << "1000000000000000000000";
+        QTest::newRow("rounded by the view") << QVariant(QStringLiteral("0.125")) << QStringLiteral("0,0.00") << "0.13"
+                                             << "0.125";
+    }
+
+    void smallAndLargeFloatsKeepTheirValue()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, viewFormat);
+        QFETCH(QString, shown);
+        QFETCH(QString, inFocus);
+        QVariantMap properties;
+        if (!viewFormat.isEmpty())
+            properties.insert(QStringLiteral("vf"), viewFormat);
+        ChangesChecker checker;
+        auto *edit = make<FieldFloatEdit>(QStringLiteral("float"), properties, &checker);
+        edit->setField(withValue(edit, value));
+        QCOMPARE(edit->getLineEdit()->text(), shown);
+        checker.setHaveChanged(false);
+        edit->setFocusIn(Qt::TabFocusReason);
+        QCOMPARE(edit->getLineEdit()->text(), inFocus);
+        QVERIFY(!checker.haveChanged());
+        edit->setFocusOut(Qt::TabFocusReason);
+        QCOMPARE(edit->getValue().toDouble(), value.toDouble());
+        QCOMPARE(edit->getLineEdit()->text(), shown);
+        delete edit;
+    }
+
     void numberEditsSelectTheirTextOnFocus_data()
     {
         QTest::addColumn<QString>("editType");
