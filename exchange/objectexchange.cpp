@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace {
 
@@ -164,7 +165,16 @@ QString ObjectExchange::dateFormat(QVariant _date, QString _formatIn, QString _f
 
 QString ObjectExchange::dateTimeFormat(QVariant _date, QString _formatIn, QString _formatOut)
 {
-    return QDateTime::fromString(_date.toString(), _formatIn).toString(_formatOut);
+    QDateTime dateTime = QDateTime::fromString(_date.toString(), _formatIn);
+    // A date alone is read as a date: the local midnight of a day a clock
+    // change skips does not exist, the day's first time does.
+    const bool dateOnly = !_formatIn.contains(QRegularExpression(QStringLiteral("[hHmsz]")));
+    if (!dateTime.isValid() && dateOnly) {
+        const QDate day = QDate::fromString(_date.toString(), _formatIn);
+        if (day.isValid())
+            dateTime = day.startOfDay();
+    }
+    return dateTime.toString(_formatOut);
 }
 
 ParametersExchange::ParametersExchange(const QVariantMap &params)

@@ -6,6 +6,7 @@
 #include "log.h"
 #include "systemutils.h"
 
+#include <QRegularExpression>
 #include <QScriptEngine>
 #include <QTextCodec>
 
@@ -52,7 +53,8 @@ QString ScriptHelper::convertDateTimeStringToFormat(QScriptValue date, QScriptVa
     QDateTime dateTime = QDateTime::fromString(date.toString(), formatIn.toString());
     // A date alone is read as a date: the local midnight of a day a clock
     // change skips does not exist, the day's first time does.
-    if (!dateTime.isValid()) {
+    const bool dateOnly = !formatIn.toString().contains(QRegularExpression(QStringLiteral("[hHmsz]")));
+    if (!dateTime.isValid() && dateOnly) {
         const QDate day = QDate::fromString(date.toString(), formatIn.toString());
         if (day.isValid())
             dateTime = day.startOfDay();

@@ -125,80 +125,70 @@ QString DateTimeScaleFormatter::text(const QDateTime &datetime) const
     return d->textTemplate.arg(format(datetime), 0, QLatin1Char(' '));
 }
 
-static QDateTime atMidnight(const QDateTime &dt)
+// The first time of a day in the time spec of a moment: its midnight where
+// that exists (a day whose midnight a clock change skips starts later).
+static QDateTime dayStart(const QDateTime &like, const QDate &date)
 {
-    QDateTime result = dt;
-    result.setTime(QTime(0, 0, 0, 0));
-    return result;
+    return date.startOfDay(like.timeSpec(), like.offsetFromUtc());
 }
 
 QDateTime DateTimeScaleFormatter::currentRangeBegin(const QDateTime &datetime) const
 {
-    QDateTime result = datetime;
+    if (!datetime.isValid())
+        return datetime;
+    QDate date = datetime.date();
     switch (d->range) {
     case Second:
-        break;
+        return datetime;
     case Minute:
-        result.setTime(QTime(result.time().hour(), result.time().minute(), 0, 0));
-        break;
+        return ganttStartOfUnit(datetime, 60000);
     case Hour:
-        result.setTime(QTime(result.time().hour(), 0, 0, 0));
-        break;
+        return ganttStartOfUnit(datetime, 3600000);
     case Day:
-        result = atMidnight(result);
         break;
     case Week:
-        result = atMidnight(result);
-        while (result.date().addDays(-1).weekNumber() == result.date().weekNumber())
-            result = result.addDays(-1);
+        while (date.addDays(-1).weekNumber() == date.weekNumber())
+            date = date.addDays(-1);
         break;
     case Month:
-        result = atMidnight(result);
-        result.setDate(QDate(result.date().year(), result.date().month(), 1));
+        date = QDate(date.year(), date.month(), 1);
         break;
     case Year:
-        result = atMidnight(result);
-        result.setDate(QDate(result.date().year(), 1, 1));
+        date = QDate(date.year(), 1, 1);
         break;
     }
-    return result;
+    return dayStart(datetime, date);
 }
 
 QDateTime DateTimeScaleFormatter::nextRangeBegin(const QDateTime &datetime) const
 {
-    QDateTime result = datetime;
+    if (!datetime.isValid())
+        return datetime;
+    QDate date = datetime.date();
     switch (d->range) {
     case Second:
-        result = result.addSecs(1);
-        break;
+        return datetime.addSecs(1);
     case Minute:
-        result.setTime(QTime(result.time().hour(), result.time().minute(), 0, 0));
-        result = result.addSecs(60);
-        break;
+        return ganttStartOfUnit(datetime, 60000).addSecs(60);
     case Hour:
-        result.setTime(QTime(result.time().hour(), 0, 0, 0));
-        result = result.addSecs(3600);
-        break;
+        return ganttStartOfUnit(datetime, 3600000).addSecs(3600);
     case Day:
-        result = atMidnight(result).addDays(1);
+        date = date.addDays(1);
         break;
     case Week: {
-        result = atMidnight(result);
-        const int week = result.date().weekNumber();
-        while (result.date().weekNumber() == week)
-            result = result.addDays(1);
+        const int week = date.weekNumber();
+        while (date.weekNumber() == week)
+            date = date.addDays(1);
         break;
     }
     case Month:
-        result = atMidnight(result);
-        result.setDate(QDate(result.date().year(), result.date().month(), 1).addMonths(1));
+        date = QDate(date.year(), date.month(), 1).addMonths(1);
         break;
     case Year:
-        result = atMidnight(result);
-        result.setDate(QDate(result.date().year() + 1, 1, 1));
+        date = QDate(date.year() + 1, 1, 1);
         break;
     }
-    return result;
+    return dayStart(datetime, date);
 }
 
 QDebug operator<<(QDebug dbg, DateTimeScaleFormatter::Range range)

@@ -46,6 +46,20 @@ QString ganttDateTime(const QDateTime &dateTime)
     return dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
+QDateTime ganttStartOfDay(const QDateTime &moment)
+{
+    if (!moment.isValid())
+        return moment;
+    return moment.date().startOfDay(moment.timeSpec(), moment.offsetFromUtc());
+}
+
+QDateTime ganttStartOfUnit(const QDateTime &moment, int unitMsecs)
+{
+    if (!moment.isValid() || unitMsecs <= 0)
+        return moment;
+    return moment.addMSecs(-qint64(moment.time().msecsSinceStartOfDay() % unitMsecs));
+}
+
 QString ganttText(const char *utf8)
 {
     if (systemUtils) {

@@ -123,6 +123,14 @@ ZVDASHBOARD_EXPORT QString ganttText(const char *utf8);
 ZVDASHBOARD_EXPORT QLocale ganttLocale();
 ZVDASHBOARD_EXPORT QString ganttDate(const QDate &date);
 ZVDASHBOARD_EXPORT QString ganttDateTime(const QDateTime &dateTime);
+// A moment cut to the start of its day, or of its unit of msecs (a minute,
+// ten minutes, an hour) within the day: instants that exist. A day whose
+// midnight a clock change skips starts at its first time, and a unit is
+// reached by going back the moment's own wall-clock time past the unit's
+// start, so a repeated hour keeps its offset. (Setting the time of day
+// 00:00 or hh:00 on the moment's date gave an invalid time on such a day.)
+ZVDASHBOARD_EXPORT QDateTime ganttStartOfDay(const QDateTime &moment);
+ZVDASHBOARD_EXPORT QDateTime ganttStartOfUnit(const QDateTime &moment, int unitMsecs);
 
 ZVDASHBOARD_EXPORT QDebug operator<<(QDebug dbg, const Span &span);
 ZVDASHBOARD_EXPORT QDebug operator<<(QDebug dbg, const DateTimeSpan &span);

@@ -117,9 +117,12 @@ void cellValue(const CellXml &cell, const SharedStrings &strings, bool date1904,
         value = cell.value;
     } else if (t == QLatin1String("d")) {
         type = Cell::NumberType;
-        const QDateTime dt = QDateTime::fromString(cell.value, Qt::ISODateWithMs);
-        if (dt.isValid())
-            value = dateTimeToSerial(dt, date1904);
+        // The date and time of day as written: a local midnight a clock
+        // change skips is no valid local date-time.
+        QDate date;
+        QTime time;
+        if (isoCellFields(cell.value, &date, &time))
+            value = dateToSerial(date, date1904) + timeToSerial(time);
     } else if (cell.hasValue && !cell.value.isEmpty()) {
         type = Cell::NumberType;
         value = cell.value.toDouble();

@@ -357,7 +357,7 @@ bool SheetReader::readRow(int *rowNumber, QVector<QVariant> *values)
                 if (cell.hasValue)
                     value = cell.value.trimmed() == QLatin1String("1") || cell.value.trimmed() == QLatin1String("true");
             } else if (type == QLatin1String("d")) {
-                value = QDateTime::fromString(cell.value, Qt::ISODateWithMs);
+                value = xml::isoCellDateTime(cell.value);
             } else if (cell.hasValue && !cell.value.isEmpty()) {
                 value = cell.value.toDouble();
             }

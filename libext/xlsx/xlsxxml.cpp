@@ -402,7 +402,45 @@ QDateTime serialToDateTime(double serial, bool date1904)
         date = kBase1904.addDays(days);
     else
         date = kBase1900.addDays(days >= 1 && days < 61 ? days + 1 : days);
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(rest)));
+    return wallClockDateTime(date, QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+
+QDateTime wallClockDateTime(const QDate &date, const QTime &time)
+{
+    const QDateTime local(date, time);
+    if (local.isValid() || !date.isValid() || !time.isValid())
+        return local;
+    // The day's clock read from its start, as elapsed time: the skipped
+    // stretch is passed over.
+    return date.startOfDay().addMSecs(time.msecsSinceStartOfDay());
+}
+
+bool isoCellFields(const QString &text, QDate *date, QTime *time)
+{
+    // The fields as written, never read through a local time (whose
+    // midnight a clock change skips on some days); a zone after the time
+    // of day names where the fields were read and is left aside.
+    const QString trimmed = text.trimmed();
+    *date = QDate::fromString(trimmed.left(10), Qt::ISODate);
+    const int t = trimmed.indexOf(QLatin1Char('T'));
+    QString clock = t < 0 ? QString() : trimmed.mid(t + 1);
+    if (clock.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive))
+        clock.chop(1);
+    const int zone = qMax(clock.lastIndexOf(QLatin1Char('+')), clock.lastIndexOf(QLatin1Char('-')));
+    if (zone > 0)
+        clock.truncate(zone);
+    *time = t < 0 ? QTime(0, 0) : QTime::fromString(clock, Qt::ISODateWithMs);
+    return (t < 0 ? trimmed.size() == 10 : t == 10) && date->isValid() && time->isValid();
+}
+
+QDateTime isoCellDateTime(const QString &text)
+{
+    QDate date;
+    QTime time;
+    if (!isoCellFields(text, &date, &time))
+        return QDateTime();
+    const QDateTime read = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return read.isValid() ? read : wallClockDateTime(date, time);
 }
 
 // ---------------------------------------------------------------- references

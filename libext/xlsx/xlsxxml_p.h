@@ -115,6 +115,16 @@ double dateTimeToSerial(const QDateTime &dt, bool date1904);
 double dateToSerial(const QDate &date, bool date1904);
 double timeToSerial(const QTime &time);
 QDateTime serialToDateTime(double serial, bool date1904);
+// A sheet's date and time of day (a wall-clock value, no zone) as a local
+// date-time: a time a clock change skips (the midnight of some days) is
+// read on past the gap, never as an invalid value.
+QDateTime wallClockDateTime(const QDate &date, const QTime &time);
+// An ISO date-time text of a cell ("yyyy-MM-dd[Thh:mm:ss[.zzz]]", a zone
+// optional): its date and time of day as written; false for no such text.
+bool isoCellFields(const QString &text, QDate *date, QTime *time);
+// The same text as a local date-time (wallClockDateTime); invalid for no
+// such text.
+QDateTime isoCellDateTime(const QString &text);
 
 QString columnName(int column);
 int columnNumber(const QString &letters);

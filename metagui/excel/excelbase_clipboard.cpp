@@ -38,7 +38,13 @@ bool nextChild(QXmlStreamReader &reader)
 QString excelCellText(const QString &type, const QString &text)
 {
     if (type == QLatin1String("DateTime")) {
-        const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+        // A wall-clock value of the sheet, formatted as written: read as a
+        // local time, a date at the midnight a clock change skips was no
+        // valid time and pasted as nothing.
+        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+        const int t = text.indexOf(QLatin1Char('T'));
+        const QTime time = t < 0 ? QTime(0, 0) : QTime::fromString(text.mid(t + 1), Qt::ISODateWithMs);
+        const QDateTime moment(date, time, Qt::UTC);
         if (!moment.isValid())
             return QString();
         if (text.endsWith(QLatin1String("00:00:00.000")))

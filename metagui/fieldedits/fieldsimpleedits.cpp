@@ -94,8 +94,15 @@ void FieldDateTimeEdit::setFocus(Qt::FocusReason reason)
 
 void FieldDateTimeEdit::setValue(QVariant value)
 {
-    if (value.type() == QVariant::String)
-        value = QDateTime::fromString(value.toString(), getValueFormat());
+    // A date text is read as a date, its day's first time: the local
+    // midnight of a day a clock change skips does not exist.
+    if (value.type() == QVariant::String) {
+        const QString text = value.toString();
+        const QString format = getValueFormat();
+        const bool dateOnly = format.contains(QLatin1Char('d')) && !format.contains(QLatin1Char('h'));
+        value = dateOnly ? QVariant(QDate::fromString(text, format).startOfDay())
+                         : QVariant(QDateTime::fromString(text, format));
+    }
     FieldEdit::setValue(value);
 }
 

@@ -11,12 +11,15 @@
 #include <QListView>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QStyleOptionHeader>
 #include <QTreeView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
+
+#include <ctime>
 
 using namespace KDGantt;
 using gantttest::addRow;
@@ -82,6 +85,9 @@ private slots:
     void formatterText();
     void formatterRanges_data();
     void formatterRanges();
+    void formatterRangesOverAClockChange_data();
+    void formatterRangesOverAClockChange();
+    void formatterRangeInARepeatedHour();
     void formatterCopyAndDebug();
     void gridDefaultsAndSignals();
     void timeToX_data();
@@ -185,6 +191,104 @@ void TestGanttEngine::formatterRanges()
     DateTimeScaleFormatter f(range, QStringLiteral("w"));
     QCOMPARE(f.currentRangeBegin(dt), current);
     QCOMPARE(f.nextRangeBegin(dt), next);
+}
+
+// A scale's ranges start on instants that exist, in a zone with clock
+// changes too: a day whose midnight is skipped starts at its first time and
+// is labelled, a repeated hour keeps its offset, and each range moves on.
+// (The day was cut to 00:00 on its date, an invalid time there, and its
+// label was empty.)
+void TestGanttEngine::formatterRangesOverAClockChange_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<DateTimeScaleFormatter::Range>("range");
+    QTest::addColumn<QDateTime>("dt");  // wall-clock times in the zone
+    QTest::addColumn<QDateTime>("current");
+    QTest::addColumn<QDateTime>("next");
+    QTest::addColumn<QString>("text");  // of the current range, format "dd.MM hh:mm"
+    const QByteArray santiago("America/Santiago");
+    const QDate skipped(2026, 9, 6);
+    QTest::newRow("day whose midnight is skipped")
+        << santiago << DateTimeScaleFormatter::Day << QDateTime(skipped, QTime(12, 0)) << QDateTime(skipped, QTime(1, 0))
+        << QDateTime(QDate(2026, 9, 7), QTime(0, 0)) << "06.09 01:00";
+    QTest::newRow("day before it")
+        << santiago << DateTimeScaleFormatter::Day << QDateTime(QDate(2026, 9, 5), QTime(12, 0))
+        << QDateTime(QDate(2026, 9, 5), QTime(0, 0)) << QDateTime(skipped, QTime(1, 0)) << "05.09 00:00";
+    QTest::newRow("week over it")
+        << santiago << DateTimeScaleFormatter::Week << QDateTime(skipped, QTime(12, 0))
+        << QDateTime(QDate(2026, 8, 31), QTime(0, 0)) << QDateTime(QDate(2026, 9, 7), QTime(0, 0)) << "31.08 00:00";
+    QTest::newRow("month over it")
+        << santiago << DateTimeScaleFormatter::Month << QDateTime(skipped, QTime(12, 0))
+        << QDateTime(QDate(2026, 9, 1), QTime(0, 0)) << QDateTime(QDate(2026, 10, 1), QTime(0, 0)) << "01.09 00:00";
+    QTest::newRow("first hour of it")
+        << santiago << DateTimeScaleFormatter::Hour << QDateTime(skipped, QTime(1, 40)) << QDateTime(skipped, QTime(1, 0))
+        << QDateTime(skipped, QTime(2, 0)) << "06.09 01:00";
+    const QByteArray cairo("Africa/Cairo");
+    const QDate cairoSkipped(2026, 4, 24);
+    QTest::newRow("Cairo, week over a skipped midnight")
+        << cairo << DateTimeScaleFormatter::Week << QDateTime(QDate(2026, 4, 26), QTime(12, 0))
+        << QDateTime(QDate(2026, 4, 20), QTime(0, 0)) << QDateTime(QDate(2026, 4, 27), QTime(0, 0)) << "20.04 00:00";
+    QTest::newRow("Cairo, the day")
+        << cairo << DateTimeScaleFormatter::Day << QDateTime(cairoSkipped, QTime(8, 0))
+        << QDateTime(cairoSkipped, QTime(1, 0)) << QDateTime(QDate(2026, 4, 25), QTime(0, 0)) << "24.04 01:00";
+    QTest::newRow("Berlin, an hour skipped")
+        << QByteArray("Europe/Berlin") << DateTimeScaleFormatter::Hour << QDateTime(QDate(2026, 3, 29), QTime(3, 20))
+        << QDateTime(QDate(2026, 3, 29), QTime(3, 0)) << QDateTime(QDate(2026, 3, 29), QTime(4, 0)) << "29.03 03:00";
+    QTest::newRow("New York, minute in an hour skipped")
+        << QByteArray("America/New_York") << DateTimeScaleFormatter::Minute
+        << QDateTime(QDate(2026, 3, 8), QTime(3, 0, 30, 5)) << QDateTime(QDate(2026, 3, 8), QTime(3, 0))
+        << QDateTime(QDate(2026, 3, 8), QTime(3, 1)) << "08.03 03:00";
+}
+
+void TestGanttEngine::formatterRangesOverAClockChange()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(DateTimeScaleFormatter::Range, range);
+    QFETCH(QDateTime, dt);
+    QFETCH(QDateTime, current);
+    QFETCH(QDateTime, next);
+    QFETCH(QString, text);
+    const QByteArray formerZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([formerZone] {
+        qputenv("TZ", formerZone);
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+    // The fixture's times are built in the zone.
+    const QDateTime at(dt.date(), dt.time());
+    const QDateTime begin(current.date(), current.time());
+    const QDateTime after(next.date(), next.time());
+    QVERIFY(at.isValid() && begin.isValid() && after.isValid());
+    DateTimeScaleFormatter f(range, QStringLiteral("dd.MM hh:mm"));
+    QCOMPARE(f.currentRangeBegin(at), begin);
+    QCOMPARE(f.text(f.currentRangeBegin(at)), text);
+    QCOMPARE(f.nextRangeBegin(at), after);
+    QCOMPARE(f.nextRangeBegin(f.currentRangeBegin(at)), after);
+}
+
+// A repeated hour: the cut keeps the moment's offset, so the second 02:00
+// is its own range after the first, and the ranges walk on through both.
+void TestGanttEngine::formatterRangeInARepeatedHour()
+{
+    const QByteArray formerZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([formerZone] {
+        qputenv("TZ", formerZone);
+        tzset();
+    });
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QDateTime firstHalf = QDateTime(QDate(2026, 10, 25), QTime(1, 30)).addSecs(3600);  // 02:30 +02
+    const QDateTime secondHalf = firstHalf.addSecs(3600);                                 // 02:30 +01
+    QCOMPARE(firstHalf.offsetFromUtc(), 7200);
+    QCOMPARE(secondHalf.offsetFromUtc(), 3600);
+    DateTimeScaleFormatter hours(DateTimeScaleFormatter::Hour, QStringLiteral("hh"));
+    const QDateTime second = hours.currentRangeBegin(secondHalf);
+    QCOMPARE(second.time(), QTime(2, 0));
+    QCOMPARE(second.offsetFromUtc(), 3600);
+    QCOMPARE(hours.currentRangeBegin(firstHalf).offsetFromUtc(), 7200);
+    QCOMPARE(hours.nextRangeBegin(firstHalf), second);
+    QCOMPARE(hours.nextRangeBegin(secondHalf), QDateTime(QDate(2026, 10, 25), QTime(3, 0)));
 }
 
 void TestGanttEngine::formatterCopyAndDebug()

@@ -7,8 +7,11 @@
 
 #include "platformtestenv.h"
 
+#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QtTest>
+
+#include <ctime>
 
 namespace {
 
@@ -118,6 +121,23 @@ void TestExchangeScript::copiesAndDates()
     QCOMPARE(original.dateTimeFormat(QStringLiteral("2020-12-31 10:05"), QStringLiteral("yyyy-MM-dd hh:mm"),
                                      QStringLiteral("hh:mm dd.MM")),
              QStringLiteral("10:05 31.12"));
+    // A date alone is read as a date, on a day whose midnight a clock
+    // change skips too (read as a local midnight it was no time: "").
+    {
+        const QByteArray formerZone = qgetenv("TZ");
+        const auto restore = qScopeGuard([formerZone] {
+            qputenv("TZ", formerZone);
+            tzset();
+        });
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        QCOMPARE(original.dateTimeFormat(QStringLiteral("06.09.2026"), QStringLiteral("dd.MM.yyyy"),
+                                         QStringLiteral("yyyy-MM-dd")),
+                 QStringLiteral("2026-09-06"));
+        QCOMPARE(original.dateTimeFormat(QStringLiteral("06.09.2026 00:30"), QStringLiteral("dd.MM.yyyy hh:mm"),
+                                         QStringLiteral("yyyy-MM-dd")),
+                 QString());
+    }
 }
 
 void TestExchangeScript::parameters()

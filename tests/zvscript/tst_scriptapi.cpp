@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <ctime>
 
 namespace {
 
@@ -162,6 +165,24 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, expected);
         QCOMPARE(runText(script), expected);
+    }
+
+    // A date alone is read as a date, on a day whose midnight a clock change
+    // skips too; a time the change skips stays no time.
+    void datesOfASkippedMidnight()
+    {
+        const QByteArray formerZone = qgetenv("TZ");
+        const auto restore = qScopeGuard([formerZone] {
+            qputenv("TZ", formerZone);
+            tzset();
+        });
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        QCOMPARE(runText("scriptHelper.convertDateTimeStringToFormat('06.09.2026', 'dd.MM.yyyy', 'yyyy-MM-dd')"),
+                 QStringLiteral("2026-09-06"));
+        QCOMPARE(runText("scriptHelper.convertDateTimeStringToFormat('06.09.2026 00:30', 'dd.MM.yyyy hh:mm', "
+                         "'yyyy-MM-dd')"),
+                 QStringLiteral("Invalid Date"));
     }
 
     void currentDateUsesDefaultFormat()

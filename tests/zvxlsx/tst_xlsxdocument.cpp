@@ -14,8 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <ctime>
 
 using namespace QXlsx;
 
@@ -146,6 +149,7 @@ private slots:
     void cellRanges();
     void dateSerials_data();
     void dateSerials();
+    void datesOfADayWhoseMidnightIsSkipped();
     void numberFormatsTravelBetweenWorkbooks();
     void sheetAndMergeRules();
     void hostilePackagesAreRefused_data();
@@ -560,6 +564,58 @@ void tst_XlsxDocument::dateSerials()
     QVERIFY(doc.write(3, 1, dateTime.date()));
     QCOMPARE(doc.cellAt(3, 1)->format().numberFormatIndex(), 14);
     QCOMPARE(doc.cellAt(3, 1)->dateTime().date(), dateTime.date());
+}
+
+// A sheet's dates are wall-clock values: on a day whose midnight a clock
+// change skips (America/Santiago, 6 September 2026) a date cell reads as
+// that day, a time the change skips reads on past the gap, and a cell of
+// type "d" keeps its value, in the loaded document and in the streaming
+// reader. (They read as invalid date-times: the import showed an empty
+// text and the reader dropped the cell.)
+void tst_XlsxDocument::datesOfADayWhoseMidnightIsSkipped()
+{
+    const QByteArray formerZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([formerZone] {
+        qputenv("TZ", formerZone);
+        tzset();
+    });
+    qputenv("TZ", "America/Santiago");
+    tzset();
+    const QDate day(2026, 9, 6);
+    const double serial = double(QDate(1899, 12, 30).daysTo(day));
+
+    Document doc;
+    QVERIFY(doc.write(1, 1, day));
+    QCOMPARE(doc.cellAt(1, 1)->value().toDouble(), serial);
+    QCOMPARE(doc.cellAt(1, 1)->dateTime(), day.startOfDay());
+    QCOMPARE(doc.cellAt(1, 1)->dateTime().toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("06.09.2026"));
+    Format stamp;
+    stamp.setNumberFormatIndex(22);
+    QVERIFY(doc.write(2, 1, serial + 1. / 48., stamp));  // 00:30, skipped
+    QCOMPARE(doc.cellAt(2, 1)->dateTime(), QDateTime(day, QTime(1, 30)));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("skipped.xlsx"));
+    QVERIFY(writeZip(path, minimalParts(sheetWith("<c r=\"A1\" t=\"d\"><v>2026-09-06T00:00:00</v></c>"
+                                                  "<c r=\"B1\" t=\"d\"><v>2026-09-06</v></c>"
+                                                  "<c r=\"C1\" t=\"d\"><v>2026-09-06T12:00:00</v></c>"),
+                                        kStrings)));
+    Document file(path);
+    QVERIFY(file.isLoadPackage());
+    for (int column = 1; column <= 2; ++column) {
+        QVERIFY2(file.cellAt(1, column), qPrintable(QString::number(column)));
+        QCOMPARE(file.cellAt(1, column)->value().toDouble(), serial);
+    }
+    QCOMPARE(file.cellAt(1, 3)->value().toDouble(), serial + 0.5);
+    SheetReader reader(path);
+    QVERIFY2(reader.isOpen(), qPrintable(reader.errorString()));
+    int row = 0;
+    QVector<QVariant> values;
+    QVERIFY(reader.readRow(&row, &values));
+    QCOMPARE(values.size(), 3);
+    QCOMPARE(values.at(0).toDateTime(), day.startOfDay());
+    QCOMPARE(values.at(1).toDateTime(), day.startOfDay());
+    QCOMPARE(values.at(2).toDateTime(), QDateTime(day, QTime(12, 0)));
 }
 
 void tst_XlsxDocument::numberFormatsTravelBetweenWorkbooks()

@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -180,6 +182,40 @@ private slots:
         QCOMPARE(ExcelBase::getExcelRowsFromData(data), rows);
         if (rows.isEmpty() && !QByteArray(QTest::currentDataTag()).startsWith("no table"))
             QVERIFY(zvtest::takeLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("Can't parse clipboard XML:")));
+    }
+
+    // A copied date is the sheet's wall-clock value: on a day whose
+    // midnight a clock change skips it pastes as that day (read as a local
+    // time, it was no valid time and pasted as nothing).
+    void datesOfADayWhoseMidnightIsSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Santiago, the date") << QByteArray("America/Santiago") << "2026-09-06T00:00:00.000"
+                                            << "06.09.2026";
+        QTest::newRow("Santiago, a skipped time") << QByteArray("America/Santiago") << "2026-09-06T00:30:00.000"
+                                                  << "06.09.2026 00:30:00";
+        QTest::newRow("Cairo, the date") << QByteArray("Africa/Cairo") << "2026-04-24T00:00:00.000" << "24.04.2026";
+        QTest::newRow("Berlin, a skipped hour") << QByteArray("Europe/Berlin") << "2026-03-29T02:30:00.000"
+                                                << "29.03.2026 02:30:00";
+    }
+
+    void datesOfADayWhoseMidnightIsSkipped()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, cell);
+        QFETCH(QString, text);
+        const QByteArray formerZone = qgetenv("TZ");
+        const auto restore = qScopeGuard([formerZone] {
+            qputenv("TZ", formerZone);
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        const QByteArray data = spreadsheet("<Table><Row><Cell><Data ss:Type=\"DateTime\">" + cell
+                                            + "</Data></Cell><Cell><Data>x</Data></Cell></Row></Table>");
+        QCOMPARE(ExcelBase::getExcelRowsFromData(data), QStringList{text + QStringLiteral("\tx")});
     }
 
     void zippedOpenDocument()

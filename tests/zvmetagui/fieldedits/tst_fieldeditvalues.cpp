@@ -22,7 +22,10 @@
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <ctime>
 
 class FieldEditValuesTest : public QObject
 {
@@ -389,6 +392,29 @@ private slots:
         QCOMPARE(text, shown);
         QCOMPARE(edit->getValue(), value);
         delete edit;
+    }
+
+    // A date text set on a date field is read as a date: the day whose
+    // midnight a clock change skips keeps its value (read as a local
+    // midnight it was no time and the field was left empty).
+    void aDateTextOfASkippedMidnightIsKept()
+    {
+        const QByteArray formerZone = qgetenv("TZ");
+        const auto restore = qScopeGuard([formerZone] {
+            qputenv("TZ", formerZone);
+            tzset();
+        });
+        for (const auto &day : {qMakePair(QByteArray("America/Santiago"), QDate(2026, 9, 6)),
+                                qMakePair(QByteArray("Africa/Cairo"), QDate(2026, 4, 24))}) {
+            qputenv("TZ", day.first);
+            tzset();
+            auto *edit = make<FieldDateTimeEdit>(QStringLiteral("date"));
+            QVERIFY(edit);
+            edit->setValue(day.second.toString(QStringLiteral("yyyy.MM.dd")));
+            QCOMPARE(edit->getLineEdit()->text(), day.second.toString(QStringLiteral("dd.MM.yyyy")));
+            QCOMPARE(edit->getValue(), QVariant(day.second));
+            delete edit;
+        }
     }
 
     void typedDateBecomesADate()
