@@ -309,7 +309,12 @@ QVariant QDbfTable::Private::decodeField(const QDbfField &field, const QByteArra
             return QVariant(QVariant::DateTime);
         const QDate date = QDate::fromJulianDay(day);
         const QTime time = ms > 0 && ms < 86400000 ? QTime::fromMSecsSinceStartOfDay(ms) : QTime(0, 0);
-        return date.isValid() ? QVariant(QDateTime(date, time)) : QVariant(QVariant::DateTime);
+        if (!date.isValid())
+            return QVariant(QVariant::DateTime);
+        // The wall-clock fields: a time the clock skips that day (the
+        // midnight of some days) is read on past the gap, not as no value.
+        const QDateTime at(date, time);
+        return QVariant(at.isValid() ? at : date.startOfDay().addMSecs(time.msecsSinceStartOfDay()));
     }
     case QDbfField::Undefined:
         break;

@@ -3,10 +3,13 @@
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtEndian>
 #include <QtTest>
+
+#include <ctime>
 
 using QDbf::QDbfField;
 using QDbf::QDbfRecord;
@@ -125,6 +128,7 @@ private slots:
     void level7TablesReadAndWrite();
     void createRefusesLayoutsAndExistingFiles_data();
     void createRefusesLayoutsAndExistingFiles();
+    void dateTimesOfASkippedMidnightRead();
 };
 
 void tst_QDbfTable::memoBlocksFollowTheFileEnd()
@@ -967,6 +971,36 @@ void tst_QDbfTable::createRefusesLayoutsAndExistingFiles()
     QVERIFY(!table.create(other, good));
     QVERIFY(!QFile::exists(other));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("OTHER.FPT"))), QByteArray("memo"));
+}
+
+// A date and time field holds the wall-clock fields: one at a time the
+// clock skips on its day (the midnight of America/Santiago 06.09.2026, a
+// date written to it) reads on past the gap, never as no value.
+void tst_QDbfTable::dateTimesOfASkippedMidnightRead()
+{
+    const QByteArray formerZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([formerZone] {
+        qputenv("TZ", formerZone);
+        tzset();
+    });
+    qputenv("TZ", "America/Santiago");
+    tzset();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("T.DBF"));
+    QDbfTable table;
+    QVERIFY(table.create(path, {QDbfField(QStringLiteral("T"), QDbfField::DateTime)}, quint8(0x30)));
+    const QDate day(2026, 9, 6);
+    QDbfRecord r = table.getEmptyRecord();
+    r.setValue(QStringLiteral("T"), day);
+    QVERIFY(table.addRecord(r));
+    r.setValue(QStringLiteral("T"), QDateTime(day, QTime(12, 0)));
+    QVERIFY(table.addRecord(r));
+    table.close();
+    QVERIFY(table.open(path));
+    QVERIFY(table.first());
+    QCOMPARE(table.record().value(QStringLiteral("T")).toDateTime(), day.startOfDay());
+    QVERIFY(table.next());
+    QCOMPARE(table.record().value(QStringLiteral("T")).toDateTime(), QDateTime(day, QTime(12, 0)));
 }
 
 QTEST_GUILESS_MAIN(tst_QDbfTable)

@@ -11,7 +11,10 @@
 #include "updatetestutil.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 using namespace zvupdatetest;
 
@@ -103,6 +106,8 @@ private slots:
     void aFailedMoveLeavesTheBuildFile();
     void aFailedMoveChangesNoEntry();
     void synchronizerFetchesNewerBuild();
+    void aSkippedStartTimeStillMovesOn_data();
+    void aSkippedStartTimeStillMovesOn();
 
 private:
     Server startServer(const QString &name, const UpdateServerProducts &products = UpdateServerProducts(),
@@ -695,6 +700,48 @@ void UpdateServerTest::synchronizerFetchesNewerBuild()
     QVERIFY(due >= now);
     QVERIFY(due.time() == QTime(3, 0));
     QVERIFY(due <= now.addDays(1));
+}
+
+// The first check of a component whose time the clock skips on the day the
+// server starts (its default 00:00 on a day whose midnight a clock change
+// skips, 02:30 on a spring day in Berlin) falls on the first time past the
+// gap, and each later one a whole interval on: as an invalid time it never
+// moved on and the check ran at every pass.
+void UpdateServerTest::aSkippedStartTimeStillMovesOn_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QTime>("first");
+    QTest::newRow("Santiago, the default midnight") << QByteArray("America/Santiago") << QDate(2026, 9, 6) << QTime(0, 0)
+                                                    << QTime(1, 0);
+    QTest::newRow("Cairo, the default midnight") << QByteArray("Africa/Cairo") << QDate(2026, 4, 24) << QTime(0, 0)
+                                                 << QTime(1, 0);
+    QTest::newRow("Berlin, a skipped hour") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << QTime(2, 30)
+                                            << QTime(3, 30);
+}
+
+void UpdateServerTest::aSkippedStartTimeStillMovesOn()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, day);
+    QFETCH(QTime, time);
+    QFETCH(QTime, first);
+    const QByteArray formerZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([formerZone] {
+        qputenv("TZ", formerZone);
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+    const QDateTime start(day, time);
+    QVERIFY(!start.isValid());
+    const QDateTime before = day.startOfDay().addSecs(-60);
+    QCOMPARE(UpdateServerSynchronizer::firstRun(start, 60, before), QDateTime(day, first));
+    const QDateTime noon(day, QTime(12, 0));
+    const QDateTime next = UpdateServerSynchronizer::firstRun(start, 1440, noon);
+    QCOMPARE(next, QDateTime(day.addDays(1), first));
+    QCOMPARE(UpdateServerSynchronizer::firstRun(next, 1440, next.addSecs(1)), next.addDays(1));
 }
 
 QTEST_GUILESS_MAIN(UpdateServerTest)

@@ -45,6 +45,13 @@ UpdateServerSynchronizer::~UpdateServerSynchronizer()
 QDateTime UpdateServerSynchronizer::firstRun(const QDateTime &start, int interval, const QDateTime &now)
 {
     QDateTime run = start;
+    // A start whose wall-clock time the clock skips on its day (the
+    // midnight of some days, the default time): read on past the gap. As
+    // an invalid time it never moved on, and the check ran at every pass.
+    if (!run.isValid() && run.date().isValid() && run.time().isValid())
+        run = run.date().startOfDay().addMSecs(run.time().msecsSinceStartOfDay());
+    if (!run.isValid())
+        run = now;
     if (interval <= 0)
         return run;
     if (run < now) {
