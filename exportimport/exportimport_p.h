@@ -144,6 +144,8 @@ inline constexpr char msgCleanNoFile[] =
     "Не удалось создать файл чистой базы данных! Файл с чистой базой данных не существует!";
 inline constexpr char msgCleanCantOpen[] =
     "Не удалось создать файл чистой базы данных! Невозможно открыть файл с чистой базой данных!";
+inline constexpr char msgCleanCantWrite[] =
+    "Не удалось создать файл чистой базы данных! Невозможно записать файл с чистой базой данных!";
 inline constexpr char msgCleanDone[] = "Создание файла чистой базы данных завершено";
 
 // Messages of the module configuration and of git.

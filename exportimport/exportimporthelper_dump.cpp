@@ -3,6 +3,7 @@
 #include "exportimporthelper.h"
 
 #include "exportimport_p.h"
+#include "filewriter.h"
 #include "log.h"
 #include "systemutils.h"
 
@@ -18,6 +19,47 @@ QString value(const QVariantMap &params, const char *key)
 QVariantMap passwordEnvironment(const QVariantMap &params)
 {
     return QVariantMap{{QStringLiteral("connectionPassword"), value(params, ei::password)}};
+}
+
+// Whether the extra options make pg_dump write a directory ("-Fd",
+// "--format=directory"), which it makes itself under the name given.
+bool writesDirectory(const QStringList &options)
+{
+    for (int i = 0; i < options.size(); ++i) {
+        QString format;
+        const QString &option = options.at(i);
+        if (option.startsWith(QLatin1String("--format=")))
+            format = option.mid(9);
+        else if (option.startsWith(QLatin1String("-F")) && option.size() > 2)
+            format = option.mid(2);
+        else if ((option == QLatin1String("-F") || option == QLatin1String("--format")) && i + 1 < options.size())
+            format = options.at(i + 1);
+        if (format == QLatin1String("d") || format == QLatin1String("directory"))
+            return true;
+    }
+    return false;
+}
+
+// An archive pg_dump writes beside its name and that is put in place only
+// when pg_dump ended well: a dump that fails (a full disk, a lost
+// connection, a database not reached) or is cancelled keeps the archive it
+// was to replace and leaves no cut archive under the name. A directory
+// archive is made by pg_dump under its name (an old one removed first).
+template <typename Run>
+QString dumpBeside(const QString &fileName, const QStringList &options, Run run, const char *failed)
+{
+    if (writesDirectory(options)) {
+        if (systemUtils)
+            systemUtils->removeFile(fileName);
+        return run(fileName);
+    }
+    FileBeside beside(fileName);
+    if (!beside.reserve())
+        return ei::text(failed).arg(beside.errorString());
+    const QString answer = run(beside.path());
+    if (answer.isEmpty() && !beside.finish(0))
+        return ei::text(failed).arg(beside.errorString());
+    return answer;
 }
 }
 
@@ -83,19 +125,22 @@ QString ExportImportHelper::dumpDB(const QString &fileName, const QVariantMap &p
         withStructure = systemUtils->showQuestionMessage(ei::text(ei::msgDumpQuestion), QString(), QString(),
                                                          QString(), QStringList(), 0, 4, true) == 1;
     }
-    if (systemUtils)
-        systemUtils->removeFile(fileName);
-
-    QString output;
-    QString error;
-    const int code = runClient(dumpDBCommand(fileName, params, withStructure), output, error,
-                               passwordEnvironment(params), QStringLiteral("ExportImportHelper::Dump command"),
-                               QStringLiteral("ExportImportHelper::"));
-    if (code < 0)
-        return ei::text(ei::msgDumpCancelled);
-    if (code > 0)
-        return ei::text(ei::msgDumpFailed).arg(error);
-    return ei::text(ei::msgDumpDone);
+    const QString answer = dumpBeside(
+        fileName, ei::additionalOptions(params),
+        [&](const QString &path) {
+            QString output;
+            QString error;
+            const int code = runClient(dumpDBCommand(path, params, withStructure), output, error,
+                                       passwordEnvironment(params), QStringLiteral("ExportImportHelper::Dump command"),
+                                       QStringLiteral("ExportImportHelper::"));
+            if (code < 0)
+                return ei::text(ei::msgDumpCancelled);
+            if (code > 0)
+                return ei::text(ei::msgDumpFailed).arg(error);
+            return QString();
+        },
+        ei::msgDumpFailed);
+    return answer.isEmpty() ? ei::text(ei::msgDumpDone) : answer;
 }
 
 QString ExportImportHelper::dumpDBSchema(const QString &fileName, const QVariantMap &params)
@@ -104,19 +149,22 @@ QString ExportImportHelper::dumpDBSchema(const QString &fileName, const QVariant
         return ei::text(ei::msgSchemaNoFile);
     if (params.isEmpty() || !params.contains(QLatin1String(ei::schemaName)))
         return ei::text(ei::msgSchemaNoParams);
-    if (systemUtils)
-        systemUtils->removeFile(fileName);
-
-    QString output;
-    QString error;
-    const int code = runClient(dumpDBSchemaCommand(fileName, params), output, error, passwordEnvironment(params),
-                               QStringLiteral("ExportImportHelper::Dump command"),
-                               QStringLiteral("ExportImportHelper::"));
-    if (code < 0)
-        return ei::text(ei::msgSchemaCancelled);
-    if (code > 0)
-        return ei::text(ei::msgSchemaFailed).arg(error);
-    return ei::text(ei::msgSchemaDone);
+    const QString answer = dumpBeside(
+        fileName, ei::additionalOptions(params),
+        [&](const QString &path) {
+            QString output;
+            QString error;
+            const int code = runClient(dumpDBSchemaCommand(path, params), output, error, passwordEnvironment(params),
+                                       QStringLiteral("ExportImportHelper::Dump command"),
+                                       QStringLiteral("ExportImportHelper::"));
+            if (code < 0)
+                return ei::text(ei::msgSchemaCancelled);
+            if (code > 0)
+                return ei::text(ei::msgSchemaFailed).arg(error);
+            return QString();
+        },
+        ei::msgSchemaFailed);
+    return answer.isEmpty() ? ei::text(ei::msgSchemaDone) : answer;
 }
 
 QString ExportImportHelper::restoreDB(const QString &fileName, const QVariantMap &params)
@@ -168,6 +216,9 @@ QString ExportImportHelper::generateCleanDatabaseDumpFile(const QVariantMap &par
     text.replace(QStringLiteral("@PACKAGE_CAPTION@"), project);
     text.replace(QStringLiteral("@PACKAGE_MODULE_ALIAS@"), package);
     text.replace(QStringLiteral("@PACKAGE_MODULE_METAALIAS@"), systemUtils->toCamel(project, false));
-    systemUtils->writeTextToFile(cleanPath, text, true);
+    // A filled text the disk refused is told: the copy under the name still
+    // holds the placeholders.
+    if (!systemUtils->writeTextToFile(cleanPath, text, true))
+        return ei::text(ei::msgCleanCantWrite);
     return ei::text(ei::msgCleanDone);
 }

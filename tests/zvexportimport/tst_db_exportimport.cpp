@@ -4,6 +4,7 @@
 // command file; group roles; scripts run through the database connection.
 
 #include "eitestenv.h"
+#include "fulldisk.h"
 
 #include "dbutils.h"
 #include "exportimporthelper.h"
@@ -93,6 +94,7 @@ private slots:
     void namesWithBlanksAndQuotesAreData();
     void dumpAndRestoreWholeDatabase();
     void dumpAndRestoreOneSchema();
+    void aFailedDumpKeepsTheArchiveItWasToReplace();
     void scriptOutcome_data();
     void scriptOutcome();
     void scriptEncodingAndTransaction();
@@ -273,10 +275,17 @@ void DbExportImportTest::dumpAndRestoreWholeDatabase()
     QVERIFY(askedFile.readAll().contains("CREATE TABLE s1.items"));
     disconnect(connection);
 
-    // A failed dump leaves no old archive behind.
+    // A failed dump keeps the archive it was to replace, whole
+    // (aFailedDumpKeepsTheArchiveItWasToReplace).
+    QFile before(archive);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray kept = before.readAll();
+    before.close();
     const QString failed = helper.dumpDB(archive, params(uniqueName("ei_missing_")));
     QVERIFY2(failed.startsWith(u("Архивирование базы данных не выполнено! ")), qPrintable(failed));
-    QVERIFY(!QFileInfo::exists(archive));
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    QCOMPARE(before.readAll(), kept);
+    before.close();
     QCOMPARE(helper.dumpDB(QString(), map), u("Ошибка создания файла архива!"));
     QCOMPARE(helper.restoreDB(QString(), map), u("Ошибка открытия файла архива!"));
     QVERIFY(helper.restoreDB(dir.filePath("no such.sql"), params(target.name()))
@@ -295,6 +304,44 @@ void DbExportImportTest::dumpAndRestoreWholeDatabase()
     const QString stopped = helper.restoreDB(broken, stop);
     QVERIFY2(stopped.startsWith(u("Восстановление базы данных не выполнено! ")), qPrintable(stopped));
     QVERIFY(stopped.contains("no_such_table"));
+}
+
+// A dump the disk does not take whole (a full disk) is told failed, leaves
+// no cut archive under the name and keeps the archive it was to replace:
+// the old archive was removed before pg_dump ran, so a failed backup lost
+// the last good one and left half a dump in its place. A database that
+// cannot be reached keeps it too.
+void DbExportImportTest::aFailedDumpKeepsTheArchiveItWasToReplace()
+{
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    QVERIFY2(source.runSql(u("CREATE TABLE IF NOT EXISTS public.bulk AS SELECT g AS id, repeat('x', 200) AS body "
+                             "FROM generate_series(1, 2000) AS g")),
+             "bulk rows");
+    const QString archive = disk.filePath(QStringLiteral("whole.sql"));
+    {
+        QFile old(archive);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("-- the last good archive\n");
+    }
+    QVERIFY(disk.fill(16384));
+    QVariantMap map = params(source.name());
+    map.insert("needSaveStructure", true);
+    const QString failed = helper.dumpDB(archive, map);
+    QVERIFY2(failed.startsWith(u("Архивирование базы данных не выполнено! ")), qPrintable(failed));
+    QFile kept(archive);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("-- the last good archive\n"));
+    kept.close();
+    QCOMPARE(disk.entries(), QStringList{QStringLiteral("whole.sql")});
+
+    const QString unreachable = helper.dumpDB(archive, params(uniqueName("ei_missing_")));
+    QVERIFY2(unreachable.startsWith(u("Архивирование базы данных не выполнено! ")), qPrintable(unreachable));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("-- the last good archive\n"));
+    QCOMPARE(disk.entries(), QStringList{QStringLiteral("whole.sql")});
+    QVERIFY(source.runSql(u("DROP TABLE public.bulk")));
 }
 
 void DbExportImportTest::dumpAndRestoreOneSchema()

@@ -4,6 +4,7 @@
 // and the module configuration files.
 
 #include "eitestenv.h"
+#include "fulldisk.h"
 
 #include "exportimporthelper.h"
 #include "projectsettings.h"
@@ -51,6 +52,7 @@ private slots:
     void offTheGuiThreadNothingRuns();
     void cleanDatabaseFile();
     void cleanDatabaseFileFailures();
+    void aCleanFileTheDiskRefusesIsTold();
     void modulesConfigLookup();
     void modulesConfigPaths_data();
     void modulesConfigPaths();
@@ -371,6 +373,31 @@ void ExportImportHelperTest::cleanDatabaseFileFailures()
              QString::fromUtf8("Не удалось создать файл чистой базы данных! Файл с чистой шаблонной базой данных "
                                "не существует!"));
     QVERIFY(!QFileInfo::exists(dir.filePath("clean.sql")));
+}
+
+// The clean file's filled text the disk does not take: the generation is
+// told failed, where it answered "завершено" over a copy whose placeholders
+// stayed unfilled (the write's answer was not looked at).
+void ExportImportHelperTest::aCleanFileTheDiskRefusesIsTold()
+{
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    QTemporaryDir dir;
+    const QString templatePath = dir.filePath("clean.template.sql");
+    // The copy fits the one page left; filled with a long name it does not.
+    writeFile(templatePath, QByteArray("CREATE DATABASE @DATABASE_NAME@;\n").repeated(100));
+    const QString cleanPath = disk.filePath("clean.sql");
+    QVERIFY(disk.fill(4096));
+    const QVariantMap params{{"cleanTemplateDatabaseDumpFileName", templatePath},
+                             {"cleanDatabaseDumpFileName", cleanPath},
+                             {"projectName", "p"},
+                             {"packageName", "k"},
+                             {"databaseName", QString(100, QLatin1Char('d'))}};
+    const QString message = helper.generateCleanDatabaseDumpFile(params);
+    QVERIFY2(message.startsWith(QString::fromUtf8("Не удалось создать файл чистой базы данных! Невозможно записать "
+                                                  "файл с чистой базой данных")),
+             qPrintable(message));
 }
 
 void ExportImportHelperTest::modulesConfigLookup()
