@@ -155,3 +155,21 @@ numeral.locale('ru');
         return toFixed(plain(value), maxDecimals, roundingFunction, optionals);
     };
 }());
+
+// A negative number that the currency format rounds to zero is formatted as
+// zero: numeral.js placed the symbol for the minus it expected and wrote
+// "0руб..00" for -0.001 (or for -5.55e-17 left by a sum) in "$0,0.00".
+(function () {
+    var currency = numeral.formats.currency,
+        format = currency.format;
+
+    currency.format = function (value, numberFormat, roundingFunction) {
+        if (value < 0) {
+            var digits = numeral._.numberToFormat(value, numberFormat.replace(/\s?\$\s?/, ''), roundingFunction);
+            if (digits.indexOf('-') < 0 && digits.indexOf('(') < 0) {
+                value = 0;
+            }
+        }
+        return format.call(this, value, numberFormat, roundingFunction);
+    };
+}());

@@ -73,6 +73,16 @@ private slots:
         QTest::newRow("from 1e21") << QVariant(1e21) << byDefault << "1 000 000 000 000 000 000 000";
         QTest::newRow("from 1e21, fixed decimals") << QVariant(-1.5e22) << "0,0.00" << "-15 000 000 000 000 000 000 000.00";
         QTest::newRow("from 1e21, as text") << QVariant("2e21") << "0,0" << "2 000 000 000 000 000 000 000";
+        // A negative that the currency format rounds to zero shows as zero
+        // (it read "0руб..00": the symbol placed for a minus not written).
+        QTest::newRow("currency, zero") << QVariant(0) << "$0,0.00" << QString::fromUtf8("руб.0.00");
+        QTest::newRow("currency, a negative rounded to zero") << QVariant(-0.001) << "$0,0.00"
+                                                             << QString::fromUtf8("руб.0.00");
+        QTest::newRow("currency, left by a sum") << QVariant(-5.55e-17) << "$0,0.00" << QString::fromUtf8("руб.0.00");
+        QTest::newRow("currency, negative") << QVariant(-1.5) << "$0,0.00" << QString::fromUtf8("-руб.1.50");
+        QTest::newRow("currency, negative in brackets") << QVariant(-1.5) << "($0,0.00)" << QString::fromUtf8("(руб.1.50)");
+        QTest::newRow("currency, in brackets rounded to zero") << QVariant(-0.001) << "($0,0.00)"
+                                                              << QString::fromUtf8("руб.0.00");
     }
 
     void format()
