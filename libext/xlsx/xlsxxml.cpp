@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include "outsidexml.h"
+#include "xmltext.h"
 #include "unzip.h"
 
 #include <quazip.h>
@@ -104,11 +105,15 @@ QByteArray Writer::data()
     return m_out;
 }
 
+// The escapes leave out what XML cannot hold (a control character, U+FFFE,
+// U+FFFF, a lone surrogate): a sheet name, a property or a format code with
+// one would make the part unreadable. A character beyond U+FFFF stays whole.
+// A cell's text has its own escape (encodeCellText) before it comes here.
 QString escapeText(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    for (const QChar c : XmlText::withoutNonXml(text)) {
         switch (c.unicode()) {
         case '&': out += QLatin1String("&amp;"); break;
         case '<': out += QLatin1String("&lt;"); break;
@@ -124,7 +129,7 @@ QString escapeAttribute(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    for (const QChar c : XmlText::withoutNonXml(text)) {
         switch (c.unicode()) {
         case '&': out += QLatin1String("&amp;"); break;
         case '<': out += QLatin1String("&lt;"); break;
@@ -140,11 +145,6 @@ QString escapeAttribute(const QString &text)
 }
 
 namespace {
-bool isXmlChar(ushort u)
-{
-    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u != 0xFFFE && u != 0xFFFF);
-}
-
 const QRegularExpression &escapePattern()
 {
     static const QRegularExpression re(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
@@ -158,7 +158,14 @@ QString encodeCellText(const QString &text)
     out.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {
         const ushort u = text.at(i).unicode();
-        if (!isXmlChar(u)) {
+        const int length = XmlText::xmlCharLength(text, i);
+        if (length == 2) {
+            // A surrogate pair (an emoji) is one character XML holds.
+            out += text.midRef(i, 2);
+            ++i;
+        } else if (length == 0) {
+            // A control character or a lone surrogate: the cell escape keeps
+            // it and the reader gives it back.
             out += QStringLiteral("_x%1_").arg(u, 4, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("_X"), QLatin1String("_x"));
         } else if (u == '_' && escapePattern().match(text, i, QRegularExpression::NormalMatch,
                                                       QRegularExpression::AnchoredMatchOption).hasMatch()) {

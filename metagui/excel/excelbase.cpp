@@ -6,6 +6,7 @@
 
 #include "log.h"
 #include "systemutils.h"
+#include "xmltext.h"
 #include "zip.h"
 
 #include <QFile>
@@ -282,23 +283,10 @@ void writeSharedString(QXmlStreamWriter &writer, const QString &text, bool prese
     writer.writeStartElement(QStringLiteral("t"));
     if (preserveSpace)
         writer.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-    // Control characters other than tab and line breaks cannot stand in XML.
-    QString clean;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF) {
-            clean.reserve(text.size());
-            for (const QChar k : text) {
-                const ushort v = k.unicode();
-                if (!((v < 0x20 && v != 0x09 && v != 0x0A && v != 0x0D) || v == 0xFFFE || v == 0xFFFF))
-                    clean.append(k);
-            }
-            break;
-        }
-    }
-    if (clean.isNull())
-        clean = text;
-    writer.writeCharacters(clean);
+    // Only what XML cannot hold is left out: a control character other than
+    // tab and line breaks, U+FFFE, U+FFFF, a surrogate without its partner;
+    // a character beyond U+FFFF (an emoji) stays whole.
+    writer.writeCharacters(XmlText::withoutNonXml(text));
     writer.writeEndElement();
     writer.writeEndElement();
 }

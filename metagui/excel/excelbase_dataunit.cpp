@@ -98,18 +98,6 @@ void writeElement(QXmlStreamWriter &writer, const QDomElement &element)
     writer.writeEndElement();
 }
 
-// Text that XML 1.0 can carry: printable characters and white space.
-QString printableText(const QString &text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isPrint() || c.isSpace())
-            result.append(c);
-    }
-    return result;
-}
-
 bool isNumber(const QString &text)
 {
     bool ok = false;
@@ -211,7 +199,7 @@ void writeRecord(QXmlStreamWriter &sheet, QXmlStreamWriter &strings, ObjectDataU
         } else {
             if (typed && !value.isNull())
                 text = excelcell::shownText(value, data.getView(), data.getType(), description);
-            excelsheet::writeSharedString(strings, printableText(text));
+            excelsheet::writeSharedString(strings, text);
             sheet.writeAttribute(QStringLiteral("s"), oddRow ? QStringLiteral("4") : QStringLiteral("3"));
             sheet.writeAttribute(QStringLiteral("t"), QStringLiteral("s"));
             sheet.writeTextElement(QStringLiteral("v"), QString::number(stringIndex++));

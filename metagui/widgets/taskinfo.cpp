@@ -3,6 +3,7 @@
 
 #include "log.h"
 #include "systemutils.h"
+#include "xmltext.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -170,7 +171,9 @@ void taskInfoToXmlWriter(const TaskInfo &taskInfo, QXmlStreamWriter &writer)
     writer.writeStartElement(QStringLiteral("fs"));
     for (const TaskInfo::TaskFieldInfo &field : taskInfo.visibleFields) {
         writer.writeStartElement(QStringLiteral("f"));
-        writer.writeAttribute(QStringLiteral("c"), field.fieldCaption);
+        // A caption is free text: what XML cannot hold would make the settings
+        // unreadable.
+        writer.writeAttribute(QStringLiteral("c"), XmlText::withoutNonXml(field.fieldCaption));
         writer.writeAttribute(QStringLiteral("ma"), field.fieldMetaAlias);
         writer.writeAttribute(QStringLiteral("mga"), field.fieldGroupMetaAlias);
         writer.writeAttribute(QStringLiteral("v"), field.visible ? QStringLiteral("1") : QStringLiteral("0"));

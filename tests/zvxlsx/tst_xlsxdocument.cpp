@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <ctime>
@@ -161,6 +162,7 @@ private slots:
     void sheetReaderStreamsRows();
     void sheetReaderGivesTheCellsOfADocument_data();
     void sheetReaderGivesTheCellsOfADocument();
+    void textsXmlCannotHoldLeaveThePartsReadable();
 };
 
 void tst_XlsxDocument::writtenWorkbookOpensInIndependentReader()
@@ -1049,6 +1051,47 @@ void tst_XlsxDocument::sheetReaderGivesTheCellsOfADocument()
         QVERIFY(doc.cellAt(1, 2)->isDateTime());
         QCOMPARE(doc.cellAt(2, 1)->value().toString(), QString::fromUtf8("набор"));
     }
+}
+
+// A character beyond U+FFFF stays whole, a cell's control character or lone
+// surrogate travels in the cell escape, and free texts written outside the
+// cells (a number format code) leave out what XML cannot hold: every part
+// still parses and the cells read back as written.
+void tst_XlsxDocument::textsXmlCannotHoldLeaveThePartsReadable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.xlsx"));
+    const QString emoji = QStringLiteral("Чай\U0001F375\U0001D7D9 1 234,50 \U0001F469\u200D\U0001F4BB");
+    const QString lone = QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b") + QChar(0xDF75);
+    const QString control = QStringLiteral("x\x01y\x0Bz");
+    {
+        Document doc;
+        QVERIFY(doc.addSheet(kData));
+        QVERIFY(doc.write(1, 1, emoji));
+        QVERIFY(doc.write(2, 1, lone));
+        QVERIFY(doc.write(3, 1, control));
+        Format odd;
+        odd.setNumberFormat(QStringLiteral("0\x01\" шт\""));
+        QVERIFY(doc.write(4, 1, 5, odd));
+        QVERIFY(doc.saveAs(path));
+    }
+    const QMap<QString, QByteArray> entries = zipEntries(path);
+    QVERIFY(!entries.isEmpty());
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        if (!it.key().endsWith(QLatin1String(".xml")) && !it.key().endsWith(QLatin1String(".rels")))
+            continue;
+        QXmlStreamReader reader(it.value());
+        while (!reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(it.key() + QStringLiteral(": ") + reader.errorString()));
+    }
+    QVERIFY(entries.value(QStringLiteral("xl/sharedStrings.xml")).contains(emoji.toUtf8()));
+    Document back(path);
+    QVERIFY(back.isLoadPackage());
+    QCOMPARE(back.read(1, 1).toString(), emoji);
+    QCOMPARE(back.read(2, 1).toString(), lone);
+    QCOMPARE(back.read(3, 1).toString(), control);
+    QCOMPARE(back.read(4, 1).toInt(), 5);
 }
 
 QTEST_GUILESS_MAIN(tst_XlsxDocument)

@@ -167,6 +167,15 @@ private slots:
         QTest::newRow("empty date") << "date" << QVariant() << "" << "" << "3";
         QTest::newRow("empty money") << "rub" << QVariant(QVariant::Double) << "" << "" << "3";
         QTest::newRow("control character") << "string" << QVariant(QStringLiteral("a\x01" "b")) << "" << "ab" << "3";
+        // Only what XML cannot hold is left out: a character beyond U+FFFF
+        // (an emoji, a mathematical digit) and a joiner stay.
+        QTest::newRow("emoji") << "string" << QVariant(QStringLiteral("Чай\U0001F375\U0001D7D9 1 234,50")) << ""
+                               << QStringLiteral("Чай\U0001F375\U0001D7D9 1 234,50") << "3";
+        QTest::newRow("joined emoji") << "string" << QVariant(QStringLiteral("\U0001F469\u200D\U0001F4BB\u00AD"))
+                                      << "" << QStringLiteral("\U0001F469\u200D\U0001F4BB\u00AD") << "3";
+        QTest::newRow("lone surrogate") << "string"
+                                        << QVariant(QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b\uFFFE"))
+                                        << "" << "ab" << "3";
     }
 
     void typedCells()
