@@ -16,12 +16,6 @@ namespace {
 
 const QString separator = QStringLiteral(";");
 
-// One column text: the display text on one line.
-QString csvText(const QString &text)
-{
-    return text.simplified();
-}
-
 // The text of one cell of the data unit's export: the field's display text
 // for the row's value, view and type (FieldInfo::convertFieldValueForShow,
 // a link and an interval as the list shows them), a NULL as the field shows
@@ -29,7 +23,10 @@ QString csvText(const QString &text)
 // a picture field without a picture is empty ("Картинка" would tell of
 // one). The list window's export writes what the list shows instead: a
 // missing value empty, a complex field as the type it holds (the name of
-// the record it links to). A column the user may not see is empty.
+// the record it links to). A column the user may not see is empty. The
+// text goes out as it stands, tabs, line breaks and runs of blanks included
+// (CsvText quotes a cell with a line break): the list's one-line display is
+// for the screen, and a file read back must give the values.
 QString cellText(const ObjectDataUnit::DataItem::DataField &data, const FieldInfo &column, bool listTexts)
 {
     const QVariant value = data.getValue();
@@ -41,12 +38,12 @@ QString cellText(const ObjectDataUnit::DataItem::DataField &data, const FieldInf
         FieldInfo description = column;
         if (FieldInfo::isComplexType(column.fieldType.editType) && objectHelper && !data.getType().isNull())
             description = objectHelper->getFieldInfoByType(column, data.getType());
-        return csvText(excelcell::shownText(value, data.getView(), data.getType(), description));
+        return excelcell::shownText(value, data.getView(), data.getType(), description);
     }
     const QString &editType = column.fieldType.editType;
     if (value.isNull() && (editType == QLatin1String("image") || editType == QLatin1String("imageplus")))
         return QString();
-    return csvText(excelcell::shownText(value, data.getView(), data.getType(), column));
+    return excelcell::shownText(value, data.getView(), data.getType(), column);
 }
 
 // withUuid: the data unit's export (the UUID first, the fields' display
@@ -121,7 +118,7 @@ bool writeCsv(ObjectDataUnit *objectDataUnit, const QString &fileName, const QLi
         kinds << CsvText::Column::Text;
     }
     for (int n = 0; n < columns.size(); ++n) {
-        titles << csvText(captions.value(n));
+        titles << captions.value(n);
         kinds << CsvText::columnForType(columns.at(n).fieldType.editType);
     }
     if (columns.isEmpty())

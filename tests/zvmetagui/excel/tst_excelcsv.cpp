@@ -10,6 +10,7 @@
 #include "objectdataunit.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,10 +58,60 @@ private slots:
         const QByteArray bytes = exportBytes(unit.get());
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(!bytes.contains('\r'));
-        // A ";" in a title or a value is quoted, not made ",".
-        QCOMPARE(QString::fromUtf8(bytes).split(QLatin1Char('\n')),
-                 (QStringList{"УУИД;\"Товар; вид\";Есть", "uuid-1;\"a;b\";Да", "uuid-2;x y;Нет",
-                              "uuid-3;\"\"\"кавычки\"\"\";Да", ""}));
+        // A ";" in a title or a value is quoted, not made ","; a value with
+        // a line break is quoted and kept as it is.
+        QCOMPARE(QString::fromUtf8(bytes),
+                 QStringLiteral("УУИД;\"Товар; вид\";Есть\nuuid-1;\"a;b\";Да\nuuid-2;\"  x \n\t y  \";Нет\n"
+                                "uuid-3;\"\"\"кавычки\"\"\";Да\n"));
+    }
+
+    // A text is written as it is stored: a tab, a CR LF, a U+000B, blanks
+    // at the ends and runs of blanks stay (they used to become single
+    // blanks, so the file read back as other values), in the data unit's
+    // export and in the list's, titles included. Python's csv and the
+    // platform's reader both read the values back.
+    void textsAsStored_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::newRow("data unit") << false;
+        QTest::newRow("list") << true;
+    }
+
+    void textsAsStored()
+    {
+        QFETCH(bool, list);
+        const QStringList values{QStringLiteral("a\tb"), QStringLiteral("строка 1\r\nстрока 2"),
+                                 QStringLiteral("x\x0By"), QStringLiteral("  два   пробела "),
+                                 QStringLiteral("конец\n"), QStringLiteral("a;\"b\"\rc")};
+        const QString title = QStringLiteral("Название\r\nполное");
+        const QList<FieldInfo> fields{exceltest::field(QStringLiteral("Наименование"), QStringLiteral("string"), title)};
+        QList<QVariantList> rows;
+        for (const QString &value : values)
+            rows << QVariantList{value};
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(fields, rows));
+        const QString path = m_dir.filePath(QStringLiteral("stored.csv"));
+        QFile::remove(path);
+        exceltest::Answers answering({1});
+        QVERIFY(list ? ExcelBase::exportListToCsv(unit.get(), path, fields)
+                     : ExcelBase::exportToCsv(unit.get(), path, {}, {}));
+        const int column = list ? 0 : 1;
+
+        QString output;
+        QString error;
+        QVERIFY2(exceltest::runPython(QStringLiteral("import csv, json, sys\n"
+                                                     "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8', newline=''), delimiter=';'))\n"
+                                                     "print(json.dumps([r[int(sys.argv[2])] for r in rows]))\n"),
+                                      {path, QString::number(column)}, &output, &error),
+                 qPrintable(error));
+        const QStringList expected = QStringList{title} + values;
+        QCOMPARE(QJsonDocument::fromJson(output.toUtf8()).toVariant().toStringList(), expected);
+
+        const CsvModel model(path, false, QStringLiteral(";"), QStringLiteral("\""));
+        QVERIFY2(model.errorString().isEmpty(), qPrintable(model.errorString()));
+        QCOMPARE(model.getColumns().value(column), title);
+        QCOMPARE(model.getRowCount(), values.size());
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(model.getValue(i, column), values.at(i));
     }
 
     // Hostile texts in a text column and in a title come back from the

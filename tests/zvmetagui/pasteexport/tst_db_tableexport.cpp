@@ -56,7 +56,7 @@ const char readCsv[] = R"py(
 import csv, json, sys
 with open(sys.argv[1], newline="", encoding="utf-8") as handle:
     raw = handle.read()
-rows = list(csv.reader(raw.splitlines(), delimiter=";"))
+rows = list(csv.reader(raw.splitlines(True), delimiter=";"))  # a quoted line break stays in its cell
 print(json.dumps({"rows": rows, "lf": raw.endswith("\n") and "\r" not in raw, "bom": raw.startswith("\ufeff")},
                  ensure_ascii=False))
 )py";
@@ -372,8 +372,10 @@ private slots:
             uuids << rows.at(r).first();
         }
         names.sort();
-        // The stored "Синий; тёмный" arrives whole (quoted, no longer made ",").
-        QCOMPARE(names, (QStringList{QStringLiteral("Зелёный светлый"), QStringLiteral("Красный"),
+        // The stored "Синий; тёмный" arrives whole (quoted, no longer made
+        // ","), and so does the stored line break of "Зелёный\nсветлый"
+        // (quoted, no longer made a blank).
+        QCOMPARE(names, (QStringList{QStringLiteral("Зелёный\nсветлый"), QStringLiteral("Красный"),
                                      QStringLiteral("Синий; тёмный")}));
         uuids.sort();
         QCOMPARE(uuids, m_db.query(QStringLiteral("SELECT uuid::text FROM s_content.location_classifiers "
