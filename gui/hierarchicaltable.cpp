@@ -41,6 +41,18 @@ Link linkOf(const QModelIndex &index)
     return {object.value(QStringLiteral("addr")).toString(), object.value(QStringLiteral("text")).toString()};
 }
 
+// The label text a link cell is drawn with, and where the label starts in
+// the cell (after the icon, when there is one).
+QString linkHtml(const Link &link)
+{
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(link.addr.toHtmlEscaped(), link.text.toHtmlEscaped());
+}
+
+int linkIndent(bool decorated)
+{
+    return 5 + (decorated ? 20 : 0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- model
@@ -407,11 +419,9 @@ void HierarchicalDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
         if (!isLinkCell(index))
             return;
-        const Link link = linkOf(index);
-        QRect r = option.rect.translated(5 + (decorated ? 20 : 0), 1);
+        QRect r = option.rect.translated(linkIndent(decorated), 1);
         QLabel label;
-        label.setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                          .arg(link.addr.toHtmlEscaped(), link.text.toHtmlEscaped()));
+        label.setText(linkHtml(linkOf(index)));
         label.setGeometry(r);
         label.setStyleSheet(QStringLiteral("QLabel { background-color : transparent; }"));
         painter->save();
@@ -435,6 +445,23 @@ void HierarchicalDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->drawPixmap(r, picture);
     painter->restore();
+}
+
+QSize HierarchicalDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (!isLinkCell(index))
+        return size;
+    // Measured as paint draws it: the label beside the icon. Without a
+    // display text the style's hint was an empty cell's, and a fitted
+    // column shrank to its caption, cutting the link.
+    QLabel label;
+    label.setText(linkHtml(linkOf(index)));
+    const QSize text = label.sizeHint();
+    const bool decorated = !qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).isNull();
+    size.setWidth(qMax(size.width(), linkIndent(decorated) + text.width()));
+    size.setHeight(qMax(size.height(), text.height() + 1));
+    return size;
 }
 
 bool HierarchicalDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

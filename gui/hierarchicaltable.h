@@ -162,6 +162,9 @@ public:
     ~HierarchicalDelegate() override;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A link cell has no display text: its hint is the link as paint draws
+    // it, so that fitting a column to its contents keeps the whole link.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 

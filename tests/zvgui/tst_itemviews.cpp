@@ -80,6 +80,7 @@ private slots:
     void linkCells();
     void handCursorOverLinks();
     void linkCellDrawnOnce();
+    void linkCellFitsItsLink();
     void htmlBoxLinks_data();
     void htmlBoxLinks();
     void comboEntriesFromMarkers();
@@ -465,6 +466,50 @@ void TestItemViews::linkCellDrawnOnce()
     blank.fill(Qt::white);
     QVERIFY(linkOnly != blank); // the link is drawn
     QCOMPARE(paintCell(QStringLiteral("Сайт обмена")), linkOnly);
+}
+
+// A link cell has no display text: fitting its column to the contents
+// used to measure an empty cell and cut the link ("Сайт" shrank to its
+// caption). The fitted column holds every pixel the link draws.
+void TestItemViews::linkCellFitsItsLink()
+{
+    HierarchicalTableView view;
+    HierarchicalTableModel model;
+    model.setRowCount(1);
+    model.setColumnCount(1);
+    const QModelIndex cell = model.index(0, 0);
+    model.setData(cell, QStringLiteral("UrlLabel"), ViewTypeRole);
+    model.setData(cell, linkJson(QStringLiteral("https://romashka.example"), QStringLiteral("romashka-partner.example")),
+                  ValueRole);
+    view.setModel(&model);
+    auto *delegate = new HierarchicalDelegate(&view);
+    view.setItemDelegate(delegate);
+    view.resize(700, 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.resizeColumnToContents(0);
+    const int fitted = view.columnWidth(0);
+
+    QImage image(600, view.rowHeight(0), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    option.state = QStyle::State_Enabled;
+    option.font = view.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.palette = QApplication::palette();
+    option.widget = &view;
+    delegate->paint(&painter, option, cell);
+    painter.end();
+    int rightmost = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (QColor(image.pixel(x, y)).lightness() < 200)
+                rightmost = x;
+    QVERIFY2(rightmost > 40, "the link is drawn");
+    QVERIFY2(rightmost < fitted, qPrintable(QStringLiteral("the link reaches %1 px, the column is %2 px")
+                                                .arg(rightmost).arg(fitted)));
 }
 
 void TestItemViews::comboEntriesFromMarkers()
