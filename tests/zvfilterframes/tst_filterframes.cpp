@@ -440,8 +440,8 @@ private slots:
     }
 
     // A prefilled element never moves; one that may not be edited moves only
-    // by its handle; a release below the tree, away from the bin, leaves the
-    // drag going on.
+    // by its handle; a release below the tree, away from the bin, ends the
+    // drag with the element back in its place (the drag used to go on).
     void pressStartsDragsWhereAllowed()
     {
         const auto element = [](const char *value, bool prefilled, bool editable) {
@@ -478,14 +478,78 @@ private slots:
         QVERIFY(dragging());
 
         mouse(form.root, QEvent::MouseButtonRelease, nullptr, QPoint(320, 470));
-        QVERIFY2(dragging(), "released below the tree");
-        QWidget *fixedWidget = children.at(0)->getWidget();
-        mouse(form.root, QEvent::MouseMove, fixedWidget, QPoint(fixedWidget->width() / 2, fixedWidget->height() - 2));
-        auto *placeholder = form.root->findChild<QFrame *>(QStringLiteral("dragFrame"));
-        QVERIFY(placeholder);
-        mouse(form.root, QEvent::MouseButtonRelease, placeholder, QPoint(placeholder->width() / 2, placeholder->height() / 2));
+        QVERIFY2(!dragging(), "released below the tree");
+        QCOMPARE(elementsOf(mainBlock(form.editor)), children);
+        QVERIFY(!form.root->findChild<QFrame *>(QStringLiteral("dragFrame")));
+    }
+
+    // Drag "Наименование" below "ИНН", then end the drag anywhere but in
+    // the tree: released beside the dialog at the height of its button
+    // row, a new press on another condition, the filter read (a save,
+    // "Применить") while the drag goes on. The condition is back where it
+    // came from and in the filter; it used to show nowhere, a new press
+    // lost it for good and the save stored the filter without it.
+    // (The filter lists a block's conditions in the order they came into
+    // it, the tree shows them in their places.)
+    void aDragEndedOutsideTheTreePutsItsConditionBack_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("released beside the dialog") << "beside";
+        QTest::newRow("released below the tree") << "below";
+        QTest::newRow("a new press") << "press";
+        QTest::newRow("read while dragging") << "read";
+    }
+
+    void aDragEndedOutsideTheTreePutsItsConditionBack()
+    {
+        QFETCH(QString, end);
+        EditorForm form;
+        ObjectWidget *main = mainBlock(form.editor);
+        ObjectWidget *name = dropField(main, QStringLiteral("Наименование"), QStringLiteral("Ромашка"));
+        ObjectWidget *inn = dropField(main, QStringLiteral("ИНН"), QStringLiteral("7701"));
+        QVERIFY(name && inn);
+        form.show(640, 480);
+        const auto dragging = [&form]() {
+            bool result = false;
+            QMetaObject::invokeMethod(form.editor, "isDragging", Q_RETURN_ARG(bool, result));
+            return result;
+        };
+        const auto conditions = [&form]() {
+            return filters(form.editor).value(0).toMap().value(QStringLiteral("cmSQL")).toString();
+        };
+        QWidget *nameWidget = name->getWidget();
+        mouse(form.root, QEvent::MouseButtonPress, nameWidget, QPoint(nameWidget->width() / 2, nameWidget->height() / 2));
+        QVERIFY(dragging());
+        QVERIFY(!elementsOf(main).contains(name));
+        QWidget *innWidget = inn->getWidget();
+        mouse(form.root, QEvent::MouseMove, innWidget, QPoint(innWidget->width() / 2, innWidget->height() - 3));
+        mouse(form.root, QEvent::MouseMove, innWidget, QPoint(innWidget->width() / 2, innWidget->height() - 3));
+        QVERIFY(form.root->findChild<QFrame *>(QStringLiteral("dragFrame")));
+
+        if (end == QLatin1String("beside")) {
+            mouse(form.root, QEvent::MouseButtonRelease, nullptr, QPoint(form.root->width() + 10, form.root->height() - 10));
+        } else if (end == QLatin1String("below")) {
+            mouse(form.root, QEvent::MouseButtonRelease, nullptr, QPoint(form.root->width() / 2, form.root->height() - 10));
+        } else if (end == QLatin1String("press")) {
+            // The press ends the drag and starts none: the tree under the
+            // pointer changes as the condition returns.
+            mouse(form.root, QEvent::MouseButtonPress, innWidget, QPoint(innWidget->width() / 2, innWidget->height() / 2));
+        } else {
+            const QString read = conditions();
+            QVERIFY2(read.contains(QStringLiteral("Наименование")) && read.contains(QStringLiteral("ИНН")), qPrintable(read));
+        }
         QVERIFY(!dragging());
-        QCOMPARE(elementsOf(mainBlock(form.editor)).size(), 2);
+        const QList<ObjectWidget *> back = elementsOf(main);
+        QVERIFY(back.size() == 2 && back.contains(name) && back.contains(inn));
+        QCOMPARE(name->getWidget()->parentWidget(), main->getWidget());
+        QLayout *layout = main->getWidget()->layout();
+        QVERIFY2(layout->indexOf(name->getWidget()) < layout->indexOf(inn->getWidget()), "back in its place, above ИНН");
+        QVERIFY(name->getWidget()->isVisible());
+        QVERIFY(!form.root->findChild<QFrame *>(QStringLiteral("dragFrame")));
+        const QString text = conditions();
+        QVERIFY2(text.contains(QStringLiteral("Организации.Наименование = 'Ромашка'"))
+                     && text.contains(QStringLiteral("Организации.ИНН = '7701'")),
+                 qPrintable(text));
     }
 
     void pressOnTheMainBlockStartsNoDrag()

@@ -81,6 +81,10 @@ public slots:
     void on_filterElementMousePressEvent(QMouseEvent *mouseEvent, ObjectWidget *pressedFilterElement);
     void on_filterElementMouseMoveEvent(QPoint mouseCursorPos, ObjectWidget *currentFilterElement);
     void on_filterElementMouseReleaseEvent();
+    // Ends a drag going on by putting the dragged element back where it was
+    // lifted from (a release outside the tree, a new press, a save while
+    // the drag goes on): no element is ever left out of the tree.
+    void putBackDraggedElement();
     bool save();
     void filterEditorFrameDataChanged(bool haveChanges);
     void on_removeFiltersButton_clicked();
@@ -143,6 +147,9 @@ private:
     QWidget *registeredWidgetAt(const QPoint &globalPoint, QObject *object, bool *titleFlag) const;
     void makeDragPlaceholder();
     void deleteDragPlaceholder();
+    // After a release outside the tree: the drag that the drop bin did not
+    // take is put back.
+    Q_INVOKABLE void endDragOutsideTree();
 
     QPointer<QFrame> mainFrame;
     QPointer<QVBoxLayout> mainLayout;
@@ -164,6 +171,10 @@ private:
     bool dragging = false;
     QPointer<QFrame> dragFrame;
     ObjectWidgetPointer draggedElement;
+    // Where the dragged element was lifted from: its block and its place
+    // in the block's layout.
+    ObjectWidgetPointer dragOrigin;
+    int dragOriginIndex = -1;
     ObjectWidgetPointer currentElement;
 };
 

@@ -102,6 +102,10 @@ QVariantMap FilterEditorFrame::blockData(ObjectWidget *block)
 
 QVariantList FilterEditorFrame::getFilters()
 {
+    // The dragged element is out of the tree while the drag goes on: read
+    // now (a save, "Применить"), it would be left out of the filter.
+    if (dragging)
+        putBackDraggedElement();
     if (!mainBlock)
         return QVariantList();
     const QVariantMap map = blockData(mainBlock);

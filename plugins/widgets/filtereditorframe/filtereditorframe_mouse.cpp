@@ -98,6 +98,15 @@ void FilterEditorFrame::on_moveFilterElement(QObject *obj, QEvent *event)
         element = mainBlock;
 
     if (type == QEvent::MouseButtonPress) {
+        // A drag whose release never came (it ended outside the window) is
+        // put back, and the press does no more: the tree under the pointer
+        // changes as the element returns. A new drag used to replace it and
+        // lose its element for good.
+        if (dragging) {
+            putBackDraggedElement();
+            event->accept();
+            return;
+        }
         if (element == mainBlock.data()
             || (isFilterElement(element) && element->getValue(QStringLiteral("isFilterPrefilled")).toBool())) {
             event->ignore();
@@ -155,9 +164,38 @@ void FilterEditorFrame::on_moveFilterElement(QObject *obj, QEvent *event)
         event->ignore();
         return;
     }
-    if (inMain.x() < 0 || inMain.y() < mainBlockWidget->height())
+    if (inMain.x() < 0 || inMain.y() < mainBlockWidget->height()) {
         on_filterElementMouseReleaseEvent();
+    } else {
+        // Below the tree or beside it: the drop bin there takes the release
+        // with this same event; whatever it did not take goes back where it
+        // came from once the event is through (the drag used to go on, the
+        // element shown nowhere and left out of the saved filter).
+        QMetaObject::invokeMethod(this, "endDragOutsideTree", Qt::QueuedConnection);
+    }
     event->accept();
+}
+
+void FilterEditorFrame::endDragOutsideTree()
+{
+    if (dragging)
+        putBackDraggedElement();
+}
+
+void FilterEditorFrame::putBackDraggedElement()
+{
+    if (!dragging)
+        return;
+    ObjectWidget *origin = dragOrigin ? dragOrigin.data() : mainBlock.data();
+    QWidget *originWidget = origin ? origin->getWidget() : nullptr;
+    QLayout *layout = originWidget ? originWidget->layout() : nullptr;
+    if (dragFrame && layout) {
+        takeOutOfParentLayout(dragFrame);
+        const int index = dragOrigin && dragOriginIndex >= 0 ? qMin(dragOriginIndex, layout->count()) : layout->count();
+        origin->insertChildWidget(index, dragFrame, nullptr);
+        dragFrame->show();
+    }
+    on_filterElementMouseReleaseEvent();
 }
 
 void FilterEditorFrame::on_filterElementMousePressEvent(QMouseEvent *mouseEvent, ObjectWidget *pressedFilterElement)
@@ -183,6 +221,8 @@ void FilterEditorFrame::on_filterElementMousePressEvent(QMouseEvent *mouseEvent,
         block->setValue(QStringLiteral("operatorAcceptableDrops"), QString(), true);
     emit removeChildFilterElement(pressedFilterElement);
     emit replaceOnDragFrame(pressedFilterElement, dragFrame);
+    dragOrigin = block;
+    dragOriginIndex = indexInLayout(block->getWidget() ? block->getWidget()->layout() : nullptr, dragFrame);
     widget->setParent(rootWidget);
     styleWidget(widget);
     widget->raise();
@@ -298,6 +338,8 @@ void FilterEditorFrame::on_filterElementMouseReleaseEvent()
     filterEditorFrameDataChanged(true);
     dragging = false;
     draggedElement.clear();
+    dragOrigin.clear();
+    dragOriginIndex = -1;
     deleteDragPlaceholder();
 }
 
@@ -321,6 +363,8 @@ void FilterEditorFrame::on_mouseReleaseOnTrashBox()
         mainBlockWidget->setCursor(Qt::ArrowCursor);
     emit changeFilterElementDragPillowLabelCursor(mainBlock, QCursor(Qt::OpenHandCursor));
     dragging = false;
+    dragOrigin.clear();
+    dragOriginIndex = -1;
     if (draggedElement) {
         ObjectWidget *element = draggedElement.data();
         draggedElement.clear();
