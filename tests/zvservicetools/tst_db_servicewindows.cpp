@@ -44,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -721,11 +722,15 @@ private slots:
                     second = edit;
         }
         QVERIFY(second);
-        first->setValue(false);
-        second->setValue(true);
+        // The first away from what it shows (a change of its own), the
+        // second at another value.
+        const bool shownValue = first->getValue().toBool();
+        first->setValue(!shownValue);
+        second->setValue(shownValue);
         QVERIFY(pressIn(firstDialog, QStringLiteral("Сохранить")));
         const QString stored = one(QStringLiteral("SELECT serialized_values FROM s_content.reg_feature_values"));
-        QVERIFY2(stored.contains(QStringLiteral("\"RunSpellCheck\":false")), qPrintable(stored));
+        QVERIFY2(stored.contains(QStringLiteral("\"RunSpellCheck\":%1").arg(!shownValue ? "true" : "false")),
+                 qPrintable(stored));
     }
 
     // Without the property a super user chooses; "Отмена" opens nothing.
@@ -1323,12 +1328,136 @@ private slots:
         QMap<QString, FieldEdit *> shown = editors();
         QVERIFY2(shown.contains(QStringLiteral("ИспользоватьСклады")) && shown.contains(QStringLiteral("RunSpellCheck")),
                  qPrintable(shown.keys().join(',')));
+        // Only what the dialog changed is written: both set, each away from
+        // its value first so that it is a change.
+        shown.value(QStringLiteral("ИспользоватьСклады"))->setValue(false);
+        shown.value(QStringLiteral("RunSpellCheck"))->setValue(false);
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        shown.value(QStringLiteral("ИспользоватьСклады"))->setValue(true);
         shown.value(QStringLiteral("RunSpellCheck"))->setValue(true);
         QVERIFY(press(QStringLiteral("Сохранить")));
         const QString stored = one(QStringLiteral("SELECT serialized_values FROM s_content.reg_feature_values"));
         QVERIFY2(stored.contains(QStringLiteral("\"RunSpellCheck\":true")), qPrintable(stored));
         QVERIFY2(stored.contains(QStringLiteral("\"ИспользоватьСклады\":true")), qPrintable(stored));
         QVERIFY(objectHelper->getFunctionalFeatureValue(QStringLiteral("RunSpellCheck")));
+    }
+
+    // The feature editor writes only what was changed in it: a feature
+    // another administrator changed meanwhile (a second session, after
+    // the dialog opened) keeps his value, and the cache takes what is
+    // stored (the dialog used to write every feature it showed over the
+    // stored set).
+    void aFeatureChangedMeanwhileKeepsItsValue()
+    {
+        const QString other = QStringLiteral("ИспользоватьСклады");
+        const QString own = QStringLiteral("RunSpellCheck");
+        const QString storedSet = QStringLiteral("SELECT serialized_values FROM s_content.reg_feature_values");
+        QVERIFY(objectDataHelper->saveFunctionalFeaturesValues({{other, true}, {own, false}}).result
+                == QStringLiteral("SUCCESS"));
+        run(features, QStringLiteral("SetFunctionalFeatures"));
+        QMap<QString, FieldEdit *> shown = editors();
+        QVERIFY(shown.contains(other) && shown.contains(own));
+        QCOMPARE(shown.value(other)->getValue().toBool(), true);
+        QVariantMap meanwhile = QJsonDocument::fromJson(one(storedSet).toUtf8()).object().toVariantMap();
+        meanwhile.insert(other, false);
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.reg_feature_values SET serialized_values = '%1'")
+                              .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(meanwhile))
+                                                         .toJson(QJsonDocument::Compact)))));
+        shown.value(own)->setValue(true);
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        const QVariantMap stored = QJsonDocument::fromJson(one(storedSet).toUtf8()).object().toVariantMap();
+        QCOMPARE(stored.value(own), QVariant(true));
+        QCOMPARE(stored.value(other), QVariant(false));
+        QCOMPARE(objectHelper->getFunctionalFeatureValue(other), false);
+        QVERIFY(objectHelper->getFunctionalFeatureValue(own));
+        // Saved again unchanged, it writes nothing over a later change.
+        meanwhile = stored;
+        meanwhile.insert(other, true);
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.reg_feature_values SET serialized_values = '%1'")
+                              .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(meanwhile))
+                                                         .toJson(QJsonDocument::Compact)))));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        QCOMPARE(QJsonDocument::fromJson(one(storedSet).toUtf8()).object().toVariantMap().value(other), QVariant(true));
+    }
+
+    // The dialogs' own "Закрыть" asks what their title-bar close asks
+    // ("Сохранить изменения?"): it used to close at once and drop what was
+    // typed. "Отмена" keeps the dialog and the text, "Нет" closes without a
+    // write, "Да" stores and closes.
+    void theCloseButtonAsksAsTheTitleBarCloseDoes_data()
+    {
+        QTest::addColumn<bool>("ofFeatures");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("options, yes") << false << 0;
+        QTest::newRow("options, no") << false << 1;
+        QTest::newRow("features, yes") << true << 0;
+        QTest::newRow("features, no") << true << 1;
+    }
+
+    void theCloseButtonAsksAsTheTitleBarCloseDoes()
+    {
+        QFETCH(bool, ofFeatures);
+        QFETCH(int, answer);
+        const QString key = ofFeatures ? QStringLiteral("RunSpellCheck") : QStringLiteral("ПодписьВОтчетах");
+        const QString storedRow = ofFeatures ? QStringLiteral("SELECT serialized_values FROM s_content.reg_feature_values")
+                                             : QStringLiteral("SELECT coalesce(string_agg(serialized_values, '|'), '') "
+                                                              "FROM s_content.reg_environment_values WHERE user_id = 1 "
+                                                              "AND NOT is_style");
+        if (ofFeatures)
+            QVERIFY(objectDataHelper->saveFunctionalFeaturesValues({{key, false}}).result == QStringLiteral("SUCCESS"));
+        const QString before = one(storedRow);
+        if (ofFeatures)
+            run(features, QStringLiteral("SetFunctionalFeatures"));
+        else
+            run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        FieldEdit *edit = editors().value(key);
+        QVERIFY(edit);
+        const QVariant typed = ofFeatures ? QVariant(true) : QVariant(QStringLiteral("Signed by the close"));
+        if (ofFeatures) {
+            edit->setValue(typed);
+        } else {
+            // Typed, as the user does.
+            QWidget *line = edit->focusWidget();
+            QVERIFY(line);
+            QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(line, typed.toString());
+            QCoreApplication::processEvents();
+        }
+        QObject *holder = edit;
+        while (holder && !holder->isWidgetType())
+            holder = holder->parent();
+        QWidget *dialog = holder ? static_cast<QWidget *>(holder)->window() : nullptr;
+        QVERIFY(dialog && dialog->isVisible());
+
+        Questions questions;
+        questions.answer = 2;
+        QVERIFY(press(QStringLiteral("Закрыть")));
+        QCOMPARE(questions.asked.size(), 1);
+        QVERIFY2(questions.asked.first().startsWith(QStringLiteral("Сохранить изменения")),
+                 qPrintable(questions.asked.first()));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(edit->getValue().toString(), typed.toString());
+        // The title bar's close asks the same.
+        dialog->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(questions.asked.size(), 2);
+        QCOMPARE(questions.asked.at(1), questions.asked.at(0));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(one(storedRow), before);
+
+        const QPointer<QWidget> watched(dialog);
+        questions.answer = answer;
+        QVERIFY(press(QStringLiteral("Закрыть")));
+        QCOMPARE(questions.asked.size(), 3);
+        QVERIFY(!watched || !watched->isVisible());
+        const QString after = one(storedRow);
+        if (answer == 1) {
+            QCOMPARE(after, before);
+        } else {
+            const QString expected = ofFeatures ? QStringLiteral("\"RunSpellCheck\":true")
+                                                : QStringLiteral("Signed by the close");
+            QVERIFY2(after.contains(expected), qPrintable(after));
+        }
     }
 
     // The system values and other users' rows are the

@@ -11,6 +11,15 @@
 
 namespace {
 
+QList<FieldEdit *> editsOf(const QList<FieldEditPointer> &objects)
+{
+    QList<FieldEdit *> edits;
+    for (QObject *object : objects)
+        if (auto *edit = qobject_cast<FieldEdit *>(object))
+            edits.append(edit);
+    return edits;
+}
+
 // The dialog of that controller shows no pending changes.
 void markUnchanged(QObject *controller)
 {
@@ -71,7 +80,10 @@ void SetFunctionalFeaturesProcedureBusinessLogic::executeOperation(const QString
                                         fieldEdits);
         }
         if (controller) {
-            dialogs.insert(controller, fieldEdits);
+            QVariantMap shown;
+            for (FieldEdit *edit : editsOf(fieldEdits))
+                shown.insert(edit->getFieldInfo().fieldMetaAlias, edit->getValue().toBool());
+            dialogs.insert(controller, Dialog{fieldEdits, shown});
             connect(controller, &QObject::destroyed, this, [this](QObject *gone) { dialogs.remove(gone); });
         }
         dialog->refreshWidget();
@@ -89,13 +101,11 @@ void SetFunctionalFeaturesProcedureBusinessLogic::save()
     // The dialog whose controller asks (the last one when called directly).
     QObject *controller = sender() ? sender() : lastController.data();
     const auto dialog = dialogs.constFind(controller);
-    const QList<FieldEditPointer> dialogEdits = dialog != dialogs.constEnd() ? *dialog : fieldEdits;
-    QList<FieldEdit *> edits;
-    for (QObject *object : dialogEdits)
-        if (auto *edit = qobject_cast<FieldEdit *>(object))
-            edits.append(edit);
-    // The dialog writes the values it shows over those stored now; a value
-    // it does not show stays as it is.
+    const QList<FieldEdit *> edits = editsOf(dialog != dialogs.constEnd() ? dialog->edits : fieldEdits);
+    // The dialog writes the values changed in it over those stored now; a
+    // value it does not show, or shows unchanged, stays as it is: another
+    // administrator (or another window) may have changed it since the
+    // dialog opened.
     bool readable = false;
     QVariantMap values = objectDataHelper->loadFunctionalFeaturesValues(&readable);
     if (!readable) {
@@ -109,9 +119,15 @@ void SetFunctionalFeaturesProcedureBusinessLogic::save()
     if (edits.isEmpty())
         return;
     FieldEdit::prepareEdits(edits);
+    const QVariantMap shown = dialog != dialogs.constEnd() ? dialog->shown : QVariantMap();
+    QVariantMap changed;
     for (FieldEdit *edit : edits) {
         const QString key = edit->getFieldInfo().fieldMetaAlias;
-        values.insert(key, QVariant(edit->getValue().toBool()));
+        const bool value = edit->getValue().toBool();
+        if (shown.contains(key) && shown.value(key).toBool() == value)
+            continue;
+        changed.insert(key, value);
+        values.insert(key, value);
     }
     FieldEdit::cleanEdits(edits);
     // Stored first, then cached: a refused save (the register's rights) is
@@ -128,8 +144,13 @@ void SetFunctionalFeaturesProcedureBusinessLogic::save()
         operationFinished(QStringLiteral("SAVE"), saved, ObjectPropertyList());
         return;
     }
+    // The cache takes the set as it is stored now, the others' changes too.
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         objectHelper->setFunctionalFeatureValue(it.key(), it.value().toBool());
+    if (dialog != dialogs.constEnd()) {
+        for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
+            dialogs[controller].shown.insert(it.key(), it.value());
+    }
     operationFinished(QStringLiteral("SAVE"), saved, ObjectPropertyList());
     markUnchanged(controller);
     emit dataChanged(false);

@@ -9,9 +9,12 @@
 
 // The procedure "SetFunctionalFeatures": a dialog
 // ("setFunctionalFeaturesDialog" of the data storage) with a field frame
-// per functional feature; saving puts the values (as booleans) into the
-// feature cache and the register "ЗначенияФункциональныхОсобенностей",
-// one set for the whole project.
+// per functional feature; saving puts the values changed in the dialog (as
+// booleans) over the set stored now in the register
+// "ЗначенияФункциональныхОсобенностей" (one set for the whole project) and
+// the stored set into the feature cache. A feature the dialog only showed
+// keeps what is stored, also when another administrator changed it after
+// the dialog opened.
 class SetFunctionalFeaturesProcedureBusinessLogic : public ProcedureBusinessLogic
 {
     Q_OBJECT
@@ -32,7 +35,15 @@ private:
     // One logic serves every dialog it opened: a dialog's save stores that
     // dialog's editors and clears the change mark of that dialog alone
     // (the editors by the dialog's controller).
-    QHash<const QObject *, QList<FieldEditPointer>> dialogs;
+    struct Dialog
+    {
+        QList<FieldEditPointer> edits;
+        // What each editor showed when the dialog opened (or at its last
+        // save), by feature name: the save writes only the values changed
+        // since.
+        QVariantMap shown;
+    };
+    QHash<const QObject *, Dialog> dialogs;
     QPointer<QObject> lastController;
 };
 
