@@ -151,14 +151,18 @@ bool ExcelBase::packWorkbook(const QString &path, QString *error)
     Zip zip;
     const Zip::ErrorCode created = zip.createArchive(path, true);
     if (created != Zip::Ok) {
-        reason = QStringLiteral("Unable to create archive: ") + Zip::formatError(created);
+        reason = zip.errorString().isEmpty() ? QStringLiteral("Unable to create archive: ") + Zip::formatError(created)
+                                             : zip.errorString();
         ZV_LOG(Log::ObjectsData) << qPrintable(QStringLiteral("Zip::compress: ") + reason);
     } else {
         for (const auto &part : packageParts()) {
             const Zip::ErrorCode added = zip.addFile(part.first, part.second, Zip::BestCompression);
             if (added == Zip::Ok)
                 continue;
-            reason = QStringLiteral("Unable to add file: ") + Zip::formatError(added) + QStringLiteral(" (%1)").arg(part.first);
+            zip.cancelArchive();
+            reason = zip.errorString().isEmpty()
+                         ? QStringLiteral("Unable to add file: ") + Zip::formatError(added) + QStringLiteral(" (%1)").arg(part.first)
+                         : zip.errorString();
             ZV_LOG(Log::ObjectsData) << qPrintable(QStringLiteral("Zip::compress: ") + reason);
             break;
         }
@@ -166,21 +170,21 @@ bool ExcelBase::packWorkbook(const QString &path, QString *error)
             zip.setArchiveComment(QStringLiteral("Halcyon_Zip_from_Excel"));
             const Zip::ErrorCode closed = zip.closeArchive();
             if (closed != Zip::Ok) {
-                reason = QStringLiteral("Unable to close archive: ") + Zip::formatError(closed);
+                reason = zip.errorString().isEmpty()
+                             ? QStringLiteral("Unable to close archive: ") + Zip::formatError(closed)
+                             : zip.errorString();
                 ZV_LOG(Log::ObjectsData) << qPrintable(QStringLiteral("Zip::compress: ") + reason);
             }
-        } else {
-            zip.closeArchive();
         }
     }
     if (reason.isEmpty() && !QFileInfo::exists(path))
         reason = QStringLiteral("No file at ") + path;
     if (reason.isEmpty())
         return true;
-    // A package without all its parts is no workbook: leave nothing behind
-    // (a file the archive could not replace is not ours to remove).
-    if (created == Zip::Ok)
-        QFile::remove(path);
+    // A package without all its parts is no workbook: the archive was
+    // written beside the target and is dropped, a workbook it was to
+    // replace stays as it was (it used to be removed before the writing,
+    // and a full disk left no workbook at all).
     if (error)
         *error = reason;
     return false;

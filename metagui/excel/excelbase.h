@@ -105,14 +105,19 @@ public:
 
     // ---- CSV -------------------------------------------------------------------------
     // The UUID and the visible fields' display texts of every record,
-    // separated by ";". False when the file cannot be written.
+    // separated by ";". False when the file cannot be written, with the
+    // system's reason in error (when given); the file is written beside the
+    // target and renamed over it once whole, so a failure leaves nothing
+    // under fileName and a file there as it was.
     static bool exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileName,
-                            QList<QStandardItem *> headerItems, const QList<uint> &selectedRows);
+                            QList<QStandardItem *> headerItems, const QList<uint> &selectedRows,
+                            QString *error = nullptr);
     // A list as it shows: the given columns (the list's own, in its order)
     // under their captions, each record's texts as its cells show them (a
     // link of a complex type by its record's name, a missing value empty).
+    // Written and failing as exportToCsv.
     static bool exportListToCsv(ObjectDataUnit *objectDataUnit, const QString &fileName,
-                                const QList<FieldInfo> &columns);
+                                const QList<FieldInfo> &columns, QString *error = nullptr);
 
     // ---- clipboard -------------------------------------------------------------
     // The rows a spreadsheet program put on the clipboard (XML Spreadsheet,

@@ -5,11 +5,12 @@
 
 #include "csvtext.h"
 #include "datahelper.h"
+#include "filewriter.h"
 #include "fieldshelper/shownfields.h"
+#include "log.h"
 #include "objecthelper.h"
 #include "systemutils.h"
 
-#include <QFile>
 #include <QTextStream>
 
 namespace {
@@ -64,12 +65,12 @@ void writeCsvLine(QTextStream &stream, const ObjectDataUnit::DataItem &item, con
 }
 
 bool writeCsv(ObjectDataUnit *objectDataUnit, const QString &fileName, const QList<FieldInfo> &columns,
-              const QStringList &captions, bool withUuid);
+              const QStringList &captions, bool withUuid, QString *error);
 
 } // namespace
 
 bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileName,
-                            QList<QStandardItem *> headerItems, const QList<uint> &selectedRows)
+                            QList<QStandardItem *> headerItems, const QList<uint> &selectedRows, QString *error)
 {
     Q_UNUSED(headerItems)
     Q_UNUSED(selectedRows)
@@ -80,11 +81,11 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
     QStringList captions;
     for (const FieldInfo &column : columns)
         captions << column.comment;
-    return writeCsv(objectDataUnit, fileName, columns, captions, true);
+    return writeCsv(objectDataUnit, fileName, columns, captions, true, error);
 }
 
 bool ExcelBase::exportListToCsv(ObjectDataUnit *objectDataUnit, const QString &fileName,
-                                const QList<FieldInfo> &columns)
+                                const QList<FieldInfo> &columns, QString *error)
 {
     if (!objectDataUnit)
         return false;
@@ -93,18 +94,39 @@ bool ExcelBase::exportListToCsv(ObjectDataUnit *objectDataUnit, const QString &f
         const QString caption = column.properties.value(QStringLiteral("cc")).toString();
         captions << (caption.isEmpty() ? column.comment : caption);
     }
-    return writeCsv(objectDataUnit, fileName, columns, captions, false);
+    return writeCsv(objectDataUnit, fileName, columns, captions, false, error);
 }
 
 namespace {
 
 bool writeCsv(ObjectDataUnit *objectDataUnit, const QString &fileName, const QList<FieldInfo> &columns,
-              const QStringList &captions, bool withUuid)
+              const QStringList &captions, bool withUuid, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the target and put under its name only once whole: a
+    // refused write (a full disk) leaves no cut file under the chosen name
+    // and a file it was to replace as it was.
+    FileWriter file(fileName);
+    if (!file.open()) {
+        ZV_LOG(Log::ErrorMessages) << "ExcelBase::CSV export:" << file.errorString();
+        if (error)
+            *error = file.errorString();
         return false;
-    QTextStream stream(&file);
+    }
+    // The lines are made in memory and handed to the writer in blocks: its
+    // write() tells a refused block at once, with the system's reason (a
+    // stream straight over the file lost that reason in the file's buffer).
+    QByteArray block;
+    QTextStream stream(&block, QIODevice::WriteOnly);
+    bool refused = false;
+    const auto handOver = [&](bool always) {
+        stream.flush();
+        if (refused || (!always && block.size() < 64 * 1024) || block.isEmpty())
+            return !refused;
+        refused = !file.write(block);
+        block.clear();
+        stream.seek(0);
+        return !refused;
+    };
     stream.setCodec("UTF-8");
     stream.setGenerateByteOrderMark(false);
     systemUtils->showWaitDialog(false, false);
@@ -148,12 +170,14 @@ bool writeCsv(ObjectDataUnit *objectDataUnit, const QString &fileName, const QLi
     const QString idAlias = dataUnit ? dataUnit->tableIdMetaAlias : QString();
     quint64 lastId = 0;
     QString lastView;
-    for (int page = 0; page < pages; ++page) {
+    for (int page = 0; page < pages && !refused; ++page) {
         if (keepOrder) {
             for (int row = page * pageSize; row < page * pageSize + pageSize && row < objectDataUnit->getDataItemsCount();
                  ++row) {
                 writeCsvLine(stream, objectDataUnit->getObjectDataItem(row, page * pageSize + pageSize - row), columns,
                              kinds, withUuid);
+                if (!handOver(false))
+                    break;
                 systemUtils->refreshWaitDialog(row, true);
             }
             continue;
@@ -171,6 +195,8 @@ bool writeCsv(ObjectDataUnit *objectDataUnit, const QString &fileName, const QLi
         for (int row = 0; row < pageSize && row < objectDataUnit->getDataItemsCount(); ++row) {
             const ObjectDataUnit::DataItem item = objectDataUnit->getObjectDataItem(row, pageSize - row);
             writeCsvLine(stream, item, columns, kinds, withUuid);
+            if (!handOver(false))
+                break;
             systemUtils->refreshWaitDialog(qint64(pageSize) * page + row, true);
             if (row == pageSize - 1) {
                 lastId = item.getId();
@@ -179,10 +205,14 @@ bool writeCsv(ObjectDataUnit *objectDataUnit, const QString &fileName, const QLi
         }
     }
     systemUtils->hideWaitDialog(QString(), true);
-    stream.flush();
-    const bool written = stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
-    file.close();
-    return written;
+    handOver(true);
+    if (refused || !file.commit()) {
+        ZV_LOG(Log::ErrorMessages) << "ExcelBase::CSV export:" << file.errorString();
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -471,8 +471,8 @@ bool ExcelBase::exportToExcel(QPointer<ObjectDataUnit> &objectDataUnit, const QS
     QString error;
     if (!packWorkbook(path, &error)) {
         systemUtils->hideWaitDialog(QString(), true);
-        systemUtils->showInformationMessage(QStringLiteral("Не удалось создать файл по указанному пути."), QString(),
-                                            error, QString(), 0);
+        // A failure, told as one (it was an information box).
+        systemUtils->showErrorMessage(QStringLiteral("Не удалось создать файл по указанному пути."), QString(), error);
         return false;
     }
     const int answer = systemUtils->showQuestionMessage(

@@ -107,11 +107,15 @@ bool BaseTable::onExportToCSV()
     }
     const QFileInfo target(fileName);
     QDir().mkpath(target.absolutePath());
-    const bool written = ExcelBase::exportToCsv(unit, fileName, QList<QStandardItem *>(), QList<uint>());
+    // A refused write leaves no cut file under the chosen name (the export
+    // writes beside it) and tells the system's reason.
+    QString error;
+    const bool written = ExcelBase::exportToCsv(unit, fileName, QList<QStandardItem *>(), QList<uint>(), &error);
     if (!written) {
         systemUtils->showErrorMessage(QString::fromUtf8("Выгрузка в CSV не выполнена."),
-                                      QString::fromUtf8("Не удалось записать файл \"%1\".").arg(fileName), QString(),
-                                      QString(), 0, 3);
+                                      error.isEmpty() ? QString::fromUtf8("Не удалось записать файл \"%1\".").arg(fileName)
+                                                      : error,
+                                      QString(), QString(), 0, 3);
     }
     ZV_LOG(Log::ObjectsData) << "BaseTable::CSV export" << alias << fileName << written;
     return written;

@@ -398,12 +398,16 @@ void DictTableWindow::exportListToCsv()
             continue;
         columns.append(field);
     }
-    if (ExcelBase::exportListToCsv(dataSource->getObjectDataUnit(), fileName, columns))
+    // A refused write leaves no cut file under the chosen name (the export
+    // writes beside it) and tells the system's reason.
+    QString error;
+    if (ExcelBase::exportListToCsv(dataSource->getObjectDataUnit(), fileName, columns, &error))
         setStatusBarText(codecText("Список выгружен в файл %1").arg(fileName));
     else
         systemUtils->showErrorMessage(codecText("Выгрузка в CSV не выполнена."),
-                                      codecText("Не удалось записать файл \"%1\".").arg(fileName), QString(),
-                                      QString(), 0, 3);
+                                      error.isEmpty() ? codecText("Не удалось записать файл \"%1\".").arg(fileName)
+                                                      : error,
+                                      QString(), QString(), 0, 3);
 }
 
 void DictTableWindow::showExported(QString fileName, bool written)

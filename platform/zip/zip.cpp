@@ -1,6 +1,8 @@
 #include "zip.h"
 #include "ziputils_p.h"
 
+#include "filewriter.h"
+
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
@@ -12,8 +14,6 @@
 #include <QFileInfo>
 
 #include <zlib.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -57,47 +57,29 @@ QString joinEntry(const QString &folder, const QString &name)
     return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
 }
 
-// The archive written beside the target (".partial") put under the
-// target's name: a file there is replaced in one step where the system
-// can, and stays as it was while the archive is not whole.
-// A link is followed to the file it names; a target that is no regular
-// file (a device, a pipe, a directory) is never replaced.
-bool replaceWith(const QString &partial, const QString &target)
-{
-    const QFileInfo info(target);
-    const QString real = info.isSymLink() && info.exists() ? info.canonicalFilePath() : target;
-    if (QFileInfo::exists(real) && !QFileInfo(real).isFile()) {
-        QFile::remove(partial);
-        return false;
-    }
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(real).constData()) == 0)
-        return true;
-    if (QFileInfo::exists(real) && !QFile::remove(real)) {
-        QFile::remove(partial);
-        return false;
-    }
-    return QFile::rename(partial, real);
-}
-
-// Whether an archive may be put under the name: nothing there yet, or a
-// regular file (through a link too).
-bool replaceable(const QString &target)
-{
-    const QFileInfo info(target);
-    return !info.exists() || info.isFile();
-}
-
 } // namespace
 
 struct Zip::Private
 {
-    // The archive's own file: what the system refused of it (its buffer's
-    // last bytes are handed over at the close) is seen there.
-    std::unique_ptr<QFile> file;
+    // A write of an entry failed: the device's reason (a full disk), told
+    // once the archive is closed or given up (the writer drops its device
+    // when it fails, and the archive still holds it until then).
+    void noteWriteFailure()
+    {
+        auto *file = writer ? qobject_cast<QFileDevice *>(writer->device()) : nullptr;
+        if (file && file->error() != QFileDevice::NoError && deviceReason.isEmpty())
+            deviceReason = file->errorString();
+    }
+    QString deviceReason;
+
     std::unique_ptr<QuaZip> archive;
+    // Writes beside the target and renames over it once the archive is
+    // whole and on the disk.
+    std::unique_ptr<FileWriter> writer;
     QString path;
     QString comment;
     QByteArray password;
+    QString error;
 };
 
 Zip::Zip()
@@ -120,23 +102,35 @@ Zip::ErrorCode Zip::createArchive(const QString &path, bool overwrite)
 {
     if (isOpen())
         return ArchiveAlreadyOpen;
+    d->error.clear();
+    d->deviceReason.clear();
     const QFileInfo info(path);
     if (info.exists()) {
         if (!overwrite)
             return ArchiveExists;
-        if (info.isDir() || !QFile::remove(path))
+        if (info.isDir())
             return CreateFailed;
     }
     if (!QDir().mkpath(info.absolutePath()))
         return CreateFailed;
 
-    d->file.reset(new QFile(path));
-    d->archive.reset(new QuaZip(d->file.get()));
+    // Beside the target: a file it replaces stays until the whole archive
+    // stands (removed first, it was lost to a full disk with no archive in
+    // its place).
+    d->writer.reset(new FileWriter(path));
+    if (!d->writer->open()) {
+        d->error = d->writer->errorString();
+        d->writer.reset();
+        return CreateFailed;
+    }
+    d->archive.reset(new QuaZip(d->writer->device()));
+    // The writer closes its device: at its commit, after every check.
+    d->archive->setAutoClose(false);
     // Entry names are written as UTF-8 with the flag that tells readers so.
     d->archive->setUtf8Enabled(true);
     if (!d->archive->open(QuaZip::mdCreate)) {
         d->archive.reset();
-        d->file.reset();
+        d->writer.reset();
         return CreateFailed;
     }
     d->path = path;
@@ -173,8 +167,10 @@ Zip::ErrorCode Zip::addEntry(const QString &filePath, const QString &entryName,
     const int zlevel = deflateLevel(level);
     const int method = zlevel == 0 ? 0 : Z_DEFLATED;
     if (!target.open(QIODevice::WriteOnly, newInfo,
-                     encrypted ? d->password.constData() : nullptr, crc, method, zlevel))
+                     encrypted ? d->password.constData() : nullptr, crc, method, zlevel)) {
+        d->noteWriteFailure();
         return WriteFailed;
+    }
 
     ErrorCode result = Ok;
     while (!source.atEnd()) {
@@ -191,6 +187,8 @@ Zip::ErrorCode Zip::addEntry(const QString &filePath, const QString &entryName,
     target.close();
     if (result == Ok && target.getZipError() != ZIP_OK)
         result = WriteFailed;
+    if (result == WriteFailed)
+        d->noteWriteFailure();
     return result;
 }
 
@@ -212,36 +210,42 @@ Zip::ErrorCode Zip::addData(const QByteArray &data, const QString &entryName, Co
         QuaCrc32 checksum;
         crc = checksum.calculate(data);
     }
-    if (!target.open(QIODevice::WriteOnly, newInfo, encrypted ? d->password.constData() : nullptr, crc, method, zlevel))
+    if (!target.open(QIODevice::WriteOnly, newInfo, encrypted ? d->password.constData() : nullptr, crc, method, zlevel)) {
+        d->noteWriteFailure();
         return WriteFailed;
+    }
     const bool written = target.write(data) == data.size();
     target.close();
-    return written && target.getZipError() == ZIP_OK ? Ok : WriteFailed;
+    if (written && target.getZipError() == ZIP_OK)
+        return Ok;
+    d->noteWriteFailure();
+    return WriteFailed;
 }
 
 bool Zip::writeFiles(const QString &zipFileName, const QVector<QPair<QString, QByteArray>> &files)
 {
-    const QString partial = zipFileName + QStringLiteral(".partial");
-    if (!replaceable(zipFileName))
+    // The archive itself is written beside zipFileName and renamed over it
+    // (the old file used to be removed before the rename, so a failed
+    // rename left neither).
+    Zip zip;
+    if (zip.createArchive(zipFileName, true) != Ok) {
+        qCWarning(zvzipLog) << "Cannot write" << zipFileName << ":" << zip.errorString();
         return false;
-    {
-        Zip zip;
-        if (zip.createArchive(partial, true) != Ok)
-            return false;
-        for (const auto &file : files) {
-            const CompressionLevel level = file.first == QLatin1String("mimetype") ? Store : Deflate6;
-            if (zip.addData(file.second, file.first, level) != Ok) {
-                zip.closeArchive();
-                QFile::remove(partial);
-                return false;
-            }
-        }
-        if (zip.closeArchive() != Ok) {
-            QFile::remove(partial);
+    }
+    for (const auto &file : files) {
+        const CompressionLevel level = file.first == QLatin1String("mimetype") ? Store : Deflate6;
+        const ErrorCode added = zip.addData(file.second, file.first, level);
+        if (added != Ok) {
+            zip.cancelArchive();
+            qCWarning(zvzipLog) << "Cannot write" << zipFileName << ":" << formatError(added) << zip.errorString();
             return false;
         }
     }
-    return replaceWith(partial, zipFileName);
+    if (zip.closeArchive() != Ok) {
+        qCWarning(zvzipLog) << "Cannot write" << zipFileName << ":" << zip.errorString();
+        return false;
+    }
+    return true;
 }
 
 Zip::ErrorCode Zip::addDirectoryEntry(const QString &dirPath, const QString &entryName)
@@ -266,18 +270,50 @@ Zip::ErrorCode Zip::closeArchive()
     if (!d->comment.isEmpty())
         d->archive->setComment(d->comment);
     d->archive->close();
-    // The close hands the file's buffer to the system and closes it; a
-    // refusal there leaves the file's error (QuaZip's answer is ZIP_OK).
     bool failed = d->archive->getZipError() != ZIP_OK;
-    if (d->file->isOpen() && !d->file->flush())
-        failed = true;
-    d->file->close();
-    if (d->file->error() != QFileDevice::NoError)
-        failed = true;
     d->archive.reset();
-    d->file.reset();
     d->password.clear();
+    if (d->writer) {
+        d->noteWriteFailure();
+        if (failed || !d->deviceReason.isEmpty()) {
+            // The device's own reason (a full disk) where it has one.
+            failed = true;
+            d->writer->fail(d->deviceReason.isEmpty() ? QStringLiteral("the archive could not be closed")
+                                                      : d->deviceReason);
+            d->error = d->writer->errorString();
+            d->writer->cancel();
+        } else if (!d->writer->commit()) {
+            failed = true;
+            d->error = d->writer->errorString();
+        }
+        d->writer.reset();
+    }
+    d->deviceReason.clear();
     return failed ? CloseFailed : Ok;
+}
+
+void Zip::cancelArchive()
+{
+    if (d->archive) {
+        if (d->archive->isOpen())
+            d->archive->close();
+        d->archive.reset();
+    }
+    d->password.clear();
+    if (d->writer) {
+        if (!d->deviceReason.isEmpty()) {
+            d->writer->fail(d->deviceReason);
+            d->error = d->writer->errorString();
+        }
+        d->writer->cancel();
+    }
+    d->writer.reset();
+    d->deviceReason.clear();
+}
+
+QString Zip::errorString() const
+{
+    return d->error;
 }
 
 QString Zip::formatError(ErrorCode code)
@@ -317,18 +353,26 @@ bool Zip::zipCompress(const QString &zipFileName, const QString &path,
         return false;
     }
     const QString archivePath = QFileInfo(zipFileName).absoluteFilePath();
-    // Written beside the target and put in its place once whole: a full
-    // disk leaves no cut archive, and the file it was to replace stays.
-    const QString partial = archivePath + QStringLiteral(".partial");
-    if (!replaceable(archivePath)) {
-        qCWarning(zvzipLog) << "Cannot pack" << path << ":" << archivePath << "is no regular file";
-        return false;
+    // The archive may lie inside the packed directory: its entries are
+    // listed before the archive is begun (so the file written beside the
+    // archive's name is none of them), and a file under that name, which
+    // the archive is to replace, is left out.
+    const QString canonicalArchive = QFileInfo(archivePath).canonicalFilePath();
+    const QDir base(source.absoluteFilePath());
+    QStringList entries;
+    if (!source.isFile()) {
+        QDirIterator it(base.absolutePath(),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries.append(it.next());
+        entries.sort();
     }
 
     Zip zip;
-    ErrorCode code = zip.createArchive(partial, true);
+    ErrorCode code = zip.createArchive(zipFileName, true);
     if (code != Ok) {
-        qCWarning(zvzipLog) << "Cannot pack" << path << ":" << formatError(code);
+        qCWarning(zvzipLog) << "Cannot pack" << path << ":" << formatError(code) << zip.errorString();
         return false;
     }
     zip.d->password = password.toUtf8();
@@ -340,26 +384,13 @@ bool Zip::zipCompress(const QString &zipFileName, const QString &path,
         QString top = folder;
         if (!ignoreRoot)
             top = joinEntry(folder, QDir(source.absoluteFilePath()).dirName());
-        const QDir base(source.absoluteFilePath());
-        const QString canonicalArchive = QFileInfo(archivePath).canonicalFilePath();
-        const QString canonicalPartial = QFileInfo(partial).canonicalFilePath();
-
-        QStringList entries;
-        QDirIterator it(base.absolutePath(),
-                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            entries.append(it.next());
-        entries.sort();
-
         if (!top.isEmpty())
             code = zip.addDirectoryEntry(base.absolutePath(), top);
         for (const QString &entry : qAsConst(entries)) {
             if (code != Ok)
                 break;
             const QFileInfo info(entry);
-            // The archive being written may lie inside the packed directory.
-            if (info.canonicalFilePath() == canonicalArchive || info.canonicalFilePath() == canonicalPartial)
+            if (!canonicalArchive.isEmpty() && info.canonicalFilePath() == canonicalArchive)
                 continue;
             const QString name = joinEntry(top, base.relativeFilePath(entry));
             code = info.isDir() ? zip.addDirectoryEntry(entry, name)
@@ -367,17 +398,14 @@ bool Zip::zipCompress(const QString &zipFileName, const QString &path,
         }
     }
 
-    const ErrorCode closed = zip.closeArchive();
-    if (code == Ok)
-        code = closed;
     if (code != Ok) {
-        qCWarning(zvzipLog) << "Cannot pack" << path << ":" << formatError(code);
-        QFile::remove(partial);
+        zip.cancelArchive();
+        qCWarning(zvzipLog) << "Cannot pack" << path << ":" << formatError(code) << zip.errorString();
         return false;
     }
-    if (!replaceWith(partial, archivePath)) {
-        qCWarning(zvzipLog) << "Cannot pack" << path << ": the archive cannot be put in place of" << archivePath;
-        QFile::remove(partial);
+    code = zip.closeArchive();
+    if (code != Ok) {
+        qCWarning(zvzipLog) << "Cannot pack" << path << ":" << formatError(code) << zip.errorString();
         return false;
     }
     return true;

@@ -54,9 +54,11 @@ public:
 
     bool isOpen() const;
 
-    // Creates the archive file (and its missing parent directories). An
-    // existing file is replaced when overwrite is set, otherwise the call
-    // fails with ArchiveExists.
+    // Creates the archive (and its missing parent directories). The archive
+    // is written into a file beside path, which closeArchive() puts under
+    // path only once the whole archive stands: an existing file is replaced
+    // then (when overwrite is set, otherwise the call fails with
+    // ArchiveExists) and stays as it was when anything fails.
     ErrorCode createArchive(const QString &path, bool overwrite = true);
 
     // Stores the file under root + "/" + its file name, or under its file
@@ -72,8 +74,20 @@ public:
     // Becomes the archive's comment when the archive is closed.
     void setArchiveComment(const QString &comment);
 
-    // Writes the central directory and closes the file.
+    // Writes the central directory and closes the file, then puts it under
+    // the archive's name (CloseFailed, with errorString(), when the disk
+    // refused any of it: nothing is then under the name but what was there).
     ErrorCode closeArchive();
+
+    // Drops the archive being written: nothing is put under its name, a
+    // file it was to replace stays as it was.
+    void cancelArchive();
+
+    // The system's reason of the last failure to create, close or give up
+    // an archive ("Не удалось записать файл «…»: No space left on device"),
+    // empty when there is none. An entry that could not be written is told
+    // here once the archive is closed or given up.
+    QString errorString() const;
 
     static QString formatError(ErrorCode code);
 

@@ -1,3 +1,4 @@
+#include "fulldisk.h"
 #include "unzip.h"
 #include "zip.h"
 #include "fulldisk.h"
@@ -323,6 +324,88 @@ private slots:
         QCOMPARE(infos[1].name, QStringLiteral("binary.bin"));
         QCOMPARE(infos[1].method, quint16(0));
         QCOMPARE(infos[1].compressedSize, infos[1].uncompressedSize);
+    }
+
+    // An archive the disk refuses (a full small filesystem, /dev/full)
+    // ends in a failure with the system's reason; nothing is left beside
+    // the target and a file it was to replace stays as it was (the target
+    // used to be removed before the writing began). One row per way of
+    // writing: the archive writer, writeFiles, zipCompress, and an archive
+    // given up (cancelArchive) on a roomy disk.
+    void anArchiveTheDiskRefusesKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("archive writer") << "archive";
+        QTest::newRow("writeFiles") << "writeFiles";
+        QTest::newRow("zipCompress") << "zipCompress";
+        QTest::newRow("given up") << "cancel";
+    }
+
+    void anArchiveTheDiskRefusesKeepsTheOldFile()
+    {
+        QFETCH(QString, way);
+        // Incompressible: the archive cannot fit in what is left.
+        QByteArray noise;
+        quint32 seed = 12345;
+        for (int i = 0; i < 96 * 1024; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            noise.append(char(seed >> 24));
+        }
+        const QString noiseDir = tmp.filePath(QStringLiteral("noise"));
+        writeFile(noiseDir + "/noise.bin", noise);
+
+        FullDisk disk;
+        QTemporaryDir roomy;
+        const bool full = way != QLatin1String("cancel");
+        if (full && !disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString target = full ? disk.filePath(QStringLiteral("book.xlsx")) : roomy.filePath(QStringLiteral("book.xlsx"));
+        const QByteArray old = "the old workbook";
+        writeFile(target, old);
+        if (full)
+            QVERIFY(disk.fill(8192));
+
+        QString reason;
+        if (way == QLatin1String("archive") || way == QLatin1String("cancel")) {
+            Zip zip;
+            QCOMPARE(zip.createArchive(target, true), Zip::Ok);
+            const Zip::ErrorCode added = zip.addData(noise, QStringLiteral("xl/noise.bin"), Zip::Store);
+            if (way == QLatin1String("cancel")) {
+                QCOMPARE(added, Zip::Ok);
+                zip.cancelArchive();
+                QVERIFY(!zip.isOpen());
+            } else {
+                const Zip::ErrorCode closed = zip.closeArchive();
+                QVERIFY(added != Zip::Ok || closed != Zip::Ok);
+                reason = zip.errorString();
+            }
+        } else if (way == QLatin1String("writeFiles")) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot write"));
+            QVERIFY(!Zip::writeFiles(target, {{QStringLiteral("noise.bin"), noise}}));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot pack"));
+            QVERIFY(!Zip::zipCompress(target, noiseDir, QString(), QString(), true));
+        }
+        if (way == QLatin1String("archive"))
+            QVERIFY2(reason.contains(QStringLiteral("No space left on device")), qPrintable(reason));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
+        const QStringList left = full ? disk.entries() : QDir(roomy.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, QStringList{QStringLiteral("book.xlsx")});
+    }
+
+    // /dev/full takes no byte: the archive is refused with the reason.
+    void anArchiveOnDevFullIsRefused()
+    {
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+            QSKIP("no /dev/full");
+        Zip zip;
+        QCOMPARE(zip.createArchive(QStringLiteral("/dev/full"), true), Zip::Ok);
+        const Zip::ErrorCode added = zip.addData(QByteArray(70000, 'x'), QStringLiteral("x.txt"), Zip::Store);
+        const Zip::ErrorCode closed = zip.closeArchive();
+        QVERIFY(added != Zip::Ok || closed != Zip::Ok);
+        QVERIFY2(zip.errorString().contains(QStringLiteral("No space left on device")), qPrintable(zip.errorString()));
     }
 
     // An independent reader must accept what the writer produces, since

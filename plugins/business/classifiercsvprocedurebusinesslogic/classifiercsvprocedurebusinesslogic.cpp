@@ -71,7 +71,12 @@ void ClassifierCsvProcedureBusinessLogic::executeOperation(const QString &operat
         // user of the shared data unit narrowed it to before.
         positions->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     }
-    ExcelBase::exportToCsv(positions, fileName, QList<QStandardItem *>(), QList<uint>());
+    // A file the disk refused is told, not left as if written.
+    QString error;
+    if (!ExcelBase::exportToCsv(positions, fileName, QList<QStandardItem *>(), QList<uint>(), &error) && systemUtils)
+        systemUtils->showErrorMessage(u("Выгрузка в CSV не выполнена."),
+                                      error.isEmpty() ? u("Не удалось записать файл \"%1\".").arg(fileName) : error,
+                                      QString(), QString(), 0, 3);
 }
 
 // ---- the creator -------------------------------------------------------------------------------

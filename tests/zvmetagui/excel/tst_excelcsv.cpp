@@ -6,10 +6,12 @@
 #include "csvmodel.h"
 #include "excel/excelbase.h"
 #include "excelenv.h"
+#include "fulldisk.h"
 
 #include "objectdataunit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -242,6 +244,70 @@ private slots:
                  qPrintable(error));
         QCOMPARE(output.trimmed(), QStringLiteral("%1 %2 True").arg(rows + 1).arg(rows));
         QVERIFY(!bytes.isEmpty());
+    }
+
+    // A CSV file the disk refuses (a full small filesystem, /dev/full):
+    // the export answers false with the system's reason, leaves no cut
+    // file under the chosen name, and a file it was to replace stays as it
+    // was (the cut file used to stay under the name). Both exports.
+    void aRefusedWriteLeavesNoCutFile_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("data unit, a new file") << false << false;
+        QTest::newRow("data unit, over a file") << false << true;
+        QTest::newRow("list, a new file") << true << false;
+        QTest::newRow("list, over a file") << true << true;
+    }
+
+    void aRefusedWriteLeavesNoCutFile()
+    {
+        QFETCH(bool, list);
+        QFETCH(bool, replacing);
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString path = disk.filePath(QStringLiteral("Организации.csv"));
+        const QByteArray old = "УУИД;Наименование\nuuid-0;вчерашнее\n";
+        if (replacing) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), qint64(old.size()));
+        }
+        QVERIFY(disk.fill(8192));
+        const QList<FieldInfo> fields{exceltest::field(QStringLiteral("Наименование"), QStringLiteral("string"))};
+        QList<QVariantList> rows;
+        for (int i = 0; i < 900; ++i)
+            rows << QVariantList{QStringLiteral("организация номер %1").arg(i)};
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(fields, rows));
+        exceltest::Answers answering({1});
+        QString error;
+        const bool written = list ? ExcelBase::exportListToCsv(unit.get(), path, fields, &error)
+                                  : ExcelBase::exportToCsv(unit.get(), path, {}, {}, &error);
+        QVERIFY(!written);
+        // The system's words for a refused write ("No space left on
+        // device") or the writer's for a write the disk cut short.
+        QVERIFY2(error.contains(QStringLiteral("Организации.csv")), qPrintable(error));
+        if (replacing) {
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), old);
+            QCOMPARE(disk.entries(), QStringList{QStringLiteral("Организации.csv")});
+        } else {
+            QCOMPARE(disk.entries(), QStringList());
+        }
+    }
+
+    void devFullIsRefusedWithItsReason()
+    {
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+            QSKIP("no /dev/full");
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(
+            {exceltest::field(QStringLiteral("Наименование"), QStringLiteral("string"))}, {{QStringLiteral("a")}}));
+        exceltest::Answers answering({1});
+        QString error;
+        QVERIFY(!ExcelBase::exportToCsv(unit.get(), QStringLiteral("/dev/full"), {}, {}, &error));
+        QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
     }
 };
 

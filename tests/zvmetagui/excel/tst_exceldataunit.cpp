@@ -3,6 +3,7 @@
 // the workbook as openpyxl and LibreOffice read it.
 #include "excel/excelbase.h"
 #include "excelenv.h"
+#include "fulldisk.h"
 
 #include "objectdataunit.h"
 #include "systemutils.h"
@@ -318,6 +319,54 @@ private slots:
         QCOMPARE(lines.value(0), QStringLiteral("Товары на складе,,,"));
         QCOMPARE(lines.value(5), QStringLiteral("Чай,3,120.50,1/15/2026"));
         QCOMPARE(lines.value(6), QStringLiteral("Кофе; молотый,5,450.00,2/1/2026"));
+    }
+
+    // "Экспорт в Excel" over an existing workbook on a full device: the old
+    // workbook stays as it was and nothing else is left there, and the
+    // failure comes in an error box with the system's reason (the old
+    // workbook used to be removed before the archive was written, and an
+    // information box told of it).
+    void aFullDiskKeepsTheOldWorkbook()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString path = disk.filePath(QStringLiteral("Заказы.xlsx"));
+        const QByteArray old = "the workbook of yesterday";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), qint64(old.size()));
+        }
+        QVERIFY(disk.fill(4096));
+        m_fields = {exceltest::field(QStringLiteral("Наименование"), QStringLiteral("string"))};
+        QList<QVariantList> rows;
+        for (int i = 0; i < 400; ++i)
+            rows << QVariantList{QStringLiteral("строка %1 %2").arg(i).arg(i * 7919)};
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(m_fields, rows));
+        QStandardItem title(QStringLiteral("Наименование"));
+        QList<int> boxTypes;
+        QStringList boxTexts;
+        const QMetaObject::Connection boxes = connect(
+            systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&](QString text, QString informative, QString detail, QString, int, int type) {
+                boxTypes << type;
+                boxTexts << text + '|' + informative + '|' + detail;
+            },
+            Qt::DirectConnection);
+        exceltest::Answers answering({2});
+        QPointer<ObjectDataUnit> pointer(unit.get());
+        const bool exported = ExcelBase::exportToExcel(pointer, path, m_fields, {&title}, {}, false, false);
+        disconnect(boxes);
+        QVERIFY(!exported);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("Заказы.xlsx")});
+        QCOMPARE(boxTypes, QList<int>{3});
+        QVERIFY2(boxTexts.first().startsWith(QStringLiteral("Не удалось создать файл по указанному пути.||"))
+                     && !boxTexts.first().endsWith(QLatin1Char('|')),
+                 qPrintable(boxTexts.first()));
     }
 };
 
