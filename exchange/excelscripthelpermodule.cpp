@@ -4,6 +4,8 @@
 // values, formats and sizes, placeholders "#name#" replaced, the block
 // written again elsewhere).
 #include "filescriptmodules.h"
+#include "filewriter.h"
+#include "log.h"
 
 #include "excelformatscriptobject.h"
 #include "xlsxcell.h"
@@ -12,6 +14,7 @@
 #include "xlsxstyles.h"
 #include "xlsxworkbook.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScriptContext>
@@ -267,11 +270,17 @@ DOC_METHOD(writeCell, {
 })
 DOC_METHOD(saveAs, {
     const QString path = text(context, 0);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the file and renamed over it once whole: a file the
+    // disk refuses is a false answer and a workbook it was to replace stays
+    // as it was (opened for writing first, it was emptied before the save).
+    FileWriter writer(path);
+    if (!writer.open())
         return context->throwError(QStringLiteral("can not open file: %1").arg(path));
-    const bool saved = doc->saveAs(path);
-    file.close();
+    QBuffer package;
+    package.open(QIODevice::WriteOnly);
+    const bool saved = doc->saveAs(&package) && writer.write(package.data()) && writer.commit();
+    if (!saved)
+        ZV_LOG(Log::ErrorMessages) << "ExcelDocObject::saveAs:" << writer.errorString();
     return QScriptValue(saved);
 })
 DOC_METHOD(defineName, return QScriptValue(doc->defineName(text(context, 0), text(context, 1), text(context, 2),

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include "filewriter.h"
 #include "outsidexml.h"
 #include "xmltext.h"
 #include "unzip.h"
@@ -543,12 +543,11 @@ bool writePackage(const QString &path, const QMap<QString, QByteArray> &parts,
     const QByteArray zip = zipPackage(parts, order);
     if (zip.isEmpty())
         return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(zip) != zip.size())
-        return false;
-    return out.commit();
+    // The checked writer: beside the target, renamed over it once flushed
+    // and synced. A save file alone took a small package whole into its
+    // buffer, missed the refused flush of a full disk and put an empty file
+    // in place of the old workbook.
+    return FileWriter::writeFile(path, zip);
 }
 
 QList<Relationship> readRelationships(const QByteArray &xmlText)

@@ -2,6 +2,7 @@
 // by scripts, their files checked by independent peers: xmllint, Python's
 // csv module, openpyxl and LibreOffice; and the CSV/XLSX table readers.
 #include "excelformatscriptobject.h"
+#include "fulldisk.h"
 #include "exchangedata.h"
 #include "platformtestenv.h"
 #include "scripthelper.h"
@@ -98,6 +99,7 @@ private slots:
     void excelFormatObject();
     void excelTemplateFilledByDefinedName();
     void excelCellsSizesAndMerges();
+    void excelSaveTheDiskRefusesKeepsTheOldFile();
     void aFilledBlockIsACopyOfItsTemplate();
     void tableReaders();
     void tableReadersBoundTheirDimensions();
@@ -755,6 +757,37 @@ void TestExchangeFileModules::excelCellsSizesAndMerges()
     )js").toString();
     QCOMPARE(result, QString::fromUtf8("true|8.43|15|10|20|true|true|2|1|2|3|2|0|0|1|1|0|true|true|true|false|2|2|2|2|"
                                        "string|string|number|0|true|Второй!$A$1:$B$2|true"));
+}
+
+// A script's workbook the disk refuses is a false answer and the workbook
+// it was to replace stays as it was, nothing left beside it: the save used
+// to empty the old file first (to see that it could be written), so a full
+// disk lost it. A file that cannot be made is still thrown.
+void TestExchangeFileModules::excelSaveTheDiskRefusesKeepsTheOldFile()
+{
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    const QString target = disk.filePath(QStringLiteral("book.xlsx"));
+    const QByteArray old = "the old workbook";
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), qint64(old.size()));
+    }
+    QVERIFY(disk.fill());
+    Scripts s;
+    s.engine.globalObject().setProperty("path", target);
+    QCOMPARE(s.run(R"js(
+        excel.importObjects('EXCELOBJECT');
+        var doc = new ExcelDocObject();
+        doc.write({cellValue: 'Чай', cellFormat: doc.getDefaultFormat()}, 1, 1);
+        doc.saveAs(path);
+    )js"), QVariant(false));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(disk.entries(), QStringList{QStringLiteral("book.xlsx")});
 }
 
 // The block a placeholder fill returns is a copy of the template's block

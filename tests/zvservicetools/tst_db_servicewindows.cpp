@@ -17,6 +17,8 @@
 #include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldnumberedit.h"
 #include "formtestutil.h"
+#include "guihelper.h"
+#include "modalanswer.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
@@ -41,6 +43,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QPluginLoader>
@@ -1380,6 +1383,82 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(one(storedSet).toUtf8()).object().toVariantMap().value(other), QVariant(true));
     }
 
+    // Two feature windows open at once (of one logic, or each of its own
+    // as two menu calls give): the second changes one feature and saves,
+    // then the first changes another and saves. Each feature keeps the
+    // value of the window that changed it, in the register and in the
+    // cache.
+    void twoFeatureWindowsKeepEachOthersChange_data()
+    {
+        QTest::addColumn<bool>("oneLogic");
+        QTest::newRow("one logic") << true;
+        QTest::newRow("two logics") << false;
+    }
+
+    void twoFeatureWindowsKeepEachOthersChange()
+    {
+        QFETCH(bool, oneLogic);
+        const QString other = QStringLiteral("ИспользоватьСклады");
+        const QString own = QStringLiteral("RunSpellCheck");
+        QVERIFY(objectDataHelper->saveFunctionalFeaturesValues({{other, false}, {own, false}}).result
+                == QStringLiteral("SUCCESS"));
+        objectHelper->setFunctionalFeatureValue(other, false);
+        objectHelper->setFunctionalFeatureValue(own, false);
+        const auto windowOf = [](QObject *object) -> QWidget * {
+            while (object && !object->isWidgetType())
+                object = object->parent();
+            return object ? static_cast<QWidget *>(object)->window() : nullptr;
+        };
+        const auto editIn = [](QWidget *window, const QString &alias) -> FieldEdit * {
+            for (FieldEdit *edit : window->findChildren<FieldEdit *>())
+                if (edit->getFieldInfo().fieldMetaAlias == alias)
+                    return edit;
+            return nullptr;
+        };
+        const auto pressIn = [](QWidget *dialog, const QString &text) {
+            for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+                if (button->text() == text && button->isVisible()) {
+                    button->click();
+                    QCoreApplication::processEvents();
+                    return true;
+                }
+            return false;
+        };
+        run(features, QStringLiteral("SetFunctionalFeatures"));
+        QWidget *first = windowOf(editors().value(own));
+        QVERIFY(first);
+        std::unique_ptr<BaseBusinessLogic> secondLogic;
+        if (oneLogic) {
+            logic->executeOperation(QStringLiteral("GET"), ObjectPropertyList());
+        } else {
+            const ObjectHelper::ObjectInfo procedure = objectHelper->getObjectByAlias(
+                QStringLiteral("SetFunctionalFeatures"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+            secondLogic.reset(features->create(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+            secondLogic->executeOperation(QStringLiteral("GET"), ObjectPropertyList());
+        }
+        QWidget *second = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget != first && editIn(widget, other))
+                second = widget;
+        QVERIFY(second);
+        QCOMPARE(editIn(first, other)->getValue().toBool(), false);
+
+        editIn(second, other)->setValue(true);
+        QVERIFY(pressIn(second, QStringLiteral("Сохранить")));
+        editIn(first, own)->setValue(true);
+        QVERIFY(pressIn(first, QStringLiteral("Сохранить")));
+        const QVariantMap stored =
+            QJsonDocument::fromJson(one(QStringLiteral("SELECT serialized_values FROM s_content.reg_feature_values")).toUtf8())
+                .object()
+                .toVariantMap();
+        QCOMPARE(stored.value(other), QVariant(true));
+        QCOMPARE(stored.value(own), QVariant(true));
+        QVERIFY(objectHelper->getFunctionalFeatureValue(other));
+        QVERIFY(objectHelper->getFunctionalFeatureValue(own));
+        closeDialogs();
+    }
+
     // The dialogs' own "Закрыть" asks what their title-bar close asks
     // ("Сохранить изменения?"): it used to close at once and drop what was
     // typed. "Отмена" keeps the dialog and the text, "Нет" closes without a
@@ -1458,6 +1537,97 @@ private slots:
                                                 : QStringLiteral("Signed by the close");
             QVERIFY2(after.contains(expected), qPrintable(after));
         }
+    }
+
+    // The option dialog's own "Закрыть" with a typed change, answered
+    // through the program's real question box, its buttons clicked: a valid
+    // number is stored on "Да" and the dialog closes; a number the editor
+    // refuses (a fraction) or the dialog refuses (a port past 65535) is told
+    // on "Да", nothing is stored and the dialog stays with the text, as it
+    // does on "Отмена"; "Нет" closes without a write.
+    void theCloseButtonsRealBoxKeepsARefusedChange_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("button");
+        const QString period = QStringLiteral("ПериодПроверки");
+        const QString port = QStringLiteral("ПортСервераОбновлений");
+        QTest::newRow("valid, Да") << period << "1500" << true << "Да";
+        QTest::newRow("valid, Нет") << period << "1500" << true << "Нет";
+        QTest::newRow("fraction, Да") << period << "2.5" << false << "Да";
+        QTest::newRow("fraction, Нет") << period << "2.5" << false << "Нет";
+        QTest::newRow("fraction, Отмена") << period << "2.5" << false << "Отмена";
+        QTest::newRow("port, Да") << port << "99999" << false << "Да";
+        QTest::newRow("port, Отмена") << port << "99999" << false << "Отмена";
+    }
+
+    void theCloseButtonsRealBoxKeepsARefusedChange()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, typed);
+        QFETCH(bool, valid);
+        QFETCH(QString, button);
+        const QString yes = QStringLiteral("Да");
+        const QString no = QStringLiteral("Нет");
+        QVERIFY(sharedOptionsForgotten());
+        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values")));
+        QStringList errors;
+        const auto recording = recordErrors(errors);
+        // The program's own question box, not an answer of the test's.
+        GuiHelper gui(nullptr);
+        const QMetaObject::Connection asking = connect(systemUtils, &SystemUtils::showQuestionMessageInGui, &gui,
+                                                       &GuiHelper::showQuestionMessage, Qt::DirectConnection);
+        const auto unasked = qScopeGuard([asking] { disconnect(asking); });
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        auto *edit = qobject_cast<FieldIntegerEdit *>(editors().value(option));
+        QVERIFY(edit);
+        QVERIFY(edit->getValue().toString() != typed);
+        QLineEdit *line = edit->getLineEdit();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        line->insert(typed);
+        edit->setFocusOut(Qt::TabFocusReason);
+        // The editor groups the digits it takes ("1 500").
+        const QString shownText = line->text();
+        QCOMPARE(QString(shownText).remove(QLatin1Char(' ')), typed);
+        const QPointer<QWidget> dialog(line->window());
+        QVERIFY(dialog && dialog->isVisible());
+
+        QObject answering;
+        QStringList asked;
+        QString clicked;
+        zvtest::whenModal<QMessageBox>(&answering, [&](QMessageBox *box) {
+            asked << box->text();
+            clicked = zvtest::pressButton(box, button) ? button : QString();
+        });
+        QVERIFY(press(QStringLiteral("Закрыть")));
+        QCoreApplication::processEvents();
+        QVERIFY2(asked.size() == 1 && asked.first().startsWith(QStringLiteral("Сохранить изменения")),
+                 qPrintable(asked.join('\n')));
+        QCOMPARE(clicked, button);
+        const QString stored = storedSharedOptions();
+        if (valid && button == yes) {
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            // A typed number is held as its text ("1500").
+            QVERIFY2(QString(stored).remove(QLatin1Char('"')).contains(QStringLiteral("%1:%2").arg(option, typed)),
+                     qPrintable(stored));
+            QVERIFY(!dialog || !dialog->isVisible());
+            return;
+        }
+        QVERIFY2(stored.isEmpty(), qPrintable(stored));
+        if (button == no) {
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            QVERIFY(!dialog || !dialog->isVisible());
+            return;
+        }
+        // Refused on "Да" (told), or kept on "Отмена": the dialog stays with
+        // what was typed.
+        QCOMPARE(errors.size(), button == yes ? 1 : 0);
+        if (!errors.isEmpty())
+            QVERIFY2(errors.first().startsWith(QStringLiteral("Параметры не сохранены|")), qPrintable(errors.first()));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(line->text(), shownText);
     }
 
     // The system values and other users' rows are the

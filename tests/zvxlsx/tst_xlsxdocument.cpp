@@ -1,3 +1,5 @@
+#include "fulldisk.h"
+
 #include <xlsxdocument.h>
 #include <xlsxworkbook.h>
 #include <xlsxworksheet.h>
@@ -163,6 +165,8 @@ private slots:
     void sheetReaderGivesTheCellsOfADocument_data();
     void sheetReaderGivesTheCellsOfADocument();
     void textsXmlCannotHoldLeaveThePartsReadable();
+    void aWorkbookTheDiskRefusesKeepsTheOldFile_data();
+    void aWorkbookTheDiskRefusesKeepsTheOldFile();
 };
 
 void tst_XlsxDocument::writtenWorkbookOpensInIndependentReader()
@@ -1096,3 +1100,44 @@ void tst_XlsxDocument::textsXmlCannotHoldLeaveThePartsReadable()
 
 QTEST_GUILESS_MAIN(tst_XlsxDocument)
 #include "tst_xlsxdocument.moc"
+
+// A workbook the disk refuses (a full small filesystem, /dev/full) is a
+// false answer: a workbook it was to replace stays as it was and nothing
+// is left beside it. A small package sat whole in the save file's buffer,
+// its refused flush went unseen and an empty file took the old one's place.
+void tst_XlsxDocument::aWorkbookTheDiskRefusesKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("devFull");
+    QTest::newRow("a full disk") << false;
+    QTest::newRow("/dev/full") << true;
+}
+
+void tst_XlsxDocument::aWorkbookTheDiskRefusesKeepsTheOldFile()
+{
+    QFETCH(bool, devFull);
+    Document doc;
+    QVERIFY(doc.addSheet(kData));
+    QVERIFY(doc.write(1, 1, QStringLiteral("Чай")));
+    if (devFull) {
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+            QSKIP("no /dev/full");
+        QVERIFY(!doc.saveAs(QStringLiteral("/dev/full")));
+        return;
+    }
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    const QString target = disk.filePath(QStringLiteral("book.xlsx"));
+    const QByteArray old = "the old workbook";
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), qint64(old.size()));
+    }
+    QVERIFY(disk.fill());
+    QVERIFY(!doc.saveAs(target));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(disk.entries(), QStringList{QStringLiteral("book.xlsx")});
+}
