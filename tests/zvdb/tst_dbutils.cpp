@@ -3,6 +3,7 @@
 // reconnection, the persistent cache and files in the database.
 
 #include "dbtestenv.h"
+#include "fulldisk.h"
 
 #include "dbconnection.h"
 #include "dbthreadpool.h"
@@ -15,7 +16,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlDriver>
@@ -206,6 +209,8 @@ private slots:
     void everyRowOfAKeyTakesTheLaterValue();
     void fileRoundTripIsByteForByte();
     void fileOperationsWithoutDriverCreatorFail();
+    void aFileTheDiskRefusesIsAFailure_data();
+    void aFileTheDiskRefusesIsAFailure();
     void serverDateTimeComesFromTheServer();
 
 private:
@@ -2704,6 +2709,62 @@ void DBUtilsTest::fileRoundTripIsByteForByte()
     QVERIFY(rolledBack != 0);
     QVERIFY(dbUtils->rollbackTransaction(otherConnection));
     QVERIFY(!dbUtils->getFileFromDB(rolledBack, copyPath, otherConnection));
+}
+
+// A stored file written out onto a disk that refuses its bytes (none
+// left for a small file, 4 KB left for one of 300 KB, /dev/full) is a
+// false answer, and the file it was to replace stays as it was, nothing
+// left beside it: the small file sat in the file's buffer, the refused
+// flush at its close went unseen, and a true answer left an empty file in
+// place of the old one.
+void DBUtilsTest::aFileTheDiskRefusesIsAFailure_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<qint64>("left");
+    QTest::addColumn<bool>("devFull");
+    QTest::newRow("small, a full disk") << 200 << qint64(0) << false;
+    QTest::newRow("large, 4 KB left") << 300000 << qint64(4096) << false;
+    QTest::newRow("/dev/full") << 200 << qint64(0) << true;
+}
+
+void DBUtilsTest::aFileTheDiskRefusesIsAFailure()
+{
+    QFETCH(int, size);
+    QFETCH(qint64, left);
+    QFETCH(bool, devFull);
+    QTemporaryDir dir;
+    QByteArray content(size, Qt::Uninitialized);
+    QRandomGenerator generator(99);
+    for (char &c : content)
+        c = char(generator.bounded(256));
+    QFile source(dir.filePath(QStringLiteral("source.bin")));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    QCOMPARE(source.write(content), qint64(size));
+    source.close();
+    const quint32 oid = dbUtils->addFileToDB(source.fileName());
+    QVERIFY(oid != 0);
+    const auto dropped = qScopeGuard([oid] { dbUtils->deleteFileFromDB(oid); });
+    if (devFull) {
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+            QSKIP("no /dev/full");
+        QVERIFY(!dbUtils->getFileFromDB(oid, QStringLiteral("/dev/full")));
+        return;
+    }
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    const QString target = disk.filePath(QStringLiteral("файл.bin"));
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write("older"), qint64(5));
+    }
+    QVERIFY(disk.fill(left));
+    QVERIFY(!dbUtils->getFileFromDB(oid, target));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("older"));
+    QCOMPARE(disk.entries(), QStringList{QStringLiteral("файл.bin")});
 }
 
 void DBUtilsTest::fileOperationsWithoutDriverCreatorFail()

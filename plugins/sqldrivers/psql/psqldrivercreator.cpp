@@ -1,5 +1,6 @@
 #include "psqldrivercreator.h"
 
+#include "filewriter.h"
 #include "log.h"
 
 #include <QCoreApplication>
@@ -157,10 +158,15 @@ bool PsqlDriverCreator::getFileFromDB(quint32 oid, const QString &filePath)
     if (!query.next())
         return false;
     const QByteArray data = query.value(0).toByteArray();
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ZV_LOG(Log::ErrorMessages) << "PsqlDriverCreator::Can't write file" << filePath;
+    // Through the checked writer: beside the target, renamed over it once
+    // flushed and synced. A file the disk refuses is a failure and a file it
+    // was to replace stays as it was (written in place, a small file's
+    // refused flush at the close went unseen, and a true answer left an
+    // empty or cut file where the old one had been).
+    QString error;
+    if (!FileWriter::writeFile(filePath, data, &error)) {
+        ZV_LOG(Log::ErrorMessages) << "PsqlDriverCreator::Can't write file" << error;
         return false;
     }
-    return file.write(data) == data.size();
+    return true;
 }
