@@ -11,6 +11,7 @@
 #include "projectsettings.h"
 #include "queryexecutor.h"
 #include "translator.h"
+#include "usersettings.h"
 
 #include <QtTest>
 
@@ -428,6 +429,63 @@ private slots:
         QCOMPARE(added.result, QStringLiteral("SUCCESS"));
         QCOMPARE(stored, QStringLiteral("1"));
     }
+    // Under the rights that keep each user's table settings his own, the
+    // program still keeps the storekeeper's: a column width stored, changed
+    // (the row read again by its code) and read back by a fresh cache, none
+    // of the administrator's row in his answers.
+    void ownTableSettingsStillWork()
+    {
+        const QString table = QStringLiteral("s_content.zvtest_goods");
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.reg_table_settings (user_id, table_name, column_widths) "
+                                           "VALUES (1, 's_content.zvtest_goods', '999')")));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        const QString before = globalUserSettings.getSettingValue(table, 0);
+        globalUserSettings.setSettingValue(table, QStringLiteral("100;200"), 0);
+        globalUserSettings.setSettingValue(table, QStringLiteral("120;200"), 0);
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        const QString after = globalUserSettings.getSettingValue(table, 0);
+        const QStringList stored = m_db.query(QStringLiteral(
+            "SELECT user_id || '|' || column_widths FROM s_content.reg_table_settings "
+            "WHERE table_name = 's_content.zvtest_goods' ORDER BY user_id"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.reg_table_settings "
+                                           "WHERE table_name = 's_content.zvtest_goods'")));
+        globalUserSettings.clearCache();
+        QCOMPARE(before, QString());
+        QCOMPARE(after, QStringLiteral("120;200"));
+        QCOMPARE(stored, (QStringList{QStringLiteral("1|999"), QStringLiteral("2|120;200")}));
+    }
+
+    // And he still marks his own notification read, as the notification
+    // window does (its record read by its code, then updated); the
+    // administrator's stays unread.
+    void ownNotificationsAreStillMarkedRead()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_notifications (name, recipient, is_read) VALUES "
+            "('прочесть кладовщику', 2, false), ('прочесть администратору', 1, false)")));
+        const quint64 own = value(QStringLiteral("SELECT id FROM s_content.dict_notifications "
+                                                 "WHERE name = 'прочесть кладовщику'")).toULongLong();
+        const quint64 others = value(QStringLiteral("SELECT id FROM s_content.dict_notifications "
+                                                    "WHERE name = 'прочесть администратору'")).toULongLong();
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const ObjectInfo notifications(QStringLiteral("dict_table"), 1807);
+        const QString purpose = purposeOf(notifications);
+        const ObjectOperationResult mine =
+            objectDataHelper->updateObject(purpose, own, fieldsWith(notifications, {{"Прочитано", true}}), false);
+        const ObjectOperationResult theirs =
+            objectDataHelper->updateObject(purpose, others, fieldsWith(notifications, {{"Прочитано", true}}), false);
+        const QStringList read = m_db.query(QStringLiteral(
+            "SELECT name || '|' || is_read FROM s_content.dict_notifications WHERE name LIKE 'прочесть %' ORDER BY name"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_notifications WHERE name LIKE 'прочесть %'")));
+        QVERIFY2(mine.result == QStringLiteral("SUCCESS"), qPrintable(mine.errorMessage));
+        QCOMPARE(theirs.result, QStringLiteral("FAIL"));
+        QCOMPARE(read, (QStringList{QStringLiteral("прочесть администратору|false"),
+                                    QStringLiteral("прочесть кладовщику|true")}));
+    }
+
     // Nor does he write into another user's sets: a set planted for the
     // administrator (loaded by default into his report), a value added to
     // the administrator's set, his own set or value moved there, are
