@@ -281,6 +281,15 @@ void startSharedStrings(QXmlStreamWriter &writer)
     writer.writeAttribute(QStringLiteral("xmlns"), excelns::main);
 }
 
+bool closePart(QFile &file)
+{
+    if (!file.isOpen())
+        return false;
+    const bool flushed = file.flush() && file.error() == QFileDevice::NoError;
+    file.close();
+    return flushed && file.error() == QFileDevice::NoError;
+}
+
 void writeSharedString(QXmlStreamWriter &writer, const QString &text, bool preserveSpace)
 {
     writer.writeStartElement(QStringLiteral("si"));

@@ -274,14 +274,14 @@ bool ExcelBase::exportTablesCompareToExcel(const QString &fileName, int exportKi
     strings.writeEndDocument();
     sheet.writeEndElement();
     sheet.writeEndDocument();
-    const bool sheetWritten = !sheet.hasError();
-    sheetFile.close();
+    const bool sheetClosed = excelsheet::closePart(sheetFile);
+    const bool sheetWritten = !sheet.hasError() && sheetClosed;
 
     QFile stringsFile(sharedStringsPartPath());
     bool stringsWritten = stringsFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (stringsWritten)
         stringsWritten = stringsFile.write(stringsBytes) == stringsBytes.size();
-    stringsFile.close();
+    stringsWritten = excelsheet::closePart(stringsFile) && stringsWritten;
     if (!sheetWritten || !stringsWritten) {
         removeGeneratedParts();
         return fail(QStringLiteral("Не удалось записать временные файлы книги Excel."));

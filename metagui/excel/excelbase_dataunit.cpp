@@ -458,8 +458,10 @@ bool ExcelBase::exportToExcel(QPointer<ObjectDataUnit> &objectDataUnit, const QS
         sheet.writeEndDocument();
         written = !sheet.hasError() && !strings.hasError();
     }
-    sheetFile.close();
-    stringsFile.close();
+    // Both closed, each checked to its last byte.
+    const bool sheetClosed = excelsheet::closePart(sheetFile);
+    const bool stringsClosed = excelsheet::closePart(stringsFile);
+    written = written && sheetClosed && stringsClosed;
     if (!written) {
         removeGeneratedParts();
         systemUtils->hideWaitDialog(QString(), true);

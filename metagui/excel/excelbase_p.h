@@ -29,6 +29,8 @@ namespace excelstyles {
 bool writeDocument(const QDomDocument &document, const QString &path);
 } // namespace excelstyles
 
+class QFile;
+
 namespace excelsheet {
 // Starts the part: declaration and the root "worksheet" with its namespaces
 // and "sheetPr".
@@ -51,6 +53,11 @@ void writePageSetup(QXmlStreamWriter &writer, const QString &orientation);
 // Starts "sst" in a shared-string writer.
 void startSharedStrings(QXmlStreamWriter &writer);
 void writeSharedString(QXmlStreamWriter &writer, const QString &text, bool preserveSpace = false);
+// Closes a part written into the temporary directory: true when every byte
+// reached the disk. The flush of what the file still buffers is checked
+// (a close alone reports nothing, so a full temporary directory gave empty
+// parts, packed into a workbook told as written).
+bool closePart(QFile &file);
 } // namespace excelsheet
 
 namespace excelcell {

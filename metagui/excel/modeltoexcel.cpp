@@ -395,8 +395,10 @@ bool ModelToExcel::ExportToExcel(const QString &fileName, QAbstractItemModel *_m
         sheet.writeEndDocument();
         written = written && !sheet.hasError() && !strings.hasError();
     }
-    sheetFile.close();
-    stringsFile.close();
+    // Both closed, each checked to its last byte.
+    const bool sheetClosed = excelsheet::closePart(sheetFile);
+    const bool stringsClosed = excelsheet::closePart(stringsFile);
+    written = written && sheetClosed && stringsClosed;
     QString error = QStringLiteral("Не удалось записать временные файлы книги Excel.");
     if (written && ExcelBase::packWorkbook(fileName, &error))
         return true;

@@ -201,4 +201,29 @@ QStringList attributeList(const QDomDocument &document, const QString &tag, cons
     return values;
 }
 
+FullTemporaryDirectory::FullTemporaryDirectory()
+    : m_dir(globalProjectSettings.getTemporaryDir()),
+      m_default(globalProjectSettings.getUseDefaultTemporaryDir()),
+      m_sub(globalProjectSettings.getTemporarySubDir())
+{
+}
+
+FullTemporaryDirectory::~FullTemporaryDirectory()
+{
+    if (!m_disk.isValid())
+        return;
+    globalProjectSettings.setTemporaryDir(m_dir, m_default);
+    globalProjectSettings.setTemporarySubDir(m_sub);
+}
+
+bool FullTemporaryDirectory::fill(qint64 leaveFree)
+{
+    if (!m_disk.isValid())
+        return false;
+    globalProjectSettings.setTemporaryDir(m_disk.path(), false);
+    globalProjectSettings.setTemporarySubDir(QString());
+    const QString own = systemUtils->getTmpDir(true);
+    return own.startsWith(m_disk.path()) && m_disk.fill(leaveFree);
+}
+
 } // namespace exceltest

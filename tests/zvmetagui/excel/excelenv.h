@@ -5,6 +5,8 @@
 // independent readers (Python's openpyxl and zipfile, LibreOffice) that
 // check the files from outside.
 
+#include "fulldisk.h"
+
 #include <QDomDocument>
 #include <QMap>
 #include <QList>
@@ -62,5 +64,28 @@ bool sofficeCsv(const QString &workbook, QStringList *lines, QString *error);
 QMap<QString, QDomElement> cellsOf(const QDomDocument &sheet);
 QStringList sharedStringsOf(const QDomDocument &strings);
 QStringList attributeList(const QDomDocument &document, const QString &tag, const QString &attribute);
+
+// The process's temporary directory, where the exports write the parts of
+// a workbook, moved onto a small filesystem of the test's own and filled
+// so that only leaveFree bytes stay free; the settings it had come back at
+// the end. isValid() false (with reason()) where no filesystem can be made.
+class FullTemporaryDirectory
+{
+public:
+    FullTemporaryDirectory();
+    ~FullTemporaryDirectory();
+    FullTemporaryDirectory(const FullTemporaryDirectory &) = delete;
+    FullTemporaryDirectory &operator=(const FullTemporaryDirectory &) = delete;
+    bool isValid() const { return m_disk.isValid(); }
+    QString reason() const { return m_disk.reason(); }
+    // The temporary directory made on the filesystem, then the filling.
+    bool fill(qint64 leaveFree);
+
+private:
+    FullDisk m_disk;
+    QString m_dir;
+    bool m_default = true;
+    QString m_sub;
+};
 
 } // namespace exceltest

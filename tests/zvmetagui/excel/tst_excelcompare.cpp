@@ -7,6 +7,7 @@
 #include "systemutils.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -219,6 +220,33 @@ private slots:
         const QDomDocument strings = exceltest::workbookPart(path, QStringLiteral("xl/sharedStrings.xml"));
         QCOMPARE(exceltest::attributeList(strings, QStringLiteral("sst"), QStringLiteral("count")),
                  QStringList{QStringLiteral("0")});
+    }
+
+    // The temporary directory full once the styles part is written: the
+    // sheet and its strings are refused, and the export fails and keeps the
+    // workbook it was to replace (a close without a check of the buffered
+    // bytes gave an empty sheet, packed and told as written).
+    void aFullTemporaryDirectoryKeepsTheOldWorkbook()
+    {
+        Compare compare;
+        QVERIFY(compare.write(m_dir.filePath(QStringLiteral("measure.xlsx")), 1, 1, false));
+        const qint64 styles = QFileInfo(ExcelBase::stylesPartPath()).size();
+        QVERIFY(styles > 0);
+        const QString path = m_dir.filePath(QStringLiteral("kept.xlsx"));
+        const QByteArray old = "the workbook of yesterday";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), qint64(old.size()));
+        }
+        exceltest::FullTemporaryDirectory temporary;
+        if (!temporary.isValid())
+            QSKIP(qPrintable(temporary.reason()));
+        QVERIFY(temporary.fill((styles + 4095) / 4096 * 4096));
+        QVERIFY(!compare.write(path, 1, 1, false));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
     }
 
     void cancelledExportWritesNothing()

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardItem>
 #include <QTemporaryDir>
 #include <QTime>
@@ -319,6 +320,44 @@ private slots:
         QCOMPARE(lines.value(0), QStringLiteral("Товары на складе,,,"));
         QCOMPARE(lines.value(5), QStringLiteral("Чай,3,120.50,1/15/2026"));
         QCOMPARE(lines.value(6), QStringLiteral("Кофе; молотый,5,450.00,2/1/2026"));
+    }
+
+    // "Экспорт в Excel" with the temporary directory full once the styles
+    // part is written: the sheet and its strings are refused. Their bytes
+    // sat in the files' buffers and the refused flush at the close went
+    // unseen, so a workbook of empty parts replaced the old one, told as
+    // written. Now the export is told as failed, the old workbook stays.
+    void aFullTemporaryDirectoryKeepsTheOldWorkbook()
+    {
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(m_fields, {{QStringLiteral("Чай"), 3, 120.5}}));
+        QStandardItem a(QStringLiteral("a"));
+        QVERIFY(exportUnit(unit.get(), QStringLiteral("measure.xlsx"), {&a}));
+        const qint64 styles = QFileInfo(ExcelBase::stylesPartPath()).size();
+        QVERIFY(styles > 0);
+        const QString path = m_dir.filePath(QStringLiteral("kept.xlsx"));
+        const QByteArray old = "the workbook of yesterday";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), qint64(old.size()));
+        }
+        exceltest::FullTemporaryDirectory temporary;
+        if (!temporary.isValid())
+            QSKIP(qPrintable(temporary.reason()));
+        QVERIFY(temporary.fill((styles + 4095) / 4096 * 4096));
+        QStringList errors;
+        const QMetaObject::Connection boxes = connect(
+            systemUtils, &SystemUtils::showErrorMessageInGui, this, [&errors](QString text) { errors << text; },
+            Qt::DirectConnection);
+        const bool written = exportUnit(unit.get(), QStringLiteral("kept.xlsx"), {&a});
+        disconnect(boxes);
+        QVERIFY(!written);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(QStringLiteral("Не удалось записать временные файлы")),
+                 qPrintable(errors.first()));
     }
 
     // "Экспорт в Excel" over an existing workbook on a full device: the old

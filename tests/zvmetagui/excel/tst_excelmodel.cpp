@@ -5,7 +5,10 @@
 #include "excel/modeltoexcel.h"
 #include "excelenv.h"
 
+#include "systemutils.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QIdentityProxyModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -173,6 +176,41 @@ private slots:
         QCOMPARE(strings.value(cells.value(QStringLiteral("C1")).text().toInt()), QString());
         QCOMPARE(strings.value(cells.value(QStringLiteral("C2")).text().toInt()), QStringLiteral("c"));
         QCOMPARE(strings.value(cells.value(QStringLiteral("A2")).text().toInt()), QString());
+    }
+
+    // The temporary directory full once the styles part is written: the
+    // sheet and its strings are refused, and the export says so and keeps
+    // the workbook it was to replace (a close without a check of the
+    // buffered bytes gave empty parts, packed and told as written).
+    void aFullTemporaryDirectoryKeepsTheOldWorkbook()
+    {
+        QStandardItemModel model;
+        fill(model);
+        QVERIFY(ModelToExcel().ExportToExcel(m_dir.filePath(QStringLiteral("measure.xlsx")), &model, 4));
+        const qint64 styles = QFileInfo(ExcelBase::stylesPartPath()).size();
+        QVERIFY(styles > 0);
+        const QString path = m_dir.filePath(QStringLiteral("kept.xlsx"));
+        const QByteArray old = "the workbook of yesterday";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), qint64(old.size()));
+        }
+        exceltest::FullTemporaryDirectory temporary;
+        if (!temporary.isValid())
+            QSKIP(qPrintable(temporary.reason()));
+        QVERIFY(temporary.fill((styles + 4095) / 4096 * 4096));
+        QStringList errors;
+        const QMetaObject::Connection boxes = connect(
+            systemUtils, &SystemUtils::showErrorMessageInGui, this, [&errors](QString text) { errors << text; },
+            Qt::DirectConnection);
+        const bool written = ModelToExcel().ExportToExcel(path, &model, 4);
+        disconnect(boxes);
+        QVERIFY(!written);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
+        QCOMPARE(errors.size(), 1);
     }
 
     void emptyModelGivesHeaderOnly()
