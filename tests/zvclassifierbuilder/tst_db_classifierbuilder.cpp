@@ -1430,6 +1430,34 @@ private slots:
         QCOMPARE(read.records.size(), 1);
     }
 
+    // An alias the user typed is his even when a field before it would
+    // generate the same one: the generated alias takes a number, where the
+    // creation was refused as if the user had typed it twice.
+    void aTypedAliasKeepsItsNameBeforeAGeneratedOne()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(u("INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                               "state, classifier_type) VALUES (7491, 'Товары с весом', 'Товары', 'ТоварыСВесом', "
+                               "'ПозицииКлассификаторов', 'Не создан', 1); "
+                               "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, "
+                               "required, unique_key, is_view) VALUES (7491, 'Наименование', 'Наименование', "
+                               "'Основные реквизиты', 'На форме и в списке', false, false, true); "
+                               "INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, "
+                               "field_group, required) VALUES "
+                               "(7491, 7491, 'Вес нетто', '', 'Строка', 'На форме и в списке', 'Реквизиты', false), "
+                               "(7492, 7491, 'Масса нетто', 'ВесНетто', 'Строка', 'На форме и в списке', 'Реквизиты', false)"),
+                             &error),
+                 qPrintable(error));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7491);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT string_agg(alias, ',' ORDER BY id) FROM s_content.part_classifier_fields "
+                                    "WHERE link = 7491")),
+                 u("ВесНетто2,ВесНетто"));
+    }
+
     // A field alias the user typed that no query reads, or that another
     // field has already, refuses the creation before anything is written:
     // no metabase row, no catalogue alias or service information changed.

@@ -493,6 +493,17 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
             taken << f.alias;
         for (const QString &reserved : reservedFieldNames())
             taken << reserved;
+        // The aliases the user typed are his: a generated one keeps clear
+        // of them, wherever their rows stand.
+        QStringList typed;
+        for (const QVariantMap &row : fieldRows) {
+            QString alias = row.value(QStringLiteral("alias")).toString();
+            if (alias.isEmpty())
+                continue;
+            if (reservedFieldNames().contains(alias))
+                alias += u("_классификатора");
+            typed << alias;
+        }
         for (const QVariantMap &row : fieldRows) {
             const QString name = row.value(QStringLiteral("name")).toString();
             const QJsonObject systemInfo =
@@ -511,7 +522,7 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
                 if (!isReadableFieldAlias(alias))
                     alias += u("_классификатора");
                 const QString stem = alias;
-                for (int number = 2; taken.contains(alias); ++number)
+                for (int number = 2; taken.contains(alias) || typed.contains(alias); ++number)
                     alias = stem + QString::number(number);
             }
             if (!isReadableFieldAlias(alias))
