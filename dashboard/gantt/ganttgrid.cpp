@@ -192,8 +192,14 @@ public:
     qreal dateTimeToX(const QDateTime &dt) const
     {
         const QDateTime at = dt.timeSpec() == startDateTime.timeSpec() ? dt : dt.toTimeSpec(startDateTime.timeSpec());
-        const qreal days = startDateTime.date().daysTo(at.date());
-        const qreal msecs = startDateTime.time().msecsTo(at.time());
+        return wallToX(at.date(), at.time());
+    }
+
+    // The x of a wall-clock date and time of day (in the start's time spec).
+    qreal wallToX(const QDate &date, const QTime &time) const
+    {
+        const qreal days = startDateTime.date().daysTo(date);
+        const qreal msecs = startDateTime.time().msecsTo(time);
         return (dayWidth / 86400.) * (days * 24. * 60. * 60. + msecs / 1000.);
     }
 
@@ -475,42 +481,44 @@ QDateTime DateTimeGrid::mapToDateTime(qreal x) const
 namespace {
 
 // The lower row's cell of a fixed scale that holds a date-time: its start
-// and the start of the next one.
+// and the start of the next one, as wall-clock dates and times (held in UTC
+// date-times, which every date and time of day is): x counts wall-clock
+// time, and a cell is one unit of it on every day (an hour a clock change
+// repeats is one hour's cell, not one of none).
 QPair<QDateTime, QDateTime> fixedLowerCell(const QDateTime &dt, DateTimeGrid::Scale scale, Qt::DayOfWeek weekStart)
 {
-    QDateTime begin = dt;
     const QTime t = dt.time();
     const QDate d = dt.date();
+    const auto wall = [](const QDate &date, const QTime &time) { return QDateTime(date, time, Qt::UTC); };
     switch (scale) {
-    case DateTimeGrid::TenMinutesScale:
-        begin.setTime(QTime(t.hour(), t.minute() / 10 * 10));
+    case DateTimeGrid::TenMinutesScale: {
+        const QDateTime begin = wall(d, QTime(t.hour(), t.minute() / 10 * 10));
         return {begin, begin.addSecs(600)};
-    case DateTimeGrid::HourScale:
-        begin.setTime(QTime(t.hour(), 0));
+    }
+    case DateTimeGrid::HourScale: {
+        const QDateTime begin = wall(d, QTime(t.hour(), 0));
         return {begin, begin.addSecs(3600)};
+    }
     case DateTimeGrid::DayScale:
-        begin.setTime(QTime(0, 0));
-        return {begin, begin.addDays(1)};
+        return {wall(d, QTime(0, 0)), wall(d.addDays(1), QTime(0, 0))};
     case DateTimeGrid::WeekScale: {
-        begin.setTime(QTime(0, 0));
         QDate day = d;
         while (day.dayOfWeek() != weekStart)
             day = day.addDays(-1);
-        begin.setDate(day);
-        return {begin, begin.addDays(7)};
+        return {wall(day, QTime(0, 0)), wall(day.addDays(7), QTime(0, 0))};
     }
-    case DateTimeGrid::MonthScale:
-        begin.setTime(QTime(0, 0));
-        begin.setDate(QDate(d.year(), d.month(), 1));
-        return {begin, begin.addMonths(1)};
-    case DateTimeGrid::QuarterScale:
-        begin.setTime(QTime(0, 0));
-        begin.setDate(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1));
-        return {begin, begin.addMonths(3)};
-    default:
-        begin.setTime(QTime(0, 0));
-        begin.setDate(QDate(d.year(), 1, 1));
-        return {begin, begin.addYears(1)};
+    case DateTimeGrid::MonthScale: {
+        const QDate first(d.year(), d.month(), 1);
+        return {wall(first, QTime(0, 0)), wall(first.addMonths(1), QTime(0, 0))};
+    }
+    case DateTimeGrid::QuarterScale: {
+        const QDate first(d.year(), (d.month() - 1) / 3 * 3 + 1, 1);
+        return {wall(first, QTime(0, 0)), wall(first.addMonths(3), QTime(0, 0))};
+    }
+    default: {
+        const QDate first(d.year(), 1, 1);
+        return {wall(first, QTime(0, 0)), wall(first.addYears(1), QTime(0, 0))};
+    }
     }
 }
 
@@ -524,7 +532,8 @@ qreal DateTimeGrid::lowerHeaderCellStart(qreal x) const
         const DateTimeScaleFormatter *lower = p->scale == AutoScale ? p->autoFormatterPair().first : p->lower.get();
         return p->dateTimeToX(lower->currentRangeBegin(dt));
     }
-    return p->dateTimeToX(fixedLowerCell(dt, p->scale, p->weekStart).first);
+    const QDateTime begin = fixedLowerCell(dt, p->scale, p->weekStart).first;
+    return p->wallToX(begin.date(), begin.time());
 }
 
 qreal DateTimeGrid::lowerHeaderCellEnd(qreal x) const
@@ -533,9 +542,18 @@ qreal DateTimeGrid::lowerHeaderCellEnd(qreal x) const
     const QDateTime dt = p->xToDateTime(x);
     if (p->scale == AutoScale || p->scale == UserDefinedScale) {
         const DateTimeScaleFormatter *lower = p->scale == AutoScale ? p->autoFormatterPair().first : p->lower.get();
-        return p->dateTimeToX(lower->nextRangeBegin(lower->currentRangeBegin(dt)));
+        // The range after an hour a clock change repeats starts at the
+        // same wall-clock time (the hour's second pass): the cell ends at
+        // the first range that lies on.
+        const QDateTime begin = lower->currentRangeBegin(dt);
+        const qreal start = p->dateTimeToX(begin);
+        QDateTime next = lower->nextRangeBegin(begin);
+        for (int step = 0; step < 2 && p->dateTimeToX(next) <= start && next > begin; ++step)
+            next = lower->nextRangeBegin(next);
+        return p->dateTimeToX(next);
     }
-    return p->dateTimeToX(fixedLowerCell(dt, p->scale, p->weekStart).second);
+    const QDateTime end = fixedLowerCell(dt, p->scale, p->weekStart).second;
+    return p->wallToX(end.date(), end.time());
 }
 
 qreal DateTimeGrid::mapFromDateTime(const QDateTime &dt) const

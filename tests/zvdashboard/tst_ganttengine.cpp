@@ -88,6 +88,8 @@ private slots:
     void formatterRangesOverAClockChange_data();
     void formatterRangesOverAClockChange();
     void formatterRangeInARepeatedHour();
+    void lowerCellsOverAClockChange_data();
+    void lowerCellsOverAClockChange();
     void formatterCopyAndDebug();
     void gridDefaultsAndSignals();
     void timeToX_data();
@@ -289,6 +291,59 @@ void TestGanttEngine::formatterRangeInARepeatedHour()
     QCOMPARE(hours.currentRangeBegin(firstHalf).offsetFromUtc(), 7200);
     QCOMPARE(hours.nextRangeBegin(firstHalf), second);
     QCOMPARE(hours.nextRangeBegin(secondHalf), QDateTime(QDate(2026, 10, 25), QTime(3, 0)));
+}
+
+// The lower row's cell that holds an x is one unit of wall-clock time on
+// every day: the hour a clock change repeats is one hour wide (its end was
+// the hour's second pass, at the x of its start: a cell of no width, and a
+// printout's last page ended before the bar in it), the day whose midnight
+// is skipped a day wide.
+void TestGanttEngine::lowerCellsOverAClockChange_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("first");  // the grid's first day, at 10 units an hour
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<qreal>("x");
+    QTest::addColumn<qreal>("start");
+    QTest::addColumn<qreal>("end");
+    const QDate autumn(2026, 10, 25);
+    QTest::newRow("repeated hour, hour scale") << QByteArray("Europe/Berlin") << autumn << int(DateTimeGrid::HourScale)
+                                               << 25. << 20. << 30.;
+    QTest::newRow("repeated hour, ten minutes") << QByteArray("Europe/Berlin") << autumn
+                                                << int(DateTimeGrid::TenMinutesScale) << 25.5 << 25. << (25. + 10. / 6.);
+    QTest::newRow("repeated hour, user-defined hours") << QByteArray("Europe/Berlin") << autumn
+                                                       << int(DateTimeGrid::UserDefinedScale) << 25. << 20. << 30.;
+    QTest::newRow("repeated hour, west") << QByteArray("America/New_York") << QDate(2026, 11, 1)
+                                         << int(DateTimeGrid::HourScale) << 15. << 10. << 20.;
+    QTest::newRow("skipped midnight, day scale") << QByteArray("America/Santiago") << QDate(2026, 9, 5)
+                                                 << int(DateTimeGrid::DayScale) << 360. << 240. << 480.;
+}
+
+void TestGanttEngine::lowerCellsOverAClockChange()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, first);
+    QFETCH(int, scale);
+    QFETCH(qreal, x);
+    QFETCH(qreal, start);
+    QFETCH(qreal, end);
+    const QByteArray formerZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([formerZone] {
+        qputenv("TZ", formerZone);
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+    DateTimeGrid grid;
+    grid.setStartDateTime(first.startOfDay());
+    grid.setDayWidth(240);
+    grid.setScale(DateTimeGrid::Scale(scale));
+    if (scale == DateTimeGrid::UserDefinedScale) {
+        grid.setUserDefinedUpperScale(new DateTimeScaleFormatter(DateTimeScaleFormatter::Day, QStringLiteral("dd")));
+        grid.setUserDefinedLowerScale(new DateTimeScaleFormatter(DateTimeScaleFormatter::Hour, QStringLiteral("hh")));
+    }
+    QCOMPARE(grid.lowerHeaderCellStart(x), start);
+    QCOMPARE(grid.lowerHeaderCellEnd(x), end);
 }
 
 void TestGanttEngine::formatterCopyAndDebug()
