@@ -7,6 +7,7 @@
 
 #include "advancedtextedit.h"
 #include "filedialoganswer.h"
+#include "fulldisk.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -262,6 +263,45 @@ private slots:
         QFile named(bare + QStringLiteral(".txt"));
         QVERIFY(named.open(QIODevice::ReadOnly));
         QCOMPARE(named.readAll(), text.toUtf8());
+    }
+
+    // Saved onto a disk that refuses it: an error box with the system's
+    // reason, and the file it was to replace stays as it was, nothing left
+    // beside it (the text sat in the file's buffer, its refused flush at
+    // the close went unseen: no word, and the old file emptied).
+    void saveInFileTheDiskRefusesKeepsTheOldFile()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        QScopedPointer<ObjectWidget> frame(make());
+        // A few pages, less than the file's buffer.
+        for (int i = 0; i < 300; ++i)
+            add(frame.data(), QStringLiteral("Строка журнала %1").arg(i));
+        const QString path = disk.filePath(QStringLiteral("журнал.txt"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QCOMPARE(old.write("older"), qint64(5));
+        }
+        QVERIFY(disk.fill());
+        QStringList errors;
+        QObject receiver;
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, &receiver,
+                [&errors](QString text, QString informative) { errors << text + '|' + informative; },
+                Qt::DirectConnection);
+        // The user confirms the replacement.
+        zvtest::whenFileDialog([&](QFileDialog *dialog) {
+            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+            zvtest::answerFileDialog(dialog, path);
+        });
+        call(frame.data(), "saveInFile");
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("older"));
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("журнал.txt")});
+        QVERIFY2(errors.size() == 1 && errors.first().contains(QStringLiteral("No space left on device")),
+                 qPrintable(errors.join('\n')));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "richtextviewframe.h"
 
 #include "advancedtextedit.h"
+#include "filewriter.h"
 #include "systemutils.h"
 
 #include <QCoreApplication>
@@ -141,11 +142,18 @@ void RichTextViewFrame::saveInFile()
         path += QStringLiteral(".txt");
     if (systemUtils)
         systemUtils->setLastFileName(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Beside the file and renamed over it once whole: a file that cannot
+    // be made writes nothing and says nothing; a text the disk refuses is
+    // told, and the file it was to replace stays as it was (written in
+    // place, the refused flush at the close went unseen and the old file
+    // was lost to a cut one).
+    FileWriter writer(path);
+    if (!writer.open())
         return;
-    file.write(logAdvancedTextEdit->toPlainText().toUtf8());
-    file.close();
+    if (!writer.write(logAdvancedTextEdit->toPlainText().toUtf8()) || !writer.commit()) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(writer.errorString(), QString(), QString(), QString(), 0, 3);
+    }
 }
 
 // ---- search ------------------------------------------------------------------------------------
