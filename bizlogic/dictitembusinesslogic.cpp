@@ -636,6 +636,17 @@ bool DictItemBusinessLogic::commitHoldingOwnerForm(bool began)
         heldOwnerStamp.clear();
         return true;
     }
+    // A record operation run inside this one (a subscription's write) that
+    // failed rolled back the transaction this write went in: a commit now
+    // finds none and would answer true with nothing of the write kept.
+    if (!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName)) {
+        ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Transaction rolled back inside the operation, "
+                                      "nothing of it kept"
+                                   << objectInfo.objectId;
+        heldOwnerForm = nullptr;
+        heldOwnerStamp.clear();
+        return false;
+    }
     const QString after = ownerFormStampRead();
     const bool committed = dbUtils->commitTransaction(DBUtils::defaultConnectionName);
     // The owner form still holding the row as it read it before this write

@@ -46,6 +46,23 @@ ThreadLevels &threadLevels()
     return levels;
 }
 
+// The runs of this thread in progress, each inside the one before (a
+// script's call that runs another script: a record operation running the
+// record's subscriptions, a nested execute).
+int &nestedRuns()
+{
+    thread_local int runs = 0;
+    return runs;
+}
+
+struct NestedRun
+{
+    NestedRun() { ++nestedRuns(); }
+    ~NestedRun() { --nestedRuns(); }
+    NestedRun(const NestedRun &) = delete;
+    NestedRun &operator=(const NestedRun &) = delete;
+};
+
 // The level the helper's own guards judge an engine by: an engine the
 // helper did not make (program code made it bare) has no level of its own
 // and is the program's.
@@ -929,6 +946,23 @@ QVariant ScriptHelper::coreRun(const QString &fileContents, const QString &funct
                                const QList<QScriptValue> &scriptValues, QScriptValue *scriptResult)
 {
     ZV_LOG(Log::Scripts) << "ScriptHelper::Executing Qt script" << functionName;
+    // Each nested run holds the thread's stack through the engines, the
+    // record operations and the statements between: a script that saves
+    // its own record from its after-save ran until the stack ran out and
+    // the program ended on a signal. The run past the bound is refused.
+    if (nestedRuns() >= maxNestedRuns) {
+        ZV_LOG(Log::ErrorMessages) << "ScriptHelper::Run of" << functionName << "refused: runs nested"
+                                   << maxNestedRuns << "deep";
+        facade()->hideWaitDialog(QString(), true);
+        facade()->showErrorMessage(
+            QStringLiteral("Ошибка выполнения скрипта"), QString(),
+            QStringLiteral("Скрипты вызывают друг друга глубже %1 уровней: функция %2 не выполнена")
+                .arg(maxNestedRuns)
+                .arg(functionName),
+            QString(), 0, 3);
+        return QVariant();
+    }
+    const NestedRun nested;
     if ((logLevel & Log::ScriptsTexts) == Log::ScriptsTexts) {
         ZV_LOG(Log::ScriptsTexts) << "ScriptHelper::Qt script text" << fileContents;
         for (const QScriptValue &value : scriptValues)

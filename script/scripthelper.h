@@ -59,6 +59,10 @@ public:
     // (the scripts an exchange file carries): meta queries under his own
     // rights.
     static constexpr int limitedLevel = 1;
+    // How deep runs may nest on one thread (a script whose record operation
+    // runs the subscriptions of the record, whose script saves again...):
+    // the run past it is refused with a script error.
+    static constexpr int maxNestedRuns = 100;
 
     // While it lives, no engine made on this thread starts above level.
     // Ceilings nest; the lowest counts.

@@ -5,7 +5,10 @@
 #include "bizlogictestenv.h"
 #include "businesslogichelper.h"
 #include "objectdatahelper.h"
+#include "scripthelper.h"
+#include "systemutils.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -317,6 +320,108 @@ private slots:
         QCOMPARE(cancelled.result + cancelled.errorMessage, QStringLiteral("SUCCESS"));
         QCOMPARE(m_db.query(QStringLiteral("SELECT committed FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
                  QStringList{QStringLiteral("f")});
+    }
+
+    // A subscription after the update of a record writes another record,
+    // and that write is refused (its own subscription says no): the refusal
+    // rolls back the transaction the update's write went in. The update
+    // answered "SUCCESS" with nothing of it stored; it fails now, telling
+    // why, and the record is as it was.
+    void aNestedWriteThatFailsFailsTheSaveAroundIt()
+    {
+        setSubscriptions({});
+        ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
+        table->refresh(true);
+        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QStringLiteral("Прежний"));
+        for (FieldInfo &field : fields)
+            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        quint64 id = 0;
+        QCOMPARE(BaseBusinessLogic::insertObject(table, id, fields).result, QStringLiteral("SUCCESS"));
+        setSubscriptions({{9033, QStringLiteral("event_after_update"),
+                           QStringLiteral("function another(event, properties) {\n"
+                                          "  var odh = scriptHelper.getModule('objectDataHelper');\n"
+                                          "  var u = odh.getContentDataUnitByAlias('Поставщики', 'dict_table', "
+                                          "'dict_tables', 'another');\n"
+                                          "  odh.refreshContentDataUnit(u, ['Поставщики.Код = 0'], [], [], []);\n"
+                                          "  odh.setContentDataUnitDataItemsCount(u, 1);\n"
+                                          "  odh.setContentDataUnitFieldValue(u, 'Наименование', 'Другой', 0);\n"
+                                          "  var made = scriptHelper.getModule('businessLogicHelper').insertObject(u, 0);\n"
+                                          "  scriptHelper.setGlobalVariable('anotherMade', made);\n"
+                                          "  odh.deleteContentDataUnit(u);\n"
+                                          "  return 'SUCCESS';\n"
+                                          "}")},
+                          {9034, QStringLiteral("event_before_insert"),
+                           QStringLiteral("function refuse(event, properties) { return ['Добавление запрещено']; }")}});
+        const auto end = qScopeGuard([this] {
+            setSubscriptions({{9033, QStringLiteral("event_after_update"),
+                               QStringLiteral("function done(e, p) { return 'SUCCESS'; }")},
+                              {9034, QStringLiteral("event_before_insert"),
+                               QStringLiteral("function done(e, p) { return 'SUCCESS'; }")}});
+        });
+        zvbizlogictest::MessageRecorder messages;
+        systemUtils->setGlobalVariable(QStringLiteral("anotherMade"), QVariant());
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QStringLiteral("Новый"));
+        const ObjectOperationResult saved = BaseBusinessLogic::updateObject(table, id, fields);
+        // The nested insert ran and was refused.
+        QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("anotherMade")).toInt(), 0);
+        QVERIFY2(messages.errors.contains(QStringLiteral("Добавление запрещено")), qPrintable(messages.errors.join('|')));
+        QCOMPARE(saved.result, QStringLiteral("FAIL"));
+        QVERIFY(!saved.errorMessage.isEmpty());
+        QCOMPARE(m_db.query(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringList{QStringLiteral("Прежний")});
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Другой'")),
+                 QStringList{QStringLiteral("0")});
+    }
+
+    // An after-update subscription that saves its own record again saved,
+    // run after run, until the program's stack ran out: the program ended
+    // on a signal. The runs nest to a bound; the one past it is refused
+    // with a script error, and every save answers.
+    void aSubscriptionThatSavesItsOwnRecordStaysBounded()
+    {
+        setSubscriptions({});
+        ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
+        table->refresh(true);
+        auto fieldsNamed = [table](const QString &name) {
+            QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
+            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), name);
+            for (FieldInfo &field : fields)
+                field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+            return fields;
+        };
+        quint64 id = 0;
+        QCOMPARE(BaseBusinessLogic::insertObject(table, id, fieldsNamed(QStringLiteral("Вложенный"))).result,
+                 QStringLiteral("SUCCESS"));
+        setSubscriptions({{9032, QStringLiteral("event_after_update"),
+                           QStringLiteral("function again(event, properties) {\n"
+                                          "  var d = (scriptHelper.getGlobalVariable('nestedSaves') || 0) + 1;\n"
+                                          "  scriptHelper.setGlobalVariable('nestedSaves', d);\n"
+                                          "  var odh = scriptHelper.getModule('objectDataHelper');\n"
+                                          "  var u = odh.getContentDataUnitByAlias('Поставщики', 'dict_table', "
+                                          "'dict_tables', 'again' + d);\n"
+                                          "  odh.refreshContentDataUnit(u, ['Поставщики.Код = ' + properties.objectId], "
+                                          "[], [], []);\n"
+                                          "  odh.setContentDataUnitFieldValue(u, 'Наименование', 'Вложенный ' + d, 0);\n"
+                                          "  scriptHelper.getModule('businessLogicHelper').updateObject(u, 0);\n"
+                                          "  odh.deleteContentDataUnit(u);\n"
+                                          "  return 'SUCCESS';\n"
+                                          "}")}});
+        const auto end = qScopeGuard([this] {
+            setSubscriptions({{9032, QStringLiteral("event_after_update"),
+                               QStringLiteral("function done(e, p) { return 'SUCCESS'; }")}});
+        });
+        zvbizlogictest::MessageRecorder messages;
+        systemUtils->setGlobalVariable(QStringLiteral("nestedSaves"), 0);
+        const ObjectOperationResult saved = BaseBusinessLogic::updateObject(table, id, fieldsNamed(QStringLiteral("Верхний")));
+        QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("nestedSaves")).toInt(), ScriptHelper::maxNestedRuns);
+        QVERIFY2(messages.details.value(0).contains(QString::number(ScriptHelper::maxNestedRuns)),
+                 qPrintable(messages.details.value(0)));
+        // The innermost save failed, which rolled the transaction of them
+        // all back: the outermost save says so, and nothing of it is kept.
+        QCOMPARE(saved.result, QStringLiteral("FAIL"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringList{QStringLiteral("Вложенный")});
     }
 };
 
