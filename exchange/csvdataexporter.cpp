@@ -4,6 +4,7 @@
 #include "csvtext.h"
 #include "dbutils.h"
 #include "fieldinfo.h"
+#include "filewriter.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
@@ -52,6 +53,64 @@ void hideWait()
 {
     if (systemUtils)
         systemUtils->hideWaitDialog(QString(), true);
+}
+
+// The caller's query parameters as bind values of a query text, bound as
+// they are given (a text as text, "1.5" as "1.5", never cut to a whole
+// number or made 0: the query itself takes or refuses them); a list becomes
+// one placeholder per element, as the XML export of a protocol binds it.
+QueryBindValueList parameterBinds(const QVariantMap &parameters, QString &query)
+{
+    QueryBindValueList binds;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        if (it.value().type() == QVariant::List || it.value().type() == QVariant::StringList) {
+            const QVariantList list = it.value().toList();
+            QStringList placeholders;
+            for (int i = 0; i < list.size(); ++i) {
+                placeholders << QStringLiteral(":%1%2").arg(it.key()).arg(i);
+                binds << QueryBindValue(it.key() + QString::number(i), list.at(i));
+            }
+            static const QRegularExpression nameEnd(QStringLiteral("[\\w]"),
+                                                    QRegularExpression::UseUnicodePropertiesOption);
+            // ":name" as a whole name only (":name2" is another parameter).
+            const QString placeholder = QLatin1Char(':') + it.key();
+            for (int at = query.indexOf(placeholder); at >= 0; at = query.indexOf(placeholder, at)) {
+                const int end = at + placeholder.size();
+                if (end < query.size() && nameEnd.match(query.mid(end, 1)).hasMatch()) {
+                    at = end;
+                    continue;
+                }
+                const QString joined = placeholders.isEmpty() ? QStringLiteral("NULL") : placeholders.join(QStringLiteral(" , "));
+                query.replace(at, placeholder.size(), joined);
+                at += joined.size();
+            }
+        } else {
+            binds << QueryBindValue(it.key(), it.value());
+        }
+    }
+    return binds;
+}
+
+// The parameters as "name = value" for a refused query's message.
+QString parameterList(const QVariantMap &parameters)
+{
+    QStringList items;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        items << QStringLiteral("%1 = «%2»").arg(it.key(), it.value().toStringList().isEmpty()
+                                                             ? it.value().toString()
+                                                             : it.value().toStringList().join(QStringLiteral(", ")));
+    return items.join(QStringLiteral(", "));
+}
+
+// The stream flushed and its own answer handed to the file, then the file
+// committed.
+bool commitText(FileWriter &file, QTextStream &out)
+{
+    out.flush();
+    if (out.status() != QTextStream::Ok)
+        file.fail(file.device() && !file.device()->errorString().isEmpty() ? file.device()->errorString()
+                                                                           : QStringLiteral("ошибка записи"));
+    return file.commit();
 }
 
 } // namespace
@@ -304,10 +363,10 @@ bool CsvDataExporter::exportData()
                             .arg(classifierId)});
 
     // A file that cannot be written is an error, not an empty success.
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    FileWriter file(fileName);
+    if (!file.open())
         return fail(QStringLiteral("Ошибка открытия файла %1").arg(fileName));
-    QTextStream out(&file);
+    QTextStream out(file.device());
     out.setCodec(QTextCodec::codecForName("UTF-8"));
     out.setGenerateByteOrderMark(false);
     const bool withUuid = ruleFields.contains(QStringLiteral("УУИД"));
@@ -407,8 +466,8 @@ bool CsvDataExporter::exportData()
         // the next export see part of the rows.
         table->refresh(where, whereBinds, order);
     }
-    out.flush();
-    file.close();
+    if (!commitText(file, out))
+        return fail(file.errorString());
     hideWait();
     return true;
 }
@@ -468,10 +527,6 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                 rule.entityFound = true; // unavailable: the aliases stay empty
         }
     }
-    QueryBindValueList binds;
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        binds << QueryBindValue(it.key(), QVariant::fromValue<qulonglong>(it.value().toULongLong()));
-
     for (const ExportEntityRule &rule : qAsConst(list)) {
         if (rule.ruleId == 0)
             return fail(QStringLiteral("Ошибка получения правил преобразования сущности <b>%1</b> (%2)")
@@ -538,6 +593,7 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                         .arg(description->getListFields().join(QStringLiteral(",\n   %1.").arg(alias)),
                              description->getTypeNameFull(), alias, filter);
         }
+        const QueryBindValueList binds = parameterBinds(parameters, query);
         const QueryExecutor::QueryResult result =
             queryExecutor ? queryExecutor->execQuery(query, QueryExecutor::QueryParams(5), false, binds)
                           : QueryExecutor::QueryResult();
@@ -545,7 +601,9 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
             return fail(QStringLiteral("Ошибка выполнения запроса на выгрузку сущности (код %1) информационной "
                                        "структуры:\n%2\n%3")
                             .arg(rule.entityId)
-                            .arg(result.errorStr, result.errorDetailStr));
+                            .arg(result.errorStr, result.errorDetailStr)
+                        + (parameters.isEmpty() ? QString()
+                                                : QStringLiteral("\nПараметры запроса: %1").arg(parameterList(parameters))));
         ObjectDataUnit *table = objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(tableAlias, true)
                                                  : nullptr;
         if (!table || table->isEmpty())
@@ -554,10 +612,10 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
         if (!table->isRefreshed())
             table->refresh(false);
         const QString path = QStringLiteral("%1%2.csv").arg(dirPath, rule.entityAlias);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        FileWriter file(path);
+        if (!file.open())
             return fail(QStringLiteral("Ошибка открытия файла %1").arg(path));
-        QTextStream out(&file);
+        QTextStream out(file.device());
         out.setCodec(QTextCodec::codecForName("UTF-8"));
         out.setGenerateByteOrderMark(true);
         const bool withUuid = dbFields.contains(QStringLiteral("УУИД"));
@@ -613,8 +671,8 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
             if (systemUtils)
                 systemUtils->refreshWaitDialog(row++, true);
         }
-        out.flush();
-        file.close();
+        if (!commitText(file, out))
+            return fail(file.errorString());
         files << path;
     }
     hideWait();

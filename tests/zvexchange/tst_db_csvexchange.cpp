@@ -6,6 +6,7 @@
 #include "csvdataimporter.h"
 #include "csvhostile.h"
 #include "csvmodel.h"
+#include "fulldisk.h"
 
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
@@ -18,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "fulldisk.h"
 
 namespace {
 
@@ -37,14 +40,19 @@ INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
     (20, 1, NULL), (21, 6, 8), (22, 1, NULL), (23, 2, NULL);
 INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
     (20, 'CSV товары', 1, 1, 1), (21, 'CSV активные пользователи', 1, 1, 7), (22, 'CSV организации', 1, 1, 2),
-    (23, 'CSV заказы', 1, 1, 4), (25, 'CSV одна организация', 1, 1, 2);
+    (23, 'CSV заказы', 1, 1, 4), (25, 'CSV одна организация', 1, 1, 2),
+    (36, 'CSV организация по ИНН', 1, 1, 2);
 INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
     is_export_rule, replace_existing) VALUES
     (201, 'Номенклатура', 20, 1, 1, true, true),
     (211, 'Активные', 21, 7, 7, false, true), (212, 'Пользователи', 21, 8, 8, false, true),
     (221, 'Организации', 22, 2, 2, true, true),
     (231, 'Заказы', 23, 4, 4, true, true), (232, 'Организации', 23, 2, 2, false, true),
-    (233, 'Склады', 23, 3, 3, false, true), (251, 'Организация', 25, 2, 2, true, true);
+    (233, 'Склады', 23, 3, 3, false, true), (251, 'Организация', 25, 2, 2, true, true),
+    (361, 'Организация', 36, 2, 2, true, true);
+UPDATE s_content.dict_entity_conversion_rules SET export_query =
+    'SELECT Организации.Наименование AS Наименование FROM Справочник.Организации AS '
+    'Организации WHERE Организации.ИНН = :inn OR Организации.Код IN (:codes)' WHERE id = 361;
 UPDATE s_content.dict_entity_conversion_rules SET export_query =
     'SELECT Организации.УУИД AS УУИД, Организации.Наименование AS Наименование FROM Справочник.Организации AS '
     'Организации WHERE Организации.Код = :org' WHERE id = 251;
@@ -57,6 +65,7 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (221, 'УУИД', 221, 23, 23, false, false), (222, 'Наименование', 221, 5, 5, false, false),
     (223, 'ИНН', 221, 6, 6, false, false),
     (251, 'Наименование', 251, 5, 5, false, false),
+    (361, 'Наименование', 361, 5, 5, false, false),
     (231, 'Номер', 231, 8, 8, false, false), (232, 'Организация', 231, 10, 10, false, false),
     (233, 'Организация', 231, 10, 5, false, false), (234, 'ИНН', 232, 6, 6, true, false);
 UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 232 WHERE id = 232;
@@ -208,6 +217,9 @@ private slots:
     void exportIsReadByPython();
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
+    void directoryExportBindsParametersAsGiven_data();
+    void directoryExportBindsParametersAsGiven();
+    void exportOnAFullDisk();
     void directoryExportShowsItsRowsAndNamesAMissingEntity();
     void aRuleWithoutAFileNameFails_data();
     void aRuleWithoutAFileNameFails();
@@ -966,6 +978,79 @@ void TestCsvExchange::exportToDirectory()
     QFile single(one.value(0));
     QVERIFY(single.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(single.readAll()), QString::fromUtf8("\xef\xbb\xbfНаименование\nАО «Василёк»\n"));
+}
+
+// The caller's parameters reach the rule's query as they are given: a
+// text stays text (an INN with its leading digits, a name), a list is one
+// placeholder per value, and a value the query cannot take ("1.5" or a
+// name for a number) refuses the export naming the parameter; none of
+// them becomes 0 or is cut to a whole number.
+void TestCsvExchange::directoryExportBindsParametersAsGiven_data()
+{
+    QTest::addColumn<QVariantMap>("parameters");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("inn as text") << QVariantMap{{"inn", "7701000001"}, {"codes", QVariantList{}}}
+                                 << QString::fromUtf8("ООО «Ромашка»");
+    QTest::newRow("codes as a list") << QVariantMap{{"inn", "нет такого"}, {"codes", QVariantList{2}}}
+                                     << QString::fromUtf8("АО «Василёк»");
+    QTest::newRow("1.5 for a code") << QVariantMap{{"inn", "-"}, {"codes", "1.5"}} << QString("codes = «1.5»");
+    QTest::newRow("a name for a code") << QVariantMap{{"inn", "-"}, {"codes", QString::fromUtf8("Иванов")}}
+                                       << QString::fromUtf8("codes = «Иванов»");
+}
+
+void TestCsvExchange::directoryExportBindsParametersAsGiven()
+{
+    QFETCH(QVariantMap, parameters);
+    QFETCH(QString, expected);
+    QTemporaryDir out;
+    QStringList files;
+    QString text;
+    const bool exported = CsvDataExporter::exportDataToDir(";", out.path(), 36, files, text, false, parameters);
+    if (expected.contains(QString::fromUtf8(" = «"))) {
+        QVERIFY(!exported);
+        QVERIFY2(text.contains(expected), qPrintable(text));
+        QVERIFY(files.isEmpty());
+        return;
+    }
+    QVERIFY2(exported, qPrintable(text));
+    QCOMPARE(files.size(), 1);
+    QFile file(files.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QString::fromUtf8("\xef\xbb\xbfНаименование\n") + expected + "\n");
+}
+
+// Both CSV exports on a device that refuses every byte and on a disk that
+// takes no more: false with the system's reason, no file left under the
+// name, a file it was to replace as it was.
+void TestCsvExchange::exportOnAFullDisk()
+{
+    QString text;
+    if (QFileInfo::exists("/dev/full")) {
+        QVERIFY(!CsvDataExporter::exportDataToFile(";", "/dev/full", 22, text));
+        QVERIFY2(text.contains("No space left on device"), qPrintable(text));
+    }
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    const QString old = disk.filePath("Организации.csv");
+    {
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("older;export\n");
+    }
+    QVERIFY(disk.fill());
+    text.clear();
+    QVERIFY(!CsvDataExporter::exportDataToFile(";", old, 22, text));
+    QVERIFY2(text.contains("No space left on device"), qPrintable(text));
+    QStringList files;
+    text.clear();
+    QVERIFY(!CsvDataExporter::exportDataToDir(";", disk.path(), 22, files, text, false, {}));
+    QVERIFY2(text.contains("No space left on device"), qPrintable(text));
+    QVERIFY(files.isEmpty());
+    QFile file(old);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("older;export\n"));
+    QCOMPARE(disk.entries(), QStringList{QString::fromUtf8("Организации.csv")});
 }
 
 // The directory export shows its rows in the wait dialog ("Формирование
