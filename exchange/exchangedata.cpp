@@ -3,6 +3,7 @@
 
 #include "dbutils.h"
 #include "filescriptmodules.h"
+#include "filewriter.h"
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -222,14 +223,16 @@ QString ExchangeData::getTmpFileForExchange()
 int ExchangeData::textXMLToFile(const QString &text, QString &fileId, bool reportError)
 {
     fileId.clear();
-    const QString path = QDir::tempPath() + QDir::separator() + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // In the process's private directory, for this account only; a write
+    // the disk refuses is the import's error, not an empty file stored.
+    const QString path = getTmpFileForExchange();
+    QString error;
+    if (!FileWriter::writeFile(path, qUncompress(QByteArray::fromBase64(text.toUtf8())), &error,
+                               FileWriter::Private)) {
+        ZV_LOG(Log::ErrorMessages) << "ExchangeData::textXMLToFile:" << error;
         kodReturn(12, path);
         return reportError ? 12 : 0;
     }
-    file.write(qUncompress(QByteArray::fromBase64(text.toUtf8())));
-    file.close();
     const quint32 id = dbUtils ? dbUtils->addFileToDB(path, DBUtils::defaultConnectionName) : 0;
     QFile::remove(path);
     // A file that did not reach the database has no id to give the field.

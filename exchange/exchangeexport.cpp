@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QUuid>
 
 namespace {
@@ -275,12 +276,20 @@ struct RawPage
 };
 
 // The content of a stored file: qCompress'ed bytes in Base64; empty when
-// the file cannot be had.
+// the file cannot be had. The file passes through the process's private
+// directory, made there for this account only (mode 0600, kept when the
+// fetch replaces it).
 QString fileContent(const QString &value)
 {
     if (!dbUtils)
         return QString();
-    const QString path = QDir::tempPath() + QDir::separator() + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QTemporaryFile reserved((systemUtils ? systemUtils->getTmpDir(true) : QDir::tempPath()) + QDir::separator()
+                            + QStringLiteral("XXXXXX"));
+    reserved.setAutoRemove(false);
+    if (!reserved.open())
+        return QString();
+    const QString path = reserved.fileName();
+    reserved.close();
     QString content;
     if (dbUtils->getFileFromDB(value.toUInt(), path, DBUtils::defaultConnectionName)) {
         QFile file(path);

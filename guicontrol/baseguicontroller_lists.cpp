@@ -44,12 +44,19 @@ QString storagePath(int storage, const QString &fileName)
 }
 
 // Writes through a temporary file that replaces the target only when the
-// whole text was written; a failure is logged and shown. A file that holds
-// a password is readable and writable by its owner only, whatever an older
+// whole text was written; a failure is logged and shown with the system's
+// reason. A file that holds a password, and every list in the user's own
+// directory, is readable and writable by its owner only, whatever an older
 // file of that name allowed.
 bool writeListFile(const QString &fileName, const QString &text, bool ownerOnly = false)
 {
-    FileWriter file(fileName, FileWriter::MakePath | (ownerOnly ? FileWriter::Private : FileWriter::NoOption));
+    // The lists in the user's own directory are the program's files for
+    // itself: readable by their owner only, as a list that holds a password.
+    const QString own = userDir(false);
+    const bool mine = ownerOnly
+                      || (!own.isEmpty()
+                          && QFileInfo(fileName).absoluteFilePath().startsWith(QDir(own).absolutePath() + QLatin1Char('/')));
+    FileWriter file(fileName, FileWriter::MakePath | (mine ? FileWriter::Private : FileWriter::NoOption));
     if (file.open() && file.write(text.toUtf8()) && file.commit())
         return true;
     ZV_LOG(Log::ErrorMessages) << "BaseGuiController::Can't write file" << fileName << file.reason();

@@ -234,8 +234,13 @@ bool SystemUtils::writeDataToFile(QString path, QByteArray data, bool makePath)
     // Written beside and renamed: a write the disk refuses answers false and
     // leaves a file it was to replace as it was.
     QString error;
-    if (FileWriter::writeFile(path, data, &error,
-                              inProcessTemporaryDir(path) ? FileWriter::Private : FileWriter::NoOption))
+    // The process's temporary files and the program's own files in the
+    // user's directory are this account's only.
+    const QString own = QDir::cleanPath(userAppLocalDataDirPath);
+    const bool mine = inProcessTemporaryDir(path)
+                      || (!userAppLocalDataDirPath.isEmpty()
+                          && QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(own + QLatin1Char('/')));
+    if (FileWriter::writeFile(path, data, &error, mine ? FileWriter::Private : FileWriter::NoOption))
         return true;
     ZV_LOG(Log::ErrorMessages) << "SystemUtils::writeDataToFile:" << error;
     return false;

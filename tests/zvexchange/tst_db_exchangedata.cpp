@@ -7,8 +7,12 @@
 #include "objectdatatestenv.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
+#include "systemutils.h"
 
 #include <QtTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +117,33 @@ void TestExchangeDataDb::fileValuesAreStored()
     QVERIFY(!fileId.isEmpty());
     QVERIFY(fileId.toULongLong() > 0);
     QVERIFY(exchange.getAllErrorsExchange().isEmpty());
+
+    // The file passes through the process's private directory (0700), not
+    // the shared temporary one where another local account reads it.
+    QVERIFY(systemUtils);
+    const QString shared = QDir::tempPath();
+    const QString own = systemUtils->getTmpDir(true);
+    QVERIFY(own != shared);
+    QCOMPARE(QFileInfo(own).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const int sharedWatch = ::inotify_add_watch(watch, QFile::encodeName(shared).constData(), IN_CREATE);
+    const int ownWatch = ::inotify_add_watch(watch, QFile::encodeName(own).constData(), IN_CREATE);
+    QVERIFY(sharedWatch >= 0 && ownWatch >= 0);
+    QCOMPARE(exchange.textXMLToFile(QString::fromLatin1(qCompress(content).toBase64()), fileId, true), 0);
+    QStringList inShared, inOwn;
+    alignas(struct inotify_event) char buffer[8192];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + got;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(at);
+            if (event->len > 0 && !(event->mask & IN_ISDIR))
+                (event->wd == sharedWatch ? inShared : inOwn) << QString::fromLocal8Bit(event->name);
+            at += sizeof(struct inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    QCOMPARE(inShared, QStringList());
+    QVERIFY(!inOwn.isEmpty());
 }
 
 void TestExchangeDataDb::oneProcessWideInstance()

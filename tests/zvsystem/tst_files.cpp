@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -73,6 +74,30 @@ private slots:
         QVERIFY(!m_utils.writeDataToFile(disk.filePath(QStringLiteral("new.txt")), text));
         QVERIFY(!m_utils.copyFile(source, disk.filePath(QStringLiteral("copy.txt")), true));
         QCOMPARE(disk.entries(), QStringList{QStringLiteral("old.txt")});
+    }
+
+    // The program's own files in the user's directory are this account's
+    // only; a file a user or a script names elsewhere gets the usual mode.
+    void ownFilesAreOwnerOnly()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_utils.setUserAppLocalDataDirPath(QStringLiteral("zvtest-files"), QStringLiteral("own"));
+        const QString dir = m_utils.getUserAppLocalDataDirPath(true);
+        QVERIFY(!dir.isEmpty());
+        const mode_t before = ::umask(022);
+        const QString own = dir + QStringLiteral("/hints.json");
+        const QString elsewhere = work(QStringLiteral("export.txt"));
+        const bool ownWritten = m_utils.writeTextToFile(own, QStringLiteral("{}"));
+        const bool elsewhereWritten = m_utils.writeTextToFile(elsewhere, QStringLiteral("x"));
+        ::umask(before);
+        QVERIFY(ownWritten && elsewhereWritten);
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(own).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        QVERIFY(::stat(QFile::encodeName(elsewhere).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0644));
+        QDir(dir).removeRecursively();
+        QStandardPaths::setTestModeEnabled(false);
     }
 
     void wholeFiles()
