@@ -752,8 +752,11 @@ void DBConnection::runOperation(DBOperation *operation)
         } else if (name == QLatin1String("deleteFileFromDB")) {
             result = creator->deleteFileFromDB(operation->getParams().value(keyOid).toUInt());
         } else {
+            QString error;
             result = creator->getFileFromDB(operation->getParams().value(keyOid).toUInt(),
-                                            operation->getParams().value(keyFilePath).toString());
+                                            operation->getParams().value(keyFilePath).toString(), &error);
+            if (!result)
+                operation->params().insert(keyErrorStr, error);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "dbutils.h"
 #include "dbsession.h"
+#include "dbstoredfile.h"
 #include "outsidexml.h"
 
 #include "dblog_p.h"
@@ -1506,10 +1507,25 @@ quint32 DBUtils::addFileToDB(QString filePath, QString connectionName)
 
 bool DBUtils::getFileFromDB(quint32 oid, QString filePath, QString connectionName)
 {
+    return storedfile::fetch(oid, filePath, connectionName, nullptr);
+}
+
+bool storedfile::fetch(quint32 oid, const QString &filePath, const QString &connectionName, QString *error)
+{
     QVariantMap params;
     params.insert(keyOid, QVariant::fromValue<quint32>(oid));
     params.insert(keyFilePath, filePath);
-    return runSimpleOperation(QStringLiteral("getFileFromDB"), connectionName, params);
+    QVariantMap results;
+    if (dbUtils
+        && dbUtils->execDBOperation(
+            DBOperation::createOperation(QStringLiteral("getFileFromDB"), connectionName, params, nullptr), results))
+        return true;
+    if (error) {
+        *error = results.value(keyErrorStr).toString();
+        if (error->isEmpty())
+            *error = QStringLiteral("файл %1 не получен из базы данных").arg(oid);
+    }
+    return false;
 }
 
 bool DBUtils::deleteFileFromDB(quint32 oid, QString connectionName)

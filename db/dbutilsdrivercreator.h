@@ -28,7 +28,9 @@ public:
     // connection threads at once. addFileToDB returns 0 when nothing was stored.
     virtual quint32 addFileToDB(const QString &filePath) = 0;
     virtual bool deleteFileFromDB(quint32 oid) = 0;
-    virtual bool getFileFromDB(quint32 oid, const QString &filePath) = 0;
+    // Writes the stored file to filePath as its whole content; false with
+    // the reason in error (no such file, a query or a write refused).
+    virtual bool getFileFromDB(quint32 oid, const QString &filePath, QString *error) = 0;
 };
 
 Q_DECLARE_INTERFACE(DBUtilsDriverCreator, DBUtilsDriverCreator_iid)

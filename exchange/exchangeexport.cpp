@@ -3,6 +3,7 @@
 #include "exchangexmltext.h"
 
 #include "dbrawrows.h"
+#include "dbstoredfile.h"
 #include "dbutils.h"
 #include "log.h"
 #include "objectdatahelper.h"
@@ -275,28 +276,44 @@ struct RawPage
     }
 };
 
-// The content of a stored file: qCompress'ed bytes in Base64; empty when
-// the file cannot be had. The file passes through the process's private
-// directory, made there for this account only (mode 0600, kept when the
-// fetch replaces it).
+// The first stored file of the running export that could not be had, with
+// its reason: the export ends with it once the object is written, instead
+// of an empty attachment travelling as the file (one export runs per
+// thread at a time).
+thread_local QString unreadFile;
+
+// The content of a stored file: qCompress'ed bytes in Base64; empty, and
+// the file noted in unreadFile, when the file cannot be had. The file
+// passes through the process's private directory, made there for this
+// account only (mode 0600, kept when the fetch replaces it).
 QString fileContent(const QString &value)
 {
-    if (!dbUtils)
+    const auto unread = [&value](const QString &reason) {
+        if (unreadFile.isEmpty())
+            unreadFile = QStringLiteral("файл %1: %2").arg(value, reason);
         return QString();
+    };
+    if (!dbUtils)
+        return unread(QStringLiteral("нет соединения с базой данных"));
     QTemporaryFile reserved((systemUtils ? systemUtils->getTmpDir(true) : QDir::tempPath()) + QDir::separator()
                             + QStringLiteral("XXXXXX"));
     reserved.setAutoRemove(false);
     if (!reserved.open())
-        return QString();
+        return unread(reserved.errorString());
     const QString path = reserved.fileName();
     reserved.close();
     QString content;
-    if (dbUtils->getFileFromDB(value.toUInt(), path, DBUtils::defaultConnectionName)) {
+    QString error;
+    if (storedfile::fetch(value.toUInt(), path, DBUtils::defaultConnectionName, &error)) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             content = QString::fromLatin1(qCompress(file.readAll()).toBase64());
             file.close();
+        } else {
+            unread(file.errorString());
         }
+    } else {
+        unread(error);
     }
     QFile::remove(path);
     return content;
@@ -1623,7 +1640,16 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     lastRowId = pageLastId;
     if (!write)
         return 0;
+    // A stored file that could not be had ends the export (its page is not
+    // written).
+    const auto unreadFileCode = [this, rule]() {
+        QString detail;
+        detail.swap(unreadFile);
+        return detail.isEmpty() ? 0 : kodReturn(32, QStringLiteral("%1 (%2)").arg(rule->name, detail));
+    };
     if (direct) {
+        if (const int code = unreadFileCode())
+            return code;
         if (!directText->text().isEmpty())
             writer.device()->write(directText->text());
         registry.written += directWritten;
@@ -1692,6 +1718,8 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
             }
             writer.writeEndElement();
         }
+        if (const int code = unreadFileCode())
+            return drop(code);
         ZV_LOG(Log::AppMessages) << QStringLiteral("Выгружен объект: %1(id=%2)").arg(rule->name).arg(object->id);
     }
     if (pageText)

@@ -6,6 +6,7 @@
 #include "fieldshelper/fieldshelper.h"
 
 #include "datahelper.h"
+#include "dbstoredfile.h"
 #include "log.h"
 #include "objects/objectholdingproperties.h"
 #include "objectdatahelper.h"
@@ -67,12 +68,17 @@ void ObjectGuiHelper::loadFile(DBSerial uploadId, QString uploadName, uint uploa
     if (path.isEmpty())
         return;
     systemUtils->setLastFileName(path);
-    if (dbUtils->getFileFromDB(uploadOid, path, DBUtils::defaultConnectionName)) {
+    // A file the disk refused is no download: the box tells the system's
+    // reason, nothing is left under the name and its use is not stamped.
+    QString error;
+    if (storedfile::fetch(uploadOid, path, DBUtils::defaultConnectionName, &error)) {
         if (objectDataHelper)
             objectDataHelper->updateFileLastUsageTime(uploadId);
     } else {
         systemUtils->showErrorMessage(text("Не удалось скачать файл"), QString(),
-                                      text("Идентификатор файла: %1, Путь для выгрузки: %2").arg(uploadOid).arg(path),
+                                      text("Идентификатор файла: %1, Путь для выгрузки: %2\n%3")
+                                          .arg(uploadOid)
+                                          .arg(path, error),
                                       QString(), 0, 3);
     }
 }
@@ -91,13 +97,16 @@ void ObjectGuiHelper::openFile(DBSerial uploadId, QString uploadName, uint uploa
     // Only the file-name part of the stored name: it must not lead out of
     // the temporary directory.
     const QString path = systemUtils->generateTmpPath(QFileInfo(uploadName).fileName(), true);
-    if (dbUtils->getFileFromDB(uploadOid, path, DBUtils::defaultConnectionName)) {
+    QString error;
+    if (storedfile::fetch(uploadOid, path, DBUtils::defaultConnectionName, &error)) {
         systemUtils->viewFile(path, false);
         if (objectDataHelper)
             objectDataHelper->updateFileLastUsageTime(uploadId);
     } else {
         systemUtils->showErrorMessage(text("Не удалось открыть файл"), QString(),
-                                      text("Идентификатор файла: %1, Путь для выгрузки: %2").arg(uploadOid).arg(path),
+                                      text("Идентификатор файла: %1, Путь для выгрузки: %2\n%3")
+                                          .arg(uploadOid)
+                                          .arg(path, error),
                                       QString(), 0, 3);
     }
 }

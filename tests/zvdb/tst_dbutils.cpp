@@ -6,6 +6,7 @@
 #include "fulldisk.h"
 
 #include "dbconnection.h"
+#include "dbstoredfile.h"
 #include "dbthreadpool.h"
 #include "dbsession.h"
 #include "dbutils.h"
@@ -211,6 +212,8 @@ private slots:
     void fileOperationsWithoutDriverCreatorFail();
     void aFileTheDiskRefusesIsAFailure_data();
     void aFileTheDiskRefusesIsAFailure();
+    void aFetchTellsWhy_data();
+    void aFetchTellsWhy();
     void serverDateTimeComesFromTheServer();
 
 private:
@@ -2671,6 +2674,54 @@ void DBUtilsTest::everyRowOfAKeyTakesTheLaterValue()
 
     dbUtils->clearCacheValue(version, QStringLiteral("twice"));
     QVERIFY(dbUtils->getCacheValues(version).isEmpty());
+}
+
+// A fetch that fails tells why, for the boxes that show it: the disk's
+// refusal with the system's reason (on a device that refuses every byte and
+// on a disk that takes no more), and a file the database has not by its
+// number; nothing is left under the name.
+void DBUtilsTest::aFetchTellsWhy_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("/dev/full") << "/dev/full";
+    QTest::newRow("full disk") << "full disk";
+    QTest::newRow("a file the database has not") << "gone";
+}
+
+void DBUtilsTest::aFetchTellsWhy()
+{
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    QFile source(dir.filePath(QStringLiteral("source.bin")));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write(QByteArray(3000, 'd'));
+    source.close();
+    const quint32 oid = dbUtils->addFileToDB(source.fileName());
+    QVERIFY(oid != 0);
+    FullDisk disk;
+    QString path = dir.filePath(QStringLiteral("fetched.bin"));
+    QString reason = QString::number(oid);
+    if (where == QLatin1String("/dev/full")) {
+        if (!QFileInfo::exists(where))
+            QSKIP("no /dev/full");
+        path = where;
+        reason = QStringLiteral("No space left on device");
+    } else if (where == QLatin1String("full disk")) {
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        QVERIFY(disk.fill());
+        path = disk.filePath(QStringLiteral("Договор.pdf"));
+        reason = QStringLiteral("No space left on device");
+    }
+    if (where == QLatin1String("gone"))
+        QVERIFY(dbUtils->deleteFileFromDB(oid));
+    QString error;
+    QVERIFY(!storedfile::fetch(oid, path, DBUtils::defaultConnectionName, &error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    if (where != QLatin1String("/dev/full"))
+        QVERIFY(!QFileInfo::exists(path));
+    if (where != QLatin1String("gone"))
+        QVERIFY(dbUtils->deleteFileFromDB(oid));
 }
 
 void DBUtilsTest::fileRoundTripIsByteForByte()

@@ -20,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "fulldisk.h"
-
 namespace {
 
 // Protocol 20 imports goods (searched by name, the parent a link into the

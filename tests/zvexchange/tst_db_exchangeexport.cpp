@@ -11,6 +11,8 @@
 #include "demoprotocol.h"
 #include "objectdatatestenv.h"
 #include "dbsession.h"
+#include "fulldisk.h"
+#include "projectsettings.h"
 #include "systemutils.h"
 
 #include <QBuffer>
@@ -229,6 +231,8 @@ private slots:
     void complexFieldByProtocol();
     void contentTableOfAComplexField();
     void fileFieldByProtocol();
+    void anAttachmentThatCannotBeHadFailsTheExport_data();
+    void anAttachmentThatCannotBeHadFailsTheExport();
 
 private:
     QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
@@ -1362,6 +1366,77 @@ void TestExchangeExport::fileFieldByProtocol()
     }
     QCOMPARE(documents, 1);
     QCOMPARE(content.elementsByTagName(QStringLiteral("Загрузки")).size(), 1);
+}
+
+// A stored file the export cannot have (its large object gone, the
+// process's private directory on a full disk) is no empty attachment: the
+// export fails naming the file and the reason, in both file versions.
+void TestExchangeExport::anAttachmentThatCannotBeHadFailsTheExport_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("2.1, file gone") << "2.1" << false << QString::fromUtf8("не найден в базе данных");
+    QTest::newRow("2.0, file gone") << "2.0" << false << QString::fromUtf8("не найден в базе данных");
+    QTest::newRow("2.1, full disk") << "2.1" << true << "No space left on device";
+}
+
+void TestExchangeExport::anAttachmentThatCannotBeHadFailsTheExport()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    QString error;
+    if (db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_exchange_protocols WHERE id = 13")).value(0)
+        == QStringLiteral("0")) {
+        QVERIFY2(db.runSql(QString::fromUtf8(deliveriesEntitySql) + QString::fromUtf8(fileFieldSql), &error),
+                 qPrintable(error));
+    }
+    QVERIFY2(zvtest::openObjectDataDatabase(db.name(), &error), qPrintable(error));
+    objectExchangeData->init();
+    const QString oid = db.query(QStringLiteral("SELECT file_oid FROM s_content.dict_uploads WHERE id = 50")).value(0);
+    QVERIFY(!oid.isEmpty());
+    FullDisk disk;
+    const QString temporary = globalProjectSettings.getTemporaryDir();
+    const bool useDefault = globalProjectSettings.getUseDefaultTemporaryDir();
+    const QString sub = globalProjectSettings.getTemporarySubDir();
+    if (fullDisk) {
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        globalProjectSettings.setTemporaryDir(disk.path(), false);
+        globalProjectSettings.setTemporarySubDir(QString());
+        QVERIFY(systemUtils->getTmpDir(true).startsWith(disk.path()));
+        QVERIFY(disk.fill());
+    } else {
+        QVERIFY2(db.runSql(QStringLiteral("UPDATE s_content.dict_uploads SET file_oid = 4000000001 WHERE id = 50;"),
+                           &error),
+                 qPrintable(error));
+    }
+    QVERIFY2(db.runSql(QStringLiteral("UPDATE s_content.part_protocol_packageinfo SET default_value = '%1' "
+                                      "WHERE link = 13 AND name = 'versionRules';")
+                           .arg(version),
+                       &error),
+             qPrintable(error));
+    QByteArray xml;
+    int code = 0;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        code = objectExchangeData->uploadDataOnProtocolToStream(13, QVariantMap(), writer);
+    }
+    const QString errors = objectExchangeData->getAllErrorsExchange();
+    globalProjectSettings.setTemporaryDir(temporary, useDefault);
+    globalProjectSettings.setTemporarySubDir(sub);
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_uploads SET file_oid = %1 WHERE id = 50; "
+                                     "UPDATE s_content.part_protocol_packageinfo SET default_value = '2.1' "
+                                     "WHERE link = 13 AND name = 'versionRules';")
+                          .arg(oid),
+                      &error));
+    QVERIFY2(code != 0, xml.constData());
+    QVERIFY2(errors.contains(QString::fromUtf8("Ошибка выгрузки объекта")), qPrintable(errors));
+    QVERIFY2(errors.contains(reason), qPrintable(errors));
+    QVERIFY2(errors.contains(fullDisk ? oid : QStringLiteral("4000000001")), qPrintable(errors));
 }
 
 QTEST_MAIN(TestExchangeExport)

@@ -1,6 +1,7 @@
 #include "templatefillerprocedurebusinesslogic.h"
 
 #include "basebusinesslogic.h"
+#include "dbstoredfile.h"
 #include "dbutils.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldmultilineedit.h"
@@ -598,9 +599,10 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
     if (QFileInfo(fileName).suffix().isEmpty() && !uploadInfo.suffix().isEmpty())
         fileName += QLatin1Char('.') + uploadInfo.suffix();
     systemUtils->setLastFileName(fileName);
-    if (oid == 0 || !dbUtils->getFileFromDB(oid, fileName)) {
+    QString fetchError;
+    if (oid == 0 || !storedfile::fetch(oid, fileName, DBUtils::defaultConnectionName, &fetchError)) {
         fail(QStringLiteral("Не удалось скачать файл"),
-             QStringLiteral("Идентификатор файла: %1, Путь для выгрузки: %2").arg(oid).arg(fileName));
+             QStringLiteral("Идентификатор файла: %1, Путь для выгрузки: %2\n%3").arg(oid).arg(fileName, fetchError));
         return;
     }
     objectDataHelper->updateFileLastUsageTime(uploadId);

@@ -143,30 +143,35 @@ bool PsqlDriverCreator::deleteFileFromDB(quint32 oid)
     return query.next() && query.value(0).toInt() == 1;
 }
 
-bool PsqlDriverCreator::getFileFromDB(quint32 oid, const QString &filePath)
+bool PsqlDriverCreator::getFileFromDB(quint32 oid, const QString &filePath, QString *error)
 {
+    const auto failed = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     QSqlDriver *driver = openDriverOfCurrentThread();
     if (!driver)
-        return false;
+        return failed(QStringLiteral("нет соединения с базой данных"));
     QSqlQuery query(driver->createResult());
     query.prepare(QStringLiteral("SELECT lo_get(oid) FROM pg_largeobject_metadata WHERE oid = CAST(:oid AS oid)"));
     query.bindValue(QStringLiteral(":oid"), QString::number(oid));
     if (!query.exec()) {
         ZV_LOG(Log::ErrorMessages) << "PsqlDriverCreator::Can't read file" << oid << query.lastError().text();
-        return false;
+        return failed(query.lastError().text());
     }
     if (!query.next())
-        return false;
+        return failed(QStringLiteral("файл %1 не найден в базе данных").arg(oid));
     const QByteArray data = query.value(0).toByteArray();
     // Through the checked writer: beside the target, renamed over it once
     // flushed and synced. A file the disk refuses is a failure and a file it
     // was to replace stays as it was (written in place, a small file's
     // refused flush at the close went unseen, and a true answer left an
     // empty or cut file where the old one had been).
-    QString error;
-    if (!FileWriter::writeFile(filePath, data, &error)) {
-        ZV_LOG(Log::ErrorMessages) << "PsqlDriverCreator::Can't write file" << error;
-        return false;
+    QString written;
+    if (!FileWriter::writeFile(filePath, data, &written)) {
+        ZV_LOG(Log::ErrorMessages) << "PsqlDriverCreator::Can't write file" << written;
+        return failed(written);
     }
     return true;
 }

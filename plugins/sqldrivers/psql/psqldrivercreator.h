@@ -22,7 +22,7 @@ public:
     QSqlDriverCreatorBase *createSqlDriverCreator() override;
     quint32 addFileToDB(const QString &filePath) override;
     bool deleteFileFromDB(quint32 oid) override;
-    bool getFileFromDB(quint32 oid, const QString &filePath) override;
+    bool getFileFromDB(quint32 oid, const QString &filePath, QString *error) override;
 
     // Called by the Qt SQL factories for every driver they make.
     void driverCreated(QSqlDriver *driver);

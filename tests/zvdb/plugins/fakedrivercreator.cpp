@@ -24,7 +24,7 @@ public:
     QSqlDriverCreatorBase *createSqlDriverCreator() override { return new NoDriverCreator(); }
     quint32 addFileToDB(const QString &) override { return 0; }
     bool deleteFileFromDB(quint32) override { return false; }
-    bool getFileFromDB(quint32, const QString &) override { return false; }
+    bool getFileFromDB(quint32, const QString &, QString *) override { return false; }
 };
 
 #include "fakedrivercreator.moc"
