@@ -3,6 +3,7 @@
 // public keys a text names, the keys the desktop program trusts, and the
 // publishers' tool that makes keys and packages.
 
+#include "fulldisk.h"
 #include "updatepackage.h"
 
 #include <QCryptographicHash>
@@ -79,6 +80,8 @@ private slots:
     void keysOfAText();
     void trustedKeysAreInstalledOrPinned();
     void publishingTool();
+    void signingOntoAFullDisk_data();
+    void signingOntoAFullDisk();
 
 private:
     QTemporaryDir work;
@@ -405,6 +408,47 @@ void UpdatePackageTest::publishingTool()
                 << dir + QStringLiteral("/publisher.key");
     QCOMPARE(run(plainUpload), 1);
     QVERIFY(!QFile::exists(plainPackage));
+}
+
+// A package signed onto a disk that takes no more, or onto a device that
+// refuses every byte, is no signed package: false with the system's reason,
+// no cut package under the name (its trailer, written last, would be what
+// it lost), an older package there as it was.
+void UpdatePackageTest::signingOntoAFullDisk_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::newRow("/dev/full") << true;
+    QTest::newRow("full disk") << false;
+}
+
+void UpdatePackageTest::signingOntoAFullDisk()
+{
+    QFETCH(bool, device);
+    const QString buildPath = work.filePath(QStringLiteral("full-build.sh"));
+    QVERIFY(writeAll(buildPath, build));
+    QString error;
+    if (device) {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full");
+        QVERIFY(!UpdatePackage::sign(buildPath, QStringLiteral("/dev/full"), identity(), trusted.privatePem, &error));
+        QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+        return;
+    }
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    const QString package = disk.filePath(QStringLiteral("pkg.run"));
+    QVERIFY2(UpdatePackage::sign(buildPath, package, identity(QStringLiteral("3.1.3.0")), trusted.privatePem, &error),
+             qPrintable(error));
+    const QByteArray before = readAll(package);
+    QVERIFY(disk.fill());
+    error.clear();
+    QVERIFY(!UpdatePackage::sign(buildPath, package, identity(), trusted.privatePem, &error));
+    QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+    QVERIFY(!UpdatePackage::sign(buildPath, disk.filePath(QStringLiteral("next.run")), identity(), trusted.privatePem,
+                                 &error));
+    QCOMPARE(readAll(package), before);
+    QCOMPARE(disk.entries(), QStringList{QStringLiteral("pkg.run")});
 }
 
 QTEST_GUILESS_MAIN(UpdatePackageTest)

@@ -1,5 +1,6 @@
 #include "updatepackage.h"
 
+#include "filewriter.h"
 #include "log.h"
 #include "updatesettings.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QtEndian>
 
@@ -191,15 +191,22 @@ bool UpdatePackage::sign(const QString &buildPath, const QString &packagePath, c
         signatureLength != size_t(signatureSize))
         return failWith(QStringLiteral("signing failed"));
 
-    QSaveFile out(packagePath);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return failWith(QStringLiteral("the package %1 cannot be written").arg(packagePath));
+    // Beside the package's name and renamed once whole: a package the disk
+    // refuses (its trailer, written last, is what it would lose) is no
+    // signed package, and an older one there stays as it was.
+    FileWriter out(packagePath);
+    const auto notWritten = [&failWith, &out, &packagePath]() {
+        return failWith(QStringLiteral("the package %1 cannot be written: %2").arg(packagePath, out.reason()));
+    };
+    if (!out.open())
+        return notWritten();
     build.seek(0);
     while (!build.atEnd()) {
         const QByteArray chunk = build.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-            return failWith(QStringLiteral("the package %1 cannot be written").arg(packagePath));
+        if (chunk.isEmpty())
+            return failWith(QStringLiteral("the build %1 cannot be read").arg(buildPath));
+        if (!out.write(chunk))
+            return notWritten();
     }
     QByteArray trailer = signature;
     if (rollback)
@@ -208,8 +215,8 @@ bool UpdatePackage::sign(const QString &buildPath, const QString &packagePath, c
     qToBigEndian<quint64>(quint64(length), lengthBytes);
     trailer.append(lengthBytes, 8);
     trailer.append(rollback ? rollbackMagic : magic, 16);
-    if (out.write(trailer) != trailer.size() || !out.commit())
-        return failWith(QStringLiteral("the package %1 cannot be written").arg(packagePath));
+    if (!out.write(trailer) || !out.commit())
+        return notWritten();
     return true;
 }
 
