@@ -1,5 +1,6 @@
 #include "modulefilter.h"
 
+#include "filewriter.h"
 #include "modulediagramwidgethelper.h"
 #include "systemutils.h"
 
@@ -167,10 +168,7 @@ void ModuleFilterSerializer::saveFilterStr(const QString &text)
         systemUtils->writeTextToFile(path, text, true);
         return;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text.toUtf8());
+    FileWriter::writeFile(path, text.toUtf8(), nullptr, FileWriter::MakePath);
 }
 
 // ---------------------------------------------------------------- registry

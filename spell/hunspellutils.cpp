@@ -1,5 +1,6 @@
 #include "hunspellutils.h"
 
+#include "filewriter.h"
 #include "systemutils.h"
 #include "zvconstants.h"
 
@@ -174,13 +175,22 @@ bool HunspellUtils::addWordToDic(const QString &dicPath, const QString &word) co
     const QByteArray tail = (state.endsWithLineFeed ? QByteArray() : QByteArray("\n")) + word.toUtf8();
     QFile file(dicPath);
     if (count.size() == state.countLength) {
-        // Same width: the count is overwritten in place and the word
-        // appended, without touching the words in between.
-        if (!file.open(QIODevice::ReadWrite))
+        // Same width: the word is appended and then the count overwritten in
+        // place, without touching the words in between. Unbuffered, so that
+        // a disk that refuses the word says so here; the list is then cut
+        // back to where it ended and keeps its count (overwriting the count
+        // takes no new room).
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             return false;
-        if (!file.seek(0) || file.write(count) != count.size() || !file.seek(file.size())
-            || file.write(tail) != tail.size())
+        const qint64 end = file.size();
+        if (!file.seek(end) || file.write(tail) != tail.size()) {
+            file.resize(end);
             return false;
+        }
+        if (!file.seek(0) || file.write(count) != count.size()) {
+            file.resize(end);
+            return false;
+        }
     } else {
         // The count grows by a digit (or the line held something else):
         // the file is written once more as a whole.
@@ -190,11 +200,15 @@ bool HunspellUtils::addWordToDic(const QString &dicPath, const QString &word) co
         file.close();
         const int firstEnd = data.indexOf('\n');
         data = count + (firstEnd < 0 ? QByteArray() : data.mid(firstEnd)) + tail;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        // Beside the list and renamed once whole: a list the disk refuses
+        // stays as it was.
+        if (!FileWriter::writeFile(dicPath, data))
             return false;
         state.countLength = count.size();
     }
     file.close();
+    if (file.error() != QFileDevice::NoError)
+        return false;
     ++state.words;
     state.endsWithLineFeed = false;
     noteWritten(dicPath, state);

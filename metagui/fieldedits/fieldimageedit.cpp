@@ -3,6 +3,7 @@
 #include "objects/objectwidget.h"
 
 #include "boundedimage.h"
+#include "filewriter.h"
 #include "guihelper.h"
 #include "objecthelper.h"
 #include "objectdataunit.h"
@@ -369,7 +370,18 @@ void FieldImageEdit::saveButtonSlot()
         return;
     if (systemUtils)
         systemUtils->setLastFileName(fileName);
-    picture.save(fileName, "PNG");
+    // Encoded first, then written beside the name and renamed once whole:
+    // a picture the disk refuses is told with the system's reason, and an
+    // older file stays as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QString error = QStringLiteral("изображение не преобразовано в PNG");
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")
+        || !FileWriter::writeFile(fileName, bytes, &error)) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Не удалось сохранить изображение"), QString(), error,
+                                          QString(), 0, 3);
+    }
 }
 
 void FieldImageEdit::clearButtonSlot()

@@ -6,6 +6,7 @@
 
 #include "boundedimage.h"
 #include "filewriter.h"
+#include "filewriter.h"
 #include "log.h"
 #include "negotiate.h"
 #include "objectproperty.h"
@@ -14,6 +15,7 @@
 #include "systemutils.h"
 
 #include <QAuthenticator>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -51,6 +53,16 @@ QT_END_NAMESPACE
 namespace {
 
 const char classAlias[] = "ФреймВебСтраницы";
+
+// A chart the page hands over, beside the name and renamed once whole: a
+// file the disk refuses is told with the system's reason, and an older file
+// stays as it was.
+void saveChartFile(const QString &fileName, const QByteArray &bytes)
+{
+    QString error;
+    if (!FileWriter::writeFile(fileName, bytes, &error, FileWriter::MakePath) && systemUtils)
+        systemUtils->showErrorMessage(codecText("Не удалось сохранить изображение"), QString(), error, QString(), 0, 3);
+}
 
 ObjectBaseCreator *makeBaseWebViewCreator()
 {
@@ -675,10 +687,9 @@ void BaseWebView::saveSVG(QString svgData)
         codecText("Файлы изображений (*.png);;Все файлы (*.*)"));
     if (fileName.isEmpty())
         return;
-    if (systemUtils) {
+    if (systemUtils)
         systemUtils->setLastFileName(fileName);
-        systemUtils->writeDataToFile(fileName, svgData.toUtf8(), true);
-    }
+    saveChartFile(fileName, svgData.toUtf8());
 }
 
 void BaseWebView::saveImage(QString imageData)
@@ -695,9 +706,17 @@ void BaseWebView::saveImage(QString imageData)
     if (comma >= 0)
         data = data.mid(comma + 1);
     const QImage image = BoundedImage::read(QByteArray::fromBase64(data), "PNG");
-    if (!image.isNull())
-        image.save(fileName, "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(codecText("Не удалось сохранить изображение"), QString(),
+                                          codecText("изображение не прочитано"), QString(), 0, 3);
+        return;
+    }
+    saveChartFile(fileName, bytes);
 }
+
 
 void BaseWebView::findText(QString searchText)
 {

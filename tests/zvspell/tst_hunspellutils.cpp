@@ -1,3 +1,4 @@
+#include "fulldisk.h"
 #include "hunspellutils.h"
 #include "projectsettings.h"
 #include "systemutils.h"
@@ -24,6 +25,8 @@ private slots:
     void wordListFileCases();
     void manyWordsKeepTheFileExact();
     void fileChangedByOthersIsCountedAgain();
+    void wordOnAFullDisk_data();
+    void wordOnAFullDisk();
 
 private:
     static void writeFile(const QString &path, const QByteArray &data);
@@ -209,6 +212,36 @@ void TestHunspellUtils::fileChangedByOthersIsCountedAgain()
     // the one added here.
     QVERIFY(checker->spell(QStringLiteral("девять")));
     QVERIFY(checker->spell(QStringLiteral("четыре")));
+}
+
+// A word added to a list on a disk that takes no more is not added: false,
+// and the list keeps its words and its count (the word is not counted
+// without being there, the list is not cut to nothing).
+void TestHunspellUtils::wordOnAFullDisk_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    // A list that fills its last block: the word needs room the disk has not.
+    QByteArray whole("600");
+    for (int i = 0; i < 599; ++i)
+        whole += "\nw" + QByteArray::number(1000 + i);
+    whole += "\nz";
+    whole += QByteArray(4096 - whole.size(), 'z');
+    QTest::newRow("count keeps its width") << whole;
+    QTest::newRow("count grows a digit") << QByteArray(u8"9\nа\nб\nв\nг\nд\nе\nж\nз\nи");
+}
+
+void TestHunspellUtils::wordOnAFullDisk()
+{
+    QFETCH(QByteArray, before);
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    const QString path = disk.filePath(QStringLiteral("personal.dic"));
+    writeFile(path, before);
+    QVERIFY(disk.fill());
+    QVERIFY(!HunspellUtils::instance()->addWordToDic(path, QStringLiteral("непоместившееся")));
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(disk.entries(), QStringList{QStringLiteral("personal.dic")});
 }
 
 QTEST_GUILESS_MAIN(TestHunspellUtils)
