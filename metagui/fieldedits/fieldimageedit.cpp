@@ -696,7 +696,18 @@ void FieldImagePlusEdit::editButtonSlot()
         QDir().mkpath(dir);
         tmpFilePath = QStringLiteral("%1/image%2.png").arg(dir, QUuid::createUuid().toString(QUuid::WithoutBraces));
     }
-    picture.save(tmpFilePath, "PNG");
+    // The picture whole in the private directory before the editor opens it:
+    // a disk that refuses it is told, and no cut picture is opened.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QString error = QStringLiteral("изображение не преобразовано в PNG");
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")
+        || !FileWriter::writeFile(tmpFilePath, bytes, &error, FileWriter::Private)) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Не удалось сохранить изображение"), QString(), error,
+                                          QString(), 0, 3);
+        return;
+    }
     delete watcher.data();
     watcher = new QFileSystemWatcher(QStringList{tmpFilePath}, this);
     connect(watcher, &QFileSystemWatcher::fileChanged, this, &FieldImagePlusEdit::editLoadButtonSlot);
