@@ -315,8 +315,20 @@ QScriptValue ObjectDataHelperScriptHelperModule::replaceFileInUploads(QScriptVal
     if (!dbUtils || !queryExecutor || recordId == 0 || oldOid == 0 || path.isEmpty())
         return QScriptValue(false);
     const QString connection = DBUtils::defaultConnectionName;
-    if (!dbUtils->startTransaction(connection))
+    // Inside the caller's transaction (a subscription's script during a
+    // save) the replacement is part of it: the caller commits or rolls
+    // back, not this call half way through his work.
+    const bool own = !dbUtils->isHaveTransaction(connection);
+    if (own && !dbUtils->startTransaction(connection))
         return QScriptValue(false);
+    // A refusal before anything was written leaves the caller's
+    // transaction as it was; one after a write ends his too, since his
+    // save must not keep half of it.
+    const auto refuse = [&](bool written) {
+        if (own || written)
+            dbUtils->rollbackTransaction(connection);
+        return QScriptValue(false);
+    };
     const QueryBindValueList idBind{QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue(recordId))};
     const QueryExecutor::QueryResult current = queryExecutor->execQuery(
         QStringLiteral("SELECT з.ПутьКФайлу AS ПутьКФайлу FROM ЗагрузкиСистемный з WHERE з.Код = :objectId"),
@@ -326,25 +338,20 @@ QScriptValue ObjectDataHelperScriptHelperModule::replaceFileInUploads(QScriptVal
         || idOf(current.getRecordValue(QStringLiteral("ПутьКФайлу"), current.records.first())) != oldOid) {
         ZV_LOG(Log::ErrorMessages) << "ObjectDataHelperScriptHelperModule::The upload record does not hold the file"
                                    << recordId << oldOid;
-        dbUtils->rollbackTransaction(connection);
-        return QScriptValue(false);
+        return refuse(false);
     }
     const quint32 newOid = QFileInfo(path).isReadable() ? dbUtils->addFileToDB(path, connection) : 0;
-    if (newOid == 0) {
-        dbUtils->rollbackTransaction(connection);
-        return QScriptValue(false);
-    }
+    if (newOid == 0)
+        return refuse(false);
     const QueryExecutor::QueryResult update = queryExecutor->execQuery(
         QStringLiteral("UPDATE ЗагрузкиСистемный SET ПутьКФайлу = :newOid WHERE ЗагрузкиСистемный.Код = :objectId"),
         QueryExecutor::QueryParams(1, 0), false,
         QueryBindValueList{QueryBindValue(QStringLiteral("newOid"), QString::number(newOid)), idBind.first()},
         QueryBindValueList(), true, false, connection);
-    if (!update.result) {
-        dbUtils->rollbackTransaction(connection);
-        return QScriptValue(false);
-    }
+    if (!update.result)
+        return refuse(true);
     dbUtils->deleteFileFromDB(oldOid, connection);
-    return QScriptValue(dbUtils->commitTransaction(connection));
+    return QScriptValue(own ? dbUtils->commitTransaction(connection) : true);
 }
 
 QScriptValue ObjectDataHelperScriptHelperModule::loadFileFromDB(QScriptValue oid, QScriptValue filePath)

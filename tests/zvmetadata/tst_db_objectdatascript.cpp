@@ -532,6 +532,22 @@ private slots:
         QFile third(dir.filePath(QStringLiteral("third.bin")));
         QVERIFY(third.open(QIODevice::ReadOnly));
         QCOMPARE(third.readAll(), QByteArray("second"));
+
+        // Inside the caller's transaction (a subscription's script during a
+        // save) the replacement goes with it: rolled back by the caller,
+        // the record still names the second file, which is still there.
+        // Before, its own commit ended the caller's transaction half way,
+        // and a refused replacement's rollback undid the caller's work.
+        const QString secondOid = one("SELECT file_oid FROM s_content.dict_uploads WHERE id = " + recordText);
+        m_engine->globalObject().setProperty(QStringLiteral("oid"), secondOid.toDouble());
+        QVERIFY(dbUtils->startTransaction(DBUtils::defaultConnectionName));
+        QVERIFY(!run(QStringLiteral("objectDataHelper.replaceFileInUploads(record, oid, dir + '/missing.bin')")).toBool());
+        QVERIFY(dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+        QVERIFY(run(QStringLiteral("objectDataHelper.replaceFileInUploads(record, oid, dir + '/source.bin')")).toBool());
+        QVERIFY(dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+        QVERIFY(dbUtils->rollbackTransaction(DBUtils::defaultConnectionName));
+        QCOMPARE(one("SELECT file_oid FROM s_content.dict_uploads WHERE id = " + recordText), secondOid);
+        QCOMPARE(one("SELECT count(*) FROM pg_largeobject_metadata WHERE oid = " + secondOid), QStringLiteral("1"));
     }
 
     // Whether linking a position to a target would close a cycle of
