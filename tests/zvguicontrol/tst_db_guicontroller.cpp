@@ -43,6 +43,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -162,6 +164,7 @@ private slots:
     void consoleWithCancelledDialogs();
     void aboutWindowCaptions();
     void exitQuestion();
+    void listsInTheUsersDirectoryAreOwnerOnly();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvguictl")};
@@ -1354,6 +1357,33 @@ void TestGuiControllerDb::aboutWindowCaptions()
 
 // The project name on the command line, and the user's own data directory
 // in a directory of the test's own.
+// The lists in the user's own directory are the program's files for
+// itself: readable by their owner only (0600) whatever the umask, as a list
+// that holds a password; a list the user saves elsewhere gets the usual
+// mode (the user's directory lies in the test's own data home).
+void TestGuiControllerDb::listsInTheUsersDirectoryAreOwnerOnly()
+{
+    const QString own = systemUtils->getUserAppLocalDataDirPath(true);
+    QVERIFY(!own.isEmpty());
+    QTemporaryDir elsewhere;
+    DbSettings entry;
+    entry.dbName = QStringLiteral("Основная");
+    entry.hostName = QStringLiteral("db1.local");
+    const QString mine = own + QStringLiteral("/zvdbs.user.xml");
+    const QString chosen = elsewhere.filePath(QStringLiteral("zvdbs.xml"));
+    const mode_t before = ::umask(022);
+    const bool mineWritten = controller->createNewDbsFile({entry}, mine, entry.dbName);
+    const bool chosenWritten = controller->createNewDbsFile({entry}, chosen, entry.dbName);
+    ::umask(before);
+    QVERIFY(mineWritten && chosenWritten);
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(mine).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QVERIFY(::stat(QFile::encodeName(chosen).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0644));
+    QFile::remove(mine);
+}
+
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
@@ -1366,7 +1396,7 @@ int main(int argc, char **argv)
     int count = int(args.size());
     QApplication app(count, args.data());
     TestGuiControllerDb test;
-    QTEST_SET_MAIN_SOURCE_PATH
+QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
