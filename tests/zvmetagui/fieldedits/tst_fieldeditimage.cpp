@@ -13,10 +13,12 @@
 
 #include "changeschecker.h"
 #include "filedialoganswer.h"
+#include "fulldisk.h"
 #include "pngfixture.h"
 #include "projectsettings.h"
 #include "testdatabase.h"
 #include "stylehelper.h"
+#include "systemutils.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -29,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QtTest>
 
 // A form root that answers the field editors it is given, as a form
@@ -187,6 +190,64 @@ private slots:
         QVERIFY(edit->isEmpty());
         QCOMPARE(edit->getValue().toString(), QString());
         delete other;
+        delete edit;
+    }
+
+    // "Экспорт" onto a disk that refuses the picture: an error box with the
+    // system's reason, and the file it was to replace stays as it was,
+    // nothing left beside it (saved in place, the old file was emptied and
+    // a cut picture left without a word).
+    void anExportTheDiskRefusesKeepsTheOldFile()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        // Noise: its PNG is larger than what the disk gives back.
+        QImage noise(120, 120, QImage::Format_ARGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                noise.setPixel(x, y, seed | 0xFF000000u);
+            }
+        const QString source = m_dir.filePath(QStringLiteral("noise.png"));
+        QVERIFY(noise.save(source, "PNG"));
+        FieldImageEdit *edit = make();
+        show(edit, QString());
+        chooseFile(source);
+        edit->button(QStringLiteral("loadImageButton"))->click();
+        QVERIFY(!edit->isEmpty());
+
+        const QString target = disk.filePath(QStringLiteral("фото.png"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QCOMPARE(old.write("older"), qint64(5));
+        }
+        QVERIFY(disk.fill());
+        QStringList errors;
+        QObject receiver;
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, &receiver,
+                [&errors](QString text, QString informative, QString detail) {
+                    errors << text + '|' + informative + '|' + detail;
+                },
+                Qt::DirectConnection);
+        // The user confirms the replacement.
+        zvtest::whenModal([target](QWidget *w) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+                dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                zvtest::answerFileDialog(dialog, target);
+            } else {
+                w->close();
+            }
+        });
+        edit->button(QStringLiteral("saveImageButton"))->click();
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("older"));
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("фото.png")});
+        QVERIFY2(errors.size() == 1 && errors.first().contains(QStringLiteral("No space left on device")),
+                 qPrintable(errors.join('\n')));
         delete edit;
     }
 
@@ -499,6 +560,48 @@ private slots:
         QVERIFY(edited.save(path, "PNG"));
         QTRY_COMPARE(decode(edit->getValue()), edited);
         QFile::remove(path);
+        delete edit;
+    }
+
+    // The picture handed to the image program on a full temporary
+    // directory: an error box with the system's reason, no program opened
+    // on a cut file and nothing to load back (the load of the cut file
+    // cleared the field's picture).
+    void imageProgramOnAFullTemporaryDirectory()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString dir = globalProjectSettings.getTemporaryDir();
+        const bool useDefault = globalProjectSettings.getUseDefaultTemporaryDir();
+        const QString sub = globalProjectSettings.getTemporarySubDir();
+        const auto restored = qScopeGuard([&] {
+            globalProjectSettings.setTemporaryDir(dir, useDefault);
+            globalProjectSettings.setTemporarySubDir(sub);
+        });
+        globalProjectSettings.setTemporaryDir(disk.path(), false);
+        globalProjectSettings.setTemporarySubDir(QString());
+        QVERIFY(systemUtils->getTmpDir(true).startsWith(disk.path()));
+        QVERIFY(disk.fill());
+        FieldImagePlusEdit *edit = make<FieldImagePlusEdit>(QStringLiteral("imageplus"));
+        QVERIFY(edit);
+        show(edit, QString());
+        edit->setPixmap(QPixmap::fromImage(sample(120, 120)), false, false);
+        const QVariant value = edit->getValue();
+        QStringList errors;
+        QObject receiver;
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, &receiver,
+                [&errors](QString text, QString informative, QString detail) {
+                    errors << text + '|' + informative + '|' + detail;
+                },
+                Qt::DirectConnection);
+        m_opened.clear();
+        edit->button(QStringLiteral("editImageButton"))->click();
+        QVERIFY2(errors.size() == 1 && errors.first().contains(QStringLiteral("No space left on device")),
+                 qPrintable(errors.join('\n')));
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(!edit->button(QStringLiteral("editLoadImageButton"))->isEnabled());
+        QCOMPARE(edit->getValue(), value);
         delete edit;
     }
 };

@@ -313,6 +313,76 @@ private slots:
         QCOMPARE(view->getWebViewCurrentLink(), link);
     }
 
+    // A chart saved onto a disk that refuses it (an SVG text, a PNG image):
+    // an error box with the system's reason, and the file it was to replace
+    // stays as it was, nothing left beside it. The SVG's failure used to
+    // pass without a word, the PNG was saved in place over the old file.
+    void chartsTheDiskRefusesKeepTheOldFile_data()
+    {
+        QTest::addColumn<bool>("svg");
+        QTest::newRow("svg") << true;
+        QTest::newRow("png") << false;
+    }
+
+    void chartsTheDiskRefusesKeepTheOldFile()
+    {
+        QFETCH(bool, svg);
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        QImage noise(120, 120, QImage::Format_ARGB32);
+        quint32 seed = 11;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                noise.setPixel(x, y, seed | 0xFF000000u);
+            }
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(noise.save(&buffer, "PNG"));
+        const QString target = disk.filePath(svg ? QStringLiteral("chart.svg") : QStringLiteral("chart.png"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QCOMPARE(old.write("older"), qint64(5));
+        }
+        QVERIFY(disk.fill());
+        auto view = makeView(false);
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        auto *poll = new QTimer();
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, target] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            // The user confirms the replacement.
+            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(target);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        poll->start(100);
+        QStringList errors;
+        QObject receiver;
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, &receiver,
+                [&errors](QString text, QString informative, QString detail) {
+                    errors << text + '|' + informative + '|' + detail;
+                },
+                Qt::DirectConnection);
+        if (svg)
+            view->saveSVG(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><text>Ж</text></svg>"));
+        else
+            view->saveImage(QString::fromLatin1(png.toBase64()));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("older"));
+        QCOMPARE(disk.entries(), QStringList{QFileInfo(target).fileName()});
+        QVERIFY2(errors.size() == 1 && errors.first().contains(QStringLiteral("No space left on device")),
+                 qPrintable(errors.join('\n')));
+    }
+
     // A chart image sent by a page as a data URL and as bare base64 saves the
     // same picture; an SVG text is written as it is.
     void chartImagesSaveToTheChosenFile()
