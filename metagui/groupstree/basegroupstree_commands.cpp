@@ -510,8 +510,13 @@ void BaseGroupsTree::addRow(bool groupMark, DBSerial copyObjectId, bool editRowA
     emit refreshNewItem(&row);
     loadingParent = treeWidget->currentItem();
     QTreeWidgetItem *item = showItem(row, QList<DBSerial>());
-    if (item && item->parent())
+    if (item && item->parent()) {
+        // A handler of the choice may read the tree again, freeing the new
+        // row: it is found again by its temporary id (gone, nothing more).
+        const DBSerial added = itemId(item);
         emit groupSelected(itemId(item->parent()));
+        item = findGroupItem(added);
+    }
     loadingParent = nullptr;
     if (!item)
         return;
@@ -673,7 +678,11 @@ bool BaseGroupsTree::saveDataFromRow(QTreeWidgetItem *item, DBSerial &objectId)
         return false;
     objectId = objectItem->newId;
     if (objectItem->state != Added) {
-        for (int c = 0; c < treeWidget->columnCount(); ++c) {
+        // A handler of the save may read the tree again (a form script
+        // refreshing it frees every item): the row is found again by its
+        // id, and a row that is gone is left alone.
+        item = findGroupItem(objectItem->id);
+        for (int c = 0; item && c < treeWidget->columnCount(); ++c) {
             if (item->data(c, IdRole).toULongLong() != objectId)
                 item->setData(c, IdRole, QVariant::fromValue<DBSerial>(objectId));
         }

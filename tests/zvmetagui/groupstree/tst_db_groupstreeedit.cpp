@@ -137,6 +137,112 @@ private slots:
         objectGuiHelper->deleteObject(root);
     }
 
+    void saveHandlerThatReloadsTheTree_data()
+    {
+        QTest::addColumn<bool>("added");
+        QTest::newRow("a group edited in place") << false;
+        QTest::newRow("a group added in place") << true;
+    }
+
+    // A handler of the row's save may read the tree again (a form script's
+    // "after the save" refreshing it frees every item): the row is stored,
+    // nothing of the freed item is read or written afterwards (run under
+    // valgrind for the freed accesses), and the saved record is current.
+    void saveHandlerThatReloadsTheTree()
+    {
+        QFETCH(bool, added);
+        const QString name = added ? QString::fromUtf8("Перечитанная новая группа")
+                                   : QString::fromUtf8("Перечитанная группа");
+        QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY2(sql.exec(QString::fromUtf8("INSERT INTO s_content.dict_catalogue (name, is_group, parent_id, "
+                                            "serial_number) VALUES ('Группа до перечитывания', true, 2, 9) "
+                                            "RETURNING id")) &&
+                     sql.next(),
+                 qPrintable(sql.lastError().text()));
+        const DBSerial group = sql.value(0).toULongLong();
+        const auto cleanup = qScopeGuard([&] {
+            QSqlQuery drop(QSqlDatabase::database(QLatin1String(secondConnection)));
+            drop.exec(QString::fromUtf8("DELETE FROM s_content.dict_catalogue WHERE id = %1 OR name = '%2'")
+                          .arg(group)
+                          .arg(name));
+        });
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree);
+        QVERIFY(root && tree);
+        root->getWidget()->resize(400, 400);
+        root->getWidget()->show();
+        tree->scrollToItem(group, -1);
+        tree->tree()->setCurrentItem(FieldsHelper::findItem(group, tree->tree()));
+        QCOMPARE(tree->getCurrentRowId(), group);
+        if (added)
+            tree->onAddGroup();
+        else
+            tree->onEdit();
+        QVERIFY(!tree->getFieldEdits().isEmpty());
+        auto *edit = qobject_cast<FieldEdit *>(tree->getFieldEdits().first());
+        QVERIFY(edit);
+        edit->setValue(name);
+        int reloads = 0;
+        // After the data source's own receiver, which stores the row.
+        const QMetaObject::Connection reload = connect(tree, &BaseGroupsTree::saveObjectItem, tree, [&] {
+            ++reloads;
+            tree->refreshTree();
+        });
+        QVERIFY(tree->commitAllRows(true, true, true));
+        disconnect(reload);
+        QCOMPARE(reloads, 1);
+        const QVariantList saved =
+            rowBySql(QString::fromUtf8("SELECT id, parent_id FROM s_content.dict_catalogue WHERE name = '%1'").arg(name));
+        QCOMPARE(saved.size(), 2);
+        QCOMPARE(saved.at(0).toULongLong() == group, !added);
+        if (!added)
+            QCOMPARE(saved.at(1).toULongLong(), 2ULL);
+        QVERIFY(tree->tree()->topLevelItemCount() > 0);
+        root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
+    }
+
+    // A handler of "the new row's group is chosen" may read the tree again
+    // too: the new row it freed is neither marked nor edited afterwards
+    // (valgrind), and a new row added after that is edited and saved.
+    void addHandlerThatReloadsTheTree()
+    {
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree);
+        QVERIFY(root && tree);
+        root->getWidget()->resize(400, 400);
+        root->getWidget()->show();
+        tree->scrollToItem(6, -1);
+        QCOMPARE(tree->getCurrentItemGroupId(), DBSerial(3));
+        int reloads = 0;
+        const QMetaObject::Connection reload =
+            connect(tree, qOverload<DBSerial>(&BaseGroupsTree::groupSelected), tree, [&] {
+                if (!reloads++)
+                    tree->refreshTree();
+            });
+        tree->onAddGroup();
+        QVERIFY(reloads >= 1);
+        QVERIFY(tree->tree()->topLevelItemCount() > 0);
+        tree->scrollToItem(6, -1);
+        tree->onAddGroup();
+        disconnect(reload);
+        QVERIFY(tree->getCurrentRowId() > BaseGroupsTree::firstTemporaryId);
+        QVERIFY(!tree->getFieldEdits().isEmpty());
+        auto *edit = qobject_cast<FieldEdit *>(tree->getFieldEdits().first());
+        QVERIFY(edit);
+        const QString name = QString::fromUtf8("Группа после перечитывания");
+        edit->setValue(name);
+        QVERIFY(tree->commitAllRows(true, true, true));
+        QCOMPARE(rowBySql(QString::fromUtf8("SELECT count(*) FROM s_content.dict_catalogue WHERE name = '%1'").arg(name))
+                     .value(0)
+                     .toInt(),
+                 1);
+        QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
+            .exec(QString::fromUtf8("DELETE FROM s_content.dict_catalogue WHERE name = '%1'").arg(name));
+        root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
+    }
+
     // Copy in place: a new row holding the copied group's values;
     // committed, PostgreSQL has the copy beside the group, under its parent.
     void copyInPlaceSavesTheCopyBesideTheGroup()
