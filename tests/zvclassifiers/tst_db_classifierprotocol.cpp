@@ -288,6 +288,47 @@ private slots:
         QVERIFY2(name.endsWith(QChar(0x2026)), qPrintable(name));
     }
 
+    // A list that makes the name exactly as long as its column (150
+    // characters, each two bytes in UTF-8) is kept whole, with no mark of
+    // a cut.
+    void aNameOfTheColumnsLengthIsKeptWhole()
+    {
+        QString error;
+        QStringList rows;
+        QVariantList ids{6901};
+        for (int i = 0; i < 4; ++i) {
+            rows << QStringLiteral("(%1, 'Копия %1', '%2', 'ПозицииКлассификаторов', false)")
+                        .arg(6920 + i)
+                        .arg(u("ЕдиницыИзмерения"));
+            ids << 6920 + i;
+        }
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, "
+                                            "arbitrary) VALUES ")
+                                 + rows.join(QStringLiteral(", ")),
+                             &error),
+                 qPrintable(error));
+        const auto cleanup = qScopeGuard([this] {
+            sql(QStringLiteral("DELETE FROM s_content.dict_classifiers WHERE id BETWEEN 6920 AND 6923"));
+        });
+        const QStringList before = protocols();
+        Messages messages;
+        run(ids);
+        QVERIFY2(messages.texts(3).isEmpty(), qPrintable(messages.all()));
+        QStringList added = protocols();
+        for (const QString &id : before)
+            added.removeAll(id);
+        QCOMPARE(added.size(), 1);
+        const QString name =
+            one(QStringLiteral("SELECT name FROM s_content.dict_exchange_protocols WHERE id = %1").arg(added.first()));
+        QStringList aliases;
+        for (int i = 0; i < 5; ++i)
+            aliases << u("ЕдиницыИзмерения");
+        const QString whole =
+            u("Автоматически сгенерированный протокол обмена классификаторов ") + aliases.join(QStringLiteral(", "));
+        QCOMPARE(whole.size(), 150);
+        QCOMPARE(name, whole);
+    }
+
     // A field rule that the database refuses after the protocol, its
     // parameters and the entity rules were written takes them all back.
     void aFailureInTheMiddleTakesEverythingBack()

@@ -301,6 +301,32 @@ private slots:
         QCOMPARE(QString::fromUtf8(file.readAll()), u("прежний"));
     }
 
+    // A text with CR LF, a lone CR, a tab and a line feed is held by XML:
+    // the export writes it so that a reader gives it back as stored (a CR
+    // written raw is read as a line feed).
+    void aTextWithCrLfReadsBackAsStored()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("crlf.xml"));
+        const QString name = u("Гвоздь\r\nстальной\rоцинкованный\t\n");
+        QString error;
+        QVERIFY2(m_db.runSql(u("INSERT INTO s_content.dict_goods (id, name) VALUES (6998, $n$%1$n$)").arg(name), &error),
+                 qPrintable(error));
+        const auto removed = qScopeGuard([this]() { m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 6998")); });
+        Messages messages;
+        run(6901, {value(QStringLiteral("generateOperationType"), QStringLiteral("exportToXml")),
+                   value(QStringLiteral("exportFileName"), path)});
+        QCOMPARE(messages.texts(1), QStringList{u("XML успешно сформировано.")});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDomDocument document;
+        QVERIFY(document.setContent(&file));
+        const QDomNodeList names = document.elementsByTagName(u("Наименование"));
+        QStringList texts;
+        for (int i = 0; i < names.size(); ++i)
+            texts << names.at(i).toElement().text();
+        QVERIFY2(texts.contains(name), qPrintable(texts.join(QLatin1Char('|'))));
+    }
+
     // A field whose alias is no XML name (a classifier's "1Сорт", from the
     // field "1 сорт") refuses the export naming it: its element made a
     // document no reader parsed, told "XML успешно сформировано.".

@@ -237,6 +237,8 @@ private slots:
     void theRowsHeldAreBoundedByTheirCharacters();
     void aRecordAnotherSessionAddsMidImportIsUpdated_data();
     void aRecordAnotherSessionAddsMidImportIsUpdated();
+    void aRecordAnotherSessionDeletesMidImportIsNotLost_data();
+    void aRecordAnotherSessionDeletesMidImportIsNotLost();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvcsvexchange")};
@@ -1655,15 +1657,18 @@ void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated_data()
 {
     QTest::addColumn<qint64>("wholeUpTo");
     QTest::addColumn<bool>("transaction");
-    QTest::newRow("the dictionary read whole") << qint64(200000) << true;
-    QTest::newRow("the batch's candidates read") << qint64(-1) << true;
-    QTest::newRow("row by row, no transaction") << qint64(200000) << false;
+    QTest::addColumn<bool>("eachRow");
+    QTest::newRow("the dictionary read whole") << qint64(200000) << true << false;
+    QTest::newRow("the batch's candidates read") << qint64(-1) << true << false;
+    QTest::newRow("row by row, no transaction") << qint64(200000) << false << false;
+    QTest::newRow("a search per row") << qint64(200000) << true << true;
 }
 
 void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated()
 {
     QFETCH(qint64, wholeUpTo);
     QFETCH(bool, transaction);
+    QFETCH(bool, eachRow);
     const int rows = 600;
     QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")));
     const auto cleanup = qScopeGuard([this] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")); });
@@ -1694,12 +1699,13 @@ void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated()
     importer.setTextSeparator("\"");
     importer.setSearchBatch(100, wholeUpTo);
     importer.setMakeInTransaction(transaction);
+    importer.setSearchEachRow(eachRow);
     importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
     disconnect(other);
     QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
     QVERIFY(committed);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(importer.searchedByIndex());
+    QCOMPARE(importer.searchedByIndex(), !eachRow);
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) || '|' || min(price) FROM s_content.dict_goods WHERE name = "
                                      "'Гонка 450'")),
              QStringList{QStringLiteral("1|450.50")});
@@ -1707,6 +1713,65 @@ void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated()
              QStringList{QString::number(rows)});
     QCOMPARE(importer.getCountInsertesItems(), rows - 1);
     QCOMPARE(importer.getCountUpdatedItems(), 1);
+}
+
+// The other way round: the record a row names is there when the index
+// reads it, and another session deletes it (committed at row 420 of 600,
+// the row is 450). The row's values are not lost under a count of
+// records updated: the row's record is stored with them, or the import
+// tells that it could not write them.
+void TestCsvExchange::aRecordAnotherSessionDeletesMidImportIsNotLost_data()
+{
+    aRecordAnotherSessionAddsMidImportIsUpdated_data();
+}
+
+void TestCsvExchange::aRecordAnotherSessionDeletesMidImportIsNotLost()
+{
+    QFETCH(qint64, wholeUpTo);
+    QFETCH(bool, transaction);
+    QFETCH(bool, eachRow);
+    const int rows = 600;
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")));
+    const auto cleanup = qScopeGuard([this] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")); });
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) VALUES ('Гонка 450', 0, false)")));
+    const QString path = dir.filePath(QStringLiteral("race-delete.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray text = "Наименование;Цена\r\n";
+    for (int i = 0; i < rows; ++i)
+        text += QStringLiteral("Гонка %1;%1.5\r\n").arg(i).toUtf8();
+    file.write(text);
+    file.close();
+    bool committed = false;
+    QString error;
+    const QMetaObject::Connection other = connect(
+        systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+        [&](qlonglong current, bool *, bool) {
+            if (current != 420 || committed)
+                return;
+            committed = true;
+            db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name = 'Гонка 450'"), &error);
+        },
+        Qt::DirectConnection);
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.setTextSeparator("\"");
+    importer.setSearchBatch(100, wholeUpTo);
+    importer.setMakeInTransaction(transaction);
+    importer.setSearchEachRow(eachRow);
+    importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+    disconnect(other);
+    QVERIFY(committed);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QStringList stored = db.query(QStringLiteral("SELECT count(*) || '|' || coalesce(min(price)::text, '-') FROM "
+                                                       "s_content.dict_goods WHERE name = 'Гонка 450'"));
+    // With the index the row's update finds no record and the import
+    // stops, told; a search per row inserts it.
+    if (importer.getError()) {
+        QVERIFY(importer.getLastErrorText().contains(QStringLiteral("Номенклатура")));
+        return;
+    }
+    QCOMPARE(stored, QStringList{QStringLiteral("1|450.50")});
 }
 
 QTEST_MAIN(TestCsvExchange)

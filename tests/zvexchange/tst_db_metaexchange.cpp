@@ -41,6 +41,8 @@ private slots:
     void danglingReferenceRollsBack();
     void fullImportWithDeletion();
     void aValueClearedInTheSourceTravelsAsNull();
+    void anEmptyTextAndANullTravelApart_data();
+    void anEmptyTextAndANullTravelApart();
     void everyControlCharacterTravelsInTheModuleFile();
 
 private:
@@ -509,6 +511,50 @@ void TestMetaExchangeDb::aValueClearedInTheSourceTravelsAsNull()
     QVERIFY(removed >= 2);
     QVERIFY2(importIntoB(document.toString(1), errors), qPrintable(errors));
     QCOMPARE(b.query(inB), QStringList{QStringLiteral("Полное имя в B|NULL")});
+}
+
+// An empty text and a NULL are two values: each reaches B as it is in A,
+// over a text and over a NULL in B.
+void TestMetaExchangeDb::anEmptyTextAndANullTravelApart_data()
+{
+    QTest::addColumn<QString>("inA");
+    QTest::addColumn<QString>("inB");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("an empty text over a text") << "''" << "'Полное имя в B'" << "''";
+    QTest::newRow("a NULL over a text") << "NULL" << "'Полное имя в B'" << "NULL";
+    QTest::newRow("an empty text over a NULL") << "''" << "NULL" << "''";
+    QTest::newRow("a NULL over an empty text") << "NULL" << "''" << "NULL";
+    QTest::newRow("a text over a NULL") << "'Ячейки'" << "NULL" << "'Ячейки'";
+}
+
+void TestMetaExchangeDb::anEmptyTextAndANullTravelApart()
+{
+    QFETCH(QString, inA);
+    QFETCH(QString, inB);
+    QFETCH(QString, expected);
+    const QMap<QString, QStringList> module{{QStringLiteral("t_table"), {QStringLiteral("5001")}}};
+    QString errors;
+    QVERIFY2(importIntoB(exportFromA(module), errors), qPrintable(errors));
+    const QString cells = uuidOf(a, QStringLiteral("t_table"), 5001);
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral("UPDATE s_meta.t_table SET name_full = %1 WHERE id = 5001").arg(inA), &error),
+             qPrintable(error));
+    const auto restore = qScopeGuard([this] {
+        QString e;
+        a.runSql(QStringLiteral("UPDATE s_meta.t_table SET name_full = 'Ячейки склада' WHERE id = 5001"), &e);
+        QString errors;
+        importIntoB(exportFromA({{QStringLiteral("t_table"), {QStringLiteral("5001")}}}), errors);
+    });
+    QVERIFY2(b.runSql(QStringLiteral("UPDATE s_meta.t_table SET name_full = %1 WHERE uuid = '%2'").arg(inB, cells),
+                      &error),
+             qPrintable(error));
+    const QString xml = exportFromA(module);
+    QVERIFY(!xml.isEmpty());
+    QVERIFY2(importIntoB(xml, errors), qPrintable(errors));
+    const QString shown = QStringLiteral("SELECT coalesce(quote_literal(name_full), 'NULL') FROM s_meta.t_table WHERE "
+                                         "uuid = '%1'")
+                              .arg(cells);
+    QCOMPARE(b.query(shown), QStringList{expected});
 }
 
 // Every control character a text can hold in the database (all of C0 but
