@@ -187,7 +187,10 @@ QString GuiHelper::getLinkText(const QString &linkJson)
 
 QString GuiHelper::getLinkHref(const QString &linkJson)
 {
-    return QStringLiteral("<a href=\"%1\">%2</a>").arg(getLinkAddr(linkJson), getLinkText(linkJson));
+    // Escaped: a stored text with "<" or "&" is shown as it is (it lost its
+    // end), and a label draws no markup a stored value brings.
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(getLinkAddr(linkJson).toHtmlEscaped(), getLinkText(linkJson).toHtmlEscaped());
 }
 
 QString GuiHelper::getLinkHref(const QString &addr, const QString &text)

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTextDocument>
 #include <QtTest>
 
 // Texts, links, images and slider conversions of the GUI helper.
@@ -104,6 +105,19 @@ void TestGuiHelperContent::links()
     QCOMPARE(helper->getLinkHref(QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("<a href=\"a\">b</a>"));
     QCOMPARE(helper->getLinkAddr(QStringLiteral("not json")), QString());
     QCOMPARE(helper->getLinkText(QStringLiteral("{\"addr\":\"a\"}")), QString());
+    // A text and an address are shown as they are stored: "<", "&" and a
+    // quote are escaped, so that a text "Цена < 100 & скидка" keeps its end
+    // and a label draws no markup a stored value brings (an image, a second
+    // link); the label's text reads back as the stored text.
+    const QString text = QStringLiteral("Цена < 100 & скидка <img src=\"x.png\">");
+    const QString addr = QStringLiteral("https://example.org/?a=1&b=\"2\"");
+    const QString href = helper->getLinkHref(addr, text);
+    QCOMPARE(href, QStringLiteral("<a href=\"https://example.org/?a=1&amp;b=&quot;2&quot;\">"
+                                  "Цена &lt; 100 &amp; скидка &lt;img src=&quot;x.png&quot;&gt;</a>"));
+    QTextDocument document;
+    document.setHtml(href);
+    QCOMPARE(document.toPlainText(), text);
+    QCOMPARE(helper->getLinkHref(helper->getLinkJson(addr, text)), href);
 }
 
 void TestGuiHelperContent::linkFieldFrame()
