@@ -465,7 +465,11 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
             const QString salt = appMode ? result.getRecordValue(QStringLiteral("Соль"), row).toString() : QString();
             const QString stored = appMode ? result.getRecordValue(QStringLiteral("Пароль"), row).toString() : QString();
             const bool passwordRight = appMode && checkPassword(salt, working.password, stored);
-            if (hasFrom || hasTill) {
+            // A closed window is told only for the right password: a wrong
+            // one is answered as for a missing login, so that the blocked
+            // accounts' logins are not told apart from logins that do not
+            // exist.
+            if ((hasFrom || hasTill) && (!appMode || passwordRight)) {
                 const QDateTime server = dbUtils ? serverNow() : QDateTime();
                 if (hasTill) {
                     const QDateTime till = result.getRecordValue(QStringLiteral("АктивенПо"), row).toDateTime();

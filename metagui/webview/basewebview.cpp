@@ -6,7 +6,6 @@
 
 #include "boundedimage.h"
 #include "filewriter.h"
-#include "filewriter.h"
 #include "log.h"
 #include "negotiate.h"
 #include "objectproperty.h"
@@ -716,7 +715,6 @@ void BaseWebView::saveImage(QString imageData)
     }
     saveChartFile(fileName, bytes);
 }
-
 
 void BaseWebView::findText(QString searchText)
 {

@@ -648,22 +648,33 @@ void TestAppController::serverClockReadOnceForACheck()
     QCOMPARE(zvdb::statementsSent(), later + 1);
 }
 
+// A closed validity window is told only to the one who typed the right
+// password: a wrong one gets the answer of a missing login and counts as a
+// failure, so that a guesser cannot tell the logins of blocked accounts
+// from logins that do not exist. Before, the closed window was told for any
+// password.
 void TestAppController::validityWindow_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("till");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
-    QTest::newRow("expired") << "NULL" << "now() - interval '1 day'"
+    const QString wrong = QStringLiteral("not the password");
+    QTest::newRow("expired") << "NULL" << "now() - interval '1 day'" << demoPassword
                              << "Доступ к системе заблокирован. Обратитесь к администратору";
-    QTest::newRow("not yet active") << "'2099-01-02 03:04:05'" << "NULL"
+    QTest::newRow("not yet active") << "'2099-01-02 03:04:05'" << "NULL" << demoPassword
                                     << "Доступ к системе заблокирован. Разблокируется в 02.01.2099 03:04:05";
-    QTest::newRow("inside the window") << "now() - interval '1 day'" << "now() + interval '1 day'" << "";
+    QTest::newRow("inside the window") << "now() - interval '1 day'" << "now() + interval '1 day'" << demoPassword
+                                       << "";
+    QTest::newRow("expired, wrong password") << "NULL" << "now() - interval '1 day'" << wrong << wrongLogin;
+    QTest::newRow("not yet active, wrong password") << "'2099-01-02 03:04:05'" << "NULL" << wrong << wrongLogin;
 }
 
 void TestAppController::validityWindow()
 {
     QFETCH(QString, from);
     QFETCH(QString, till);
+    QFETCH(QString, typed);
     QFETCH(QString, text);
     QString sessionError;
     QVERIFY2(ensureSession(&sessionError), qPrintable(sessionError));
@@ -672,14 +683,16 @@ void TestAppController::validityWindow()
                           .arg(from, till)));
     UserInfo user;
     user.appName = QStringLiteral("admin");
-    user.password = demoPassword;
+    user.password = typed;
     const UserInfo result = usersHelper->checkUser(user, QStringLiteral("app"), QString(), QString(), true);
     QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET active_from = NULL, active_till = NULL")));
     QCOMPARE(result.id, text.isEmpty() ? quint64(1) : quint64(0));
     QCOMPARE(usersHelper->getLastErrorMap().value(QStringLiteral("text")).toString(), text);
-    // A closed window is no failed attempt.
-    QCOMPARE(failedLoginRows(), 0);
-    QCOMPARE(dbUtils->getLastConnectionErrors(QString()), 0);
+    // A closed window is no failed attempt; a wrong password is one.
+    const int failures = text == wrongLogin ? 1 : 0;
+    QCOMPARE(failedLoginRows(), failures);
+    QCOMPARE(dbUtils->getLastConnectionErrors(QString()), failures);
+    clearUserLog();
 }
 
 void TestAppController::simultaneousLogin_data()

@@ -9,6 +9,7 @@
 #include "systemutils.h"
 #include "webview/basewebview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -75,6 +77,44 @@ public:
         });
     }
 };
+
+// The next save dialog (Qt's own, so that it can be answered) is answered
+// with the given file, and its question whether to replace a file that
+// exists with yes.
+void answerSaveDialogWith(const QString &path)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    auto *poll = new QTimer();
+    auto accepted = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, accepted] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+                poll->deleteLater();
+                poll->stop();
+            }
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (*accepted > 0) {
+            // Asked nothing within two seconds: the dialog is done.
+            if (!dialog && ++*accepted > 20) {
+                poll->deleteLater();
+                poll->stop();
+            }
+            return;
+        }
+        if (!dialog || !dialog->isVisible())
+            return;
+        *accepted = 1;
+        // The file name line of Qt's dialog takes the whole path.
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    poll->start(100);
+}
 
 std::unique_ptr<BaseWebView> makeView(bool addScriptHelper)
 {
@@ -398,24 +438,7 @@ private slots:
         QVERIFY(image.save(&buffer, "PNG"));
         const QString base64 = QString::fromLatin1(png.toBase64());
         auto view = makeView(false);
-        // The save dialog (Qt's own, so that it can be answered) is answered
-        // with the given file.
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        const auto answering = [](const QString &path) {
-            auto *poll = new QTimer();
-            QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
-                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-                if (!dialog || !dialog->isVisible())
-                    return;
-                poll->deleteLater();
-                poll->stop();
-                // The file name line of Qt's dialog takes the whole path.
-                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                    name->setText(path);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            });
-            poll->start(100);
-        };
+        const auto answering = answerSaveDialogWith;
         const QString fromUrl = dir.filePath(QStringLiteral("url.png"));
         answering(fromUrl);
         view->saveImage(QStringLiteral("data:image/png;base64,") + base64);
@@ -438,6 +461,81 @@ private slots:
                  QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><text>Ж</text></svg>"));
         // The directory chosen is the last used one.
         QCOMPARE(QDir(systemUtils->getLastDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
+    }
+
+    // A chart saved as PNG or SVG onto /dev/full and onto a filesystem with
+    // 4 KB or 8 KB left (part of it taken: what a writer in place leaves
+    // cut): an error box tells the system's reason and the file's name, no
+    // cut file is left under the name and the file it was to replace stays
+    // as it was. A disk with no room at all: chartsTheDiskRefusesKeepTheOldFile.
+    void chartSavingOntoAFullDiskIsTold_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("left"); // -1: /dev/full
+        for (const QString &kind : {QStringLiteral("png"), QStringLiteral("svg")}) {
+            QTest::newRow(qPrintable(kind + QStringLiteral(", /dev/full"))) << kind << qint64(-1);
+            QTest::newRow(qPrintable(kind + QStringLiteral(", 4 KB left"))) << kind << qint64(4096);
+            QTest::newRow(qPrintable(kind + QStringLiteral(", 8 KB left"))) << kind << qint64(8192);
+        }
+    }
+
+    void chartSavingOntoAFullDiskIsTold()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, left);
+        if (left < 0 && !QFileInfo(QStringLiteral("/dev/full")).exists())
+            QSKIP("/dev/full is not there");
+        // A picture of noise: its PNG is far larger than what the disk takes.
+        QImage image(160, 160, QImage::Format_RGB32);
+        quint32 seed = 12345;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                image.setPixel(x, y, seed >> 8);
+            }
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(image.save(&buffer, "PNG"));
+        QVERIFY(png.size() > 3 * 8192);
+        const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><text>%1</text></svg>")
+                                .arg(QString(40000, QChar(0x0416)));
+
+        std::unique_ptr<FullDisk> disk;
+        QString target = QStringLiteral("/dev/full");
+        const QByteArray older = "an older chart\n";
+        if (left >= 0) {
+            disk.reset(new FullDisk());
+            if (!disk->isValid())
+                QSKIP(qPrintable(disk->reason()));
+            target = disk->filePath(QStringLiteral("chart.") + kind);
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(older), qint64(older.size()));
+            file.close();
+            QVERIFY(disk->fill(left));
+        }
+
+        auto view = makeView(false);
+        QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+        answerSaveDialogWith(target);
+        if (kind == QLatin1String("png"))
+            view->saveImage(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+        else
+            view->saveSVG(svg);
+
+        QCOMPARE(shown.count(), 1);
+        const QString told = shown.first().at(0).toString() + QLatin1Char(' ') + shown.first().at(1).toString()
+                             + QLatin1Char(' ') + shown.first().at(2).toString();
+        QVERIFY2(told.contains(QStringLiteral("No space left on device")), qPrintable(told));
+        QVERIFY2(told.contains(target), qPrintable(told));
+        if (disk) {
+            QCOMPARE(disk->entries(), QStringList{QStringLiteral("chart.") + kind});
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), older);
+        }
     }
 
     // A page (through "QT") or a script asks the view to close its form: the
