@@ -1,6 +1,7 @@
 #include "csvmodel.h"
 
 #include "csvtext.h"
+#include "filewriter.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -701,13 +702,13 @@ CsvModelStreamWriter::CsvModelStreamWriter()
 
 CsvModelStreamWriter::CsvModelStreamWriter(const QString &fileName, const QString &separator,
                                            const QString &textSeparator, const QByteArray &lineBreak)
-    : file(fileName), separator(csv::tabAware(separator)), textSeparator(csv::tabAware(textSeparator)), codec(utf8()),
-      lineBreak(lineBreak)
+    : file(fileName), target(fileName), separator(csv::tabAware(separator)),
+      textSeparator(csv::tabAware(textSeparator)), codec(utf8()), lineBreak(lineBreak)
 {
 }
 
 CsvModelStreamWriter::CsvModelStreamWriter(const CsvModelStreamWriter &other)
-    : file(other.file.fileName()), headers(other.headers), values(other.values), separator(other.separator),
+    : file(other.target), target(other.target), headers(other.headers), values(other.values), separator(other.separator),
       textSeparator(other.textSeparator), codec(other.codec), lineBreak(other.lineBreak)
 {
 }
@@ -717,7 +718,8 @@ CsvModelStreamWriter &CsvModelStreamWriter::operator=(const CsvModelStreamWriter
     if (this == &other)
         return *this;
     close();
-    file.setFileName(other.file.fileName());
+    target = other.target;
+    file.setFileName(target);
     headers = other.headers;
     values = other.values;
     separator = other.separator;
@@ -740,11 +742,19 @@ bool CsvModelStreamWriter::open()
     if (separator.isEmpty() || (rest.trimmed().isEmpty() && !separator.contains(QLatin1Char('\t'))))
         return false;
     if (file.isOpen())
-        file.close();
+        close();
     refused.clear();
+    beside.reset(new FileBeside(target));
+    if (!beside->reserve()) {
+        refuse(beside->reason());
+        beside.reset();
+        return false;
+    }
+    file.setFileName(beside->path());
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return true;
     refuse(file.errorString());
+    beside.reset();
     return false;
 }
 
@@ -768,7 +778,7 @@ bool CsvModelStreamWriter::refuse(const QString &reason)
 {
     if (refused.isEmpty())
         refused = QStringLiteral("Не удалось записать файл «%1»: %2")
-                      .arg(file.fileName(), reason.isEmpty() || reason == QLatin1String("Unknown error")
+                      .arg(target, reason.isEmpty() || reason == QLatin1String("Unknown error")
                                                 ? QStringLiteral("ошибка записи")
                                                 : reason);
     return false;
@@ -791,6 +801,17 @@ bool CsvModelStreamWriter::close()
     file.close();
     if (whole && file.error() != QFileDevice::NoError)
         whole = refuse(file.errorString());
+    if (beside) {
+        // Put in place once whole; else dropped, and a file it was to
+        // replace stays as it was.
+        if (whole && !beside->finish(0))
+            whole = refuse(beside->reason());
+        if (!whole)
+            beside->discard();
+        beside.reset();
+        file.setFileName(target);
+        return whole;
+    }
     if (!whole) {
         // What the system took in part is no CSV file: nothing is left
         // under the name (a device such as /dev/full stays).

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class FileBeside;
+
 class QIODevice;
 class QTextCodec;
 
@@ -298,8 +300,9 @@ public:
     ~CsvModelStreamWriter();
 
     bool open();
-    // False when the system refused some of the file's bytes: the file is
-    // then removed (a device never), errorString() tells why.
+    // False when the system refused some of the file's bytes: nothing is
+    // then left under the name and a file it was to replace stays as it
+    // was (a device is written in place); errorString() tells why.
     bool close();
     bool isOpen() const { return file.isOpen(); }
     void setValue(const QString &column, const QString &value) { values.insert(column, value); }
@@ -322,6 +325,10 @@ private:
     bool refuse(const QString &reason);
 
     QFile file;
+    // The name given: the file is written beside it and put in place at the
+    // close once whole, so that a file it replaces stays until then.
+    QString target;
+    QSharedPointer<FileBeside> beside;
     QStringList headers;
     QHash<QString, QString> values;
     QString separator;

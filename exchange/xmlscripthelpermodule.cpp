@@ -8,6 +8,7 @@
 #include "outsidexml.h"
 #include "excelformatscriptobject.h"
 #include "scripthelper.h"
+#include "filewriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,8 @@
 #include <QScriptEngine>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <memory>
 
 namespace zvscriptobjects {
 
@@ -71,6 +74,25 @@ namespace {
 // false (Qt forgets it at the close).
 const char *const refusedProperty = "zvWriteRefused";
 
+// A file a script writes: made beside its name and put in place at the
+// close once whole, so that a file it replaces stays as it was until then
+// (and for good when the system refuses part of the new one).
+class ScriptFile : public QFile
+{
+public:
+    explicit ScriptFile(const QString &target) : QFile(target), target(target) {}
+    // The name the script gave (the file itself is beside it while written).
+    const QString target;
+    std::unique_ptr<FileBeside> beside;
+};
+
+QString targetOf(const QFile *file)
+{
+    if (const auto *own = dynamic_cast<const ScriptFile *>(file))
+        return own->target;
+    return file ? file->fileName() : QString();
+}
+
 QString refusedText(const QIODevice *device)
 {
     return device ? device->property(refusedProperty).toString() : QString();
@@ -84,7 +106,7 @@ void keepRefused(QIODevice *device, QString reason)
         reason = QStringLiteral("ошибка записи");
     const auto *file = qobject_cast<const QFile *>(device);
     device->setProperty(refusedProperty, QStringLiteral("Не удалось записать файл «%1»: %2")
-                                             .arg(file ? file->fileName() : QString(), reason));
+                                             .arg(targetOf(file), reason));
 }
 
 // The system's reason for a refused write: Qt tells none ("Unknown error")
@@ -131,6 +153,18 @@ bool closeFile(QIODevice *device)
         keepRefused(file, file->errorString());
         whole = false;
     }
+    if (auto *own = dynamic_cast<ScriptFile *>(file); own && own->beside) {
+        // Put in place once whole; else dropped, and a file it was to
+        // replace stays as it was.
+        if (whole && !own->beside->finish(0)) {
+            keepRefused(file, own->beside->reason());
+            whole = false;
+        }
+        if (!whole)
+            own->beside->discard();
+        own->beside.reset();
+        return whole;
+    }
     if (!whole) {
         const QString real = QFileInfo(file->fileName()).canonicalFilePath();
         if (!real.isEmpty() && QFileInfo(real).isFile())
@@ -153,10 +187,18 @@ QScriptValue fileConstructor(QScriptContext *context, QScriptEngine *engine)
     else
         return context->throwError(QStringLiteral("unknown open file mode: %1").arg(mode));
     const QString fileName = context->argument(0).toString();
-    FilePointer file(new QFile(fileName), [](QIODevice *device) {
+    auto *own = new ScriptFile(fileName);
+    FilePointer file(own, [](QIODevice *device) {
         closeFile(device);
         delete device;
     });
+    if (openMode & QIODevice::WriteOnly) {
+        own->beside.reset(new FileBeside(fileName));
+        if (!own->beside->reserve())
+            return context->throwError(
+                QStringLiteral("can not open file: %1 (%2)").arg(fileName, own->beside->reason()));
+        own->setFileName(own->beside->path());
+    }
     if (!file->open(openMode))
         return context->throwError(QStringLiteral("can not open file: %1").arg(fileName));
     return engine->newVariant(context->thisObject(), QVariant::fromValue(file));

@@ -93,6 +93,8 @@ private slots:
     void xmlWriterRefusesAnUndeclaredPrefix();
     void scriptWritersTellARefusedWrite_data();
     void scriptWritersTellARefusedWrite();
+    void scriptWritersKeepTheFileTheyReplace_data();
+    void scriptWritersKeepTheFileTheyReplace();
     void xmlReaderRefusesADeclaringDtd_data();
     void xmlReaderRefusesADeclaringDtd();
     void csvRoundTripParsedByPython();
@@ -528,6 +530,89 @@ void TestExchangeFileModules::scriptWritersTellARefusedWrite()
     QCOMPARE(result.at(4), told);
     if (disk)
         QCOMPARE(disk->entries(), QStringList());
+}
+
+// A script's XML or CSV file written over an older one: while it is being
+// written the older file stays as it was, and the new one takes its place,
+// with its mode, only once closed whole. A disk that refuses part of it (no
+// room, 4 KB left) leaves the older file and nothing beside it. Before, the
+// opening emptied the older file and the close removed what was left.
+void TestExchangeFileModules::scriptWritersKeepTheFileTheyReplace_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("left"); // -1: room enough
+    for (const char *kind : {"xml", "csv"}) {
+        const QString k = QString::fromLatin1(kind);
+        QTest::newRow(qPrintable(k + QStringLiteral(", room"))) << k << qint64(-1);
+        QTest::newRow(qPrintable(k + QStringLiteral(", no room"))) << k << qint64(0);
+        QTest::newRow(qPrintable(k + QStringLiteral(", 4 KB left"))) << k << qint64(4096);
+    }
+}
+
+void TestExchangeFileModules::scriptWritersKeepTheFileTheyReplace()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, left);
+    FullDisk disk(1024);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    const QString path = disk.filePath(QStringLiteral("выгрузка.") + kind);
+    const QByteArray older = "an older file\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(older), qint64(older.size()));
+    }
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    if (left >= 0)
+        QVERIFY(disk.fill(left));
+    Scripts s;
+    s.engine.globalObject().setProperty("path", path);
+    // What the file holds halfway, then the close's answer.
+    const QString script = kind == QLatin1String("xml") ? QStringLiteral(R"js(
+        xml.importObjects('XMLWRITER');
+        var f = new FileObject(path, 'WriteOnly');
+        var w = new XmlStreamWriter(f);
+        w.writeStartDocument();
+        w.writeStartElement('товары');
+        for (var i = 0; i < 200; ++i)
+            w.writeTextElement('товар', 'Гвозди строительные, ящик ' + i);
+        var halfway = readBack(path);
+        w.writeEndDocument();
+        halfway + '|' + f.close();
+    )js")
+                                                        : QStringLiteral(R"js(
+        csv.importObjects('CSVOBJECTS');
+        var w = new CsvWriter(path, ';', '"');
+        w.open();
+        w.writeHeaders(['Код', 'Наименование']);
+        for (var i = 0; i < 300; ++i)
+            w.writeValues([String(i), 'Гвозди строительные, ящик ' + i]);
+        var halfway = readBack(path);
+        halfway + '|' + w.close();
+    )js");
+    s.engine.globalObject().setProperty(
+        "readBack", s.engine.newFunction(+[](QScriptContext *context, QScriptEngine *) -> QScriptValue {
+            QFile file(context->argument(0).toString());
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
+        }));
+    const QStringList result = s.run(script).toString().split(QLatin1Char('|'));
+    QCOMPARE(result.size(), 2);
+    QCOMPARE(result.at(0), QString::fromUtf8(older));
+    QCOMPARE(disk.entries(), QStringList{QFileInfo(path).fileName()});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    if (left >= 0) {
+        QCOMPARE(result.at(1), QStringLiteral("false"));
+        QCOMPARE(now, older);
+    } else {
+        QCOMPARE(result.at(1), QStringLiteral("true"));
+        QVERIFY2(now.size() > 8192 && now.contains("ящик 199"), now.left(200).constData());
+        QCOMPARE(int(QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                       | QFile::ReadOther | QFile::WriteOther)),
+                 int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    }
 }
 
 // The script's reader is outside XML's reader too (a protocol's load script
