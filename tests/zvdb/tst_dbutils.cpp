@@ -1373,6 +1373,18 @@ void DBUtilsTest::constraintViolationTexts_data()
     // rule gave the user for refusing the statement.
     QTest::newRow("a refusal the database raises: its own words")
         << QString() << "SELECT f_refuse()" << QVariantMap() << "Store closed until Monday";
+    // A meta query refuses a complex field's value without a part when the
+    // statement runs, by a text the server cannot read as a boolean: the box
+    // names the field in words (the value, with its quote and line break,
+    // stays in the details); any other unreadable value keeps the table's
+    // text.
+    QTest::newRow("a complex field's value without a part: the field in words")
+        << QString()
+        << utf8("SELECT ('Поле «Контрагент» комплексного типа: значение без указания типа (::ТипЧасти): ' "
+                "|| E'2\"x\\n«»')::boolean")
+        << QVariantMap() << utf8("Поле «Контрагент» комплексного типа: значение без указания типа (::ТипЧасти)");
+    QTest::newRow("another value the server cannot read: the table's text")
+        << QString() << utf8("SELECT 'Поле «Контрагент»'::boolean") << QVariantMap() << "table:22P02";
 }
 
 void DBUtilsTest::constraintViolationTexts()

@@ -2,6 +2,7 @@
 
 #include "dbutils.h"
 #include "querybindvalue.h"
+#include "raisedmessage.h"
 #include "testdatabase.h"
 
 #include <QFile>
@@ -448,6 +449,7 @@ void TestMetaQueryDb::anUncastParameterOfAComplexFieldClearsOnlyAsNull_data()
     QTest::addColumn<QVariant>("k");
     QTest::addColumn<bool>("prepared");
     QTest::addColumn<QString>("owners"); // goods|owner_1|owner_2 per row after the run; empty: refused
+    QTest::addColumn<bool>("filtered");  // under a user's rights that filter the stock's changes
 
     const QString update = QStringLiteral("UPDATE Остатки SET Владелец = :k WHERE Товар = 2");
     const QString insert = QStringLiteral("INSERT INTO Остатки (Товар, Владелец) VALUES (1, :k)");
@@ -456,22 +458,36 @@ void TestMetaQueryDb::anUncastParameterOfAComplexFieldClearsOnlyAsNull_data()
     const QVariant two = QVariant::fromValue<quint64>(2);
     const QVariant text = QStringLiteral("2");
     const QVariant null(QVariant::ULongLong);
-    for (const bool prepared : {true, false}) {
-        const QByteArray form = prepared ? "prepared" : "values in text";
-        QTest::newRow(form + ", SET a number") << update << two << prepared << QString();
-        QTest::newRow(form + ", SET a text") << update << text << prepared << QString();
-        QTest::newRow(form + ", SET NULL") << update << null << prepared << QStringLiteral("2||;3||2");
-        // No value as a record's writer binds a cleared link: an empty
-        // text, the id 0.
-        QTest::newRow(form + ", SET an empty text") << update << QVariant(QStringLiteral("")) << prepared
-                                                      << QStringLiteral("2||;3||2");
-        QTest::newRow(form + ", SET the id 0") << update << QVariant::fromValue<quint64>(0) << prepared
-                                                 << QStringLiteral("2||;3||2");
-        QTest::newRow(form + ", VALUES a number") << insert << two << prepared << QString();
-        QTest::newRow(form + ", VALUES NULL") << insert << null << prepared << QStringLiteral("2|1|;3||2;1||");
-        QTest::newRow(form + ", DO UPDATE a number") << conflict << two << prepared << QString();
-        QTest::newRow(form + ", DO UPDATE NULL") << conflict << null << prepared << QStringLiteral("2||;3||2");
-    }
+    const QString from = QStringLiteral("UPDATE Остатки s SET Владелец = :k FROM Товары t "
+                                        "WHERE s.Товар = t.Код AND t.Наименование = 'Hammer'");
+    const QString rows = QStringLiteral("INSERT INTO Остатки (Товар, Владелец) VALUES (1, NULL), (4, :k)");
+    const QString cleared = QStringLiteral("2||;3||2");
+    for (const bool filtered : {false, true})
+        for (const bool prepared : {true, false}) {
+            const QByteArray form = QByteArray(prepared ? "prepared" : "values in text") + (filtered ? ", filtered" : "");
+            const auto row = [&](const char *name, const QString &text, const QVariant &k, const QString &owners) {
+                QTest::newRow(form + ", " + name) << text << k << prepared << owners << filtered;
+            };
+            row("SET a number", update, two, QString());
+            row("SET a text", update, text, QString());
+            row("SET NULL", update, null, cleared);
+            // No value as a record's writer binds a cleared link: an empty
+            // text, the id 0.
+            row("SET an empty text", update, QVariant(QStringLiteral("")), cleared);
+            row("SET the id 0", update, QVariant::fromValue<quint64>(0), cleared);
+            row("VALUES a number", insert, two, QString());
+            row("VALUES NULL", insert, null, QStringLiteral("2|1|;3||2;1||"));
+            row("DO UPDATE a number", conflict, two, QString());
+            row("DO UPDATE NULL", conflict, null, cleared);
+            // The other forms that write the field: an UPDATE with a FROM
+            // list, one row of several in VALUES, a text with quotes and a
+            // line break (the refusal still names the field).
+            row("UPDATE FROM a number", from, two, QString());
+            row("UPDATE FROM NULL", from, null, cleared);
+            row("second VALUES row a number", rows, two, QString());
+            row("second VALUES row NULL", rows, null, QStringLiteral("2|1|;3||2;1||;4||"));
+            row("SET a text with a quote and a line break", update, QVariant(QStringLiteral("a\"b'\nc")), QString());
+        }
 }
 
 void TestMetaQueryDb::anUncastParameterOfAComplexFieldClearsOnlyAsNull()
@@ -481,9 +497,18 @@ void TestMetaQueryDb::anUncastParameterOfAComplexFieldClearsOnlyAsNull()
     QFETCH(QVariant, k);
     QFETCH(bool, prepared);
     QFETCH(QString, owners);
+    QFETCH(bool, filtered);
 
     TranslatorCore core;
     mqfixture::fill(core);
+    if (filtered) {
+        // The stock's changes limited to the rows of goods 2 and 3 (all
+        // rows of the fixture), its new rows to any goods.
+        mqfixture::applyAccess(core);
+        const QString own = QStringLiteral("SELECT s.УУИД FROM Остатки s WHERE s.Товар > 1 OR s.Товар IS NULL");
+        core.setObjectAccess("stock", {AccessFilter("SELECT", QString()), AccessFilter("UPDATE", own),
+                                       AccessFilter("INSERT", QString())});
+    }
     QueryInfoPtr root;
     ErrorCode e = core.parseText(text, root);
     if (!e.failed())
@@ -509,6 +534,7 @@ void TestMetaQueryDb::anUncastParameterOfAComplexFieldClearsOnlyAsNull()
     const auto removeConnection = qScopeGuard([connection] { QSqlDatabase::removeDatabase(connection); });
     bool ran = false;
     QString failure;
+    QString told;
     {
         QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
         sql.setHostName(server.host);
@@ -529,10 +555,15 @@ void TestMetaQueryDb::anUncastParameterOfAComplexFieldClearsOnlyAsNull()
             ran = q.exec(withValues);
         }
         failure = q.lastError().text();
+        told = zvdb::raisedMessage(q.lastError().nativeErrorCode(), q.lastError().databaseText());
     }
     if (owners.isEmpty()) {
         QVERIFY2(!ran, qPrintable(statement));
         QVERIFY2(failure.contains(QStringLiteral("Поле «Владелец»")), qPrintable(failure));
+        // The error box's own text (not only its details) names the field
+        // in words, as a refusal the database raised.
+        QVERIFY2(told.startsWith(QStringLiteral("Поле «Владелец» комплексного типа: значение без указания типа")),
+                 qPrintable(told + QStringLiteral(" / ") + failure));
         QCOMPARE(db.query(read).join(QLatin1Char(';')), before);
     } else {
         QVERIFY2(ran, qPrintable(failure + QLatin1Char('\n') + statement));
