@@ -547,6 +547,23 @@ private slots:
         QCOMPARE(objectDataHelper->updateObject(purpose, first, fields(QStringLiteral("Первая"), 1, goods), false).result,
                  QStringLiteral("SUCCESS"));
         QCOMPARE(stored(first), QStringLiteral("-|1"));
+        // Cleared in the form: no value, its type kept or gone; both
+        // columns emptied (the uncast no value clears every part).
+        QCOMPARE(objectDataHelper->updateObject(purpose, first, fields(QStringLiteral("Первая"), QVariant(), goods), false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(stored(first), QStringLiteral("-|-"));
+        QCOMPARE(objectDataHelper->updateObject(purpose, second, fields(QStringLiteral("Вторая"), QVariant(), QString()),
+                                                false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(stored(second), QStringLiteral("-|-"));
+        quint64 third = 0;
+        QCOMPARE(objectDataHelper->insertObject(purpose, third, fields(QStringLiteral("Третья"), QVariant(), QString()), false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(stored(third), QStringLiteral("-|-"));
+        m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_deliveries WHERE id = %1").arg(third));
         m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_deliveries WHERE id IN (%1, %2)").arg(first).arg(second));
         objectDataHelper->deleteObjectDataUnit(unit, false, true);
     }

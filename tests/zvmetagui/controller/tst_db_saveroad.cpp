@@ -949,6 +949,71 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A float field holding a number below 1e-6 (its text has an
+    // exponent) opened in a record form, focused and left unchanged, then
+    // saved with another change: the number is stored as it was (its view
+    // read back stored 0); typed with a decimal comma it is stored as typed.
+    void aSmallFloatSurvivesTheForm()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                     "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                     "name_short, name_full, view_field, view_order) VALUES "
+                     "(9297, 2, 1065, 16, 1, 'Вес', 'weight', 'Вес', false, 10);"
+                     "ALTER TABLE s_content.dict_catalogue ADD COLUMN weight s_content.t_float;"
+                     "UPDATE s_content.dict_catalogue SET weight = 1.2e-7 WHERE id = 19;"),
+                 &error),
+                 qPrintable(error));
+        objectDataHelper->deleteObjectDataUnitsOfObject(zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров")), true);
+        zvbizlogictest::reloadMetadata();
+        const QString weight = QStringLiteral("SELECT weight::text FROM s_content.dict_catalogue WHERE id = 19");
+        ObjectWidget *form = openRecord("КаталогТоваров", 19, frame("Наименование", "Наименование:") + frame("Вес", "Вес:"));
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(controller && controller->getMainDataSource());
+        QLineEdit *name = lineOf(form, "Наименование");
+        QLineEdit *line = lineOf(form, "Вес");
+        QVERIFY(name && line);
+        QVERIFY2(line->text() != QStringLiteral("NaN") && line->text() != QStringLiteral("0"), qPrintable(line->text()));
+        // Focused and left as it is.
+        line->setFocus();
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(line, &in);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(line, &out);
+        type(name, QStringLiteral("Сахар-песок"));
+        messages->errors.clear();
+        clickSave(form);
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 19")),
+                 QStringLiteral("Сахар-песок"));
+        QCOMPARE(stored(weight).toDouble(), 1.2e-7);
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        // Typed key by key with a decimal comma: a number within the six
+        // decimals a float field without an edit format takes is stored as
+        // typed; one past them is kept whole, refused at the save in words,
+        // and nothing is stored.
+        const auto typeKeys = [line](const QString &text) {
+            QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(line, &focusIn);
+            line->selectAll();
+            line->del();
+            QTest::keyClicks(line, text);
+            QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(line, &focusOut);
+        };
+        typeKeys(QStringLiteral("0,000005"));
+        clickSave(form);
+        QCOMPARE(stored(weight).toDouble(), 5e-6);
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        typeKeys(QStringLiteral("0,00000034"));
+        QCOMPARE(line->text(), QStringLiteral("0,00000034"));
+        clickSave(form);
+        QCOMPARE(stored(weight).toDouble(), 5e-6);
+        QVERIFY2(messages->errors.join("|").contains(QStringLiteral("Вес: «0,00000034» — больше знаков после запятой")),
+                 qPrintable(messages->errors.join("|")));
+        objectGuiHelper->deleteObject(form);
+    }
+
     void closingAChangedFormAsks_data()
     {
         QTest::addColumn<int>("answer");
