@@ -384,6 +384,39 @@ private slots:
         QCOMPARE(authorRows.at(1).toObject().value("INN_AVT").toString(), QStringLiteral("0"));
     }
 
+    // The INNs of the record (its number columns) are numbers: one stored
+    // as digits is that number, none stored 0; a text that is no number
+    // ("77-01-000005") leaves its column empty and is told, where it was
+    // written as 0 told as success.
+    void aRecordsInnThatIsNoNumberIsTold_data()
+    {
+        QTest::addColumn<QString>("storedInn");
+        QTest::addColumn<QJsonValue>("neae");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("digits") << QStringLiteral(" 7701000001 ") << QJsonValue(7701000001.0) << QString();
+        QTest::newRow("none stored") << QString() << QJsonValue(0) << QString();
+        QTest::newRow("no number") << QStringLiteral("77-01-000005") << QJsonValue()
+                                   << u("«ИннГоловногоИсполнителя» «77-01-000005» не число: оно не передано");
+        QTest::newRow("past every number") << QStringLiteral("770100000177010000017701") << QJsonValue()
+                                           << u("«ИннГоловногоИсполнителя» «770100000177010000017701» не число: оно не "
+                                                "передано");
+    }
+    void aRecordsInnThatIsNoNumberIsTold()
+    {
+        QFETCH(QString, storedInn);
+        QFETCH(QJsonValue, neae);
+        QFETCH(QString, note);
+        QVERIFY(makeRegistry(QStringLiteral("cp1251"), QJsonArray()));
+        MemorySource source = threeResults();
+        source.form1.insert(11, form1Row(u("Способ очистки «воды» №1"), u("Краткое описание"), storedInn));
+        const Outcome outcome = Exporter(source, forma1()).exportRecord(11);
+        QCOMPARE(int(outcome.result), int(Outcome::Written));
+        QCOMPARE(outcome.note, note);
+        const QJsonArray forma1Rows = dump(QStringLiteral("FORMA1.DBF"));
+        QCOMPARE(forma1Rows.size(), 1);
+        QCOMPARE(forma1Rows.at(0).toObject().value("NEAE"), neae);
+    }
+
     // The memo texts are in the code page the table declares (python3-dbf
     // reads them back through it); a table without one gets windows-1251,
     // the registry's own, never the locale's UTF-8.

@@ -517,7 +517,7 @@ Exporter::Exporter(Source &source, const QString &forma1Path, QTextCodec *fallba
 }
 
 bool Exporter::fillForma1(Tables &tables, QDbf::QDbfRecord &record, const SourceRow &row, quint64 id, int rowId,
-                          QString *reason)
+                          QString *reason, QStringList *notes)
 {
     for (int i = 0; i < record.count(); ++i) {
         const QString name = record.fieldName(i);
@@ -528,7 +528,24 @@ bool Exporter::fillForma1(Tables &tables, QDbf::QDbfRecord &record, const Source
             switch (column.kind) {
             case Kind::Value: record.setValue(i, row.value(field)); break;
             case Kind::Text: record.setValue(i, row.view(field)); break;
-            case Kind::Number: record.setValue(i, toNumber(row.value(field))); break;
+            case Kind::Number: {
+                // A number stored as a number or as its digits; none stored
+                // is 0; a text that is no number (or past every number)
+                // leaves the column empty and is told, never written as 0.
+                const QVariant value = row.value(field);
+                const QString text = value.toString().trimmed();
+                bool ok = false;
+                quint64 number = value.toULongLong(&ok);
+                if (!ok)
+                    number = text.toULongLong(&ok);
+                if (ok)
+                    record.setValue(i, number);
+                else if (text.isEmpty())
+                    record.setValue(i, 0);
+                else if (notes)
+                    *notes << u("«%1» «%2» не число: оно не передано").arg(field, text);
+                break;
+            }
             case Kind::Year: record.setValue(i, yearOf(row.value(field))); break;
             case Kind::RowId: record.setValue(i, rowId); break;
             case Kind::Memo:
@@ -834,7 +851,9 @@ Outcome Exporter::exportRecord(quint64 id)
     QString reason;
     QStringList missingEmployerFields;
     QStringList employerNotes;
-    const bool written = fillForma1(tables, record, row, id, rowId, &reason) && append(tables.forma1, record, &reason)
+    QStringList recordNotes;
+    const bool written = fillForma1(tables, record, row, id, rowId, &reason, &recordNotes)
+                         && append(tables.forma1, record, &reason)
                          && writeObjects(tables, id, rowId, &reason, &missingEmployerFields, &employerNotes);
     if (written) {
         // The new record as the next export's scan would read it.
@@ -864,7 +883,7 @@ Outcome Exporter::exportRecord(quint64 id)
     if (!missingEmployerFields.isEmpty())
         employerNotes.prepend(u("В справочнике «Организации» нет полей %1: эти сведения о работодателях авторов не переданы")
                                   .arg(u("«") + missingEmployerFields.join(u("», «")) + u("»")));
-    outcome.note = employerNotes.join(QStringLiteral("; "));
+    outcome.note = (recordNotes + employerNotes).join(QStringLiteral("; "));
     return outcome;
 }
 

@@ -132,8 +132,10 @@ public:
 
 private:
     struct Tables;
+    // notes gets what of the record was not written (a number column's
+    // text that is no number).
     bool fillForma1(Tables &tables, QDbf::QDbfRecord &record, const SourceRow &row, quint64 id, int rowId,
-                    QString *reason);
+                    QString *reason, QStringList *notes);
     // missingEmployerFields gets the employer fields the organisations
     // lack, employerNotes what else of an employer was not written.
     bool writeObjects(Tables &tables, quint64 id, int rowId, QString *reason, QStringList *missingEmployerFields,
