@@ -8,6 +8,8 @@
 #include "querybindvalue.h"
 #include "systemutils.h"
 
+#include <QFile>
+
 QHash<QString, QString> BaseBusinessLogic::scriptTexts;
 
 QStringList BaseBusinessLogic::generateExtensionsByStorageType(int storageType)
@@ -81,6 +83,11 @@ QString BaseBusinessLogic::scriptTextOfAlias(const QString &name, const QString 
     if (cached != scriptTexts.constEnd())
         return cached.value();
 
+    // A lookup that could not be answered (a script file that exists but
+    // cannot be read, a dictionary read that failed) is not kept as "no
+    // script": the script, a subscription's check among them, would stay
+    // out of force for the rest of the run.
+    bool unanswered = false;
     if (businessLogicHelper && businessLogicHelper->useScriptsFromFiles() && systemUtils) {
         for (int accessType = 0; accessType < 4; ++accessType) {
             const QString fileName = generateScriptFileName(
@@ -88,6 +95,9 @@ QString BaseBusinessLogic::scriptTextOfAlias(const QString &name, const QString 
             if (systemUtils->findFile(fileName)) {
                 const QString text = systemUtils->readTextFromFile(fileName);
                 ZV_LOG(Log::Messages) << "BaseBusinessLogic::Load arbitrary script from file" << fileName;
+                QFile file(fileName);
+                if (text.isEmpty() && !file.open(QIODevice::ReadOnly))
+                    return QString();
                 scriptTexts.insert(key, text);
                 return text;
             }
@@ -115,10 +125,13 @@ QString BaseBusinessLogic::scriptTextOfAlias(const QString &name, const QString 
                 scriptTexts.insert(key, text);
                 return text;
             }
+            if (unit->isCountFailed())
+                unanswered = true;
             queried.append(lookupAlias);
         }
     }
-    scriptTexts.insert(key, QString());
+    if (!unanswered)
+        scriptTexts.insert(key, QString());
     return QString();
 }
 

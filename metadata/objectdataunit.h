@@ -336,6 +336,9 @@ public:
     // Refreshed without a count and not counted since (getDataItemsCount
     // would count the rows now, or answer -1).
     bool isDataItemsCountOpen() const { return totalItemsCount == -1; }
+    // The last refresh's count statement failed: its 0 rows tell nothing
+    // about what is stored.
+    bool isCountFailed() const { return countFailed; }
     void setPrivilegeMode(bool _privilegeMode);
     bool isPrivilegeMode();
     // Not a slot either: what getObjectFieldValue and getObjectFieldView give, in one look-up
@@ -403,6 +406,7 @@ public:
     void settleObjectItemNumbers();
     DataItem emptyDataItem;
     bool refreshed = false;
+    bool countFailed = false;
     QStringList lastWhereConditions;
     QStringList lastSortOrders;
     PrefilledType prefilledType = NotPrefilled;

@@ -166,6 +166,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
     objectItemNumbers.clear();
     emptyDataItem.clear();
     countOnDemand = false;
+    countFailed = false;
 
     if (metaDataUnit) {
         dataObjectInfo = objectInfo;
@@ -244,6 +245,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
                     queryExecutor->execQuery(text, QueryExecutor::QueryParams(1, 1), privilegeMode, bindValues,
                                              QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
                 totalItemsCount = result.isEmpty() ? 0 : result.getRecordValue(0).toInt();
+                countFailed = !result.result;
             }
         } else if (parentObjectInfo.objectPurpose == QLatin1String("*")) {
             dataUnit = dataHelper ? dataHelper->findDataUnit(dataObjectInfo.objectPurpose) : DataHelper::DataUnit();
@@ -334,6 +336,7 @@ void ObjectDataUnit::countRows(bool performCountQuery)
         queryExecutor->execQuery(text, QueryExecutor::QueryParams(1, 1), privilegeMode, bindValues,
                                  QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
     totalItemsCount = result.isEmpty() ? 0 : result.getRecordValue(0).toInt();
+    countFailed = !result.result;
     // Storage kept from the last read past the new end is not taken again.
     dataItems.trim(quint32(qMax(0, totalItemsCount)));
 }

@@ -1960,6 +1960,39 @@ private slots:
         QVERIFY(accepted != 0);
     }
 
+    // A script whose read from the dictionary failed (the table out of
+    // reach for a moment) is not taken for a script that does not exist:
+    // once the dictionary answers again, the next save runs its check.
+    void aScriptTheDictionaryCouldNotGiveIsAskedAgain()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) "
+            "SELECT 'subscriptions/checkSupplier', 'js', true, false, $zv$function checkSupplier(event, properties) {\n"
+            "    var fields = (properties.objectItem || {}).dfmap || {};\n"
+            "    var name = fields[\"Наименование\"] ? String(fields[\"Наименование\"].vl) : \"\";\n"
+            "    return name.charAt(0) === \"#\" ? [\"Из словаря: отказ\", name, \"MessageTypeInformation\"] : \"SUCCESS\";\n"
+            "}$zv$ WHERE NOT EXISTS (SELECT 1 FROM s_content.dict_qt_scripts WHERE object_alias = "
+            "'subscriptions/checkSupplier')")));
+        businessLogicHelper->setUseScriptsFromFiles(false);
+        BaseBusinessLogic::clearScriptTexts();
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.dict_qt_scripts RENAME TO dict_qt_scripts_away")));
+        quint64 id = 0;
+        // Its check could not be read: the save is refused.
+        const ObjectOperationResult unchecked =
+            BaseBusinessLogic::insertObject(suppliersUnit(), id, supplierFields(QStringLiteral("#Недоступный словарь")));
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.dict_qt_scripts_away RENAME TO dict_qt_scripts")));
+        quint64 again = 0;
+        const ObjectOperationResult refused =
+            BaseBusinessLogic::insertObject(suppliersUnit(), again, supplierFields(QStringLiteral("#Словарь снова")));
+        businessLogicHelper->setUseScriptsFromFiles(true);
+        BaseBusinessLogic::clearScriptTexts();
+        QCOMPARE(unchecked.result, QStringLiteral("FAIL"));
+        QCOMPARE(refused.result, QStringLiteral("FAIL"));
+        QCOMPARE(refused.errorMessage, QStringLiteral("Из словаря: отказ"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = '#Словарь снова'")).toInt(),
+                 0);
+    }
+
     // The storekeeper updates only orders of the organization his filter
     // names: an order of another one is refused and stays as it was.
     void rightsOfTheLimitedUser()
