@@ -28,19 +28,19 @@ rows="$(sql "SELECT count(*) FROM s_content.dict_active_users")"
 # The menu "Справочники" lists the demo dictionaries; "Склады" opens the
 # dictionary's list, "Изменить" the form of its record. A new name, Escape
 # and "Да" to the save question store it: the change is in PostgreSQL.
-ui menu-items -w "$mainTitle" Справочники | grep -qx "Склады" || fail "the menu Справочники has no Склады"
+ui menu-items -w "$mainTitle" Справочники | grepAll -x "Склады" || fail "the menu Справочники has no Склады"
 menu "Справочники" "Склады" || fail "no menu element Справочники → Склады"
 ui wait-window "^Склады$" -t 30 >/dev/null || fail "the menu did not open the dictionary Склады"
 before="$(sql "SELECT name FROM s_content.dict_stores ORDER BY id LIMIT 1")"
 [ -n "$before" ] || fail "no store in the demo database"
-ui cells -w "^Склады$" ТаблицаСправочника -t 30 | grep -qF "$before" || fail "the list does not show the store $before"
+ui cells -w "^Склады$" ТаблицаСправочника -t 30 | grepAll -F "$before" || fail "the list does not show the store $before"
 shot "zvapp-dictionary"
 ui press -w "^Склады$" Изменить || fail "no command Изменить on the list"
 ui wait-window "^Склады: " -t 30 >/dev/null || fail "no record form for the store"
 ui focus -w "^Склады: " baseFieldFrame_Наименование || fail "no name field on the record form"
 xdotool key ctrl+a
 xdotool type --delay 60 "Sklad Lesnoy 7"
-ui text -w "^Склады: " baseFieldFrame_Наименование -t 5 | grep -qx "Sklad Lesnoy 7" || fail "the name field does not hold the typed name"
+ui text -w "^Склады: " baseFieldFrame_Наименование -t 5 | grepAll -x "Sklad Lesnoy 7" || fail "the name field does not hold the typed name"
 shot "zvapp-record"
 xdotool key Escape
 ui wait-window "^Внимание$" -t 15 >/dev/null || fail "no save question for the edited record"

@@ -109,7 +109,7 @@ openRecord Изменить
 ui focus -w "$R" baseFieldFrame_ИНН || fail "no field ИНН on the organization's form"
 xdotool key ctrl+a
 xdotool type --delay 60 7701000099
-ui text -w "$R" baseFieldFrame_ИНН -t 5 | grep -qx 7701000099 || fail "the ИНН field does not hold the typed number"
+ui text -w "$R" baseFieldFrame_ИНН -t 5 | grepAll -x 7701000099 || fail "the ИНН field does not hold the typed number"
 xdotool key Escape
 ui wait-window "^Внимание$" -t 15 >/dev/null || fail "no save question for the organization: $(windows)"
 ui press -w "^Внимание$" Да || fail "no button Да on the save question"

@@ -77,10 +77,10 @@ echo "fields: $fields"
   || fail "the fields of the dictionary: $fields"
 check="$(sql "SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = 'cl_id_7301_check_null'")"
 echo "constraint: $check"
-echo "$check" | grep -q "7301" || fail "no check constraint cl_id_7301_check_null"
+echo "$check" | grepAll "7301" || fail "no check constraint cl_id_7301_check_null"
 index="$(sql "SELECT indexdef FROM pg_indexes WHERE indexname = 'unique_index_classifier_7301_location_classifiers'")"
 echo "index: $index"
-echo "$index" | grep -q "(position_code) WHERE" || fail "no partial unique index: $index"
+echo "$index" | grepAll "(position_code) WHERE" || fail "no partial unique index: $index"
 reading="$(sql "SELECT string_agg(a.abbreviation, ',' ORDER BY a.abbreviation) FROM s_content.reg_access_objects r
                 JOIN s_content.dict_access_actions a ON a.id = r.action_id
                 WHERE r.object_name = 'location_classifiers' AND r.role_id = 2")"
@@ -123,7 +123,7 @@ for ((i = 0; i < waitPolls; i++)); do
   sleep 0.25
 done
 [ "$positions" = 3 ] || fail "the new dictionary does not list the three positions: $(ui cells -w "$dictionary" ТаблицаСправочника | tr '\n' ';')"
-ui cells -w "$dictionary" ТаблицаСправочника | grep -q "ООО Ромашка" || fail "the new dictionary does not list ООО Ромашка"
+ui cells -w "$dictionary" ТаблицаСправочника | grepAll "ООО Ромашка" || fail "the new dictionary does not list ООО Ромашка"
 shot "classifier-builder-dictionary"
 noErrorBoxesSince "$boxes0" "error boxes at the list"
 # The position "ООО Ромашка" in the item form the creation wrote: a framed

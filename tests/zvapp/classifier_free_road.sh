@@ -54,7 +54,7 @@ create() {  # form pattern, shot name
   for ((i = 0; i < 240; i++)); do
     [ -n "$(sed -n "$((boxes0 + 1)),\$p" "$tmp/boxes.log" 2>/dev/null | grep "Классификатор успешно создан")" ] && break
     [ -n "$(errorBoxesSince "$boxes0")" ] && break
-    if [ -z "$asked" ] && sed -n "$((boxes0 + 1)),\$p" "$tmp/boxes.log" 2>/dev/null | grep -q "основную информационную структуру"; then
+    if [ -z "$asked" ] && sed -n "$((boxes0 + 1)),\$p" "$tmp/boxes.log" 2>/dev/null | grepAll "основную информационную структуру"; then
       asked=1
       ui wait-window "^Внимание$" -t 10 >/dev/null
       ui press -w "^Внимание$" Да || fail "no button Да on the question"
@@ -75,8 +75,8 @@ V="^Каталог классификаторов: Виды продукции\*
 openRecord "Виды продукции"
 shot "classifier-free-record"
 create "$V" "classifier-free-refused"
-errorBoxText "$created" | grep -q "выбраны не созданные" || fail "no refusal for the classifier not created: $(tail -n 3 "$tmp/boxes.log")"
-errorBoxText "$created" | grep -q "КлассификаторКонтрагентов" || fail "the refusal does not name КлассификаторКонтрагентов"
+errorBoxText "$created" | grepAll "выбраны не созданные" || fail "no refusal for the classifier not created: $(tail -n 3 "$tmp/boxes.log")"
+errorBoxText "$created" | grepAll "КлассификаторКонтрагентов" || fail "the refusal does not name КлассификаторКонтрагентов"
 closeBoxes 3
 [ "$(sql "SELECT count(*) FROM s_meta.t_table WHERE alias = 'ВидыПродукции'")" = 0 ] || fail "a refused creation left a dictionary"
 closeWindow "$V"
@@ -202,8 +202,8 @@ for ((i = 0; i < waitPolls; i++)); do
   [ "$(printf '%s\n' "$rows" | grep -c .)" = 2 ] && break
   sleep 0.25
 done
-printf '%s\n' "$rows" | grep -qE $'(^|\t)ООО Ромашка\tпоставщик$' || fail "the row of a counterparty: $(printf '%s' "$rows" | tr '\t\n' ' ;')"
-printf '%s\n' "$rows" | grep -qE $'(^|\t)Российский рубль\tвалюта расчетов$' || fail "the row of a currency: $(printf '%s' "$rows" | tr '\t\n' ' ;')"
+printf '%s\n' "$rows" | grepAll -E $'(^|\t)ООО Ромашка\tпоставщик$' || fail "the row of a counterparty: $(printf '%s' "$rows" | tr '\t\n' ' ;')"
+printf '%s\n' "$rows" | grepAll -E $'(^|\t)Российский рубль\tвалюта расчетов$' || fail "the row of a currency: $(printf '%s' "$rows" | tr '\t\n' ' ;')"
 shot "classifier-free-two"
 # The stored row of a currency opened in place: the classifier's choice
 # (its button) beside the value, the value's own text in its editor only.

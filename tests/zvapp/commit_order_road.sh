@@ -24,7 +24,7 @@ mark="SELECT committed FROM s_content.func_orders WHERE id = 1"
 openOrders() {  # user
   menu "Склад" "Заказы" || fail "$1: no menu element Склад → Заказы"
   ui wait-window "$list" -t 30 >/dev/null || fail "$1: the orders list did not open"
-  ui cells -w "$list" ТаблицаСправочника -t 20 | grep -q "З-0001" || fail "$1: З-0001 is not listed"
+  ui cells -w "$list" ТаблицаСправочника -t 20 | grepAll "З-0001" || fail "$1: З-0001 is not listed"
   ui select-row -w "$list" 0 ТаблицаСправочника || fail "$1: no first row"
 }
 

@@ -19,7 +19,7 @@ fail() { road_fail committed "$@"; }
 openOrder() {  # user
   menu "Склад" "Заказы" || fail "$1: no menu element Склад → Заказы"
   ui wait-window "^Заказы покупателей$" -t 30 >/dev/null || fail "$1: the orders list did not open"
-  ui cells -w "^Заказы покупателей$" ТаблицаСправочника -t 20 | grep -q "З-0001" || fail "$1: З-0001 is not listed"
+  ui cells -w "^Заказы покупателей$" ТаблицаСправочника -t 20 | grepAll "З-0001" || fail "$1: З-0001 is not listed"
   ui select-row -w "^Заказы покупателей$" 0 ТаблицаСправочника || fail "$1: no first row"
   ui press -w "^Заказы покупателей$" Изменить || fail "$1: no command Изменить"
   form="З-0001"
@@ -46,7 +46,7 @@ ui state -w "$form" -r "push button" -i 1 Добавить '!enabled' -t 10 >/de
 ui focus -w "$form" baseFieldFrame_Номер || fail "storekeeper: no number field"
 xdotool type --delay 60 "99"
 shot "committed-storekeeper-typed"
-ui text -w "$form" baseFieldFrame_Номер -t 5 | grep -qx "З-0001" || fail "storekeeper: the number field took the typing"
+ui text -w "$form" baseFieldFrame_Номер -t 5 | grepAll -x "З-0001" || fail "storekeeper: the number field took the typing"
 xdotool key Escape
 waitClosed "$form" 15 || fail "storekeeper: the form did not close"
 [ "$(sql "$stamp")" = "$before" ] || fail "storekeeper: the committed order was written: $(sql "$stamp") (before $before)"

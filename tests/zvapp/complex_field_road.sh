@@ -74,7 +74,7 @@ pasteText "Кофе"
 chosen=0
 for ((i = 0; i < waitPolls; i++)); do
   xdotool key Down Return
-  ui text -w "$form" "$field" -p 1 2>/dev/null | grep -qF "$goodsName" && { chosen=1; break; }
+  ui text -w "$form" "$field" -p 1 2>/dev/null | grepAll -F "$goodsName" && { chosen=1; break; }
   sleep 0.25
 done
 [ "$chosen" = 1 ] || fail "the goods $goodsName were not chosen: '$(ui text -w "$form" "$field")'"

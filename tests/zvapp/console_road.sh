@@ -94,7 +94,7 @@ consoleKey
 waitBoxLine() {  # pattern, seconds
   local i
   for ((i = 0; i < $(waitTicks "$2"); i++)); do
-    tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "$1" && return 0
+    tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "$1" && return 0
     sleep 0.25
   done
   return 1

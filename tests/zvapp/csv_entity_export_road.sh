@@ -19,7 +19,7 @@ fail() { road_fail csv-entity-export "$@"; }
 waitBox() {  # text, seconds, since
   local i
   for ((i = 0; i < $(waitTicks "$2"); i++)); do
-    tail -n +"$(($3 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "$1" && return 0
+    tail -n +"$(($3 + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "$1" && return 0
     sleep 0.25
   done
   return 1
@@ -89,7 +89,7 @@ startAndLogin admin || fail "no login or main window"
 beforeLogin=""
 [ "$(sql "SELECT count(*) FROM s_content.dict_organizations WHERE id IN (6601, 6602)")" = 2 ] \
   || fail "the protocol was not made exportable"
-ui menu-items -w "$mainTitle" Сервис | grep -qx "Выгрузка сущности в CSV" || fail "no element Выгрузка сущности в CSV"
+ui menu-items -w "$mainTitle" Сервис | grepAll -x "Выгрузка сущности в CSV" || fail "no element Выгрузка сущности в CSV"
 
 first="$tmp/organisations-1.csv"
 exportTo "$first" first

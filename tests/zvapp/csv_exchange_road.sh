@@ -36,7 +36,7 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue "csvexchange-$part" "$@"
 fail() { road_fail "csv-exchange-$part" "$@"; }
 serviceItems() { ui menu-items -w "$mainTitle" Сервис; }
-serviceHas() { serviceItems | grep -qx "$1"; }
+serviceHas() { serviceItems | grepAll -x "$1"; }
 waitBox() {  # text, seconds
   local i
   for ((i = 0; i < $(waitTicks "$2"); i++)); do
@@ -57,17 +57,17 @@ importPart() {
   R="^Регламенты обмена$"
   menu "Сервис" "Регламенты обмена" || fail "no menu element Сервис → Регламенты обмена"
   ui wait-window "$R" -t 30 >/dev/null || fail "no list of regulations: $(windows)"
-  ui cells -w "$R" ТаблицаСправочника -t 20 | grep -q "^Организации из файла CSV" \
+  ui cells -w "$R" ТаблицаСправочника -t 20 | grepAll "^Организации из файла CSV" \
     || fail "the list does not show the demo's regulation: $(ui cells -w "$R" ТаблицаСправочника | tr '\n' ';')"
   ui click-cell -w "$R" 0 0 ТаблицаСправочника --double || fail "no first row in the regulations"
   ui wait-window "^Регламенты обмена: " -t 30 >/dev/null || fail "no form of the regulation: $(windows)"
   rules=""
   for ((i = 0; i < waitPolls; i++)); do
     rules="$(ui cells -w "^Регламенты обмена: " -t 5 2>/dev/null)"
-    printf '%s\n' "$rules" | grep -qE $'(^|\t)Организации из файла CSV$' && break
+    printf '%s\n' "$rules" | grepAll -E $'(^|\t)Организации из файла CSV$' && break
     sleep 0.25
   done
-  printf '%s\n' "$rules" | grep -qE $'(^|\t)Организации из файла CSV$' \
+  printf '%s\n' "$rules" | grepAll -E $'(^|\t)Организации из файла CSV$' \
     || fail "the regulation's form does not show the protocol of its rule: $(printf '%s' "$rules" | tr '\t\n' '=;')"
   shot "csv-exchange-regulation"
   ui focus -w "^Регламенты обмена: " baseFieldFrame_Наименование || fail "no name field in the regulation's form"
@@ -176,7 +176,7 @@ PY
   ui wait-window "^Ошибка$" -p 3 >/dev/null 2>&1 && fail "a second box after the refusal: $(ui close-boxes --most 1 -t 5)"
   refusal="$(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
   [ "$(printf '%s\n' "$refusal" | grep -c .)" = 1 ] || fail "the refused import showed more than one box: $refusal"
-  printf '%s\n' "$refusal" | grep -q 'ИНН" содержит повторяющееся значение "7701000001"' \
+  printf '%s\n' "$refusal" | grepAll 'ИНН" содержит повторяющееся значение "7701000001"' \
     || fail "the refusal does not say why: $refusal"
   [ "$(sql "SELECT count(*) FROM s_content.dict_organizations WHERE name IN ('ООО Новая', 'ООО Двойник')")" = 0 ] \
     || fail "the refused file wrote rows"
@@ -188,7 +188,7 @@ PY
   startAndLogin storekeeper || fail "no login as the storekeeper"
   items="$(serviceItems)"
   for item in "Импорт данных из CSV" "Регламенты обмена" "Участники обмена"; do
-    echo "$items" | grep -qx "$item" && fail "the storekeeper has \"$item\" in \"Сервис\""
+    echo "$items" | grepAll -x "$item" && fail "the storekeeper has \"$item\" in \"Сервис\""
   done
   shot "csv-exchange-storekeeper"
   stopProgram
@@ -236,8 +236,8 @@ JSON
   for ((i = 0; i < waitPolls; i++)); do [ "$(boxCount)" -gt "$boxes0" ] && break; sleep 0.25; done
   shot "csv-exchange-kovar"
   report="$(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
-  echo "$report" | grep -q "Не найден файл КОВАР" && fail "the registry is not found after the metadata export: $report"
-  echo "$report" | grep -q "Передача в КОВАР завершена" || fail "no registry report: $report"
+  echo "$report" | grepAll "Не найден файл КОВАР" && fail "the registry is not found after the metadata export: $report"
+  echo "$report" | grepAll "Передача в КОВАР завершена" || fail "no registry report: $report"
   [ -n "$(errorBoxesSince "$boxes0")" ] && fail "the registry export failed: $report"
   closeBoxes 3
   names="$(/usr/bin/python3 "$src/tests/zvserviceexports/registryfixture.py" dump "$tmp/FORMA1.DBF" \
@@ -326,7 +326,7 @@ logPart() {
   startAndLogin storekeeper || fail "no login as the storekeeper"
   items="$(serviceItems)"
   for item in "Журнал сообщений" "Выгрузка сущности в CSV"; do
-    echo "$items" | grep -qx "$item" && fail "the storekeeper has \"$item\" in \"Сервис\""
+    echo "$items" | grepAll -x "$item" && fail "the storekeeper has \"$item\" in \"Сервис\""
   done
   stopProgram
 }

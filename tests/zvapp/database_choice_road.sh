@@ -74,7 +74,7 @@ for ((i = 0; i < waitPolls; i++)); do
   [ "$(boxCount)" -gt "$boxesCheck" ] && break
   sleep 0.25
 done
-tail -n +"$((boxesCheck + 1))" "$tmp/boxes.log" | grep -qF "Подключение к базе данных успешно выполнено" \
+tail -n +"$((boxesCheck + 1))" "$tmp/boxes.log" | grepAll -F "Подключение к базе данных успешно выполнено" \
   || fail "the check of Демо did not connect: $(tail -n +"$((boxesCheck + 1))" "$tmp/boxes.log" | boxSummary)"
 ui close-boxes -w "^Проверка подключения$" --most 1 -t 10 >/dev/null || fail "the box of the check could not be closed"
 ui wait-gone "^Проверка подключения$" -t 30 || fail "the box of the check stayed open"
@@ -89,7 +89,7 @@ for ((i = 0; i < waitPolls; i++)); do
   sleep 0.25
 done
 [ "$(boxCount)" -gt "$boxes0" ] || fail "choosing \"Нет такой\" showed no error"
-errorBoxesSince "$boxes0" | grep -qF "Ошибка соединения с базой данных" || fail "not the connection error: $(errorBoxesSince "$boxes0")"
+errorBoxesSince "$boxes0" | grepAll -F "Ошибка соединения с базой данных" || fail "not the connection error: $(errorBoxesSince "$boxes0")"
 shot "db-choice-refused"
 closeBoxes 3
 ui state -w "$login" Войти '!enabled' -t 20 || fail "\"Войти\" stayed enabled after the refused database"

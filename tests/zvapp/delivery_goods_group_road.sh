@@ -110,7 +110,7 @@ chooseThroughGroup() {  # how record expected-lines quantity
   xdotool type --delay 60 "$4"
   xdotool key Return
   waitSql "$own" "$want" 20 || fail "the line was not stored as $want: $(sql "$own")"
-  ui cell -w "$form" "$row" 0 "$lines" -t 10 | grep -qxF "$record" \
+  ui cell -w "$form" "$row" 0 "$lines" -t 10 | grepAll -xF "$record" \
     || fail "$how on '$record' did not put it into the line: $(ui cells -w "$form" "$lines" | tr '\t\n' ' ;')"
   ui press -w "$form" Сохранить -p 2 >/dev/null 2>&1 || true
   shot "delivery-goods-$user-$how-chosen"

@@ -244,7 +244,7 @@ shot "documents-catalogue-new"
 ui focus -w "^Каталог товаров: " baseFieldFrame_Наименование || fail "no name field on the new catalogue record"
 xdotool key ctrl+a
 xdotool type --delay 60 "Tea road 51"
-ui text -w "^Каталог товаров: " baseFieldFrame_Наименование -t 5 | grep -qx "Tea road 51" \
+ui text -w "^Каталог товаров: " baseFieldFrame_Наименование -t 5 | grepAll -x "Tea road 51" \
   || fail "the name field does not hold the typed name"
 # The group is a reference shown by its name, the group mark labelled apart.
 ui find -w "^Каталог товаров: " -r label "Группа:" -t 5 >/dev/null || fail "the record form has no field Группа"

@@ -59,7 +59,7 @@ openRecord() {  # bar, list, name, column, record window pattern
 waitBox() {  # since, text part, seconds
   local i
   for ((i = 0; i < $(waitTicks "${3:-60}"); i++)); do
-    tail -n +"$(($1 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q -- "$2" && return 0
+    tail -n +"$(($1 + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll -- "$2" && return 0
     sleep 0.25
   done
   return 1
@@ -136,7 +136,7 @@ builder)
       sleep 0.25
     done
     [ "${n:-0}" -ge 2 ] || fail "$1: the duplicates are not grouped: $(ui cells -w "$D" "Записи классификатора" | tr '\t\n' ' ;')"
-    ui cells -w "$D" "Записи классификатора" | grep -q "Ромашка" || fail "$1: the groups hold no Ромашка"
+    ui cells -w "$D" "Записи классификатора" | grepAll "Ромашка" || fail "$1: the groups hold no Ромашка"
     shot "demo-reach-classifiers-$1-duplicates"
   }
 
@@ -217,9 +217,9 @@ builder)
   ui press -w "$form" "Создать классификатор" || fail "no button Создать классификатор after the deletion"
   asked=""
   for ((i = 0; i < 240; i++)); do
-    tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Классификатор успешно создан" && break
+    tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "Классификатор успешно создан" && break
     [ -n "$(errorBoxesSince "$boxes0")" ] && break
-    if [ -z "$asked" ] && tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "основную информационную структуру"; then
+    if [ -z "$asked" ] && tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "основную информационную структуру"; then
       asked=1
       ui wait-window "^Внимание$" -t 10 >/dev/null
       ui press -w "^Внимание$" Да || fail "no button Да on the question of the main structure (again)"

@@ -158,12 +158,12 @@ $cells"
   printf '%s\n' "$words" > "$shots/demo-reach-documents-bill.txt"
   echo "$words"
   # Russian formats: the date as "15.01.2026", money as "1 205,00".
-  echo "$words" | grep -Eq "^p Счет по заказу З-0001 от [0-9]{2}\.[0-9]{2}\.[0-9]{4}$" \
+  echo "$words" | grepAll -E "^p Счет по заказу З-0001 от [0-9]{2}\.[0-9]{2}\.[0-9]{4}$" \
     || fail "the bill names no order, or not its date as dd.mm.yyyy: $(echo "$words" | grep 'Счет')"
-  echo "$words" | grep -q "^row А|Чай чёрный|10|120,50|1 205,00$" || fail "the bill has no row of the tea"
-  echo "$words" | grep -q "^row Б|Кофе молотый|2|450,00|900,00$" || fail "the bill has no row of the coffee"
-  echo "$words" | grep -q "^p Итого: 2 105,00$" || fail "the bill's total is not 2 105,00"
-  echo "$words" | grep -q "^p Сумма прописью: 2105 (две тысячи сто пять) рублей, 00 копеек" \
+  echo "$words" | grepAll "^row А|Чай чёрный|10|120,50|1 205,00$" || fail "the bill has no row of the tea"
+  echo "$words" | grepAll "^row Б|Кофе молотый|2|450,00|900,00$" || fail "the bill has no row of the coffee"
+  echo "$words" | grepAll "^p Итого: 2 105,00$" || fail "the bill's total is not 2 105,00"
+  echo "$words" | grepAll "^p Сумма прописью: 2105 (две тысячи сто пять) рублей, 00 копеек" \
     || fail "the bill's total in words: $(echo "$words" | grep прописью)"
   grep -q '#{' <<<"$words" && fail "a placeholder is left in the bill"
   alive || fail "the program ended"

@@ -42,10 +42,10 @@ ui find -w "$W" -r label "Остаток не меньше нуля" -t 20 >/dev
 cells=""
 for ((i = 0; i < waitPolls; i++)); do
   cells="$(ui cells -w "$W" ТаблицаОстатков -t 5 2>/dev/null)"
-  echo "$cells" | grep -q "Кофе молотый" && break
+  echo "$cells" | grepAll "Кофе молотый" && break
   sleep 0.25
 done
-echo "$cells" | grep -q "Кофе молотый" || fail "the spreadsheet preview does not show the stock sample: $(echo "$cells" | tr '\t\n' ' ;')"
+echo "$cells" | grepAll "Кофе молотый" || fail "the spreadsheet preview does not show the stock sample: $(echo "$cells" | tr '\t\n' ' ;')"
 [ "$(echo "$cells" | head -n1 | cut -f1-4 | tr '\t' '|')" = "Склад|Товар|Количество|Цена" ] \
   || fail "the sample's first row: $(echo "$cells" | head -n1)"
 # The property list: the store named above its rows, a row per property.
@@ -102,7 +102,7 @@ closeWindow "$W" || fail "the form elements did not close"
 menu "Сервис" "Настройки форм" || fail "no menu element Сервис → Настройки форм"
 L="^Настройки форм$"
 ui wait-window "$L" -t 30 >/dev/null || fail "the form settings did not open: $(windows)"
-ui cells -w "$L" ТаблицаСправочника -t 20 | grep -q "Форма требования к остатку" || fail "the list has no record"
+ui cells -w "$L" ТаблицаСправочника -t 20 | grepAll "Форма требования к остатку" || fail "the list has no record"
 ui click-cell -w "$L" 0 0 ТаблицаСправочника || fail "no row of the record"
 ui press -w "$L" Изменить || fail "no command Изменить on the form settings"
 R="Форма требования к остатку"
@@ -112,7 +112,7 @@ ui find -w "$R" -r "combo box" "Целое число" -t 10 >/dev/null || fail 
 shot "demo-reach-elements-settings-record"
 noErrorBoxesSince "$boxes0" "error boxes at the record"
 # Opened, the record has no change to undo.
-ui dump -w "$R" | grep -q "menu item 'Изменение поля" && fail "the record counts changes right after it opened: $(ui dump -w "$R" | grep "menu item 'Изменение")"
+ui dump -w "$R" | grepAll "menu item 'Изменение поля" && fail "the record counts changes right after it opened: $(ui dump -w "$R" | grep "menu item 'Изменение")"
 
 # The alias picker's "Выбрать": the tree of the metadata objects; closed,
 # the value stays.
@@ -166,7 +166,7 @@ closeWindow "$L" || fail "the form settings did not close"
 menu "Сервис" "Каталог атрибутов" || fail "no menu element Сервис → Каталог атрибутов"
 A="^Каталог атрибутов$"
 ui wait-window "$A" -t 30 >/dev/null || fail "the attribute catalogue did not open: $(windows)"
-ui cells -w "$A" ТаблицаСправочника -t 20 | grep -q "Единица хранения" || fail "the catalogue lists no attribute"
+ui cells -w "$A" ТаблицаСправочника -t 20 | grepAll "Единица хранения" || fail "the catalogue lists no attribute"
 ui click-cell -w "$A" 0 0 ТаблицаСправочника || fail "no row of the attribute"
 ui press -w "$A" Изменить || fail "no command Изменить on the attribute catalogue"
 T="Единица хранения"

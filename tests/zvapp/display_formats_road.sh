@@ -87,15 +87,15 @@ ui wait-window "$window" -t 30 >/dev/null || fail "no comparison window: $(windo
 cells=""
 for ((i = 0; i < waitPolls; i++)); do
   cells="$(ui cells -w "$window" -r table -i 0 - -t 5 2>/dev/null || true)"
-  printf '%s' "$cells" | grep -q "Штука" && break
+  printf '%s' "$cells" | grepAll "Штука" && break
   sleep 0.25
 done
 shot "display-formats-compare"
 echo "the comparison's first side:"; printf '%s\n' "$cells" | head -n 8
-printf '%s' "$cells" | grep -q "Штука" || fail "the comparison shows no unit Штука: $cells"
-printf '%s' "$cells" | tr '\t' '\n' | grep -Eqx 'true|false' && fail "the comparison shows a flag as true/false: $cells"
-printf '%s' "$cells" | grep -q '[0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}' && fail "the comparison shows an ISO date: $cells"
-printf '%s' "$cells" | awk -F'\t' '$0 ~ /Штука/' | tr '\t' '\n' | grep -qx "01.01.2020" \
+printf '%s' "$cells" | grepAll "Штука" || fail "the comparison shows no unit Штука: $cells"
+printf '%s' "$cells" | tr '\t' '\n' | grepAll -Ex 'true|false' && fail "the comparison shows a flag as true/false: $cells"
+printf '%s' "$cells" | grepAll '[0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}' && fail "the comparison shows an ISO date: $cells"
+printf '%s' "$cells" | awk -F'\t' '$0 ~ /Штука/' | tr '\t' '\n' | grepAll -x "01.01.2020" \
   || fail "the comparison does not show Штука's start date as 01.01.2020: $(printf '%s' "$cells" | grep Штука)"
 ui press -w "$window" Закрыть || fail "no button Закрыть on the comparison window"
 ui wait-gone "$window" -t 15 || fail "the comparison window did not close"

@@ -31,7 +31,7 @@ allObjects() {
 beforeLogin=allObjects
 startAndLogin admin || fail "no login or main window"
 beforeLogin=
-ui menu-items -w "$mainTitle" Сервис | grep -qx "Обмен данными" \
+ui menu-items -w "$mainTitle" Сервис | grepAll -x "Обмен данными" \
   || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 mkdir -p "$tmp/out"
 
@@ -66,7 +66,7 @@ ui press -w "$W" "..." || fail "no file button in the export window"
 fileDialog "^Выберите путь к файлу$" "$tmp/out/goods.zip"
 pressAndWait Выгрузить "$W"
 shot "exchange-import-exported"
-echo "$boxText" | grep -q "Выгрузка выполнена успешно!" || fail "the export did not succeed: $boxText"
+echo "$boxText" | grepAll "Выгрузка выполнена успешно!" || fail "the export did not succeed: $boxText"
 closeBoxes 3
 journalShowsAll export
 package="$(ls "$tmp"/out/*.zip 2>/dev/null | head -n1)"
@@ -89,7 +89,7 @@ pickFile "$package"
 shot "exchange-import-chosen"
 pressAndWait "Загрузить данные" "$L"
 shot "exchange-import-loaded"
-echo "$boxText" | grep -q "Загрузка выполнена успешно!" || fail "the import did not succeed: $boxText"
+echo "$boxText" | grepAll "Загрузка выполнена успешно!" || fail "the import did not succeed: $boxText"
 closeBoxes 3
 after="$(sql "$goodsRows")"
 [ "$after" = "$before" ] || fail "the goods after the import: $after (before: $before)"
@@ -120,7 +120,7 @@ pickFile "$changed"
 shot "exchange-import-changed-chosen"
 pressAndWait "Загрузить данные" "$L"
 shot "exchange-import-changed-refused"
-echo "$boxText" | grep -q "Не совпадает хеш сумма файла" || fail "the changed package was not refused by its hash: $boxText"
+echo "$boxText" | grepAll "Не совпадает хеш сумма файла" || fail "the changed package was not refused by its hash: $boxText"
 closeBoxes 3
 shot "exchange-import-changed-window"
 [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = 0 ] || fail "the changed package loaded goods"
@@ -152,7 +152,7 @@ pickFile "$invalid"
 shot "exchange-import-invalid-chosen"
 pressAndWait "Загрузить данные" "$L"
 shot "exchange-import-invalid-refused"
-echo "$boxText" | grep -q "НЕ прошел валидацию по XSD схеме протокола обмена" \
+echo "$boxText" | grepAll "НЕ прошел валидацию по XSD схеме протокола обмена" \
   || fail "the package against the schema was not refused: $boxText"
 closeBoxes 3
 [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = 0 ] || fail "the package against the schema loaded goods"
@@ -179,7 +179,7 @@ for ((i = 0; i < waitPolls; i++)); do
 done
 shot "exchange-import-bomb-refused"
 boxText="$(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
-echo "$boxText" | grep -q "Файл описания пакета manifest.xml в архиве $bomb поврежден: Объявление типа документа (DTD) в XML не допускается" \
+echo "$boxText" | grepAll "Файл описания пакета manifest.xml в архиве $bomb поврежден: Объявление типа документа (DTD) в XML не допускается" \
   || fail "the hostile manifest was not refused as damaged: $boxText"
 closeBoxes 3
 kill -0 "$pid" 2>/dev/null || fail "the program is gone after the hostile manifest"
@@ -248,20 +248,20 @@ fileDialog "^Выберите путь к файлу$" "$tmp/out/fast.zip"
 shot "exchange-import-fast-ready"
 pressAndWait Выгрузить "$F"
 shot "exchange-import-fast-done"
-echo "$boxText" | grep -q "Выгрузка выполнена успешно." || fail "the fast export did not succeed: $boxText"
+echo "$boxText" | grepAll "Выгрузка выполнена успешно." || fail "the fast export did not succeed: $boxText"
 closeBoxes 3
 fast="$(ls "$tmp"/out/fast*.zip 2>/dev/null | head -n1)"
 [ -n "$fast" ] || fail "no fast export package: $(ls "$tmp/out")"
 listing="$(unzip -l "$fast")" || fail "unzip cannot list $fast"
 for entry in exfiles/exfile_1.xml exfiles/exfile_2.xml manifest.xml; do
-  echo "$listing" | grep -q " $entry$" || fail "no $entry in $fast: $listing"
+  echo "$listing" | grepAll " $entry$" || fail "no $entry in $fast: $listing"
 done
 unzip -p "$fast" manifest.xml | xmllint --noout --nonet - || fail "the fast export's manifest does not parse"
 goodsFile="$(unzip -p "$fast" exfiles/exfile_1.xml)"
-echo "$goodsFile" | grep -q "<Наименование>Соль<" || fail "the picked goods are not in the package"
-echo "$goodsFile" | grep -q "Сахар" && fail "goods that were not picked are in the package"
+echo "$goodsFile" | grepAll "<Наименование>Соль<" || fail "the picked goods are not in the package"
+echo "$goodsFile" | grepAll "Сахар" && fail "goods that were not picked are in the package"
 orgsFile="$(unzip -p "$fast" exfiles/exfile_2.xml)"
-echo "$orgsFile" | grep -qF "$org" || fail "the organizations are not in the package"
+echo "$orgsFile" | grepAll -F "$org" || fail "the organizations are not in the package"
 
 alive || fail "the program ended"
 # The fast export window with its embedded list forms is still there: the

@@ -23,7 +23,7 @@ fail() { road_fail exchange-package "$@"; }
 # shown.
 protocolWithParameters() {  # typed start, the protocol's name
   chooseProtocol "$@"
-  ui cells -w "$W" "Таблица параметров" | grep -q "^client" || fail "the protocol's parameters are not shown"
+  ui cells -w "$W" "Таблица параметров" | grepAll "^client" || fail "the protocol's parameters are not shown"
 }
 
 # The value cell (column 2) of parameter row $1 opened for editing: a click
@@ -48,7 +48,7 @@ runExport() {
 }
 
 startAndLogin admin || fail "no login or main window"
-ui menu-items -w "$mainTitle" Сервис | grep -qx "Обмен данными" \
+ui menu-items -w "$mainTitle" Сервис | grepAll -x "Обмен данными" \
   || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 rows0="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
 
@@ -76,10 +76,10 @@ pasteText "Ivanov"
 shot "exchange-package-typed"
 xdotool key Tab
 for ((i = 0; i < waitPolls; i++)); do
-  ui cell -w "$W" 0 2 "Таблица параметров" | grep -qx Ivanov && break
+  ui cell -w "$W" 0 2 "Таблица параметров" | grepAll -x Ivanov && break
   sleep 0.25
 done
-ui cell -w "$W" 0 2 "Таблица параметров" | grep -qx Ivanov || fail "the parameter client does not hold Ivanov: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
+ui cell -w "$W" 0 2 "Таблица параметров" | grepAll -x Ivanov || fail "the parameter client does not hold Ivanov: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
 shot "exchange-package-parameter"
 # "Архивировать", then the file through the save dialog.
 ui press -w "$W" Архивировать || fail "no check box Архивировать"
@@ -90,15 +90,15 @@ fileDialog "^Выберите путь к файлу$" "$tmp/out/road.zip"
 shot "exchange-package-ready"
 runExport
 shot "exchange-package-done"
-echo "$boxText" | grep -q "Выгрузка выполнена успешно!" || fail "the export did not succeed: $boxText"
+echo "$boxText" | grepAll "Выгрузка выполнена успешно!" || fail "the export did not succeed: $boxText"
 closeBoxes 3
 
 # ---- the package from outside ----------------------------------------------------------
 zipfile="$(ls "$tmp"/out/*.zip 2>/dev/null | head -n1)"
 [ -n "$zipfile" ] || fail "no package in $tmp/out: $(ls "$tmp/out")"
 listing="$(unzip -l "$zipfile")" || fail "unzip cannot list $zipfile"
-echo "$listing" | grep -q " exfiles/exchange.xml$" || fail "no exfiles/exchange.xml: $listing"
-echo "$listing" | grep -q " manifest.xml$" || fail "no manifest.xml: $listing"
+echo "$listing" | grepAll " exfiles/exchange.xml$" || fail "no exfiles/exchange.xml: $listing"
+echo "$listing" | grepAll " manifest.xml$" || fail "no manifest.xml: $listing"
 unzip -p "$zipfile" manifest.xml | xmllint --noout --nonet - || fail "the manifest does not parse"
 uuid="$(unzip -p "$zipfile" manifest.xml | xmllint --xpath 'string(/manifest/files/file/protocolUuid)' -)"
 [ "$uuid" = "d4e0f37e-0001-4c1a-9a37-000000000001" ] || fail "the manifest's protocol: $uuid"
@@ -134,10 +134,10 @@ editValue 0
 pasteText "Ivanov"
 xdotool key Tab
 for ((i = 0; i < waitPolls; i++)); do
-  ui cell -w "$W" 0 2 "Таблица параметров" | grep -qx Ivanov && break
+  ui cell -w "$W" 0 2 "Таблица параметров" | grepAll -x Ivanov && break
   sleep 0.25
 done
-ui cell -w "$W" 0 2 "Таблица параметров" | grep -qx Ivanov || fail "the parameter client does not hold Ivanov the second time"
+ui cell -w "$W" 0 2 "Таблица параметров" | grepAll -x Ivanov || fail "the parameter client does not hold Ivanov the second time"
 # The list cell: its editor's button "..." opens "Выбор значения". The cell's
 # editor is not on the bus (a table publishes its cells only): the button is
 # clicked at the right end of the cell the bus places, where the editor
@@ -180,14 +180,14 @@ shot "exchange-package-list"
 waitWindow "$W" 10 && focusWindow "$wid"
 xdotool key Tab
 for ((i = 0; i < waitPolls; i++)); do
-  ui cell -w "$W" 1 2 "Таблица параметров" | grep -qx "11, 12, 13" && break
+  ui cell -w "$W" 1 2 "Таблица параметров" | grepAll -x "11, 12, 13" && break
   sleep 0.25
 done
-ui cell -w "$W" 1 2 "Таблица параметров" | grep -qx "11, 12, 13" \
+ui cell -w "$W" 1 2 "Таблица параметров" | grepAll -x "11, 12, 13" \
   || fail "the list parameter does not hold 11, 12, 13: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
 runExport
 shot "exchange-package-list-done"
-echo "$boxText" | grep -q "Выгрузка выполнена успешно!" || fail "the list export did not succeed: $boxText"
+echo "$boxText" | grepAll "Выгрузка выполнена успешно!" || fail "the list export did not succeed: $boxText"
 closeBoxes 3
 for v in 11 12 13; do
   [ -f "$tmp/out/Ivanov_$v.zip" ] || fail "no package for $v: $(ls "$tmp/out")"

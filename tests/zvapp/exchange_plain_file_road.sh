@@ -20,7 +20,7 @@ fail() { road_fail exchange-plain "$@"; }
 goodsRows="SELECT string_agg(name || '=' || coalesce(price::text, '-') || '=' || is_group, ';' ORDER BY name) FROM s_content.dict_goods"
 
 startAndLogin admin || fail "no login or main window"
-ui menu-items -w "$mainTitle" Сервис | grep -qx "Обмен данными" \
+ui menu-items -w "$mainTitle" Сервис | grepAll -x "Обмен данными" \
   || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 mkdir -p "$tmp/out"
 
@@ -38,7 +38,7 @@ ui press -w "$W" "..." || fail "no file button in the export window"
 fileDialog "^Выберите путь к файлу$" "$tmp/out/goods.xml"
 pressAndWait Выгрузить "$W"
 shot "exchange-plain-exported"
-echo "$boxText" | grep -q "Выгрузка выполнена успешно!" || fail "the export did not succeed: $boxText"
+echo "$boxText" | grepAll "Выгрузка выполнена успешно!" || fail "the export did not succeed: $boxText"
 closeBoxes 3
 plain="$(ls "$tmp"/out/*.xml 2>/dev/null | head -n1)"
 [ -n "$plain" ] || fail "no exchange file in $tmp/out: $(ls "$tmp/out")"
@@ -56,7 +56,7 @@ pickFile "$plain"
 shot "exchange-plain-chosen"
 pressAndWait "Загрузить данные" "$L"
 shot "exchange-plain-loaded"
-echo "$boxText" | grep -q "Загрузка выполнена успешно!" || fail "the plain file did not load: $boxText"
+echo "$boxText" | grepAll "Загрузка выполнена успешно!" || fail "the plain file did not load: $boxText"
 closeBoxes 3
 after="$(sql "$goodsRows")"
 [ "$after" = "$before" ] || fail "the goods after the import: $after (before: $before)"

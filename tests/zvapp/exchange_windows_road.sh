@@ -99,10 +99,10 @@ editorsPart() {
   ui press -w "$P" "Подтверждение изменений" || fail "no confirming button in the pop-up"
   ui wait-gone "$P" -t 10 || fail "the pop-up stayed open"
   for ((i = 0; i < waitPolls; i++)); do
-    ui cell -w "$W" "$row" 2 "Таблица параметров" | grep -qx "Road note" && break
+    ui cell -w "$W" "$row" 2 "Таблица параметров" | grepAll -x "Road note" && break
     sleep 0.25
   done
-  ui cell -w "$W" "$row" 2 "Таблица параметров" | grep -qx "Road note" \
+  ui cell -w "$W" "$row" 2 "Таблица параметров" | grepAll -x "Road note" \
     || fail "the comment cell does not hold the typed text: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
   shot "exchange-windows-big-confirmed"
   # Again, and cancelled: the cell keeps the text.
@@ -113,7 +113,7 @@ editorsPart() {
   ui press -w "$P" "Отмена изменений" || fail "no cancelling button in the pop-up"
   ui wait-gone "$P" -t 10 || fail "the pop-up stayed open after the cancel"
   ui click-cell -w "$W" 0 0 "Таблица параметров" || true
-  ui cell -w "$W" "$row" 2 "Таблица параметров" | grep -qx "Road note" \
+  ui cell -w "$W" "$row" 2 "Таблица параметров" | grepAll -x "Road note" \
     || fail "the cancel changed the comment: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
   shot "exchange-windows-big-cancelled"
   closeWindow "$W" || fail "the export window did not close"
@@ -122,8 +122,8 @@ editorsPart() {
   operation "Быстрая выгрузка данных" 1
   shot "exchange-windows-fast"
   pickerOffers
-  echo "$offered" | grep -qx "Валюты" || fail "Выбор объекта offers no Валюты: $(echo "$offered" | tr '\n' ';')"
-  echo "$offered" | grep -qx "Единицы измерения" || fail "Выбор объекта offers no Единицы измерения: $(echo "$offered" | tr '\n' ';')"
+  echo "$offered" | grepAll -x "Валюты" || fail "Выбор объекта offers no Валюты: $(echo "$offered" | tr '\n' ';')"
+  echo "$offered" | grepAll -x "Единицы измерения" || fail "Выбор объекта offers no Единицы измерения: $(echo "$offered" | tr '\n' ';')"
   [ "$(echo "$offered" | wc -l)" = 4 ] || fail "Выбор объекта offers more than the two classifiers: $(echo "$offered" | tr '\n' ';')"
   pickOffered "Валюты"
   ui find -w "$F" ТаблицаСправочника -t 30 >/dev/null || fail "the tab shows no list of Валюты"
@@ -134,17 +134,17 @@ editorsPart() {
   shot "exchange-windows-fast-currencies"
   # Another object: the list of the first leaves the tab, one list is
   # left, that of the units.
-  ui cells -w "$F" ТаблицаСправочника -t 20 | grep -q "Доллар США" || fail "the list of Валюты shows no Доллар США"
+  ui cells -w "$F" ТаблицаСправочника -t 20 | grepAll "Доллар США" || fail "the list of Валюты shows no Доллар США"
   pickerOffers
   pickOffered "Единицы измерения" "ЕдиницыИзмерения"
   local units=""
   for ((i = 0; i < waitPolls; i++)); do
     units="$(ui cells -w "$F" ТаблицаСправочника -p 2 2>/dev/null)"
-    [ -n "$units" ] && ! echo "$units" | grep -q "Доллар США" && break
+    [ -n "$units" ] && ! echo "$units" | grepAll "Доллар США" && break
     sleep 0.25
   done
   shot "exchange-windows-fast-units"
-  echo "$units" | grep -q "Доллар США" && fail "the list of Валюты stayed in the tab: $(echo "$units" | tr '\t\n' ' ;')"
+  echo "$units" | grepAll "Доллар США" && fail "the list of Валюты stayed in the tab: $(echo "$units" | tr '\t\n' ' ;')"
   [ -n "$units" ] || fail "the tab shows no list of Единицы измерения"
   ui find -w "$F" -i 1 ТаблицаСправочника -p 2 >/dev/null 2>&1 && fail "the tab holds two lists"
   alive || fail "the program ended"
@@ -161,7 +161,7 @@ pickerOffers() {
   ui wait-window "$O" -t 30 >/dev/null || fail "no Выбор объекта: $(windows)"
   # The tree of the objects: "Метаданные", "Справочники" (a double click
   # opens it), and under it the dictionaries it offers.
-  ui cells -w "$O" - -t 20 | grep -qx "Справочники" || fail "Выбор объекта offers no dictionaries: $(ui cells -w "$O" - | tr '\n' ';')"
+  ui cells -w "$O" - -t 20 | grepAll -x "Справочники" || fail "Выбор объекта offers no dictionaries: $(ui cells -w "$O" - | tr '\n' ';')"
   local r
   for ((i = 0; i < waitPolls / 2; i++)); do
     offered="$(ui cells -w "$O" -)"
@@ -215,7 +215,7 @@ cancelPart() {
   fileDialog "^Выберите путь к файлу$" "$tmp/out/two.zip"
   shot "exchange-windows-cancel-export"
   pressAndWait Выгрузить "$F" 120
-  echo "$boxText" | grep -q "Выгрузка выполнена успешно." || fail "the fast export did not succeed: $boxText"
+  echo "$boxText" | grepAll "Выгрузка выполнена успешно." || fail "the fast export did not succeed: $boxText"
   closeBoxes 3
   local package
   package="$(ls "$tmp"/out/two*.zip 2>/dev/null | head -n1)"
@@ -288,7 +288,7 @@ PY
   case "$boxText" in "1 Информация "*) ;; *) fail "the cancel was not told as an information: $boxText" ;; esac
   case "$boxText" in *";3 "*) fail "the cancel was told as an error: $boxText" ;; esac
   closeBoxes 3
-  ui windows | grep -qx "Загрузка данных" || fail "the import window closed after the cancel"
+  ui windows | grepAll -x "Загрузка данных" || fail "the import window closed after the cancel"
   shot "exchange-windows-cancel-window"
   alive || fail "the program ended"
   stopProgram

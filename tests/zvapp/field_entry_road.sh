@@ -81,7 +81,7 @@ for entry in "99999999999 typed" "5000000000 paste" "2147483648 typed"; do
   [ "$sawTip" = 1 ] || fail "no hint with the field's name and limits at $number ($how)"
   waitBoxAfter "«$number» — вне пределов поля" 20 "$boxesPast" \
     || fail "Return on $number ($how) said nothing of it: $(tail -n +$((boxesPast + 1)) "$tmp/boxes.log" | boxSummary)"
-  tail -n +$((boxesPast + 1)) "$tmp/boxes.log" | grep -q "Количество" || fail "the box on $number does not name the field"
+  tail -n +$((boxesPast + 1)) "$tmp/boxes.log" | grepAll "Количество" || fail "the box on $number does not name the field"
   closeBoxes
   shot "field-entry-$user-refused-$number"
   [ "$(sql "$quantity")" = 50 ] || fail "$number ($how) stored $(sql "$quantity")"
@@ -153,7 +153,7 @@ if [ "$user" = admin ]; then
   chosen=0
   for ((i = 0; i < waitPolls; i++)); do
     xdotool key Down Return
-    ui text -w "$form" baseFieldFrame_Организация -p 1 2>/dev/null | grep -q "Ромашка" && { chosen=1; break; }
+    ui text -w "$form" baseFieldFrame_Организация -p 1 2>/dev/null | grepAll "Ромашка" && { chosen=1; break; }
     sleep 0.25
   done
   [ "$chosen" = 1 ] || fail "no organisation chosen from the list"

@@ -42,7 +42,7 @@ newOrg="^Организации: Новая запись"
 
 # The rows of a list window's table, cells joined by TAB.
 rowsOf() { ui cells -w "$1" ТаблицаСправочника -t 30; }
-rowShown() { rowsOf "$1" | cut -f1 | grep -qxF "$2"; }
+rowShown() { rowsOf "$1" | cut -f1 | grepAll -xF "$2"; }
 
 # "Экспорт" → its entry $2 (1 Excel, 2 CSV) of the list window $1, the file
 # named $3 in the file dialog; waits for the file.
@@ -119,9 +119,9 @@ deliveriesCsv() {  # user, path
   header="$(csvRows "$2" | head -n1)"
   echo "$1: CSV header: $header"
   [ "$header" = $'Наименование\tКонтрагент\tДокумент' ] || fail "$1: the CSV's columns are not the list's: $header"
-  csvRows "$2" | grep -qxF $'П-0001\tООО «Ромашка»\t' \
+  csvRows "$2" | grepAll -xF $'П-0001\tООО «Ромашка»\t' \
     || fail "$1: the CSV does not hold П-0001 with its counterparty's name: $(csvRows "$2" | tr '\n' '|')"
-  csvRows "$2" | grep -qxF $'П-0002\tЧай чёрный\t' \
+  csvRows "$2" | grepAll -xF $'П-0002\tЧай чёрный\t' \
     || fail "$1: the CSV does not hold П-0002 with its goods' name: $(csvRows "$2" | tr '\n' '|')"
   [ "$(csvRows "$2" | tail -n +2 | cut -f1 | tr '\n' ' ')" = "$(rowsOf "$L" | cut -f1 | tr '\n' ' ')" ] \
     || fail "$1: the CSV's rows are not the list's"

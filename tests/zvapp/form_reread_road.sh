@@ -154,7 +154,7 @@ if [ "$part" = user ]; then
   chosen=0
   for ((i = 0; i < waitPolls; i++)); do
     xdotool key Down Return
-    rolesOf 2 | tr ',' '\n' | grep -qx "Администратор" && { chosen=1; break; }
+    rolesOf 2 | tr ',' '\n' | grepAll -x "Администратор" && { chosen=1; break; }
     sleep 0.25
   done
   [ "$chosen" = 1 ] || fail "the role line was not stored: '$(rolesOf 2)' (boxes: $(errorBoxText "$boxes0"))"
@@ -185,7 +185,7 @@ if [ "$part" = user ]; then
   closeBoxes 1
   waitSql "SELECT is_admin FROM s_content.dict_users WHERE id = 2" f 20 \
     || fail "deleting the line did not take the flag back: roles '$(rolesOf 2)'"
-  rolesOf 2 | tr ',' '\n' | grep -qx "Администратор" && fail "the line Администратор is still stored"
+  rolesOf 2 | tr ',' '\n' | grepAll -x "Администратор" && fail "the line Администратор is still stored"
   keeperRoles="$(rolesOf 2)"
   ui focus -w "$form" baseFieldFrame_Наименование || fail "no name field"
   xdotool key ctrl+a
@@ -207,7 +207,7 @@ if [ "$part" = user ]; then
   xdotool key Tab
   staleSave no
   waitUntil 10 rolesShown "$keeperRoles" || fail "after Нет the roles shown are '$(shownRoles)', not '$keeperRoles'"
-  ui text -w "$form" baseFieldFrame_Наименование -t 5 | grep -qx "Кладовщик Сидоров" \
+  ui text -w "$form" baseFieldFrame_Наименование -t 5 | grepAll -x "Кладовщик Сидоров" \
     || fail "Нет read the form again: the name shows '$(ui text -w "$form" baseFieldFrame_Наименование -t 5)'"
   [ "$(sql "SELECT name FROM s_content.dict_users WHERE id = 2")" = "Кладовщик Петров" ] || fail "the stale save stored the name"
   shot "form-reread-user-kept"
@@ -218,7 +218,7 @@ if [ "$part" = user ]; then
   waitUntil 20 rolesShown "$keeperRoles" \
     || fail "after Да the roles shown are '$(shownRoles)', the storekeeper's '$keeperRoles' (psql)"
   [ "$(sql "SELECT name FROM s_content.dict_users WHERE id = 2")" = "Кладовщик Петров" ] || fail "the stale save stored the name"
-  ui text -w "$form" baseFieldFrame_Наименование -t 5 | grep -qx "Кладовщик Петров" \
+  ui text -w "$form" baseFieldFrame_Наименование -t 5 | grepAll -x "Кладовщик Петров" \
     || fail "Да did not read the form again: the name shows '$(ui text -w "$form" baseFieldFrame_Наименование -t 5)'"
   shot "form-reread-user-read-again"
   # Удалить on the first line deletes one of his lines.
@@ -259,7 +259,7 @@ waitUntil 20 quantitiesShown "5,6" || fail "storekeeper: the form shows the line
 # The tick of the order form's "Зафиксирован": 1 or 0.
 formMark() {
   ui dump -w "$form" 2>/dev/null | sed -n "/baseFieldFrame_Зафиксирован/,/check box/p" | grep "check box" \
-    | grep -q checked && echo 1 || echo 0
+    | grepAll checked && echo 1 || echo 0
 }
 # The state of a push button of the form's own bar (the first so named).
 formCommand() {  # name

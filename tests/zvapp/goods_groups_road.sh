@@ -138,7 +138,7 @@ cancelledMove() {
   question="$(ui close-boxes --no --most 1 -t 20)" || fail "no question to answer"
   name="$(printf '%s' "$question" | sed -n 's/.*Удалить запись «\(.*\)»?.*/\1/p' | head -n1)"
   [ -n "$name" ] || fail "the question does not name the record: $question"
-  sqlNames "parent = $(groupId Продукты)" | tr ',' '\n' | grep -qxF "$name" \
+  sqlNames "parent = $(groupId Продукты)" | tr ',' '\n' | grepAll -xF "$name" \
     || fail "Удалить names '$name', not a record of Продукты ($(sqlNames "parent = $(groupId Продукты)"))"
   [ "$(sql "SELECT string_agg(id || ':' || coalesce(parent::text, '-'), ',' ORDER BY id) FROM s_content.dict_goods")" = "$rows" ] \
     || fail "the answer Нет deleted a record"

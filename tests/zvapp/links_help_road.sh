@@ -119,7 +119,7 @@ for attempt in 1 2 3; do
   [ "$(boxCount)" -gt 0 ] && fail "the order link opened a box: $(cat "$tmp/boxes.log")"
 done
 [ -n "$opened" ] || fail "the order link opened nothing: $(windows)"
-ui cells -w "^Заказы покупателей$" ТаблицаСправочника -t 30 | grep -q "^З-0002" || fail "the orders' list does not show З-0002"
+ui cells -w "^Заказы покупателей$" ТаблицаСправочника -t 30 | grepAll "^З-0002" || fail "the orders' list does not show З-0002"
 selected=""
 for ((i = 0; i < waitPolls; i++)); do
   selected="$(web selected "^Заказы покупателей$" ТаблицаСправочника | cut -f1 | tr '\n' ' ')"
@@ -207,11 +207,11 @@ xdotool key Return
 ui find -w "^Справка$" -r "push button" поиск -t 10 >/dev/null \
   || fail "the search button does not say поиск after a search of three letters"
 for ((i = 0; i < waitPolls; i++)); do
-  ui cells -w "^Справка$" -r tree - -t 5 | grep -qx "Организации" && break
+  ui cells -w "^Справка$" -r tree - -t 5 | grepAll -x "Организации" && break
   sleep 0.25
 done
 shot "help-text-search"
-ui cells -w "^Справка$" -r tree - -t 5 | grep -qx "Организации" \
+ui cells -w "^Справка$" -r tree - -t 5 | grepAll -x "Организации" \
   || fail "the text search for ИНН does not find the article Организации: $(ui cells -w "^Справка$" -r tree - -t 5 | tr '\n' '|')"
 noErrorBox "help searches"
 escapeWindow "^Справка$" - "page tab list" || fail "the help window did not close on Escape"

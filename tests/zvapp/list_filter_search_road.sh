@@ -79,7 +79,7 @@ search() {  # text, a text the page shows
   done
   [ -s "$(page)" ] || fail "no result page for \"$1\""
   for ((i = 0; i < waitPolls; i++)); do
-    ui page-texts -w "$finder" -t 5 2>/dev/null | grep -qF "$2" && return 0
+    ui page-texts -w "$finder" -t 5 2>/dev/null | grepAll -F "$2" && return 0
     sleep 0.25
   done
   fail "the result page for \"$1\" does not show \"$2\""
@@ -177,7 +177,7 @@ noErrorBox "storekeeper filter"
 # Where the window is wide enough for the list's second bar, "Ещё" is on
 # it: a click opens its menu, whose last two entries are the same.
 ui click-cell -w "$list" 0 0 ТаблицаСправочника || fail "storekeeper: the orders table takes no click"
-ui dump -w "$list" | grep -q "push button 'Ещё'" || fail "storekeeper: the bar has no Ещё"
+ui dump -w "$list" | grepAll "push button 'Ещё'" || fail "storekeeper: the bar has no Ещё"
 before="$(xWindowCount)"
 if commandOnBar "$list" Ещё; then
   ui click -w "$list" -r "push button" Ещё || fail "storekeeper: Ещё takes no click"

@@ -167,8 +167,8 @@ secrets() {
   ui wait-window "$L" -t 30 >/dev/null || fail "the connections did not open: $(windows)"
   cells="$(ui cells -w "$L" ТаблицаСправочника -t 30)"
   echo "connections: $(printf '%s' "$cells" | tr '\t\n' ' ;')"
-  printf '%s' "$cells" | grep -qF '******' || fail "the list shows no \"******\" for the password: $cells"
-  printf '%s' "$cells" | grep -qE 'pbkdf2|U0FMVC1PRi1ST0FE' && fail "the list shows the digest: $cells"
+  printf '%s' "$cells" | grepAll -F '******' || fail "the list shows no \"******\" for the password: $cells"
+  printf '%s' "$cells" | grepAll -E 'pbkdf2|U0FMVC1PRi1ST0FE' && fail "the list shows the digest: $cells"
   shot "lists-secrets-list"
   ui click-cell -w "$L" 0 0 ТаблицаСправочника || fail "no connection in the list"
   xdotool key Return
@@ -207,7 +207,7 @@ forms() {
   menu "Сервис" "Параметры" || fail "no menu element Сервис → Параметры"
   # The administrator is asked which values.
   for ((i = 0; i < waitPolls; i++)); do
-    tail -n +"$((boxes + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Выберите тип параметров" && break
+    tail -n +"$((boxes + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "Выберите тип параметров" && break
     sleep 0.25
   done
   ui wait-window "^Внимание$" -t 10 >/dev/null || fail "no question which values: $(windows)"
@@ -217,10 +217,10 @@ forms() {
   withinScreen "^Параметры$" "the system options"
   # The form is taller than the window: a vertical scroll bar shows.
   for ((i = 0; i < waitPolls; i++)); do
-    ui dump -w "^Параметры$" 2>/dev/null | grep -q "scroll bar .*showing" && break
+    ui dump -w "^Параметры$" 2>/dev/null | grepAll "scroll bar .*showing" && break
     sleep 0.25
   done
-  ui dump -w "^Параметры$" 2>/dev/null | grep -q "scroll bar .*showing" || fail "the system options show no scroll bar"
+  ui dump -w "^Параметры$" 2>/dev/null | grepAll "scroll bar .*showing" || fail "the system options show no scroll bar"
   shot "lists-forms-options"
   ui press -w "^Параметры$" Закрыть || fail "no button Закрыть on the options"
   ui wait-gone "^Параметры$" -t 15 || fail "the options did not close"

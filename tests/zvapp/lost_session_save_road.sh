@@ -50,7 +50,7 @@ xdotool key End
 xdotool type --delay 80 "L"
 xdotool key Tab
 form="З-0001L"
-titleMarked() { windows | tr '|' '\n' | grep -F "З-0001L" | grep -qF "*"; }
+titleMarked() { windows | tr '|' '\n' | grep -F "З-0001L" | grepAll -F "*"; }
 waitUntil 10 titleMarked || fail "the typed number gives the title no '*': $(windows)"
 ui click-cell -w "$form" 0 2 "$lines" --double || fail "no quantity cell in the order's first line"
 xdotool key ctrl+a
@@ -68,7 +68,7 @@ ui press -w "^Внимание$" Да || fail "no button Да on the reconnect q
 # Every box of the failure answered until the save's own reason is told.
 saveRefused() {
   closeBoxes 10
-  tail -n +"$((since + 1))" "$tmp/boxes.log" 2>/dev/null | grep -qE "не сохранен|не добавлен|не удалось"
+  tail -n +"$((since + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll -E "не сохранен|не добавлен|не удалось"
 }
 waitUntil 60 saveRefused || fail "the failed save was not told: $(tail -n +"$((since + 1))" "$tmp/boxes.log")"
 closeBoxes 10

@@ -25,7 +25,7 @@ grep -q $'^item\tСправочники\tИзмеряемые изделия$' "
   || fail "no \"Справочники → Измеряемые изделия\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 menu "Справочники" "Измеряемые изделия" || fail "the menu element Справочники → Измеряемые изделия could not be opened"
 ui wait-window "^Измеряемые изделия$" -t 30 >/dev/null || fail "the measured items did not open: $(windows)"
-ui cells -w "^Измеряемые изделия$" ТаблицаСправочника -t 30 | grep -q "^Стол обеденный" \
+ui cells -w "^Измеряемые изделия$" ТаблицаСправочника -t 30 | grepAll "^Стол обеденный" \
   || fail "the list does not show the record Стол обеденный"
 shot "measured-objects-list"
 
@@ -63,7 +63,7 @@ grep -q "UniversalStorageViewFieldEdit::" "$tmp/app.log" \
 ui focus -w "$form" -r text Длина || fail "the input Длина takes no focus"
 xdotool key ctrl+a
 xdotool type --delay 60 1500
-ui text -w "$form" -r text Длина -t 5 | grep -qx 1500 || fail "the input Длина does not hold the typed 1500"
+ui text -w "$form" -r text Длина -t 5 | grepAll -x 1500 || fail "the input Длина does not hold the typed 1500"
 # The value field follows the typed length.
 for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui text -w "$form" baseFieldFrame_УХ_З_Размер -t 5)" = "1500x800" ] && break

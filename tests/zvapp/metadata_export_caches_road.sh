@@ -55,7 +55,7 @@ ui press -w "^Параметры$" Сохранить || fail "no button Сох�
 ui press -w "^Параметры$" Закрыть -p 5 >/dev/null 2>&1 || true
 waitClosed "^Параметры$" 10 || true
 after="$(sql "$values")"
-printf '%s' "$after" | grep -q "Подпись до выгрузки" || fail "the options' save lost the stored values: $after (before $before)"
+printf '%s' "$after" | grepAll "Подпись до выгрузки" || fail "the options' save lost the stored values: $after (before $before)"
 
 menu "Сервис" "Функциональные возможности" || fail "no menu element Сервис → Функциональные возможности"
 ui wait-window "^Функциональные возможности$" -t 30 >/dev/null || fail "no features dialog: $(windows)"

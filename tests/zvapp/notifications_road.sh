@@ -38,7 +38,7 @@ showNotifications() {  # user, the ids of the events the user is to see
   # shellcheck disable=SC2086
   openMenuItem $place || fail "$user: no menu element Склад → Заказы"
   ui wait-window "^Заказы покупателей$" -t 30 >/dev/null || fail "$user: no orders list: $(windows)"
-  ui cells -w "^Заказы покупателей$" ТаблицаСправочника -t 20 | grep -q "^З-0001" || fail "$user: the orders list does not show З-0001"
+  ui cells -w "^Заказы покупателей$" ТаблицаСправочника -t 20 | grepAll "^З-0001" || fail "$user: the orders list does not show З-0001"
   ui click-cell -w "^Заказы покупателей$" 0 0 ТаблицаСправочника || fail "$user: no row of the order"
   ui press -w "^Заказы покупателей$" Изменить || fail "$user: no command Изменить on the orders list"
   ui wait-window "^Заказы покупателей: З-0001$" -t 30 >/dev/null || fail "$user: no order form: $(windows)"

@@ -32,9 +32,9 @@ chooseLink() {  # text check...
   done
   return 1
 }
-orgChosen() { ui text -w "$form" baseFieldFrame_Организация -p 1 2>/dev/null | grep -q "Ромашка"; }
+orgChosen() { ui text -w "$form" baseFieldFrame_Организация -p 1 2>/dev/null | grepAll "Ромашка"; }
 # The lines' columns: 0 the line number, 1 the goods, 2 the quantity, 3 the price.
-goodsChosen() { ui cell -w "$form" "$line" 1 ТаблицаТабличнойЧасти -p 1 2>/dev/null | grep -q "$goods"; }
+goodsChosen() { ui cell -w "$form" "$line" 1 ТаблицаТабличнойЧасти -p 1 2>/dev/null | grepAll "$goods"; }
 
 startAndLogin admin || fail "no login or main window"
 others="SELECT string_agg(id || ':' || link || ':' || goods || ':' || quantity, ',' ORDER BY id)
@@ -93,7 +93,7 @@ for ((i = 0; i < waitPolls; i++)); do
 done
 shot "order-saved-once"
 [ "$(printf '%s\n' "$shown" | grep -c .)" = 2 ] || fail "the lines table shows other than two lines after the save: $shown"
-printf '%s\n' "$shown" | cut -f3 | tr '\n' ' ' | grep -q "^5 6 $" || fail "the shown quantities are not the typed ones: $shown"
+printf '%s\n' "$shown" | cut -f3 | tr '\n' ' ' | grepAll "^5 6 $" || fail "the shown quantities are not the typed ones: $shown"
 [ "$(sql "$others")" = "$before" ] || fail "the first save changed lines of other orders"
 
 # The second line changed in place and saved again.
@@ -108,7 +108,7 @@ got="$(waitAnswer "$own" 30 "$expected")" || fail "the second save did not store
 shown="$(shownLines)"
 shot "order-saved-twice"
 [ "$(printf '%s\n' "$shown" | grep -c .)" = 2 ] || fail "the lines table shows other than two lines after the second save: $shown"
-printf '%s\n' "$shown" | cut -f3 | tr '\n' ' ' | grep -q "^5 17 $" || fail "the shown quantities are not 5 and 17 after the second save: $shown"
+printf '%s\n' "$shown" | cut -f3 | tr '\n' ' ' | grepAll "^5 17 $" || fail "the shown quantities are not 5 and 17 after the second save: $shown"
 
 stopProgram
 [ "$exitStatus" = 0 ] || fail "exit status $exitStatus"

@@ -54,7 +54,7 @@ chosen=0
 for ((i = 0; i < waitPolls; i++)); do
   # Return takes the suggestion and ends the line's editing: stored at once.
   xdotool key Down Return
-  ui cell -w "$form" 2 0 "$lines" -p 1 2>/dev/null | grep -qF "$coffeeName" && { chosen=1; break; }
+  ui cell -w "$form" 2 0 "$lines" -p 1 2>/dev/null | grepAll -F "$coffeeName" && { chosen=1; break; }
   sleep 0.25
 done
 [ "$chosen" = 1 ] || fail "the goods of the new line were not chosen: $(ui cells -w "$form" "$lines" | tr '\t\n' ' ;')"

@@ -30,7 +30,7 @@ document() { sql "SELECT coalesce(document::text, '') FROM s_content.dict_delive
 # sets form.
 openDelivery() {
   local row="$1" name="$2"
-  ui menu-items -w "$mainTitle" Склад | grep -qx "Поставки" \
+  ui menu-items -w "$mainTitle" Склад | grepAll -x "Поставки" \
     || fail "no \"Склад → Поставки\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
   menu "Склад" "Поставки" || fail "no menu element Склад → Поставки"
   ui wait-window "^Поставки$" -t 20 >/dev/null || fail "the deliveries did not open: $(windows)"
@@ -54,7 +54,7 @@ chooseFile() {
   xdotool key Return
   ui wait-gone "$d" -t 15 || fail "the file dialog stayed open"
   for ((i = 0; i < waitPolls; i++)); do
-    ui text -w "$form" baseFieldFrame_Документ | grep -qF "$(basename "$1")" && return 0
+    ui text -w "$form" baseFieldFrame_Документ | grepAll -F "$(basename "$1")" && return 0
     sleep 0.25
   done
   fail "the field Документ does not show $(basename "$1"): $(ui text -w "$form" baseFieldFrame_Документ)"
@@ -156,7 +156,7 @@ ui wait-gone "^Поставки$" || fail "the deliveries did not close on Escap
 
 # ---- the connections: address, link, interval and password ---------------------
 connectionBoxes="$(boxCount)"
-ui menu-items -w "$mainTitle" Сервис | grep -qx "Подключения к серверам" \
+ui menu-items -w "$mainTitle" Сервис | grepAll -x "Подключения к серверам" \
   || fail "no \"Сервис → Подключения к серверам\" for the administrator"
 menu "Сервис" "Подключения к серверам" || fail "no menu element Сервис → Подключения к серверам"
 ui wait-window "^Подключения к серверам$" -t 20 >/dev/null || fail "the connections did not open: $(windows)"
@@ -210,7 +210,7 @@ refusedBoxes="$(boxCount)"
 save false
 ui wait-window "$boxTitles" >/dev/null || fail "no box shown after the save of entries that disagree: $(windows)"
 shot "plain-editors-password-mismatch"
-tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | grep -q "Пароль: пароли не совпадают" \
+tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | grepAll "Пароль: пароли не совпадают" \
   || fail "no refusal of entries that disagree: $(tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | boxSummary)"
 [ -z "$(link password)" ] || fail "entries that disagree were saved: $(link password)"
 # The box is on the screen (logged before it shows): answered, and gone

@@ -21,7 +21,7 @@ waitListRow() {  # row text, seconds
   local i
   for ((i = 0; i < $(waitTicks "$2") / 2; i++)); do
     alive || return 1
-    ui cells -w "^Склады$" ТаблицаСправочника -t 5 2>/dev/null | grep -qxF "$1" && return 0
+    ui cells -w "^Склады$" ТаблицаСправочника -t 5 2>/dev/null | grepAll -xF "$1" && return 0
     sleep 0.5
   done
   return 1
@@ -50,7 +50,7 @@ done
 ui find -w "^Внимание$" -r label "~Соединение с базой данных потеряно" -t 10 >/dev/null \
   || fail "the question is not the reconnect question"
 shot "reconnect-question"
-tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" | grep -q "Соединение с базой данных потеряно" \
+tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" | grepAll "Соединение с базой данных потеряно" \
   || fail "the question is not the reconnect question"
 [ -z "$(errorBoxesSince "$boxes0")" ] || fail "error boxes while the database was down: $(errorBoxesSince "$boxes0")"
 

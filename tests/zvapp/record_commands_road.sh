@@ -64,7 +64,7 @@ expectCommand() {  # who, window, name, state [, tool bar]
 openOrders() {  # user
   menu "Склад" "Заказы" || fail "$1: no menu element Склад → Заказы"
   ui wait-window "$orders" -t 30 >/dev/null || fail "$1: the orders list did not open"
-  ui cells -w "$orders" ТаблицаСправочника -t 20 | grep -q "З-0001" || fail "$1: З-0001 is not listed"
+  ui cells -w "$orders" ТаблицаСправочника -t 20 | grepAll "З-0001" || fail "$1: З-0001 is not listed"
   ui select-row -w "$orders" 0 ТаблицаСправочника || fail "$1: no first row"
 }
 openOrderForm() {  # user
@@ -75,7 +75,7 @@ openOrderForm() {  # user
 # The tick of the order form's "Зафиксирован": 1 or 0.
 formMark() {
   ui dump -w "$order" 2>/dev/null | sed -n "/baseFieldFrame_Зафиксирован/,/check box/p" | grep "check box" \
-    | grep -q checked && echo 1 || echo 0
+    | grepAll checked && echo 1 || echo 0
 }
 waitFormMark() {  # expected
   local i
@@ -140,7 +140,7 @@ rights)
   xdotool key Down
   handled=0
   for ((i = 0; i < waitPolls; i++)); do
-    ui selected -w "$order" ТаблицаТабличнойЧасти 2>/dev/null | grep -q $'^2\t' && { handled=1; break; }
+    ui selected -w "$order" ТаблицаТабличнойЧасти 2>/dev/null | grepAll $'^2\t' && { handled=1; break; }
     boxShown && { closeBoxesNo; handled=1; break; }
     sleep 0.25
   done
@@ -336,7 +336,7 @@ newrecord)
     chosen=0
     for ((i = 0; i < waitPolls; i++)); do
       xdotool key Down Return
-      ui text -w "$form" baseFieldFrame_Организация -p 1 2>/dev/null | grep -q "Ромашка" && { chosen=1; break; }
+      ui text -w "$form" baseFieldFrame_Организация -p 1 2>/dev/null | grepAll "Ромашка" && { chosen=1; break; }
       sleep 0.25
     done
     [ "$chosen" = 1 ] || fail "$user: no organisation chosen from the list"

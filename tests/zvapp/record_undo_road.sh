@@ -31,7 +31,7 @@ statesAre() {  # undo redo
   [ "$(commandState Отменить)" = "$1" ] && [ "$(commandState Вернуть)" = "$2" ]
 }
 # The store's title carries the mark of unsaved changes.
-titleMarked() { windows | tr '|' '\n' | grep "^Склады: " | grep -qF "*"; }
+titleMarked() { windows | tr '|' '\n' | grep "^Склады: " | grepAll -F "*"; }
 states() { echo "Отменить $(commandState Отменить), Вернуть $(commandState Вернуть)"; }
 
 startAndLogin admin || fail "no login or main window for the administrator"
@@ -41,7 +41,7 @@ all="SELECT string_agg(name, ',' ORDER BY id) FROM s_content.dict_stores"
 before="$(sql "$all")"
 menu "Справочники" "Склады" || fail "no menu element Справочники → Склады"
 ui wait-window "$stores" -t 30 >/dev/null || fail "the stores did not open: $(windows)"
-ui cells -w "$stores" ТаблицаСправочника -t 30 | grep -qF "$name" || fail "the list does not show the store $name"
+ui cells -w "$stores" ТаблицаСправочника -t 30 | grepAll -F "$name" || fail "the list does not show the store $name"
 ui click-cell -w "$stores" 0 0 ТаблицаСправочника || fail "no first row of the stores"
 ui press -w "$stores" Изменить || fail "no command Изменить on the stores"
 ui wait-window "$form" -t 30 >/dev/null || fail "no record form for the store: $(windows)"
@@ -65,7 +65,7 @@ for ((n = 0; n < 4; n++)); do
   sleep 0.5
 done
 waitUntil 10 statesAre disabled enabled || fail "after Отменить the form offers $(states)"
-ui text -w "$form" baseFieldFrame_Наименование -t 5 | grep -qxF "$name" \
+ui text -w "$form" baseFieldFrame_Наименование -t 5 | grepAll -xF "$name" \
   || fail "Отменить did not bring back '$name': $(ui text -w "$form" baseFieldFrame_Наименование -t 5)"
 [ "$(sql "$all")" = "$before" ] || fail "the stores changed: $(sql "$all") (before $before)"
 # Every change undone: the title loses its mark and the form closes by its

@@ -37,7 +37,7 @@ E="^Исполнитель отчетов$"
 # title would leave the keys' window in doubt).
 openReport() {  # report name (also the form's window name pattern)
   if ! ui wait-window "$L" -p 0 >/dev/null 2>&1; then
-    ui menu-items -w "$mainTitle" Сервис | grep -qx "Редактор отчетов" \
+    ui menu-items -w "$mainTitle" Сервис | grepAll -x "Редактор отчетов" \
       || fail "no \"Сервис → Редактор отчетов\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
     menu "Сервис" "Редактор отчетов" || fail "no menu element Сервис → Редактор отчетов"
     ui wait-window "$L" -t 20 >/dev/null || fail "the reports list did not open: $(windows)"
@@ -364,11 +364,11 @@ boxes0="$(boxCount)"
 ui press -w "$form" Сохранить || fail "no command Сохранить on the report's form"
 # The data layer tells its error, then the designer the failed save.
 for ((i = 0; i < waitPolls; i++)); do
-  errorBoxesSince "$boxes0" | grep -q "Ошибка сохранения отчета" && break
+  errorBoxesSince "$boxes0" | grepAll "Ошибка сохранения отчета" && break
   closeBoxesNo
   sleep 0.25
 done
-errorBoxesSince "$boxes0" | grep -q "Ошибка сохранения отчета" \
+errorBoxesSince "$boxes0" | grepAll "Ошибка сохранения отчета" \
   || fail "the refused save showed no error: $(errorBoxText "$boxes0")"
 shot "report-designer-refused"
 closeBoxesNo

@@ -74,7 +74,7 @@ reportPdf "$E" "$pdf" admin
 [ "$(cat "$tmp/opened.txt" 2>/dev/null)" = "$pdf" ] || fail "the PDF was not the only file opened: $(cat "$tmp/opened.txt" 2>/dev/null)"
 closeBoxesNo
 [ "$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')" = 1 ] || fail "the PDF has not one page: $(pdfinfo "$pdf")"
-pdftotext "$pdf" - | grep -q "Чай чёрный" || fail "the PDF lacks the stock row: $(pdftotext "$pdf" - | head -20)"
+pdftotext "$pdf" - | grepAll "Чай чёрный" || fail "the PDF lacks the stock row: $(pdftotext "$pdf" - | head -20)"
 pdftoppm -png -r 50 -f 1 -l 1 "$pdf" "$shots/report-stock-pdf" || true
 noErrorBox "pdf"
 

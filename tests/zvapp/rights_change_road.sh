@@ -43,7 +43,7 @@ openOrganisations() {  # where
 listRows() { ui row-count -w "$L" ТаблицаСправочника -t 10 2>/dev/null; }
 rowsAre() { [ "$(listRows)" = "$1" ]; }
 # No organisation's name in the list's cells.
-namesGone() { ! ui cells -w "$L" ТаблицаСправочника -t 5 2>/dev/null | grep -qE "Ромашка|Василёк"; }
+namesGone() { ! ui cells -w "$L" ТаблицаСправочника -t 5 2>/dev/null | grepAll -E "Ромашка|Василёк"; }
 # The program has read the rights again $1 times.
 rightsReadAgain() { [ "$(grep -c "Rights changed: the user's rights are read again" "$tmp/app.log")" -ge "$1" ]; }
 

@@ -37,6 +37,21 @@ waitTicks() {  # seconds
 # until it succeeds, for up to $1 seconds raised to the road's deadline.
 # The deadline is the clock's: a command that takes seconds itself (a probe
 # of the accessibility bus on a loaded machine) does not stretch it.
+# grep -q over the whole of its input. grep -q leaves at the first match; a
+# writer that writes on after it (Python line by line, ui.py among them, any
+# output longer than one buffer) then dies of the broken pipe, and pipefail
+# takes the pipeline as failed although the line was there (under load the
+# first use road failed "the CSV does not hold П-0001" on a CSV holding it).
+# The input is read to its end first; the arguments are grep's without -q.
+grepAll() {
+  local input
+  input="$(cat; printf x)"
+  input="${input%x}"
+  # No input is no line (a here string would make it one empty line).
+  [ -n "$input" ] || { grep -q "$@" < /dev/null; return; }
+  grep -q "$@" <<< "${input%$'\n'}"
+}
+
 waitUntil() {  # seconds, command...
   local s="${1%.*}" end
   [ "${s:-0}" -gt "$roadWait" ] || s="$roadWait"
@@ -60,7 +75,7 @@ serviceItem() {
 waitBoxAfter() {  # text, seconds, boxes before
   local i
   for ((i = 0; i < $(waitTicks "$2"); i++)); do
-    tail -n +"$(($3 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "$1" && return 0
+    tail -n +"$(($3 + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "$1" && return 0
     sleep 0.25
   done
   return 1
@@ -617,7 +632,7 @@ newWindow() {
   for w in $(visibleWindows | comm -13 "$1" - | sort -rn); do
     [ -n "$(xdotool getwindowname "$w" 2>/dev/null)" ] || continue
     sleep 0.4
-    if visibleWindows | grep -qx "$w"; then
+    if visibleWindows | grepAll -x "$w"; then
       echo "$w"
       return 0
     fi
@@ -702,7 +717,7 @@ closeWindowsSince() {
     # Closed, or a question asked: a window that takes no Escape is tried
     # again in the next round.
     for ((i = 0; i < 20; i++)); do
-      visibleWindows | grep -qx "$w" || break
+      visibleWindows | grepAll -x "$w" || break
       xdotool search --onlyvisible --name "$boxTitles" >/dev/null 2>&1 && break
       sleep 0.25
     done

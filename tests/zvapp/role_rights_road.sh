@@ -71,7 +71,7 @@ ui press -w "^Роли$" Изменить || fail "no command Изменить o
 form="^Роли: Кладовщик\*?$"
 ui wait-window "$form" -t 30 >/dev/null || fail "the storekeeper's role did not open"
 # The frame: the tree of objects (its kinds at the top) and their actions.
-ui cells -w "$form" -r tree - -t 30 | grep -qx "Справочники" || fail "the access-rights frame shows no Справочники"
+ui cells -w "$form" -r tree - -t 30 | grepAll -x "Справочники" || fail "the access-rights frame shows no Справочники"
 shot "role-rights-form"
 noErrorBoxesSince 0 "error boxes"
 
@@ -129,11 +129,11 @@ ui press -w "$form" Сохранить || fail "no command Сохранить on
 # The database's own error box comes first, then the frame's.
 for ((i = 0; i < waitPolls; i++)); do
   alive || fail "the program ended at the refused save"
-  tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Ошибка сохранения(1)" && break
+  tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "Ошибка сохранения(1)" && break
   [ "$(boxCount)" -gt "$boxes0" ] && { [ "$i" = 0 ] || shot "role-rights-refused"; closeBoxes 1; }
   sleep 0.25
 done
-tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Ошибка сохранения(1)" \
+tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "Ошибка сохранения(1)" \
   || fail "no save error shown (boxes: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;'))"
 [ -f "$shots/role-rights-refused.png" ] || shot "role-rights-refused"
 closeBoxes 3
@@ -144,12 +144,12 @@ sql "DROP TRIGGER road_refuse_insert ON s_service.access_objects; DROP FUNCTION 
 boxes0="$(boxCount)"
 ui press -w "$form" Закрыть || fail "no command Закрыть on the role's form"
 for ((i = 0; i < waitPolls; i++)); do
-  tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Сохранить изменения" && break
+  tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "Сохранить изменения" && break
   ui wait-gone "$form" -p 0.1 >/dev/null 2>&1 && break
   sleep 0.25
 done
 shot "role-rights-close-question"
-tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Сохранить изменения" \
+tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "Сохранить изменения" \
   || fail "closing the form after the refused save asked nothing"
 closeBoxesNo
 ui wait-gone "$form" -t 20 || fail "the role's form did not close after the question"
@@ -160,6 +160,6 @@ startAndLogin storekeeper || fail "the storekeeper could not log in"
 shot "role-rights-storekeeper"
 grep -q "^item	Справочники	Пользователи$" "$tmp/menu.log" \
   || fail "the storekeeper's menu has no \"Пользователи\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
-ui menu-items -w "$mainTitle" Справочники | grep -qx "Пользователи" || fail "the storekeeper's menu bar shows no Пользователи"
+ui menu-items -w "$mainTitle" Справочники | grepAll -x "Пользователи" || fail "the storekeeper's menu bar shows no Пользователи"
 stopProgram
 echo "PASS"

@@ -49,7 +49,7 @@ search() {  # text, a text the page shows
     || fail "the program did not search for \"$1\": $(grep -a 'Search for' "$tmp/app.log" | tail -n 3)"
   [ -s "$(page)" ] || fail "no result page for \"$1\""
   for ((i = 0; i < waitPolls; i++)); do
-    pageTexts | grep -qF "$2" && return 0
+    pageTexts | grepAll -F "$2" && return 0
     sleep 0.25
   done
   fail "the result page for \"$1\" does not show \"$2\": $(pageTexts | tr '\n' '|')"

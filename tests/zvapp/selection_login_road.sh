@@ -277,7 +277,7 @@ hierarchy)
   # that bar it is behind the bar's extension button (the first, unnamed
   # one), a menu the bus does not publish: "Колонки", "Добавить группу",
   # "Переместить в группу".
-  ui dump -w "$cat" | grep -q "push button 'Переместить в группу' \[enabled" || fail "no command Переместить в группу"
+  ui dump -w "$cat" | grepAll "push button 'Переместить в группу' \[enabled" || fail "no command Переместить в группу"
   if commandOnBar "$cat" "Переместить в группу"; then
     ui press -w "$cat" "Переместить в группу" || fail "Переместить в группу takes no press"
   else
@@ -361,8 +361,8 @@ groups)
   menu "Справочники" "Номенклатура" || fail "no menu element Справочники → Номенклатура for the storekeeper"
   ui wait-window "$goods" -t 30 >/dev/null || fail "the goods did not open for the storekeeper"
   ui cells -w "$goods" ТаблицаСправочника -t 30 >/dev/null || fail "the goods list shows no rows to the storekeeper"
-  ui dump -w "$goods" | grep -q "push button 'Добавить группу' \[" || fail "the goods bar has no Добавить группу for the storekeeper"
-  ui dump -w "$goods" | grep "push button 'Добавить группу' \[" | grep -q enabled \
+  ui dump -w "$goods" | grepAll "push button 'Добавить группу' \[" || fail "the goods bar has no Добавить группу for the storekeeper"
+  ui dump -w "$goods" | grep "push button 'Добавить группу' \[" | grepAll enabled \
     && fail "the goods bar offers the storekeeper Добавить группу enabled"
   shot "selection-groups-storekeeper-goods"
   [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = "$rows" ] || fail "a goods row was written"

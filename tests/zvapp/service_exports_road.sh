@@ -22,7 +22,7 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue serviceexports "$@"
 fail() { road_fail service-exports "$@"; }
 # The elements of "Сервис" in the menu the program built.
-serviceHas() { ui menu-items -w "$mainTitle" Сервис | grep -qx "$1"; }
+serviceHas() { ui menu-items -w "$mainTitle" Сервис | grepAll -x "$1"; }
 
 # The place of a cell of the first table or tree of a window on the
 # screen, from the bus: "x y width height".
@@ -103,7 +103,7 @@ ui wait-window "$C" -t 30 >/dev/null || fail "no chooser: $(windows)"
 # input; keys and clicks go to it once it is shown and enabled again.
 waitWindow "$C" 60 || fail "the chooser is not shown: $(windows)"
 ui state -w "$C" -r tree - enabled -t 60 >/dev/null || fail "the chooser's tree takes no input"
-ui cells -w "$C" -t 30 | grep -qx "Компоненты" || fail "the chooser has no Компоненты"
+ui cells -w "$C" -t 30 | grepAll -x "Компоненты" || fail "the chooser has no Компоненты"
 shot "service-exports-chooser"
 noErrorBoxesSince 0 "error boxes"
 
@@ -139,7 +139,7 @@ ui press -w "$C" Выгрузить || fail "no button Выгрузить in the
 # The save dialog stays above the program's windows (the window manager
 # is told it is the program's).
 waitWindow "^Выберите путь к файлу$" 20 || fail "no file dialog: $(windows)"
-xprop -id "$wid" WM_TRANSIENT_FOR | grep -q "window id" \
+xprop -id "$wid" WM_TRANSIENT_FOR | grepAll "window id" \
   || fail "the save dialog belongs to no window: $(xprop -id "$wid" WM_TRANSIENT_FOR)"
 out="$tmp/metadata-road.xlsx"
 fileDialog "^Выберите путь к файлу$" "$out"
@@ -185,7 +185,7 @@ done <<<"$got"
 # LibreOffice opens it too: the header of nine columns.
 ( cd "$tmp" && soffice -env:UserInstallation="file://$tmp/lo" --headless \
     --convert-to "csv:Text - txt - csv (StarCalc):44,34,76" --outdir "$tmp" "$out" >/dev/null 2>&1 )
-head -n1 "$tmp/metadata-road.csv" | grep -q "^Тип элемента,Наименование,Имя в БД,Псевдоним в БД,Описание,Наименование сущности,Тип поля,Тип поля в БД,Формула" \
+head -n1 "$tmp/metadata-road.csv" | grepAll "^Тип элемента,Наименование,Имя в БД,Псевдоним в БД,Описание,Наименование сущности,Тип поля,Тип поля в БД,Формула" \
   || fail "LibreOffice did not read the header: $(head -n2 "$tmp/metadata-road.csv" 2>/dev/null)"
 
 # ---- the CSV import window -------------------------------------------------------
@@ -223,7 +223,7 @@ fileDialog "^Выберите путь к файлу$" "$csv"
 separator "at the export"
 waitBox "Данные успешно выгружены" 10 || fail "the entity export did not succeed: $(tail -n 2 "$tmp/boxes.log")"
 closeBoxes 2
-head -n1 "$csv" | grep -q "^Наименование|;|ИНН" || fail "the file's header: $(head -n1 "$csv")"
+head -n1 "$csv" | grepAll "^Наименование|;|ИНН" || fail "the file's header: $(head -n1 "$csv")"
 sql "UPDATE s_content.dict_organizations SET inn = 'x' || id" >/dev/null || fail "the INNs could not be spoiled"
 # The file's field is the window's only field.
 ui set-text -w "$I" -r text - "$csv" || fail "no file field in the import window"
@@ -265,7 +265,7 @@ ui press -w "$F" "Передача в КОВАР" || fail "no command Перед
 for ((i = 0; i < 60; i++)); do [ "$(boxCount)" -gt "$boxes0" ] && break; sleep 0.25; done
 shot "service-exports-kovar"
 report="$(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
-echo "$report" | grep -q "Передача в КОВАР завершена" || fail "no registry report: $report"
+echo "$report" | grepAll "Передача в КОВАР завершена" || fail "no registry report: $report"
 [ -n "$(errorBoxesSince "$boxes0")" ] && fail "the registry export failed: $report"
 closeBoxes 3
 names="$(/usr/bin/python3 "$src/tests/zvserviceexports/registryfixture.py" dump "$tmp/FORMA1.DBF" \

@@ -34,7 +34,7 @@ done
 [ "$(sql "SELECT status FROM s_content.dict_tasks WHERE id = 6801")" = 4501 ] || fail "the demo task is not new"
 openMenuItem "$barIndex" "$(serviceItem "Задачи")" || fail "no menu element Сервис → Задачи"
 ui wait-window "^Задачи$" -t 30 >/dev/null || fail "no tasks list: $(windows)"
-ui cells -w "^Задачи$" ТаблицаСправочника -t 20 | grep -q "^Демонстрационная задача" || fail "the tasks list does not show the demo task"
+ui cells -w "^Задачи$" ТаблицаСправочника -t 20 | grepAll "^Демонстрационная задача" || fail "the tasks list does not show the demo task"
 shot "service-tools-tasks"
 ui click-cell -w "^Задачи$" 0 0 ТаблицаСправочника || fail "no row of the demo task"
 boxes0="$(boxCount)"
@@ -50,10 +50,10 @@ closeBoxes 3
   || fail "the journal: $(sql "SELECT string_agg(name || '=' || value, ';' ORDER BY id) FROM s_content.dict_demo_task_journal")"
 # The list shows the task's new status without a refresh by hand.
 for ((i = 0; i < waitPolls; i++)); do
-  ui cells -w "^Задачи$" ТаблицаСправочника -t 5 2>/dev/null | grep "^Демонстрационная задача" | grep -q "Выполнена" && break
+  ui cells -w "^Задачи$" ТаблицаСправочника -t 5 2>/dev/null | grep "^Демонстрационная задача" | grepAll "Выполнена" && break
   sleep 0.25
 done
-ui cells -w "^Задачи$" ТаблицаСправочника -t 5 | grep "^Демонстрационная задача" | grep -q "Выполнена" \
+ui cells -w "^Задачи$" ТаблицаСправочника -t 5 | grep "^Демонстрационная задача" | grepAll "Выполнена" \
   || fail "the tasks list does not show the new status: $(ui cells -w "^Задачи$" ТаблицаСправочника -t 5 | head -n 3)"
 shot "service-tools-task-status"
 # Once done the task is not run again.
@@ -99,7 +99,7 @@ theme0="$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE user_
 ui focus -w "^Параметры$" "$theme" || fail "the field Тема takes no keys"
 xdotool key ctrl+a
 xdotool type --delay 40 contrast
-ui text -w "^Параметры$" "$theme" -t 5 | grep -qx contrast || fail "the field Тема does not hold the typed theme"
+ui text -w "^Параметры$" "$theme" -t 5 | grepAll -x contrast || fail "the field Тема does not hold the typed theme"
 ui press -w "^Параметры$" Сохранить || fail "no button Сохранить on the options"
 for ((i = 0; i < waitPolls; i++)); do
   grep -q "reloadAppTheme to \"contrast\"" "$tmp/app.log" && break
@@ -126,7 +126,7 @@ shot "service-tools-options-system"
 ui focus -w "^Параметры$" "$theme" || fail "the system field Тема takes no keys"
 xdotool key ctrl+a
 xdotool type --delay 40 default
-ui text -w "^Параметры$" "$theme" -t 5 | grep -qx default || fail "the system field Тема does not hold the typed theme"
+ui text -w "^Параметры$" "$theme" -t 5 | grepAll -x default || fail "the system field Тема does not hold the typed theme"
 ui press -w "^Параметры$" Сохранить || fail "no button Сохранить on the system options"
 saved=""
 for ((i = 0; i < waitPolls; i++)); do
@@ -170,7 +170,7 @@ closeWindow "^Журнал демонстрационной задачи$" || fa
 # ---- the demo setting's record: its three scripts -------------------------------------
 openMenuItem "$barIndex" "$(serviceItem "Настройки задач")" || fail "no menu element Сервис → Настройки задач"
 ui wait-window "^Настройки формирования задач$" -t 30 >/dev/null || fail "no settings list: $(windows)"
-ui cells -w "^Настройки формирования задач$" ТаблицаСправочника -t 20 | grep -q "^Демонстрационная задача" \
+ui cells -w "^Настройки формирования задач$" ТаблицаСправочника -t 20 | grepAll "^Демонстрационная задача" \
   || fail "the settings list does not show the demo setting"
 ui click-cell -w "^Настройки формирования задач$" 0 0 ТаблицаСправочника --double || fail "no row of the demo setting"
 ui wait-window "^Настройки формирования задач: Демонстрационная задача$" -t 30 >/dev/null \

@@ -86,7 +86,7 @@ typeInto "$port" 99999
 boxes="$(boxCount)"
 ui press -w "^Параметры$" Сохранить || fail "no button Сохранить on the system options"
 waitBoxAfter "Порт сервера обновлений" 20 "$boxes" || fail "no message naming the port: $(tail -n +"$((boxes + 1))" "$tmp/boxes.log" 2>/dev/null)"
-tail -n +"$((boxes + 1))" "$tmp/boxes.log" | grep -q "65535" || fail "the message gives no range: $(tail -n +"$((boxes + 1))" "$tmp/boxes.log")"
+tail -n +"$((boxes + 1))" "$tmp/boxes.log" | grepAll "65535" || fail "the message gives no range: $(tail -n +"$((boxes + 1))" "$tmp/boxes.log")"
 shot "system-options-port-refused"
 # The refusal's box is titled as the dialog ("Параметры"): the newest window
 # of that title.
@@ -130,7 +130,7 @@ if [ "$barIndex" -ge 0 ] && [ -n "$(serviceItem "Параметры")" ]; then
   boxes="$(boxCount)"
   openMenuItem "$barIndex" "$(serviceItem "Параметры")" || fail "no menu element Сервис → Параметры of the storekeeper"
   ui wait-window "^Параметры$" -t 20 >/dev/null || fail "no option dialog of the storekeeper: $(windows)"
-  tail -n +"$((boxes + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Выберите тип параметров" \
+  tail -n +"$((boxes + 1))" "$tmp/boxes.log" 2>/dev/null | grepAll "Выберите тип параметров" \
     && fail "the storekeeper was asked which values"
   ui find -w "^Параметры$" "$port" -p 2 >/dev/null 2>&1 && fail "the storekeeper sees Порт сервера обновлений"
   shot "system-options-storekeeper"

@@ -64,9 +64,9 @@ waitCounts() {  # text of both counts, seconds
 }
 waitCounts "(3 записи)" 30 || fail "the frame does not show the three records of each store: $(ui find -w "$form" -r label -i 0 "~запис" | cut -f2)"
 # Sugar only on the first store's side, salt only on the second's.
-ui cells -w "$form" -r table -i 0 - | cut -f1 | grep -qx "Сахар" || fail "the first store's side does not show Сахар"
-ui cells -w "$form" -r table -i 1 - | cut -f1 | grep -qx "Соль" || fail "the second store's side does not show Соль"
-ui cells -w "$form" -r table -i 0 - | cut -f1 | grep -qx "Соль" && fail "the first store's side shows Соль"
+ui cells -w "$form" -r table -i 0 - | cut -f1 | grepAll -x "Сахар" || fail "the first store's side does not show Сахар"
+ui cells -w "$form" -r table -i 1 - | cut -f1 | grepAll -x "Соль" || fail "the second store's side does not show Соль"
+ui cells -w "$form" -r table -i 0 - | cut -f1 | grepAll -x "Соль" && fail "the first store's side shows Соль"
 shot "tables-compare-frame"
 noErrorBoxesSince 0 "error boxes"
 [ "$(compared)" -gt "$before" ] || fail "the form's script compared nothing"

@@ -79,7 +79,7 @@ HOME="$tmp" soffice --headless --convert-to csv:"Text - txt - csv (StarCalc)":44
   >/dev/null 2>&1 || fail "LibreOffice did not convert the workbook"
 csv="$tmp/csv/$(basename "${book%.xlsx}").csv"
 cp "$csv" "$shots/template-executor.csv" 2>/dev/null || true
-head -n1 "$csv" | grep -q '^Остатки к ревизии: Склад №2' || fail "the workbook's title is not the entered one: $(head -n1 "$csv")"
+head -n1 "$csv" | grepAll '^Остатки к ревизии: Склад №2' || fail "the workbook's title is not the entered one: $(head -n1 "$csv")"
 
 # ---- the next run offers the value entered last --------------------------------------
 ui press -w "$P" Отмена >/dev/null 2>&1 || true

@@ -60,7 +60,7 @@ printedAs() {  # user
       *"не настроена программа для открытия файлов типа .docx"*) kind=docx ;;
       *) fail "$user: box $n does not say why in Russian: $text" ;;
     esac
-    printf '%s' "$text" | grep -qi "xdg-open\|no method\|available" && fail "$user: box $n shows the opener's own words: $text"
+    printf '%s' "$text" | grepAll -i "xdg-open\|no method\|available" && fail "$user: box $n shows the opener's own words: $text"
     kinds="$kinds $kind"
     ui press -w "$B" "Сохранить как…" || fail "$user: no button Сохранить как… in box $n"
     fileDialog "^Сохранить как$" "$tmp/saved/$user.$kind"

@@ -146,7 +146,7 @@ again="$(head -n1 "$tmp/opened.txt" 2>/dev/null || true)"
 rm -rf "$tmp/csv2"; mkdir -p "$tmp/csv2"
 HOME="$tmp" soffice --headless --convert-to csv:"Text - txt - csv (StarCalc)":44,34,76 --outdir "$tmp/csv2" "$again" \
   >/dev/null 2>&1 || fail "LibreOffice did not convert the second workbook"
-head -n1 "$tmp/csv2/$(basename "${again%.xlsx}").csv" | grep -q '^Остатки на сегодня: Склад №2' \
+head -n1 "$tmp/csv2/$(basename "${again%.xlsx}").csv" | grepAll '^Остатки на сегодня: Склад №2' \
   || fail "the saved title did not come back: $(head -n1 "$tmp/csv2/"*.csv)"
 [ -z "$(errorBoxesSince 0)" ] || fail "error boxes: $(errorBoxesSince 0)"
 alive || fail "the program is gone"

@@ -143,7 +143,7 @@ fi
 openOrders() {  # user
   menu "Склад" "Заказы" || fail "$1: no menu element Склад → Заказы"
   ui wait-window "$orders" -t 30 >/dev/null || fail "$1: the orders list did not open"
-  ui cells -w "$orders" ТаблицаСправочника -t 20 | grep -q "З-0001" || fail "$1: З-0001 is not listed"
+  ui cells -w "$orders" ТаблицаСправочника -t 20 | grepAll "З-0001" || fail "$1: З-0001 is not listed"
   ui select-row -w "$orders" 0 ТаблицаСправочника || fail "$1: no first row"
 }
 # The order's form opened from the list and closed again: the user's
@@ -159,7 +159,7 @@ command() {  # user, command, mark expected
   local since; since="$(boxCount)"
   useUser "$1"
   ui press -w "$orders" Обновить || fail "$1: no command Обновить"
-  ui cells -w "$orders" ТаблицаСправочника -t 20 | grep -q "З-0001" || fail "$1: З-0001 is not listed after Обновить"
+  ui cells -w "$orders" ТаблицаСправочника -t 20 | grepAll "З-0001" || fail "$1: З-0001 is not listed after Обновить"
   ui select-row -w "$orders" 0 ТаблицаСправочника || fail "$1: no first row after Обновить"
   ui press -w "$orders" -r "push button" "$2" -t 30 || fail "$1: $2 is not offered on З-0001 (psql: $(sql "$mark"))"
   if ! waitSql "$mark" "$3" 20; then

@@ -115,7 +115,7 @@ ui focus -w "$form" baseFieldFrame_Номер || fail "no field Номер on th
 xdotool key End
 xdotool type --delay 80 "Q"
 xdotool key Tab
-titleMarked() { windows | tr '|' '\n' | grep "З-0001Q" | grep -qF "*"; }
+titleMarked() { windows | tr '|' '\n' | grep "З-0001Q" | grepAll -F "*"; }
 waitUntil 10 titleMarked || fail "the typed number gives the title no '*': $(windows)"
 addLine "$orderRows"
 xdotool key Escape
@@ -159,7 +159,7 @@ newQuantity=$(($(sql "$firstQuantity") + 7))
 ui click-cell -w "$form" 0 2 "$lines" --double || fail "no quantity cell in the order's first line"
 xdotool key ctrl+a
 xdotool type --delay 60 "$newQuantity"
-orderMarked() { windows | tr '|' '\n' | grep "З-0001" | grep -qF "*"; }
+orderMarked() { windows | tr '|' '\n' | grep "З-0001" | grepAll -F "*"; }
 waitUntil 10 orderMarked || fail "the changed line gives the title no '*': $(windows)"
 ui press -w "$form" Сохранить || fail "no button Сохранить on the order with a changed line"
 waitSql "$firstQuantity" "$newQuantity" 30 >/dev/null || fail "the line's quantity was not stored: $(sql "$firstQuantity")"

@@ -201,14 +201,14 @@ ui wait-window "^Информация$" -t 30 >/dev/null || fail "ivanov was not
 shot "users-roles-ivanov"
 loggedBoxes="$(tail -n +"$((loginBoxes + 1))" "$tmp/boxes.log" 2>/dev/null)"
 [ "$(printf '%s' "$loggedBoxes" | grep -c .)" -le 1 ] || fail "ivanov's login showed boxes: $(printf '%s\n' "$loggedBoxes" | boxSummary)"
-if printf '%s' "$loggedBoxes" | grep -q "Ошибка разбора запроса"; then
+if printf '%s' "$loggedBoxes" | grepAll "Ошибка разбора запроса"; then
   fail "ivanov's login showed a query error: $(printf '%s\n' "$loggedBoxes" | boxSummary)"
 fi
-printf '%s' "$loggedBoxes" | grep -q "не назначено ни одной роли" \
+printf '%s' "$loggedBoxes" | grepAll "не назначено ни одной роли" \
   || fail "ivanov's box does not say what he lacks: $(printf '%s\n' "$loggedBoxes" | boxSummary)"
 closeBoxes 1
 # No section of the project: only the program's own "Файл" and "Помощь".
-if grep -v -e $'^bar\tФайл$' -e $'^bar\tПомощь$' "$tmp/menu.log" | grep -q $'^bar\t'; then
+if grep -v -e $'^bar\tФайл$' -e $'^bar\tПомощь$' "$tmp/menu.log" | grepAll $'^bar\t'; then
   fail "ivanov's menu holds sections: $(tr '\t\n' '/;' < "$tmp/menu.log")"
 fi
 grep -q $'^bar\tФайл$' "$tmp/menu.log" || fail "ivanov's menu has no Файл: $(tr '\t\n' '/;' < "$tmp/menu.log")"

@@ -22,7 +22,7 @@ editorFailures() { grep -E "(CodeEditorFieldEdit|RichHtmlFieldEdit)::(the page l
 
 road_web_pages
 openRecord() {  # user tag
-  ui menu-items -w "$mainTitle" Справочники | grep -qx "Размерности" \
+  ui menu-items -w "$mainTitle" Справочники | grepAll -x "Размерности" \
     || fail "$1: no \"Справочники → Размерности\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
   menu "Справочники" "Размерности" || fail "$1: no menu element Справочники → Размерности"
   ui wait-window "^Размерности$" -t 20 >/dev/null || fail "$1: the measurements did not open: $(windows)"

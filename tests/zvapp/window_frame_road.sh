@@ -19,7 +19,7 @@ openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
 wm=$!
 trap 'kill "$wm" 2>/dev/null || true; road_cleanup' EXIT
 # The manager is there once it owns the screen's manager selection.
-wmRunning() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wmRunning() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grepAll "window id"; }
 waitUntil 30 wmRunning || fail "openbox did not start: $(cat "$tmp/openbox.log")"
 
 # The frame of the main window: "x y width height" of the manager's frame
