@@ -979,6 +979,7 @@ private slots:
         line->setFocus();
         QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
         QApplication::sendEvent(line, &in);
+        QCOMPARE(line->text(), QStringLiteral("0.00000012"));
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(line, &out);
         type(name, QStringLiteral("Сахар-песок"));
