@@ -36,13 +36,23 @@ namespace csv {
 // begins inside the value, a leading byte-order mark), and never with an
 // empty text separator. Unlike the exports meant for a spreadsheet, a value
 // starting with "=", "+", "-" or "@" is data here and stays as it is.
+namespace {
+
+// Whether a reader would part the value at a separator or a line break.
+bool partedByReader(const QString &value, const QString &separator)
+{
+    return (!separator.isEmpty() && (value + separator).indexOf(separator) < value.size())
+           || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
+}
+
+} // namespace
+
 QString dataCell(const QString &value, const QString &separator, const QString &textSeparator)
 {
     if (textSeparator.isEmpty())
         return value;
-    const bool enclosed = (!separator.isEmpty() && (value + separator).indexOf(separator) < value.size())
-                          || value.contains(textSeparator) || value.contains(QLatin1Char('\n'))
-                          || value.contains(QLatin1Char('\r')) || value.startsWith(QChar(0xFEFF));
+    const bool enclosed = partedByReader(value, separator) || value.contains(textSeparator)
+                          || value.startsWith(QChar(0xFEFF));
     if (!enclosed)
         return value;
     // The platform's readers take back one apostrophe in front of a formula
@@ -834,7 +844,9 @@ bool CsvModelStreamWriter::writeLine(const QString &text)
 bool CsvModelStreamWriter::writeHeaders(const QStringList &headers)
 {
     this->headers = headers;
-    return writeLine(formatLine(headers));
+    if (refuseWhatCannotBeHeld(headers))
+        return false;
+    return !hasError() && writeLine(formatLine(headers));
 }
 
 QString CsvModelStreamWriter::formatLine(const QStringList &list) const
@@ -842,9 +854,34 @@ QString CsvModelStreamWriter::formatLine(const QStringList &list) const
     return csv::dataLine(list, separator, textSeparator);
 }
 
+// Without a text separator nothing is enclosed, so a value holding the
+// separator or a line break would be read back as other values or rows,
+// and a line of one empty value is an empty line every reader skips: such
+// a line is refused (the file with it), not written wrong.
+bool CsvModelStreamWriter::refuseWhatCannotBeHeld(const QStringList &list)
+{
+    if (!textSeparator.isEmpty() || !file.isOpen() || hasError())
+        return false;
+    if (list.size() == 1 && list.first().isEmpty()) {
+        refuse(QStringLiteral("строка из одного пустого значения без разделителя текста была бы пустой строкой"));
+        return true;
+    }
+    for (const QString &value : list) {
+        if (csv::partedByReader(value, separator)) {
+            refuse(QStringLiteral("значение «%1» содержит разделитель значений или перевод строки, "
+                                  "а разделитель текста не задан")
+                       .arg(value.left(80)));
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CsvModelStreamWriter::writeValues(const QStringList &list)
 {
-    return writeLine(formatLine(list));
+    if (refuseWhatCannotBeHeld(list))
+        return false;
+    return !hasError() && writeLine(formatLine(list));
 }
 
 bool CsvModelStreamWriter::writeValues()

@@ -307,7 +307,10 @@ public:
     bool isOpen() const { return file.isOpen(); }
     void setValue(const QString &column, const QString &value) { values.insert(column, value); }
     // The writes answer false once the system refused the file's bytes
-    // (what sits in the buffer is refused at flush() or close()).
+    // (what sits in the buffer is refused at flush() or close()), and
+    // without a text separator for a line whose value holds the separator
+    // or a line break (the file is refused with it: it would read back as
+    // other values).
     bool writeHeaders(const QStringList &headers);
     bool writeValues(const QStringList &values);
     bool writeValues();
@@ -323,6 +326,7 @@ public:
 private:
     bool writeLine(const QString &text);
     bool refuse(const QString &reason);
+    bool refuseWhatCannotBeHeld(const QStringList &list);
 
     QFile file;
     // The name given: the file is written beside it and put in place at the

@@ -72,6 +72,8 @@ private slots:
     void writer_data();
     void writer();
     void writerSetValuesAndOpen();
+    void valueNoTextSeparatorCanHoldIsRefused_data();
+    void valueNoTextSeparatorCanHoldIsRefused();
     void linkCacheEvictsTheLeastUsed();
     void pythonReadsWhatIsWritten();
     void pythonWrittenIsReadBack();
@@ -520,6 +522,48 @@ void TestCsvStream::writerSetValuesAndOpen()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("a;b;c\r\n1;;3\r\n;;\r\n"));
+}
+
+void TestCsvStream::valueNoTextSeparatorCanHoldIsRefused_data()
+{
+    QTest::addColumn<QString>("sep");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<bool>("headers");
+    QTest::newRow("separator in a value") << ";" << QStringList{"1", "Иванов; Петров"} << false;
+    QTest::newRow("separator beginning inside a value") << "||" << QStringList{"a|", "|b"} << false;
+    QTest::newRow("line feed") << ";" << QStringList{"a\nb"} << false;
+    QTest::newRow("carriage return") << ";" << QStringList{"a\rb", "c"} << false;
+    QTest::newRow("tab in a tab file") << "\\t" << QStringList{"a\tb"} << false;
+    QTest::newRow("one empty value: an empty line every reader skips") << ";" << QStringList{""} << false;
+    QTest::newRow("separator in a column name") << ";" << QStringList{"Код", "Имя;Фамилия"} << true;
+}
+
+// Without a text separator nothing can be enclosed: a value holding the
+// value separator or a line break would come back as other values or rows
+// (stored wrong, the write told as done). The write is refused naming the
+// value, and no cut file is left under the name.
+void TestCsvStream::valueNoTextSeparatorCanHoldIsRefused()
+{
+    QFETCH(QString, sep);
+    QFETCH(QStringList, values);
+    QFETCH(bool, headers);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("n.csv");
+    CsvModelStreamWriter writer(path, sep, QString(), "\n");
+    QVERIFY(writer.open());
+    QVERIFY(headers ? writer.writeValues({"x", "y"}) : writer.writeHeaders({"Код", "Имя"}));
+    QVERIFY(!(headers ? writer.writeHeaders(values) : writer.writeValues(values)));
+    QVERIFY(writer.hasError());
+    QVERIFY2(writer.errorString().contains(QStringLiteral("разделител")), qPrintable(writer.errorString()));
+    QVERIFY(!writer.writeValues({"later"}));
+    QVERIFY(!writer.close());
+    QVERIFY(!QFileInfo::exists(path));
+
+    // What it can hold is written as given.
+    CsvModelStreamWriter plain(path, sep, QString(), "\n");
+    QVERIFY(plain.open());
+    QVERIFY(plain.writeValues({"a\"b", "-5", "c d", ""}));
+    QVERIFY(plain.close());
 }
 
 void TestCsvStream::linkCacheEvictsTheLeastUsed()
