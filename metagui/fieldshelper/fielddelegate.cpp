@@ -415,7 +415,12 @@ void FieldDelegate::commitChanges(bool commit)
             emit closeEditor(it.key(), QAbstractItemDelegate::RevertModelCache);
     }
     const QList<FieldEdit *> taken = getFieldEdits();
-    FieldEdit::cleanEdits(taken);
+    // The editors' after-save step only for a row whose values were taken:
+    // a cancelled one is not saved, and the step does work of its own (the
+    // file editor deletes the stored file removed from the field, which the
+    // reverted row still names).
+    if (commit)
+        FieldEdit::cleanEdits(taken);
     QList<QPointer<AdvancedLineEdit>> takenPlaceholders = placeholders.values();
     directFieldEdits.clear();
     bigFieldEdits.clear();

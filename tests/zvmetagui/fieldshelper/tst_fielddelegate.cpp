@@ -7,6 +7,7 @@
 #include "fieldshelper/fielddelegate.h"
 #include "fieldshelper/fieldshelper.h"
 #include "fieldedits/fieldedit.h"
+#include "fieldedits/fieldeditcreator.h"
 #include "fieldedits/fieldnumberedit.h"
 #include "fieldedits/fieldtextedit.h"
 
@@ -52,6 +53,32 @@ void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(widget, &press);
 }
+
+// An editor whose after-save step does work of its own (as the file
+// editor's, which deletes the stored file the user removed from the field):
+// it counts the calls of that step.
+int cleanCalls = 0;
+
+class AfterSaveEdit : public FieldTextEdit
+{
+public:
+    using FieldTextEdit::FieldTextEdit;
+    void clean() override
+    {
+        ++cleanCalls;
+        FieldTextEdit::clean();
+    }
+};
+
+class AfterSaveEditCreator : public FieldEditCreator
+{
+public:
+    QString getEditType() const override { return QStringLiteral("afterSaveTest"); }
+    FieldEdit *construct(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent) override
+    {
+        return new AfterSaveEdit(fieldInfo, changesChecker, parent);
+    }
+};
 
 } // namespace
 
@@ -260,6 +287,33 @@ private slots:
         QCOMPARE(model->index(0, 1).data(ValueRole).toInt(), 40);
         QCOMPARE(model->index(0, 4).data(Qt::EditRole).toString(), QStringLiteral("только для чтения"));
         QVERIFY(delegate->getFieldEdits().isEmpty());
+        closeRow();
+    }
+
+    // A row whose edit is cancelled is not saved: the editors' after-save
+    // step does not run (the file editor deleted the stored file the user
+    // had removed in the cell, while the row, reverted, still named it).
+    void cancelledRowRunsNoAfterSaveStep()
+    {
+        static AfterSaveEditCreator creator;
+        FieldEditCreator::addFieldEditCreator(&creator);
+        const QString key = dataHelper->addFieldToCache(cachedField(QStringLiteral("Файл"), creator.getEditType()));
+        const QModelIndex cell = model->index(0, 2);
+        model->setData(cell, key, FieldKeyRole);
+        QCOMPARE(FieldEditCreator::findFieldEditCreator(dataHelper->fieldsCache.value(key)),
+                 static_cast<FieldEditCreator *>(&creator));
+
+        cleanCalls = 0;
+        openRow();
+        QVERIFY(dynamic_cast<AfterSaveEdit *>(delegate->getFieldEdit(cell)));
+        delegate->commitChanges(false);
+        QCOMPARE(cleanCalls, 0);
+        closeRow();
+
+        openRow();
+        delegate->prepare();
+        delegate->commitChanges(true);
+        QCOMPARE(cleanCalls, 1);
         closeRow();
     }
 
