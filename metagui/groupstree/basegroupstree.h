@@ -316,6 +316,9 @@ private:
     QPointer<FieldDelegate> fieldDelegate;
     QSharedPointer<HierarchicalDelegate> plainDelegate;
     QTreeWidgetItem *directEditItem = nullptr;
+    // The open row's id: a handler that reads the tree again frees the row,
+    // which is then found again by it (or is gone).
+    DBSerial directEditId = 0;
     bool editing = false;
     bool committing = false;
 };

@@ -551,6 +551,7 @@ void BaseGroupsTree::editRow(QTreeWidgetItem *item)
         fieldDelegate->setFocusOnFieldEdit(focusKey);
     }
     directEditItem = item;
+    directEditId = itemId(item);
     editing = true;
     emit featureChanged(QStringLiteral("actionDirectEdit"), true);
     emit itemDirectEdit();
@@ -576,8 +577,17 @@ bool BaseGroupsTree::commitAllRows(bool saveChanges, bool fillChildFieldEdits, b
     if (!groupsFieldsHelper)
         return false;
     committing = true;
-    QTreeWidgetItem *item = directEditItem;
-    if (!item) {
+    // A handler that read the tree again since the row was opened (of the
+    // opening itself, of a change in the row) freed it: the row went with
+    // the reload, uncommitted, as a table's open row goes with its model's.
+    QTreeWidgetItem *item = directEditItem ? findGroupItem(directEditId) : nullptr;
+    if (!item || item != directEditItem) {
+        if (directEditItem) {
+            directEditItem = nullptr;
+            editing = false;
+            treeWidget->verticalScrollBar()->setEnabled(true);
+            emit featureChanged(QStringLiteral("actionDirectEdit"), false);
+        }
         committing = false;
         return true;
     }

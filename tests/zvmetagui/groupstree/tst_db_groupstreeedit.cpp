@@ -243,6 +243,48 @@ private slots:
         objectGuiHelper->deleteObject(root);
     }
 
+    // A handler of "a row is opened for editing" may read the tree again:
+    // the open row went with it, so a commit afterwards finds no row to
+    // write (nothing of the freed row is read, under valgrind) and a row
+    // opened after that is edited and saved.
+    void editHandlerThatReloadsTheTree()
+    {
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree);
+        QVERIFY(root && tree);
+        root->getWidget()->resize(400, 400);
+        root->getWidget()->show();
+        tree->scrollToItem(6, -1);
+        QCOMPARE(tree->getCurrentItemGroupId(), DBSerial(3));
+        int reloads = 0;
+        const QMetaObject::Connection reload = connect(tree, &BaseGroupsTree::itemDirectEdit, tree, [&] {
+            if (!reloads++)
+                tree->refreshTree();
+        });
+        tree->onAddGroup();
+        QCOMPARE(reloads, 1);
+        const int before = rowBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_catalogue")).value(0).toInt();
+        QVERIFY(tree->commitAllRows(true, true, true));
+        QCOMPARE(rowBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_catalogue")).value(0).toInt(), before);
+        disconnect(reload);
+        tree->scrollToItem(6, -1);
+        tree->onAddGroup();
+        QVERIFY(tree->getCurrentRowId() > BaseGroupsTree::firstTemporaryId);
+        auto *edit = qobject_cast<FieldEdit *>(tree->getFieldEdits().value(0));
+        QVERIFY(edit);
+        const QString name = QString::fromUtf8("Группа после перечитанной правки");
+        edit->setValue(name);
+        QVERIFY(tree->commitAllRows(true, true, true));
+        QCOMPARE(rowBySql(QString::fromUtf8("SELECT count(*) FROM s_content.dict_catalogue WHERE name = '%1'").arg(name))
+                     .value(0)
+                     .toInt(),
+                 1);
+        QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
+            .exec(QString::fromUtf8("DELETE FROM s_content.dict_catalogue WHERE name = '%1'").arg(name));
+        root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
+    }
+
     // Copy in place: a new row holding the copied group's values;
     // committed, PostgreSQL has the copy beside the group, under its parent.
     void copyInPlaceSavesTheCopyBesideTheGroup()
