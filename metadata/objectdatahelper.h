@@ -317,6 +317,38 @@ public:
     void saveFunctionalFeatureValue(const QString &name, const QVariant &value);
     ObjectOperationResult saveFunctionalFeaturesValues(const QVariantMap &values);
 
+    // While one lives, the option values' (or the feature values')
+    // register is written by this session alone: a transaction on the
+    // default connection (the caller's, when one runs) that holds the
+    // register's table against every other session's write until it ends.
+    // Values read in it see every save committed before, so a set read,
+    // changed and written back takes what another session saved meanwhile
+    // instead of putting the older values over it; the second of two
+    // first saves finds the row the first one made. A transaction of its
+    // own not committed is rolled back when it goes. Without the lock (the
+    // register's table not found, the lock refused) it holds nothing and
+    // the writes run as before.
+    class ZVMETADATA_EXPORT RegisterWrite
+    {
+    public:
+        enum Register { OptionValues, FeatureValues };
+        RegisterWrite(ObjectDataHelper *helper, Register which);
+        ~RegisterWrite();
+        RegisterWrite(const RegisterWrite &) = delete;
+        RegisterWrite &operator=(const RegisterWrite &) = delete;
+        bool isHeld() const { return held; }
+        // Ends a transaction of its own: false when the server refused the
+        // commit (or the transaction was lost), true otherwise.
+        bool commit();
+        // Ends a transaction of its own without its writes (before a
+        // message is shown, so that no other session waits on it).
+        void rollback();
+
+    private:
+        bool own = false;
+        bool held = false;
+    };
+
     // ---- caches prepared once the user is connected -------------------------
     void prepareCache();
 

@@ -522,6 +522,55 @@ bool ObjectDataHelper::optionValuesAsRead(quint64 userId, QVariantMap *common, Q
     return true;
 }
 
+ObjectDataHelper::RegisterWrite::RegisterWrite(ObjectDataHelper *helper, Register which)
+{
+    ObjectDataUnit *unit = !helper ? nullptr
+                           : which == FeatureValues ? helper->functionalFeatureValuesDataUnit.data()
+                                                    : helper->environmentValuesDataUnit.data();
+    const DataHelper::DataUnit *dataUnit = unit ? unit->getDataUnit() : nullptr;
+    if (!dataUnit || dataUnit->tableName.isEmpty() || !dbUtils)
+        return;
+    const auto quoted = [](QString name) {
+        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    };
+    const QString table = dataUnit->schemaName.isEmpty()
+                              ? quoted(dataUnit->tableName)
+                              : quoted(dataUnit->schemaName) + QLatin1Char('.') + quoted(dataUnit->tableName);
+    own = !dbUtils->isHaveTransaction();
+    if (own && !dbUtils->startTransaction()) {
+        own = false;
+        return;
+    }
+    // The mode every write (and this lock) waits for, reads do not.
+    held = dbUtils->execQuery(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table), nullptr, false);
+    if (!held) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::The register is written without its lock" << table;
+        if (own && dbUtils->isHaveTransaction())
+            dbUtils->rollbackTransaction();
+        own = false;
+    }
+}
+
+ObjectDataHelper::RegisterWrite::~RegisterWrite()
+{
+    rollback();
+}
+
+void ObjectDataHelper::RegisterWrite::rollback()
+{
+    if (own && dbUtils && dbUtils->isHaveTransaction())
+        dbUtils->rollbackTransaction();
+    own = false;
+}
+
+bool ObjectDataHelper::RegisterWrite::commit()
+{
+    if (!own)
+        return true;
+    own = false;
+    return dbUtils && dbUtils->isHaveTransaction() && dbUtils->commitTransaction();
+}
+
 void ObjectDataHelper::saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value)
 {
     if (userId != 0 && objectHelper && objectHelper->getOptionCache(optionName).isSystem) {
@@ -534,6 +583,7 @@ void ObjectDataHelper::saveOptionValue(quint64 userId, const QString &optionName
                                    << value.toString();
         return;
     }
+    RegisterWrite write(this, RegisterWrite::OptionValues);
     bool ok = false;
     QVariantMap values = loadOptionsValues(userId, false, &ok);
     if (!ok) {
@@ -542,7 +592,8 @@ void ObjectDataHelper::saveOptionValue(quint64 userId, const QString &optionName
         return;
     }
     values.insert(optionName, value);
-    saveOptionsValues(userId, values);
+    if (saveOptionsValues(userId, values).result == QLatin1String(zv::operationResultSuccess) && !write.commit())
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::The option value's save was not committed" << optionName;
 }
 
 ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, const QVariantMap &values)
@@ -553,6 +604,9 @@ ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, const 
                                      QStringLiteral("Нет регистра значений параметров"));
     if (!unit->isRefreshed())
         unit->refresh(false);
+    // The common values and the style ones are written together or not at
+    // all, each row made once.
+    RegisterWrite write(this, RegisterWrite::OptionValues);
     // A user's row holds no system option's value: that is the row of no
     // user's, the administrator's.
     const QVariantMap stored = userId != 0 ? usersOwnValues(values) : values;
@@ -563,7 +617,11 @@ ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, const 
     const ObjectOperationResult first = saveOptionsValues(userId, false, other);
     if (first.result != QLatin1String(zv::operationResultSuccess))
         return first;
-    return saveOptionsValues(userId, true, style);
+    const ObjectOperationResult second = saveOptionsValues(userId, true, style);
+    if (second.result == QLatin1String(zv::operationResultSuccess) && !write.commit())
+        return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                     QStringLiteral("Запись значений параметров не подтверждена сервером"));
+    return second;
 }
 
 ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values)
@@ -655,6 +713,7 @@ void ObjectDataHelper::loadFunctionalFeaturesValuesAndSetFunctionalFeatures()
 
 void ObjectDataHelper::saveFunctionalFeatureValue(const QString &name, const QVariant &value)
 {
+    RegisterWrite write(this, RegisterWrite::FeatureValues);
     bool ok = false;
     QVariantMap values = loadFunctionalFeaturesValues(&ok);
     if (!ok) {
@@ -662,7 +721,8 @@ void ObjectDataHelper::saveFunctionalFeatureValue(const QString &name, const QVa
         return;
     }
     values.insert(name, value);
-    saveFunctionalFeaturesValues(values);
+    if (saveFunctionalFeaturesValues(values).result == QLatin1String(zv::operationResultSuccess) && !write.commit())
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::The feature value's save was not committed" << name;
 }
 
 ObjectOperationResult ObjectDataHelper::saveFunctionalFeaturesValues(const QVariantMap &values)
@@ -673,12 +733,20 @@ ObjectOperationResult ObjectDataHelper::saveFunctionalFeaturesValues(const QVari
                                      QStringLiteral("Нет регистра значений функциональных особенностей"));
     const QList<FieldInfo> fields =
         fieldsWithValues(unit, QVariantMap{{QStringLiteral("СериализованныеЗначения"), mapToJson(values)}});
+    // Two first saves make one row.
+    RegisterWrite write(this, RegisterWrite::FeatureValues);
     unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    ObjectOperationResult result;
     if (unit->getDataItemsCount() <= 0) {
         quint64 id = 0;
-        return insertObject(unit->getDataPurpose(), id, fields, false);
+        result = insertObject(unit->getDataPurpose(), id, fields, false);
+    } else {
+        result = updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
     }
-    return updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
+    if (result.result == QLatin1String(zv::operationResultSuccess) && !write.commit())
+        return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                     QStringLiteral("Запись значений функциональных особенностей не подтверждена сервером"));
+    return result;
 }
 
 // ---- caches prepared once the user is connected -------------------------------

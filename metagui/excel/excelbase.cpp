@@ -2,6 +2,7 @@
 #include "excelbase_p.h"
 
 #include "datasource/basedatasource.h"
+#include "dbutils.h"
 #include "table/basetablemodel.h"
 
 #include "log.h"
@@ -328,6 +329,27 @@ QString viewOf(const ObjectDataUnit::DataItem &item, const QString &viewAlias)
         return QString();
     const QString view = field.getView();
     return view.isNull() ? QStringLiteral("") : view;
+}
+
+Snapshot::Snapshot()
+{
+    if (!dbUtils || dbUtils->isHaveTransaction() || !dbUtils->startTransaction())
+        return;
+    own = true;
+    // The first statement of the transaction: the snapshot is taken by the
+    // first read after it.
+    if (!dbUtils->execQuery(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"), nullptr, false)) {
+        ZV_LOG(Log::ErrorMessages) << "ExcelBase::The pages are read without one snapshot";
+        if (dbUtils->isHaveTransaction())
+            dbUtils->rollbackTransaction();
+        own = false;
+    }
+}
+
+Snapshot::~Snapshot()
+{
+    if (own && dbUtils && dbUtils->isHaveTransaction() && !dbUtils->commitTransaction())
+        ZV_LOG(Log::ErrorMessages) << "ExcelBase::The snapshot's transaction was not committed";
 }
 
 } // namespace excelkeyset

@@ -170,6 +170,7 @@ bool writeCsv(ObjectDataUnit *objectDataUnit, const QString &fileName, const QLi
     const QString idAlias = dataUnit ? dataUnit->tableIdMetaAlias : QString();
     quint64 lastId = 0;
     QString lastView;
+    const excelkeyset::Snapshot snapshot;
     for (int page = 0; page < pages && !refused; ++page) {
         if (keepOrder) {
             for (int row = page * pageSize; row < page * pageSize + pageSize && row < objectDataUnit->getDataItemsCount();

@@ -423,6 +423,7 @@ bool ExcelBase::exportToExcel(QPointer<ObjectDataUnit> &objectDataUnit, const QS
             int rowCounter = 0;
             int outlineLevel = 0;
             const bool notPrefilled = !objectDataUnit->isPrefilled();
+            const excelkeyset::Snapshot snapshot;
             exportContentToExcel(sheet, strings, objectDataUnit, fields, selectedRows, whereConditions, lastId,
                                  lastView, count, stringIndex, rowCounter, outlineLevel, headerRows, pageSize,
                                  pageCount, currentOrder, notPrefilled, tree);

@@ -76,4 +76,22 @@ QString condition(const QString &viewExpression, const QString &idExpression, co
 // The view text of the record's view field; a null string when the field
 // has no value.
 QString viewOf(const ObjectDataUnit::DataItem &item, const QString &viewAlias);
+// While one lives, the default connection's statements read one snapshot
+// of the database (a REPEATABLE READ transaction of its own; none when a
+// transaction runs already): pages read one after another see the records
+// as they were at the first read, so a record another session renames
+// meanwhile is written once, under its name of then, and none is passed
+// over. It ends by a commit: a statement run in it meanwhile (the wait
+// dialog lets events run) keeps its work.
+class Snapshot
+{
+public:
+    Snapshot();
+    ~Snapshot();
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+
+private:
+    bool own = false;
+};
 } // namespace excelkeyset

@@ -44,7 +44,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QPluginLoader>
 #include <QPointer>
@@ -90,6 +93,51 @@ public slots:
         if (result)
             *result = answer;
     }
+};
+
+// A second session saving meanwhile: in its own connection it writes a
+// register row in a transaction, waits until another session waits on a
+// lock of it (half a minute at most) and then commits.
+class SecondSession
+{
+public:
+    SecondSession(const QString &database, const QString &statement)
+    {
+        thread.reset(QThread::create([this, database, statement]() {
+            const QString name = QStringLiteral("secondsession");
+            {
+                QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+                connection.setHostName(qEnvironmentVariable("ZV_TEST_DB_HOST"));
+                connection.setPort(qEnvironmentVariableIntValue("ZV_TEST_DB_PORT"));
+                connection.setUserName(qEnvironmentVariable("ZV_TEST_DB_USER"));
+                connection.setPassword(qEnvironmentVariable("ZV_TEST_DB_PASSWORD"));
+                connection.setDatabaseName(database);
+                QSqlQuery query(connection);
+                const bool written = connection.open() && query.exec(QStringLiteral("BEGIN")) && query.exec(statement)
+                                     && query.numRowsAffected() == 1;
+                state.storeRelease(written ? 1 : -1);
+                for (int i = 0; written && i < 300; ++i) {
+                    if (query.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
+                                                  "'Lock' AND datname = current_database()"))
+                        && query.next() && query.value(0).toInt() > 0)
+                        break;
+                    QThread::msleep(100);
+                }
+                if (written && query.exec(QStringLiteral("COMMIT")))
+                    state.storeRelease(2);
+            }
+            QSqlDatabase::removeDatabase(name);
+        }));
+        thread->start();
+    }
+    ~SecondSession() { thread->wait(); }
+    // 1 once it holds its change, 2 once committed, -1 when it could not write.
+    int stateNow() const { return state.loadAcquire(); }
+    bool finish() { return thread->wait(60000) && stateNow() == 2; }
+
+private:
+    QAtomicInt state;
+    std::unique_ptr<QThread> thread;
 };
 
 } // namespace
@@ -1457,6 +1505,68 @@ private slots:
         QVERIFY(objectHelper->getFunctionalFeatureValue(other));
         QVERIFY(objectHelper->getFunctionalFeatureValue(own));
         closeDialogs();
+    }
+
+    // A value saved while another session saves the same register: the
+    // other's change, committed while this save waits for it, stays (the
+    // stored values were read without a lock and written back over it).
+    // The one-value saves, a user's option and a feature, and the feature
+    // editor's save.
+    void aSaveWhileAnotherSessionSavesKeepsTheOthersValue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("feature value") << QStringLiteral("feature");
+        QTest::newRow("feature editor") << QStringLiteral("editor");
+        QTest::newRow("user's option") << QStringLiteral("option");
+    }
+
+    void aSaveWhileAnotherSessionSavesKeepsTheOthersValue()
+    {
+        QFETCH(QString, kind);
+        const bool ofFeatures = kind != QLatin1String("option");
+        const QString other = ofFeatures ? QStringLiteral("ИспользоватьСклады") : QStringLiteral("ПодписьВОтчетах");
+        const QString own = ofFeatures ? QStringLiteral("RunSpellCheck") : QStringLiteral("ИННОсновнойОрганизации");
+        const QString row = ofFeatures ? QStringLiteral("s_content.reg_feature_values")
+                                       : QStringLiteral("s_content.reg_environment_values WHERE user_id = 1 AND NOT is_style");
+        if (ofFeatures) {
+            QVERIFY(objectDataHelper->saveFunctionalFeaturesValues({{other, true}, {own, false}}).result
+                    == QStringLiteral("SUCCESS"));
+        } else {
+            QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values WHERE user_id = 1")));
+            QVERIFY(objectDataHelper->saveOptionsValues(1, {{other, QStringLiteral("Before")}}).result
+                    == QStringLiteral("SUCCESS"));
+        }
+        const QString storedSet = QStringLiteral("SELECT serialized_values FROM %1").arg(row);
+        QVariantMap meanwhile = QJsonDocument::fromJson(one(storedSet).toUtf8()).object().toVariantMap();
+        QVERIFY(!meanwhile.isEmpty());
+        const QVariant otherValue = ofFeatures ? QVariant(false) : QVariant(QStringLiteral("Signed meanwhile"));
+        meanwhile.insert(other, otherValue);
+        QMap<QString, FieldEdit *> shown;
+        if (kind == QLatin1String("editor")) {
+            run(features, QStringLiteral("SetFunctionalFeatures"));
+            shown = editors();
+            QVERIFY(shown.contains(own));
+            shown.value(own)->setValue(true);
+        }
+        const QString table = row.section(QLatin1Char(' '), 0, 0);
+        const QString where = row.section(QLatin1Char(' '), 1);
+        SecondSession second(db.name(), QStringLiteral("UPDATE %1 SET serialized_values = '%2' %3")
+                                            .arg(table,
+                                                 QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(meanwhile))
+                                                                       .toJson(QJsonDocument::Compact)),
+                                                 where));
+        QTRY_VERIFY_WITH_TIMEOUT(second.stateNow() != 0, 30000);
+        QCOMPARE(second.stateNow(), 1);
+        if (kind == QLatin1String("feature"))
+            objectDataHelper->saveFunctionalFeatureValue(own, true);
+        else if (kind == QLatin1String("editor"))
+            QVERIFY(press(QStringLiteral("Сохранить")));
+        else
+            objectDataHelper->saveOptionValue(1, own, QStringLiteral("7701000099"));
+        QVERIFY(second.finish());
+        const QVariantMap stored = QJsonDocument::fromJson(one(storedSet).toUtf8()).object().toVariantMap();
+        QCOMPARE(stored.value(other), otherValue);
+        QCOMPARE(stored.value(own), ofFeatures ? QVariant(true) : QVariant(QStringLiteral("7701000099")));
     }
 
     // The dialogs' own "Закрыть" asks what their title-bar close asks

@@ -105,10 +105,13 @@ void SetFunctionalFeaturesProcedureBusinessLogic::save()
     // The dialog writes the values changed in it over those stored now; a
     // value it does not show, or shows unchanged, stays as it is: another
     // administrator (or another window) may have changed it since the
-    // dialog opened.
+    // dialog opened. Read and written while the register is held: a save
+    // another session makes meanwhile waits, or is waited for and read.
+    ObjectDataHelper::RegisterWrite write(objectDataHelper, ObjectDataHelper::RegisterWrite::FeatureValues);
     bool readable = false;
     QVariantMap values = objectDataHelper->loadFunctionalFeaturesValues(&readable);
     if (!readable) {
+        write.rollback();
         ZV_LOG(Log::ErrorMessages) << "SetFunctionalFeaturesProcedureBusinessLogic::Stored values not read, nothing saved";
         if (systemUtils)
             systemUtils->showErrorMessage(QStringLiteral("Функциональные возможности не сохранены"),
@@ -132,7 +135,11 @@ void SetFunctionalFeaturesProcedureBusinessLogic::save()
     FieldEdit::cleanEdits(edits);
     // Stored first, then cached: a refused save (the register's rights) is
     // shown with its reason, the cache and the dialog keep their state.
-    const ObjectOperationResult saved = objectDataHelper->saveFunctionalFeaturesValues(values);
+    ObjectOperationResult saved = objectDataHelper->saveFunctionalFeaturesValues(values);
+    if (saved.result == QLatin1String("SUCCESS") && !write.commit())
+        saved = ObjectOperationResult(QStringLiteral("FAIL"),
+                                      QStringLiteral("Запись значений функциональных особенностей не подтверждена сервером"));
+    write.rollback();
     if (saved.result != QLatin1String("SUCCESS")) {
         const QString reason = saved.errorMessage.isEmpty()
                                    ? QStringLiteral("Запись значений функциональных особенностей не выполнена")

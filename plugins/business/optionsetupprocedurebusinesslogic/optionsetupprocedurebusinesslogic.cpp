@@ -180,16 +180,6 @@ void OptionSetupProcedureBusinessLogic::save()
     const quint64 user = ownValues ? globalProjectSettings.getUser().id : 0;
     // The dialog writes the values changed in it over those stored now; a
     // value it does not show, or shows unchanged, stays as it is.
-    bool readable = false;
-    QVariantMap values = objectDataHelper->loadOptionsValues(user, false, &readable);
-    if (!readable) {
-        ZV_LOG(Log::ErrorMessages) << "OptionSetupProcedureBusinessLogic::Stored values not read, nothing saved";
-        if (systemUtils)
-            systemUtils->showErrorMessage(QStringLiteral("Параметры не сохранены"),
-                                          QStringLiteral("Не удалось прочитать сохранённые значения параметров."),
-                                          QString(), QString(), 0, 4);
-        return;
-    }
     if (edits.isEmpty())
         return;
     FieldEdit::prepareEdits(edits);
@@ -215,6 +205,20 @@ void OptionSetupProcedureBusinessLogic::save()
     // Either dialog writes what was changed in it; what it only showed (a
     // default, or for a user the system value in force) stays unwritten,
     // so that an untouched option keeps following the system value.
+    // The stored values read and written while the register is held: a
+    // save another session makes meanwhile waits, or is waited for and read.
+    ObjectDataHelper::RegisterWrite write(objectDataHelper, ObjectDataHelper::RegisterWrite::OptionValues);
+    bool readable = false;
+    QVariantMap values = objectDataHelper->loadOptionsValues(user, false, &readable);
+    if (!readable) {
+        write.rollback();
+        ZV_LOG(Log::ErrorMessages) << "OptionSetupProcedureBusinessLogic::Stored values not read, nothing saved";
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Параметры не сохранены"),
+                                          QStringLiteral("Не удалось прочитать сохранённые значения параметров."),
+                                          QString(), QString(), 0, 4);
+        return;
+    }
     const QVariantMap shown = dialog != dialogs.constEnd() ? dialog->shown : QVariantMap();
     // A user who gives an option back the system value follows the system
     // value again: the option leaves his row (kept there, it stayed at that
@@ -249,8 +253,11 @@ void OptionSetupProcedureBusinessLogic::save()
     FieldEdit::cleanEdits(edits);
     // The values reach the cache only once they are stored: a refused save
     // (the register's rights) says why and changes nothing.
-    const ObjectOperationResult saved =
-        objectDataHelper->saveOptionsValues(user, values);
+    ObjectOperationResult saved = objectDataHelper->saveOptionsValues(user, values);
+    if (saved.result == QLatin1String("SUCCESS") && !write.commit())
+        saved = ObjectOperationResult(QStringLiteral("FAIL"),
+                                      QStringLiteral("Запись значений параметров не подтверждена сервером"));
+    write.rollback();
     if (saved.result != QLatin1String("SUCCESS")) {
         refuse(saved.errorMessage.isEmpty() ? QStringLiteral("Запись значений параметров не выполнена")
                                             : saved.errorMessage,

@@ -11,6 +11,7 @@
 #include "platformtestenv.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
+#include "systemutils.h"
 #include "testdatabase.h"
 
 #include <QFile>
@@ -264,6 +265,78 @@ private slots:
                      {csvPath}, &output, &error),
                  qPrintable(error));
         QCOMPARE(output.trimmed().split(QLatin1Char(' ')), expected);
+    }
+
+    // Another session renames records while the pages are read: one of
+    // the first page past the pages still to come, one of the last page
+    // before the pages read (committed once the first page is written).
+    // Each record is written once, under its name when the export began
+    // (read page by page, the first came twice and the second not at all).
+    void keysetPagesReadOneSnapshot_data()
+    {
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("workbook") << false;
+        QTest::newRow("csv") << true;
+    }
+
+    void keysetPagesReadOneSnapshot()
+    {
+        QFETCH(bool, csv);
+        if (!csv && !exceltest::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed");
+        QPointer<ObjectDataUnit> unit =
+            unitOf(QStringLiteral("ЗаписиВыгрузки"), csv ? QStringLiteral("excelSnapshotCsv") : QStringLiteral("excelSnapshot"));
+        QVERIFY(unit);
+        QCOMPARE(unit->getDataItemsCount(), 2500);
+        bool renamed = false;
+        bool renameDone = false;
+        const QMetaObject::Connection meanwhile = connect(
+            systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+            [&](qlonglong current, bool *, bool) {
+                if (renamed || current < 999)
+                    return;
+                renamed = true;
+                renameDone = m_db.runSql(QStringLiteral(
+                    "UPDATE s_content.dict_excel_rows SET name = CASE id WHEN 5 THEN 'zz renamed' ELSE 'aa renamed' END "
+                    "WHERE id IN (5, 2400)"));
+            },
+            Qt::DirectConnection);
+        const QString path = m_dir.filePath(csv ? QStringLiteral("snapshot.csv") : QStringLiteral("snapshot.xlsx"));
+        bool written = false;
+        if (csv) {
+            exceltest::Answers answering({0});
+            written = ExcelBase::exportToCsv(unit, path, {}, {});
+        } else {
+            const QList<FieldInfo> fields = fieldsOf(unit, {QStringLiteral("Наименование"), QStringLiteral("Номер")});
+            QStandardItem name(QStringLiteral("Наименование")), number(QStringLiteral("Номер"));
+            exceltest::Answers answering({0, 2});
+            written = ExcelBase::exportToExcel(unit, path, fields, {&name, &number}, {}, false, false);
+        }
+        disconnect(meanwhile);
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_excel_rows SET name = 'it''s ' || "
+                                           "lpad(((id - 1) / 3)::text, 4, '0') WHERE id IN (5, 2400)")));
+        QVERIFY(renamed && renameDone);
+        QVERIFY(written);
+        QStringList expected;
+        for (int i = 1; i <= 2500; ++i)
+            expected << QString::number(i);
+        QString error;
+        if (!csv) {
+            QCOMPARE(exportedNumbers(path, &error), expected);
+            return;
+        }
+        QString output;
+        QVERIFY2(exceltest::runPython(
+                     QStringLiteral("import csv, sys\n"
+                                    "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8', newline=''), delimiter=';'))\n"
+                                    "print(' '.join(r[2].replace(' ', '').replace('\\u00a0', '') for r in rows[1:]))\n"
+                                    "print(rows[5][1])\n"),
+                     {path}, &output, &error),
+                 qPrintable(error));
+        const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).split(QLatin1Char(' ')), expected);
+        QCOMPARE(lines.at(1), QStringLiteral("it's 0001"));
     }
 
     void csvKeysetPages()
