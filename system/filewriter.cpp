@@ -86,6 +86,53 @@ mode_t defaultFileMode()
     return mode_t(0666) & ~mask;
 }
 
+// A device that takes a write in part (a nearly full disk takes what
+// fits of a block larger than its buffer, and Qt reports no error for it)
+// is asked for the rest at once: taken, the write is whole; refused, the
+// device's error is the disk's reason and every later write is refused
+// too. A stream that does not look at its own answer still cannot commit
+// a cut file.
+struct Refusal
+{
+    // The device took a write in part or not at all.
+    bool refused = false;
+    QString reason;
+    // The writer failed (the caller's reason, a refused write): no byte
+    // more is taken.
+    bool closed = false;
+};
+
+template<class Base>
+class CheckedFile : public Base
+{
+public:
+    explicit CheckedFile(const QString &name) : Base(name) {}
+    Refusal refusal;
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (refusal.closed)
+            return -1;
+        qint64 done = 0;
+        while (done < len) {
+            errno = 0;
+            const qint64 written = Base::writeData(data + done, len - done);
+            if (written <= 0) {
+                if (!refusal.refused) {
+                    refusal.refused = true;
+                    refusal.reason = deviceReason(this, errno);
+                    if (refusal.reason.isEmpty())
+                        refusal.reason = QStringLiteral("записана только часть данных");
+                }
+                return done > 0 ? done : -1;
+            }
+            done += written;
+        }
+        return done;
+    }
+};
+
 } // namespace
 
 // ---- FileWriter -----------------------------------------------------------------------
@@ -94,8 +141,8 @@ struct FileWriter::Data
 {
     QString target;
     Options options;
-    std::unique_ptr<QSaveFile> save;
-    std::unique_ptr<QFile> direct;
+    std::unique_ptr<CheckedFile<QSaveFile>> save;
+    std::unique_ptr<CheckedFile<QFile>> direct;
     QString reason;
     bool failed = false;
 
@@ -106,6 +153,13 @@ struct FileWriter::Data
         return direct.get();
     }
 
+    Refusal *refusal() const
+    {
+        if (save)
+            return &save->refusal;
+        return direct ? &direct->refusal : nullptr;
+    }
+
     void drop()
     {
         // A QSaveFile destroyed before its commit removes its temporary file.
@@ -113,12 +167,23 @@ struct FileWriter::Data
         direct.reset();
     }
 
+    // The write fails: the device stays (a stream over it may still write)
+    // but refuses every byte, and nothing reaches the target; its file
+    // beside goes at the commit, the cancel or the writer's end.
     bool failWith(const QString &why)
     {
         if (!failed) {
             failed = true;
             reason = why.isEmpty() ? QStringLiteral("ошибка записи") : why;
         }
+        if (Refusal *device = refusal())
+            device->closed = true;
+        return false;
+    }
+
+    bool failAndDrop(const QString &why)
+    {
+        failWith(why);
         drop();
         return false;
     }
@@ -144,18 +209,18 @@ bool FileWriter::open(QIODevice::OpenMode extra)
         return d->failWith(why);
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | (extra & ~QIODevice::ReadOnly);
     if (writtenInPlace(d->target)) {
-        d->direct.reset(new QFile(d->target));
+        d->direct.reset(new CheckedFile<QFile>(d->target));
         if (!d->direct->open(mode))
-            return d->failWith(d->direct->errorString());
+            return d->failAndDrop(d->direct->errorString());
         return true;
     }
-    d->save.reset(new QSaveFile(d->target));
+    d->save.reset(new CheckedFile<QSaveFile>(d->target));
     d->save->setDirectWriteFallback(false);
     if (!d->save->open(mode))
-        return d->failWith(d->save->errorString());
+        return d->failAndDrop(d->save->errorString());
     if ((d->options & FileWriter::Private)
         && !d->save->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return d->failWith(d->save->errorString());
+        return d->failAndDrop(d->save->errorString());
     return true;
 }
 
@@ -189,24 +254,27 @@ bool FileWriter::commit()
 {
     QFileDevice *file = d->file();
     if (d->failed || !file)
-        return d->failWith(d->reason.isEmpty() ? QStringLiteral("файл не открыт") : d->reason);
+        return d->failAndDrop(d->reason.isEmpty() ? QStringLiteral("файл не открыт") : d->reason);
     // The flush is the one that tells a refused buffer: QSaveFile's commit
     // loses its error.
     errno = 0;
     if (!file->flush() || file->error() != QFileDevice::NoError)
-        return d->failWith(deviceReason(file, errno));
+        return d->failAndDrop(deviceReason(file, errno));
+    // A write the device took in part, by a stream that did not look.
+    if (d->refusal()->refused)
+        return d->failAndDrop(d->refusal()->reason);
     QString why;
     if (!syncDescriptor(file->handle(), &why))
-        return d->failWith(why);
+        return d->failAndDrop(why);
     if (d->save) {
         if (!d->save->commit())
-            return d->failWith(d->save->errorString());
+            return d->failAndDrop(d->save->errorString());
         d->save.reset();
         return true;
     }
     d->direct->close();
     if (d->direct->error() != QFileDevice::NoError)
-        return d->failWith(d->direct->errorString());
+        return d->failAndDrop(d->direct->errorString());
     d->direct.reset();
     return true;
 }
@@ -233,7 +301,11 @@ QString FileWriter::errorString() const
 
 QString FileWriter::reason() const
 {
-    return d->reason;
+    if (d->failed)
+        return d->reason;
+    // A write the device refused, not yet told by a commit.
+    const Refusal *device = d->refusal();
+    return device && device->refused ? device->reason : QString();
 }
 
 bool FileWriter::writeFile(const QString &target, const QByteArray &data, QString *error, Options options)

@@ -20,7 +20,10 @@ class QByteArray;
 // followed to the file it names). Every byte is flushed and synced before
 // the rename and every error of the way is checked: QSaveFile alone
 // answers true after a failed flush of what sat in its buffer and puts an
-// empty file in place of the good one.
+// empty file in place of the good one. A write the device takes in part
+// (a nearly full disk takes what fits of a large block, and Qt reports no
+// error for it) is a failure too, also when a stream over device() did
+// not look at its own answer.
 //
 // A target that exists and is no regular file (a device such as /dev/full,
 // a pipe) is written directly, with the same checks.
@@ -32,7 +35,10 @@ class QByteArray;
 //     out.flush();                        // a stream's own buffer first
 //     if (!writer.commit()) return fail(writer.errorString());
 //
-// A writer that is destroyed without commit() drops what it wrote.
+// A writer that is destroyed without commit() drops what it wrote. After a
+// failure (a refused write, fail()) the device stays, refusing every byte,
+// so a stream over it may go on writing harmlessly until commit(), cancel()
+// or the writer's end.
 class ZVSYSTEM_EXPORT FileWriter
 {
 public:
@@ -78,7 +84,8 @@ public:
 
     // "Не удалось записать файл «<target>»: <the system's reason>"
     QString errorString() const;
-    // The reason alone ("No space left on device").
+    // The reason alone ("No space left on device"); before the commit, that
+    // of a write the device refused.
     QString reason() const;
 
     // Writes data as the whole content of target. On failure error (when

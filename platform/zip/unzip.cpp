@@ -152,8 +152,10 @@ bool extractFile(QuaZip &archive, const Entry &entry, const QString &target,
     const bool ok = readEntry(archive, entry, password, [&out](const QByteArray &chunk) {
         return out.write(chunk) == chunk.size();
     });
+    // The close flushes what sat in the file's buffer: a disk that refuses
+    // it leaves the entry cut, however well the writes went.
     out.close();
-    if (!ok) {
+    if (!ok || out.error() != QFileDevice::NoError) {
         out.remove();
         return false;
     }

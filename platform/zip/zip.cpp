@@ -62,13 +62,15 @@ QString joinEntry(const QString &folder, const QString &name)
 struct Zip::Private
 {
     // A write of an entry failed: the device's reason (a full disk), told
-    // once the archive is closed or given up (the writer drops its device
-    // when it fails, and the archive still holds it until then).
+    // once the archive is closed or given up; the writer's own where the
+    // device's error was cleared since (a seek clears it).
     void noteWriteFailure()
     {
         auto *file = writer ? qobject_cast<QFileDevice *>(writer->device()) : nullptr;
         if (file && file->error() != QFileDevice::NoError && deviceReason.isEmpty())
             deviceReason = file->errorString();
+        if (writer && deviceReason.isEmpty())
+            deviceReason = writer->reason();
     }
     QString deviceReason;
 

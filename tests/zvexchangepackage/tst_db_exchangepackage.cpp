@@ -277,11 +277,17 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("csv");
         QTest::addColumn<bool>("fullTarget");
-        QTest::newRow("package, full work directory") << QStringLiteral("data.zip") << false << false;
-        QTest::newRow("xml, full work directory") << QStringLiteral("data.xml") << false << false;
-        QTest::newRow("csv package, full work directory") << QStringLiteral("data.zip") << true << false;
-        QTest::newRow("package onto a full disk") << QStringLiteral("data.zip") << false << true;
-        QTest::newRow("xml onto a full disk") << QStringLiteral("data.xml") << false << true;
+        QTest::addColumn<qint64>("leave");
+        QTest::newRow("package, full work directory") << QStringLiteral("data.zip") << false << false << qint64(0);
+        QTest::newRow("xml, full work directory") << QStringLiteral("data.xml") << false << false << qint64(0);
+        QTest::newRow("csv package, full work directory") << QStringLiteral("data.zip") << true << false << qint64(0);
+        QTest::newRow("package onto a full disk") << QStringLiteral("data.zip") << false << true << qint64(0);
+        QTest::newRow("xml onto a full disk") << QStringLiteral("data.xml") << false << true << qint64(0);
+        // One page free: the work file fits, what follows it does not.
+        QTest::newRow("package, work directory with 4 KB free")
+            << QStringLiteral("data.zip") << false << false << qint64(4096);
+        QTest::newRow("csv package, work directory with 4 KB free")
+            << QStringLiteral("data.zip") << true << false << qint64(4096);
     }
 
     void exportOnAFullDisk()
@@ -289,6 +295,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, csv);
         QFETCH(bool, fullTarget);
+        QFETCH(qint64, leave);
         FullDisk disk;
         if (!disk.isValid())
             QSKIP(qPrintable(disk.reason()));
@@ -308,7 +315,7 @@ private slots:
             r.workDir = disk.path();
             QFile::remove(expected);
         }
-        QVERIFY(disk.fill());
+        QVERIFY(disk.fill(leave));
         Boxes boxes;
         Answers answers; // "Вы хотите перезаписать файл?": "Да"
         ExportRun run;

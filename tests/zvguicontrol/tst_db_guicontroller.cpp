@@ -467,22 +467,32 @@ void TestGuiControllerDb::listFilesOnAFullDisk()
     QVERIFY(controller->createNewDbsFile({db}, dbs, db.dbName));
     const QByteArray projectsBefore = readFile(projects).toUtf8();
     const QByteArray dbsBefore = readFile(dbs).toUtf8();
-    QVERIFY(disk.fill());
     const QString fresh = disk.filePath(QStringLiteral("zvprojects.export.xml"));
     entry.projectName = QStringLiteral("Склад и магазин, длинное имя, чтобы список стал больше");
-    for (int which = 0; which < 3; ++which) {
-        zvguicontroltest::MessageRecorder recorder;
-        const bool written = which == 0   ? controller->createNewProjectsFile({entry}, projects, entry.projectName)
-                             : which == 1 ? controller->createNewDbsFile({db, db}, dbs, db.dbName)
-                                          : controller->createNewProjectsFile({entry}, fresh, QString(), true);
-        QVERIFY2(!written, qPrintable(QString::number(which)));
-        QCOMPARE(recorder.errors.size(), 1);
-        QVERIFY2(recorder.errors.first().contains(QStringLiteral("No space left on device")),
-                 qPrintable(recorder.errors.first()));
+    // Nothing free, then one page free under lists larger than a page.
+    for (const qint64 leave : {qint64(0), qint64(4096)}) {
+        QVERIFY(disk.fill(leave));
+        const int copies = leave == 0 ? 1 : 40;
+        QList<ProjectSettings> projectList;
+        QList<DbSettings> dbList;
+        for (int n = 0; n < copies; ++n)
+            projectList << entry;
+        for (int n = 0; n < copies * 2; ++n)
+            dbList << db;
+        for (int which = 0; which < 3; ++which) {
+            zvguicontroltest::MessageRecorder recorder;
+            const bool written = which == 0   ? controller->createNewProjectsFile(projectList, projects, entry.projectName)
+                                 : which == 1 ? controller->createNewDbsFile(dbList, dbs, db.dbName)
+                                              : controller->createNewProjectsFile(projectList, fresh, QString(), true);
+            QVERIFY2(!written, qPrintable(QStringLiteral("%1 with %2 free").arg(which).arg(leave)));
+            QCOMPARE(recorder.errors.size(), 1);
+            QVERIFY2(recorder.errors.first().contains(QStringLiteral("No space left on device")),
+                     qPrintable(recorder.errors.first()));
+        }
+        QCOMPARE(readFile(projects).toUtf8(), projectsBefore);
+        QCOMPARE(readFile(dbs).toUtf8(), dbsBefore);
+        QCOMPARE(disk.entries(), (QStringList{QStringLiteral("zvdbs.user.xml"), QStringLiteral("zvprojects.user.xml")}));
     }
-    QCOMPARE(readFile(projects).toUtf8(), projectsBefore);
-    QCOMPARE(readFile(dbs).toUtf8(), dbsBefore);
-    QCOMPARE(disk.entries(), (QStringList{QStringLiteral("zvdbs.user.xml"), QStringLiteral("zvprojects.user.xml")}));
 }
 
 void TestGuiControllerDb::sampleListsRead()

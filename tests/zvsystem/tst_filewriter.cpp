@@ -5,6 +5,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamWriter>
@@ -197,6 +198,82 @@ private slots:
             QVERIFY(!QFileInfo::exists(fresh));
             QCOMPARE(disk.entries(), QStringList{QStringLiteral("old.txt")});
         }
+    }
+
+    void aStreamThatLeavesItsAnswerUncheckedIsStillRefused_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addRow("text stream") << Kind::TextStream;
+        QTest::addRow("data stream") << Kind::DataStream;
+    }
+    void aStreamThatLeavesItsAnswerUncheckedIsStillRefused()
+    {
+        // A block larger than the file's buffer goes to the disk in one
+        // write, which a nearly full disk takes in part with no error of
+        // Qt's: a caller that only flushes its stream and commits, as the
+        // writer's own example does, must not get the cut file in place.
+        QFETCH(Kind, kind);
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString old = disk.filePath(QStringLiteral("old.txt"));
+        put(old, "seventeen bytes!!");
+        const QString fresh = disk.filePath(QStringLiteral("new.txt"));
+        QVERIFY(disk.fill(4096));
+        for (const QString &path : {old, fresh}) {
+            FileWriter writer(path);
+            QVERIFY(writer.open());
+            if (kind == Kind::TextStream) {
+                QTextStream out(writer.device());
+                out.setCodec("UTF-8");
+                out << QString(10000, QChar(0x0416)); // 20,000 bytes in one write
+                out.flush();
+            } else {
+                QDataStream out(writer.device());
+                const QByteArray bytes(20000, 'd');
+                out.writeRawData(bytes.constData(), bytes.size());
+            }
+            QVERIFY2(!writer.commit(), qPrintable(path));
+            QCOMPARE(writer.reason(), QStringLiteral("No space left on device"));
+        }
+        QCOMPARE(contentOf(old), QByteArray("seventeen bytes!!"));
+        QVERIFY(!QFileInfo::exists(fresh));
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("old.txt")});
+    }
+
+    void aFailureKeepsTheDeviceItsStreamWritesTo()
+    {
+        // A stream made over the device outlives a failure its caller hands
+        // on (fail(), a refused write()): the device stays, refusing, until
+        // the commit or the writer's end, and nothing reaches the target.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("out.txt"));
+        for (int way = 0; way < 2; ++way) {
+            FileWriter writer(path);
+            QVERIFY(writer.open());
+            QPointer<QIODevice> device = writer.device();
+            QTextStream out(device.data());
+            out << "начало";
+            if (way == 0) {
+                writer.fail(QStringLiteral("поток сообщил об ошибке"));
+            } else {
+                out.flush();
+                QVERIFY(writer.device()->write("x", 1) == 1);
+                writer.fail(QStringLiteral("отказ"));
+                QVERIFY(!writer.write("y"));
+            }
+            QVERIFY(device);
+            QCOMPARE(writer.device(), device.data());
+            out << "продолжение";
+            out.flush();
+            QCOMPARE(out.status(), QTextStream::WriteFailed);
+            QVERIFY(!writer.commit());
+            QVERIFY(writer.errorString().contains(way == 0 ? QStringLiteral("поток сообщил об ошибке")
+                                                           : QStringLiteral("отказ")));
+            QVERIFY(!QFileInfo::exists(path));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void besideFileForWritersThatNameAPath()

@@ -572,6 +572,37 @@ private slots:
         QVERIFY(QDir(out.path()).isEmpty());
     }
 
+    void anUnpackTheDiskRefusesLeavesTheTargetAsItWas_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qint64>("leave");
+        // A small entry sits in the file's buffer until its close; a larger
+        // one meets the full disk on its writes.
+        QTest::addRow("789 bytes, nothing free") << 789 << qint64(0);
+        QTest::addRow("200,000 bytes, 4 KB free") << 200000 << qint64(4096);
+    }
+    void anUnpackTheDiskRefusesLeavesTheTargetAsItWas()
+    {
+        QFETCH(int, size);
+        QFETCH(qint64, leave);
+        QTemporaryDir work;
+        const QString zipPath = work.filePath("entry.zip");
+        QByteArray bytes;
+        for (int i = 0; i < size; ++i)
+            bytes.append(char(i * 31 % 251));
+        writeRawArchive(zipPath, {{"first.txt", bytes}});
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString outDir = disk.filePath("out");
+        writeFile(outDir + "/first.txt", "old first");
+        const QMap<QString, QByteArray> before = snapshot(outDir);
+        QVERIFY(disk.fill(leave));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot (unpack entry|create)"));
+        QVERIFY(!UnZip::zipDecompress(zipPath, outDir, QString()));
+        QCOMPARE(snapshot(outDir), before);
+    }
+
     void damagedEntryLeavesTargetAsItWas()
     {
         QTemporaryDir work;

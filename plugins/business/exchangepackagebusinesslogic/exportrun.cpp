@@ -29,6 +29,36 @@ QString workFileError(const QString &path, const QString &reason)
         .arg(path.toHtmlEscaped(), reason.toHtmlEscaped());
 }
 
+// A copy through the checked writer, its failure told with the file it was
+// to write and the system's reason (a full work directory is no failure of
+// the target the user chose).
+bool copyChecked(const QString &from, const QString &to, FileWriter::Options options, QString *error)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Ошибка чтения файла <b>%1</b>: %2")
+                     .arg(from.toHtmlEscaped(), source.errorString().toHtmlEscaped());
+        return false;
+    }
+    FileWriter writer(to, options | FileWriter::MakePath);
+    if (writer.open()) {
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty()) {
+                writer.fail(source.errorString());
+                break;
+            }
+            if (!writer.write(chunk))
+                break;
+        }
+        if (writer.commit())
+            return true;
+    }
+    *error = QStringLiteral("Ошибка записи данных во файл <b>%1</b>: %2")
+                 .arg(to.toHtmlEscaped(), writer.reason().toHtmlEscaped());
+    return false;
+}
+
 } // namespace
 
 ExportRun::ExportRun(QObject *parent) : QObject(parent)
@@ -284,9 +314,9 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
     const QString exchangeXml = request.workDir + QStringLiteral("/exchange.xml");
     const QString exchangeXsd = request.workDir + QStringLiteral("/exchange.xsd");
     if (!request.csv) {
-        if (!systemUtils || !systemUtils->copyFile(workFile, exchangeXml, true, true))
-            return finish(request, parameters, fileName, -1000,
-                          QStringLiteral("Ошибка записи данных во файл <b>%1</b>.").arg(fileName));
+        QString error;
+        if (!copyChecked(workFile, exchangeXml, FileWriter::Private, &error))
+            return finish(request, parameters, fileName, -1000, error);
         files << exchangeXml;
         QFile::remove(exchangeXsd);
         if (request.xsd && request.protocolId != 0) {
@@ -322,15 +352,14 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
         if (!manifest.isEmpty())
             QFile::remove(manifest);
     } else if (!request.csv) {
-        if (!systemUtils->copyFile(workFile, fileName, true, true))
-            return finish(request, parameters, fileName, -1000,
-                          QStringLiteral("Ошибка записи данных во файл <b>%1</b>.").arg(fileName));
+        QString error;
+        if (!copyChecked(workFile, fileName, FileWriter::NoOption, &error))
+            return finish(request, parameters, fileName, -1000, error);
         if (QFileInfo::exists(exchangeXsd)) {
             const QFileInfo target(fileName);
             const QString schema = target.absolutePath() + QLatin1Char('/') + target.completeBaseName() + QStringLiteral(".xsd");
-            if (!systemUtils->copyFile(exchangeXsd, schema, true, true))
-                return finish(request, parameters, fileName, -1000,
-                              QStringLiteral("Ошибка записи данных во файл <b>%1</b>.").arg(schema));
+            if (!copyChecked(exchangeXsd, schema, FileWriter::NoOption, &error))
+                return finish(request, parameters, fileName, -1000, error);
         }
     }
     return finish(request, parameters, fileName, code, QString());
