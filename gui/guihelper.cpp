@@ -1,6 +1,7 @@
 #include "guihelper.h"
 #include "dbsession.h"
 #include "filelocation.h"
+#include "filewriter.h"
 
 #include "guihelper_p.h"
 #include "htmleditdialog.h"
@@ -82,33 +83,6 @@ struct OpenFailure
 QList<OpenFailure> pendingOpenFailures;
 bool showingOpenFailure = false;
 
-void saveCopyAs(const QString &fileName)
-{
-    if (!systemUtils)
-        return;
-    const QFileInfo info(fileName);
-    QStringList filters;
-    if (!info.suffix().isEmpty())
-        filters << QStringLiteral("Файлы %1 (*.%1)").arg(info.suffix());
-    filters << QStringLiteral("Все файлы (*)");
-    const QString target = systemUtils->getFileName(QStringLiteral("Сохранить как"),
-                                                    QDir(systemUtils->getLastDir()).filePath(info.fileName()),
-                                                    filters.join(QStringLiteral(";;")), false);
-    if (target.isEmpty() || QFileInfo(target).absoluteFilePath() == info.absoluteFilePath())
-        return;
-    // The save dialog asked before an existing file is replaced.
-    if (QFileInfo::exists(target))
-        QFile::remove(target);
-    QFile source(fileName);
-    if (!source.copy(target)) {
-        systemUtils->showErrorMessage(QStringLiteral("Не удалось сохранить файл «%1».").arg(QDir::toNativeSeparators(target)),
-                                      source.errorString(), QString(), QString(), 0, 3);
-        return;
-    }
-    systemUtils->setLastFileName(target);
-    ZV_LOG(Log::Messages) << "GuiHelper::File saved as" << target;
-}
-
 void reportOpenFailure(const QString &fileName, const QString &reason)
 {
     pendingOpenFailures.append({fileName, reason});
@@ -131,7 +105,7 @@ void reportOpenFailure(const QString &fileName, const QString &reason)
             QStringLiteral("Не удалось открыть файл «%1».").arg(QFileInfo(failure.fileName).fileName()), reason,
             QString(), QStringLiteral("Не удалось открыть файл"), buttons, 0, 3);
         if (exists && answer == 0)
-            saveCopyAs(failure.fileName);
+            GuiHelperPrivate::saveCopyAs(failure.fileName);
     }
     showingOpenFailure = false;
 }
@@ -165,6 +139,51 @@ bool openWithShellReveal(const QString &program, const QString &fileName)
 
 } // namespace
 
+void GuiHelperPrivate::saveCopyAs(const QString &fileName)
+{
+    if (!systemUtils)
+        return;
+    const QFileInfo info(fileName);
+    QStringList filters;
+    if (!info.suffix().isEmpty())
+        filters << QStringLiteral("Файлы %1 (*.%1)").arg(info.suffix());
+    filters << QStringLiteral("Все файлы (*)");
+    const QString target = systemUtils->getFileName(QStringLiteral("Сохранить как"),
+                                                    QDir(systemUtils->getLastDir()).filePath(info.fileName()),
+                                                    filters.join(QStringLiteral(";;")), false);
+    if (target.isEmpty() || QFileInfo(target).absoluteFilePath() == info.absoluteFilePath())
+        return;
+    // (The save dialog asked before an existing file is replaced.) Copied
+    // through the checked writer: beside the target and renamed over it
+    // once whole, so a copy the disk refuses leaves the old file as it was.
+    QString reason;
+    QFile source(fileName);
+    FileWriter writer(target);
+    if (!source.open(QIODevice::ReadOnly)) {
+        reason = source.errorString();
+    } else if (!writer.open()) {
+        reason = writer.reason();
+    } else {
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
+                writer.fail(source.errorString());
+                break;
+            }
+            if (!writer.write(chunk))
+                break;
+        }
+        if (!writer.commit())
+            reason = writer.reason();
+    }
+    if (!reason.isEmpty()) {
+        systemUtils->showErrorMessage(QStringLiteral("Не удалось сохранить файл «%1».").arg(QDir::toNativeSeparators(target)),
+                                      reason, QString(), QString(), 0, 3);
+        return;
+    }
+    systemUtils->setLastFileName(target);
+    ZV_LOG(Log::Messages) << "GuiHelper::File saved as" << target;
+}
 
 GuiHelper::GuiHelper(QObject *parent) : QObject(parent)
 {

@@ -19,6 +19,12 @@ class QToolButton;
 class QValidator;
 class QWidget;
 
+namespace GuiHelperPrivate {
+// The file-open failure's "Сохранить как…": asks for a name and copies the
+// file there; a copy the system refuses is told in a box with its reason.
+ZVGUI_EXPORT void saveCopyAs(const QString &fileName);
+} // namespace GuiHelperPrivate
+
 // The first record of the registry whose member holds that widget; none for
 // no widget.
 template <typename Record, typename Widget>

@@ -1,5 +1,7 @@
 #include "filedialoganswer.h"
+#include "fulldisk.h"
 #include "guihelper.h"
+#include "guihelper_p.h"
 #include "modaldriver.h"
 #include "systemutils.h"
 
@@ -9,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using zvtest::findButton;
 using zvtest::whenModal;
@@ -31,6 +36,7 @@ private slots:
     void viewFileOpensUrlsAndFiles();
     void viewFileQuestion_data();
     void viewFileQuestion();
+    void refusedCopyKeepsTheFileItWasToReplace();
 
 public slots:
     void openUrl(const QUrl &url) { opened << url; }
@@ -220,6 +226,61 @@ void TestGuiHelperFiles::viewFileQuestion()
         QTRY_COMPARE(errorText, error.arg(path));
         QCOMPARE(errorIcon, int(QMessageBox::Information));
     }
+}
+
+// The file-open failure's "Сохранить как…" aimed at an existing file on a
+// full disk: the refusal is told with the system's reason and the file it
+// was to replace stays as it was (it used to be removed before the copy).
+void TestGuiHelperFiles::refusedCopyKeepsTheFileItWasToReplace()
+{
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    const QString target = disk.filePath(QStringLiteral("kept.txt"));
+    const QByteArray old("the copy kept before\n");
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(old), qint64(old.size()));
+    }
+    const QString source = dir.filePath(QStringLiteral("opened.txt"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(QByteArray(64 * 1024, 'x')) == 64 * 1024);
+    }
+    QVERIFY(disk.fill());
+
+    QString boxText;
+    QString boxReason;
+    whenModal([&](QWidget *w) {
+        auto *chooser = qobject_cast<QFileDialog *>(w);
+        QVERIFY(chooser);
+        // The chooser's own question before it replaces a file.
+        whenModal(
+            [&](QWidget *question) {
+                auto *box = qobject_cast<QMessageBox *>(question);
+                QVERIFY(box);
+                box->button(QMessageBox::Yes)->click();
+                whenModal([&](QWidget *refusal) {
+                    auto *errorBox = qobject_cast<QMessageBox *>(refusal);
+                    QVERIFY(errorBox);
+                    boxText = errorBox->text();
+                    boxReason = errorBox->informativeText();
+                    errorBox->close();
+                }, chooser);
+            },
+            chooser);
+        zvtest::answerFileDialog(chooser, target);
+    });
+    GuiHelperPrivate::saveCopyAs(source);
+
+    QCOMPARE(boxText, QStringLiteral("Не удалось сохранить файл «%1».").arg(target));
+    QVERIFY2(boxReason.contains(QString::fromLocal8Bit(::strerror(ENOSPC))), qPrintable(boxReason));
+    QFile kept(target);
+    QVERIFY2(kept.open(QIODevice::ReadOnly), "the file the copy was to replace is gone");
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(disk.entries(), QStringList{QStringLiteral("kept.txt")});
 }
 
 QTEST_MAIN(TestGuiHelperFiles)
