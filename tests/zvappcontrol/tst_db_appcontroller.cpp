@@ -31,6 +31,7 @@
 #include "usersettings.h"
 #include "passworddigest.h"
 #include "usershelper.h"
+#include "zoneswap.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -840,15 +841,12 @@ void TestAppController::sessionTimesHoldInTheProgramsZone_data()
 void TestAppController::sessionTimesHoldInTheProgramsZone()
 {
     QFETCH(QByteArray, zone);
-    const QByteArray formerZone = qgetenv("TZ");
-    const auto restore = qScopeGuard([formerZone] {
-        qputenv("TZ", formerZone);
-        tzset();
+    // Runs after the zone swap has put the former zone back.
+    const auto restore = qScopeGuard([] {
         dbUtils->closeDB(DBUtils::defaultConnectionName);
         objectHelper->setOptionValue(QStringLiteral("ТаймаутОбновленияАктивныеПользователи"), 60000);
     });
-    qputenv("TZ", zone);
-    tzset();
+    const ZoneSwap zoneSwap(zone);
     // The program started in that zone: its connection made there.
     dbUtils->closeDB(DBUtils::defaultConnectionName);
     QString sessionError;

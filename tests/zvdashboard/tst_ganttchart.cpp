@@ -12,6 +12,7 @@
 #include "systemutils.h"
 #include "themefixture.h"
 #include "windowtest.h"
+#include "zoneswap.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
@@ -346,13 +346,7 @@ void TestGanttChart::mappingsAreInverseOnEveryDay()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QDate, change);
-    const QByteArray formerZone = qgetenv("TZ");
-    const auto restore = qScopeGuard([formerZone] {
-        qputenv("TZ", formerZone);
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
+    const ZoneSwap zoneSwap(zone);
     DateTimeGrid g;
     g.setDayWidth(48);
     const QDate first = change.addDays(-1);

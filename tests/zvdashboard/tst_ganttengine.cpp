@@ -6,12 +6,12 @@
 #include "ganttitemdelegate.h"
 #include "ganttproxymodels.h"
 #include "ganttrowcontroller.h"
+#include "zoneswap.h"
 
 #include <QApplication>
 #include <QListView>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QScopeGuard>
 #include <QStyleOptionHeader>
 #include <QTreeView>
 #include <QScrollBar>
@@ -250,13 +250,7 @@ void TestGanttEngine::formatterRangesOverAClockChange()
     QFETCH(QDateTime, current);
     QFETCH(QDateTime, next);
     QFETCH(QString, text);
-    const QByteArray formerZone = qgetenv("TZ");
-    const auto restore = qScopeGuard([formerZone] {
-        qputenv("TZ", formerZone);
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
+    const ZoneSwap zoneSwap(zone);
     // The fixture's times are built in the zone.
     const QDateTime at(dt.date(), dt.time());
     const QDateTime begin(current.date(), current.time());
@@ -273,13 +267,7 @@ void TestGanttEngine::formatterRangesOverAClockChange()
 // is its own range after the first, and the ranges walk on through both.
 void TestGanttEngine::formatterRangeInARepeatedHour()
 {
-    const QByteArray formerZone = qgetenv("TZ");
-    const auto restore = qScopeGuard([formerZone] {
-        qputenv("TZ", formerZone);
-        tzset();
-    });
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
+    const ZoneSwap zoneSwap(QByteArray("Europe/Berlin"));
     const QDateTime firstHalf = QDateTime(QDate(2026, 10, 25), QTime(1, 30)).addSecs(3600);  // 02:30 +02
     const QDateTime secondHalf = firstHalf.addSecs(3600);                                 // 02:30 +01
     QCOMPARE(firstHalf.offsetFromUtc(), 7200);
@@ -327,13 +315,7 @@ void TestGanttEngine::lowerCellsOverAClockChange()
     QFETCH(qreal, x);
     QFETCH(qreal, start);
     QFETCH(qreal, end);
-    const QByteArray formerZone = qgetenv("TZ");
-    const auto restore = qScopeGuard([formerZone] {
-        qputenv("TZ", formerZone);
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
+    const ZoneSwap zoneSwap(zone);
     DateTimeGrid grid;
     grid.setStartDateTime(first.startOfDay());
     grid.setDayWidth(240);

@@ -2,8 +2,8 @@
 
 #include "scripthelper.h"
 #include "systemutils.h"
+#include "zoneswap.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 
 #include <ctime>
@@ -559,13 +559,7 @@ private slots:
     // time, not an invalid local 00:00.
     void dateParsingOnASkippedMidnight()
     {
-        const QByteArray formerZone = qgetenv("TZ");
-        const auto restore = qScopeGuard([formerZone] {
-            qputenv("TZ", formerZone);
-            tzset();
-        });
-        qputenv("TZ", "America/Santiago");
-        tzset();
+        const ZoneSwap zoneSwap(QByteArray("America/Santiago"));
         for (const QString &text : {QStringLiteral("06.09.2026"), QStringLiteral("2026-09-06"),
                                     QStringLiteral("6.9.2026")}) {
             const QVariant value = FieldInfo::getDateFromString(text);

@@ -1,9 +1,10 @@
+#include "zoneswap.h"
+
 #include <qdbftable.h>
 
 #include <QDate>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtEndian>
@@ -978,13 +979,7 @@ void tst_QDbfTable::createRefusesLayoutsAndExistingFiles()
 // date written to it) reads on past the gap, never as no value.
 void tst_QDbfTable::dateTimesOfASkippedMidnightRead()
 {
-    const QByteArray formerZone = qgetenv("TZ");
-    const auto restore = qScopeGuard([formerZone] {
-        qputenv("TZ", formerZone);
-        tzset();
-    });
-    qputenv("TZ", "America/Santiago");
-    tzset();
+    const ZoneSwap zoneSwap(QByteArray("America/Santiago"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("T.DBF"));
     QDbfTable table;

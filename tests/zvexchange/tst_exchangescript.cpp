@@ -6,8 +6,8 @@
 #include "objectexchange.h"
 
 #include "platformtestenv.h"
+#include "zoneswap.h"
 
-#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QtTest>
 
@@ -124,13 +124,7 @@ void TestExchangeScript::copiesAndDates()
     // A date alone is read as a date, on a day whose midnight a clock
     // change skips too (read as a local midnight it was no time: "").
     {
-        const QByteArray formerZone = qgetenv("TZ");
-        const auto restore = qScopeGuard([formerZone] {
-            qputenv("TZ", formerZone);
-            tzset();
-        });
-        qputenv("TZ", "America/Santiago");
-        tzset();
+        const ZoneSwap zoneSwap(QByteArray("America/Santiago"));
         QCOMPARE(original.dateTimeFormat(QStringLiteral("06.09.2026"), QStringLiteral("dd.MM.yyyy"),
                                          QStringLiteral("yyyy-MM-dd")),
                  QStringLiteral("2026-09-06"));

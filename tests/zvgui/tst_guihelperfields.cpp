@@ -6,6 +6,7 @@
 #include "scripthelper.h"
 #include "systemutils.h"
 #include "validators.h"
+#include "zoneswap.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -431,13 +432,7 @@ void TestGuiHelperFields::aDateWhoseMidnightIsSkipped()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QDate, day);
-    const QByteArray formerZone = qgetenv("TZ");
-    const auto restore = qScopeGuard([formerZone] {
-        qputenv("TZ", formerZone);
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
+    const ZoneSwap zoneSwap(zone);
     QVERIFY(!QDateTime(day, QTime(0, 0)).isValid());  // the zone skips that midnight
     const QString text = day.toString(QStringLiteral("dd.MM.yyyy"));
 

@@ -3,10 +3,10 @@
 #include "log.h"
 #include "projectsettings.h"
 #include "systemutils.h"
+#include "zoneswap.h"
 
 #include <QDir>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -171,13 +171,7 @@ private slots:
     // skips too; a time the change skips stays no time.
     void datesOfASkippedMidnight()
     {
-        const QByteArray formerZone = qgetenv("TZ");
-        const auto restore = qScopeGuard([formerZone] {
-            qputenv("TZ", formerZone);
-            tzset();
-        });
-        qputenv("TZ", "America/Santiago");
-        tzset();
+        const ZoneSwap zoneSwap(QByteArray("America/Santiago"));
         QCOMPARE(runText("scriptHelper.convertDateTimeStringToFormat('06.09.2026', 'dd.MM.yyyy', 'yyyy-MM-dd')"),
                  QStringLiteral("2026-09-06"));
         QCOMPARE(runText("scriptHelper.convertDateTimeStringToFormat('06.09.2026 00:30', 'dd.MM.yyyy hh:mm', "

@@ -22,6 +22,7 @@
 #include "translator.h"
 #include "translatorproxy.h"
 #include "usersettings.h"
+#include "zoneswap.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -667,18 +668,16 @@ void TestTaskDaemon::tasksKeepTheirInstantsInAnyZone_data()
 void TestTaskDaemon::tasksKeepTheirInstantsInAnyZone()
 {
     QFETCH(QByteArray, zone);
-    const QByteArray formerZone = qgetenv("TZ");
     QString error;
-    const auto restore = qScopeGuard([this, formerZone] {
+    // Runs after the zone swap has put the former zone back: the
+    // connection is made again there.
+    const auto restore = qScopeGuard([this] {
         daemon->setClock([] { return fixedNow; });
-        qputenv("TZ", formerZone);
-        tzset();
         dbUtils->closeDB(DBUtils::defaultConnectionName);
         QString reopenError;
         zvtest::openConnection(db.name(), DBUtils::defaultConnectionName, &reopenError);
     });
-    qputenv("TZ", zone);
-    tzset();
+    const ZoneSwap zoneSwap(zone);
     // The daemon started in that zone: its connection made there.
     dbUtils->closeDB(DBUtils::defaultConnectionName);
     QVERIFY2(zvtest::openConnection(db.name(), DBUtils::defaultConnectionName, &error), qPrintable(error));

@@ -3,8 +3,8 @@
 
 #include "taskdaemon.h"
 #include "taskobjects.h"
+#include "zoneswap.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 
 #include <ctime>
@@ -153,13 +153,7 @@ private slots:
         QFETCH(QString, minute);
         QFETCH(int, room);
         QFETCH(QStringList, expected);
-        const QByteArray formerZone = qgetenv("TZ");
-        const auto restore = qScopeGuard([formerZone] {
-            qputenv("TZ", formerZone);
-            tzset();
-        });
-        qputenv("TZ", zone);
-        tzset();
+        const ZoneSwap zoneSwap(zone);
         const QDateTime now(from.date(), from.time());
         QVERIFY(now.isValid());
         TaskSettingObject setting(1);

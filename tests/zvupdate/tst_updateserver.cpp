@@ -9,9 +9,9 @@
 #include "updateclientbase.h"
 #include "updateserverbase.h"
 #include "updatetestutil.h"
+#include "zoneswap.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <ctime>
@@ -727,13 +727,7 @@ void UpdateServerTest::aSkippedStartTimeStillMovesOn()
     QFETCH(QDate, day);
     QFETCH(QTime, time);
     QFETCH(QTime, first);
-    const QByteArray formerZone = qgetenv("TZ");
-    const auto restore = qScopeGuard([formerZone] {
-        qputenv("TZ", formerZone);
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
+    const ZoneSwap zoneSwap(zone);
     const QDateTime start(day, time);
     QVERIFY(!start.isValid());
     const QDateTime before = day.startOfDay().addSecs(-60);

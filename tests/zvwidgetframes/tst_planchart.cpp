@@ -18,12 +18,12 @@
 #include "ganttgraphicsview.h"
 #include "ganttgrid.h"
 #include "ganttview.h"
+#include "zoneswap.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPrinter>
-#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QtTest>
@@ -158,13 +158,7 @@ private slots:
     // September 2026, the clock goes from 23:59:59 to 01:00).
     void recordDatesStartTheirDay()
     {
-        const QByteArray formerZone = qgetenv("TZ");
-        const auto restore = qScopeGuard([formerZone] {
-            qputenv("TZ", formerZone);
-            tzset();
-        });
-        qputenv("TZ", "America/Santiago");
-        tzset();
+        const ZoneSwap zoneSwap(QByteArray("America/Santiago"));
         const QDate skipped(2026, 9, 6);
         const QDateTime first(skipped, QTime(1, 0));
         const QVariantMap record{{QStringLiteral("d"), skipped},

@@ -1,4 +1,5 @@
 #include "fulldisk.h"
+#include "zoneswap.h"
 
 #include <xlsxdocument.h>
 #include <xlsxworkbook.h>
@@ -16,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -580,13 +580,7 @@ void tst_XlsxDocument::dateSerials()
 // text and the reader dropped the cell.)
 void tst_XlsxDocument::datesOfADayWhoseMidnightIsSkipped()
 {
-    const QByteArray formerZone = qgetenv("TZ");
-    const auto restore = qScopeGuard([formerZone] {
-        qputenv("TZ", formerZone);
-        tzset();
-    });
-    qputenv("TZ", "America/Santiago");
-    tzset();
+    const ZoneSwap zoneSwap(QByteArray("America/Santiago"));
     const QDate day(2026, 9, 6);
     const double serial = double(QDate(1899, 12, 30).daysTo(day));
 

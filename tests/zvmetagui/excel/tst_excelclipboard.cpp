@@ -8,13 +8,13 @@
 #include "platformtestenv.h"
 #include "systemutils.h"
 #include "zip.h"
+#include "zoneswap.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -206,13 +206,7 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QString, cell);
         QFETCH(QString, text);
-        const QByteArray formerZone = qgetenv("TZ");
-        const auto restore = qScopeGuard([formerZone] {
-            qputenv("TZ", formerZone);
-            tzset();
-        });
-        qputenv("TZ", zone);
-        tzset();
+        const ZoneSwap zoneSwap(zone);
         const QByteArray data = spreadsheet("<Table><Row><Cell><Data ss:Type=\"DateTime\">" + cell
                                             + "</Data></Cell><Cell><Data>x</Data></Cell></Row></Table>");
         QCOMPARE(ExcelBase::getExcelRowsFromData(data), QStringList{text + QStringLiteral("\tx")});

@@ -17,12 +17,12 @@
 #include "guihelper.h"
 #include "stylehelper.h"
 #include "validators.h"
+#include "zoneswap.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QtTest>
 
 #include <ctime>
@@ -399,15 +399,9 @@ private slots:
     // midnight it was no time and the field was left empty).
     void aDateTextOfASkippedMidnightIsKept()
     {
-        const QByteArray formerZone = qgetenv("TZ");
-        const auto restore = qScopeGuard([formerZone] {
-            qputenv("TZ", formerZone);
-            tzset();
-        });
         for (const auto &day : {qMakePair(QByteArray("America/Santiago"), QDate(2026, 9, 6)),
                                 qMakePair(QByteArray("Africa/Cairo"), QDate(2026, 4, 24))}) {
-            qputenv("TZ", day.first);
-            tzset();
+            const ZoneSwap zoneSwap(day.first);
             auto *edit = make<FieldDateTimeEdit>(QStringLiteral("date"));
             QVERIFY(edit);
             edit->setValue(day.second.toString(QStringLiteral("yyyy.MM.dd")));
