@@ -226,4 +226,16 @@ bool FullTemporaryDirectory::fill(qint64 leaveFree)
     return own.startsWith(m_disk.path()) && m_disk.fill(leaveFree);
 }
 
+OldWorkbook::OldWorkbook(const QString &path) : m_path(path)
+{
+    QFile file(path);
+    m_written = file.open(QIODevice::WriteOnly) && file.write(m_bytes) == m_bytes.size() && file.flush();
+}
+
+QByteArray OldWorkbook::contents() const
+{
+    QFile file(m_path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace exceltest

@@ -7,6 +7,7 @@
 
 #include "fulldisk.h"
 
+#include <QByteArray>
 #include <QDomDocument>
 #include <QMap>
 #include <QList>
@@ -86,6 +87,23 @@ private:
     QString m_dir;
     bool m_default = true;
     QString m_sub;
+};
+
+// A workbook of yesterday at path, for an export that is to replace it and
+// fail: written() says the file was put there, contents() what it holds now
+// (empty when it cannot be read).
+class OldWorkbook
+{
+public:
+    explicit OldWorkbook(const QString &path);
+    bool written() const { return m_written; }
+    QByteArray bytes() const { return m_bytes; }
+    QByteArray contents() const;
+
+private:
+    QString m_path;
+    QByteArray m_bytes = "the workbook of yesterday";
+    bool m_written = false;
 };
 
 } // namespace exceltest

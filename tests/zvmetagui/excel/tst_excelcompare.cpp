@@ -233,20 +233,14 @@ private slots:
         const qint64 styles = QFileInfo(ExcelBase::stylesPartPath()).size();
         QVERIFY(styles > 0);
         const QString path = m_dir.filePath(QStringLiteral("kept.xlsx"));
-        const QByteArray old = "the workbook of yesterday";
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(old), qint64(old.size()));
-        }
+        const exceltest::OldWorkbook old(path);
+        QVERIFY(old.written());
         exceltest::FullTemporaryDirectory temporary;
         if (!temporary.isValid())
             QSKIP(qPrintable(temporary.reason()));
         QVERIFY(temporary.fill((styles + 4095) / 4096 * 4096));
         QVERIFY(!compare.write(path, 1, 1, false));
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), old);
+        QCOMPARE(old.contents(), old.bytes());
     }
 
     void cancelledExportWritesNothing()

@@ -335,12 +335,8 @@ private slots:
         const qint64 styles = QFileInfo(ExcelBase::stylesPartPath()).size();
         QVERIFY(styles > 0);
         const QString path = m_dir.filePath(QStringLiteral("kept.xlsx"));
-        const QByteArray old = "the workbook of yesterday";
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(old), qint64(old.size()));
-        }
+        const exceltest::OldWorkbook old(path);
+        QVERIFY(old.written());
         exceltest::FullTemporaryDirectory temporary;
         if (!temporary.isValid())
             QSKIP(qPrintable(temporary.reason()));
@@ -352,9 +348,7 @@ private slots:
         const bool written = exportUnit(unit.get(), QStringLiteral("kept.xlsx"), {&a});
         disconnect(boxes);
         QVERIFY(!written);
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), old);
+        QCOMPARE(old.contents(), old.bytes());
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().startsWith(QStringLiteral("Не удалось записать временные файлы")),
                  qPrintable(errors.first()));
@@ -371,12 +365,8 @@ private slots:
         if (!disk.isValid())
             QSKIP(qPrintable(disk.reason()));
         const QString path = disk.filePath(QStringLiteral("Заказы.xlsx"));
-        const QByteArray old = "the workbook of yesterday";
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(old), qint64(old.size()));
-        }
+        const exceltest::OldWorkbook old(path);
+        QVERIFY(old.written());
         QVERIFY(disk.fill(4096));
         m_fields = {exceltest::field(QStringLiteral("Наименование"), QStringLiteral("string"))};
         QList<QVariantList> rows;
@@ -398,9 +388,7 @@ private slots:
         const bool exported = ExcelBase::exportToExcel(pointer, path, m_fields, {&title}, {}, false, false);
         disconnect(boxes);
         QVERIFY(!exported);
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), old);
+        QCOMPARE(old.contents(), old.bytes());
         QCOMPARE(disk.entries(), QStringList{QStringLiteral("Заказы.xlsx")});
         QCOMPARE(boxTypes, QList<int>{3});
         QVERIFY2(boxTexts.first().startsWith(QStringLiteral("Не удалось создать файл по указанному пути.||"))

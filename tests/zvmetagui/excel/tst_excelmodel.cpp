@@ -190,12 +190,8 @@ private slots:
         const qint64 styles = QFileInfo(ExcelBase::stylesPartPath()).size();
         QVERIFY(styles > 0);
         const QString path = m_dir.filePath(QStringLiteral("kept.xlsx"));
-        const QByteArray old = "the workbook of yesterday";
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(old), qint64(old.size()));
-        }
+        const exceltest::OldWorkbook old(path);
+        QVERIFY(old.written());
         exceltest::FullTemporaryDirectory temporary;
         if (!temporary.isValid())
             QSKIP(qPrintable(temporary.reason()));
@@ -207,9 +203,7 @@ private slots:
         const bool written = ModelToExcel().ExportToExcel(path, &model, 4);
         disconnect(boxes);
         QVERIFY(!written);
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), old);
+        QCOMPARE(old.contents(), old.bytes());
         QCOMPARE(errors.size(), 1);
     }
 
