@@ -206,6 +206,12 @@ bool BaseAppController::executeSubscriptionsAfterAppInit()
 
 bool BaseAppController::destroy()
 {
+    // The user refused to restore a lost connection: one quiet try for a
+    // session of the end, so that the session's row and this program's
+    // record locks go now (otherwise the locks are noted for the next
+    // start, and lapse meanwhile).
+    if (dbUtils)
+        dbUtils->reopenForTheEnd(DBUtils::defaultConnectionName);
     // A session ended before its row was written (the window closed at
     // once) writes it first: its rows are as for any other session.
     writePendingActiveUser();

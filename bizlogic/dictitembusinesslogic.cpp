@@ -684,11 +684,20 @@ void DictItemBusinessLogic::updateLockTimerTimeout()
     // refused, which is no loss of the lock; the next tick renews it.
     if (dbUtils && dbUtils->isHaveTransaction(DBUtils::defaultConnectionName))
         return;
-    if (objectDataHelper->lockTableItem(parentObjectInfo, itemUuid, lockItemId))
+    bool failed = false;
+    if (objectDataHelper->lockTableItem(parentObjectInfo, itemUuid, lockItemId, &failed))
         return;
-    // The lock lapsed and another client took it (or it could not be
-    // renewed): the form is told, and its saves are refused until the lock
-    // is taken again.
+    // A renewal whose statement did not go through (the connection lost,
+    // its restoration refused or not yet done) says nothing of another
+    // holder: the lock stays the form's, and the next tick renews it (a lock
+    // not renewed for its life lapses; a later renewal then tells the loss).
+    if (failed) {
+        ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Record lock not renewed, its statement failed"
+                                   << objectInfo.objectId;
+        return;
+    }
+    // The lock lapsed and another client took it: the form is told, and its
+    // saves are refused until the lock is taken again.
     stopLockTimer();
     lockLost = true;
     const QString holder = lockHolderMessage();

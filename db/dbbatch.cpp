@@ -56,8 +56,9 @@ bool DBUtils::execPreparedBatch(zvdb::PreparedBatch &batch, QSqlQuery &query, bo
         return true;
     QVariantMap params;
     params.insert(keyBatch, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(&batch)));
+    QVariantMap results;
     const bool sent =
-        execDBOperation(DBOperation::createOperation(batchOperation, connectionName, params, &query));
+        execDBOperation(DBOperation::createOperation(batchOperation, connectionName, params, &query), results);
     // Each run logged as its own visit would have logged it, the refused
     // one included.
     const int logged = qMin(batch.rows.size(), batch.ran() + (batch.failed ? 1 : 0));
@@ -81,8 +82,8 @@ bool DBUtils::execPreparedBatch(zvdb::PreparedBatch &batch, QSqlQuery &query, bo
         m_reconnectsWithoutSuccess.storeRelaxed(0);
     // The refused run is handled as its own visit's failure: a lost
     // connection is opened again and the run tried again on it, any other
-    // failure rolls the transaction back.
-    if (!handleFailure(query, ExecAttempt, isShowErrorMessageOnError, connectionName, QVariantMap()))
+    // failure fails the running transaction.
+    if (!handleFailure(query, ExecAttempt, isShowErrorMessageOnError, connectionName, results))
         return false;
     bool result = false;
     while (execPreparedQuery(result, batch.rows.at(batch.ran()), query, isShowErrorMessageOnError, connectionName)) {

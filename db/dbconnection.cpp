@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QSharedPointer>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,6 +62,24 @@ bool runsAStatement(const QString &name)
 {
     return name == QLatin1String("execPreparedQuery") || name == QLatin1String("execQuery")
            || name == QLatin1String("prepareAndExecQuery") || name == QLatin1String("execQueryWithoutPrepare");
+}
+
+// Whether the operation's statement is a ROLLBACK TO a savepoint, the one
+// statement a failed transaction lets through (it takes the failure back).
+bool takesBackToASavepoint(DBOperation *operation)
+{
+    const QString &name = operation->getOperationName();
+    QString text;
+    if (name == QLatin1String("execQuery") || name == QLatin1String("execPreparedQuery"))
+        text = operation->getQuery() ? operation->getQuery()->lastQuery() : QString();
+    else if (name == QLatin1String("prepareAndExecQuery") || name == QLatin1String("execQueryWithoutPrepare"))
+        text = operation->getParams().value(keyQueryStr).toString();
+    else
+        return false;
+    static const QRegularExpression rollbackTo(
+        QStringLiteral("^\\s*ROLLBACK(\\s+(WORK|TRANSACTION))?\\s+TO\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    return rollbackTo.match(text).hasMatch();
 }
 
 // The operations that work on the caller's query.
@@ -519,6 +538,16 @@ void DBConnection::runOperation(DBOperation *operation)
         refuseLost(operation);
         return;
     }
+    // A statement of the running transaction failed: the rest of its work
+    // is refused with that error until the caller ends the transaction (or
+    // takes the failure back to a savepoint), as the server would refuse
+    // it, and nothing of it is stored.
+    if (m_haveTransaction && m_transactionFailed && sendsWorkOfTheTransaction(name)
+        && !takesBackToASavepoint(operation)) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Transaction failed, operation" << name << "not run";
+        refuseFailed(operation);
+        return;
+    }
 
     bool result = true;
     QSqlQuery *query = operation->getQuery();
@@ -589,6 +618,26 @@ void DBConnection::runOperation(DBOperation *operation)
             operation->params().insert(keyErrorStr, lostTransactionText());
             operation->params().insert(QStringLiteral("transactionLost"), true);
             result = false;
+        } else if (m_haveTransaction && m_transactionFailed) {
+            // A failed transaction keeps nothing: its commit is a rollback
+            // that answers false with the first error, its rollback ends it.
+            ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Rollback transaction";
+            if (commit)
+                ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Transaction failed, nothing committed"
+                                           << m_transactionError.databaseText() << m_transactionError.driverText();
+            countStatements();
+            const bool rolledBack = m_db.rollback();
+            if (commit)
+                putFailure(operation, m_transactionError);
+            setHaveTransaction(false);
+            transactionEnded(false);
+            result = !commit && rolledBack;
+            if (!rolledBack) {
+                ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't rollback transaction"
+                                           << m_db.lastError().databaseText() << m_db.lastError().driverText();
+                if (!commit)
+                    operation->params().insert(keyErrorStr, lastErrorText(m_db.lastError()));
+            }
         } else if (m_haveTransaction) {
             ZV_LOG(Log::Messages) << (commit ? "DBUtils::DBOperation::Commit transaction"
                                              : "DBUtils::DBOperation::Rollback transaction");
@@ -615,6 +664,10 @@ void DBConnection::runOperation(DBOperation *operation)
     } else if (name == QLatin1String("prepareQuery")) {
         if (!query) {
             result = false;
+        } else if (DBUtils::holdsSeveralStatements(operation->getParams().value(keyQueryStr).toString())) {
+            // As prepareAndExecQuery's: nothing is sent.
+            result = false;
+            operation->params().insert(keyFailedStep, QStringLiteral("refused"));
         } else {
             countStatements(2); // PREPARE, and the DEALLOCATE that ends it
             result = query->prepare(operation->getParams().value(keyQueryStr).toString());
@@ -691,8 +744,6 @@ void DBConnection::runOperation(DBOperation *operation)
         if (query)
             settlePlanMode(operation);
         result = query && zvdb::runPreparedBatch(operation, *query, countStatements);
-        if (m_haveTransaction && !result)
-            m_transactionFailed = true;
     } else if (name == QLatin1String("execQuery")) {
         if (query)
             settlePlanMode(operation);
@@ -703,10 +754,6 @@ void DBConnection::runOperation(DBOperation *operation)
         result = query ? query->exec(operation->getParams().value(keyQueryStr).toString()) : false;
     }
     const bool ranQuery = runsAStatement(name);
-    // A failed statement aborts the running transaction: its commit is a
-    // rollback, whatever the server answers to it.
-    if (m_haveTransaction && !result && (ranQuery || name == QLatin1String("setSessionSetting")))
-        m_transactionFailed = true;
     const bool fetchRows = ranQuery && query && result && operation->getParams().value(keyFetchRows).toBool();
     if (ranQuery && query && result && query->isSelect() && !fetchRows
         && !operation->getParams().value(keyColumnsOnly).toBool()) {
@@ -760,8 +807,80 @@ void DBConnection::runOperation(DBOperation *operation)
         }
     }
 
+    if (m_haveTransaction && sendsWorkOfTheTransaction(name))
+        noteTransactionOutcome(operation, query, result);
+
     operation->setResult(result);
     operation->setExecuting(false);
+}
+
+void DBConnection::noteTransactionOutcome(DBOperation *operation, QSqlQuery *query, bool result)
+{
+    const QString &name = operation->getOperationName();
+    if (result) {
+        // A savepoint took the failure back: the transaction goes on. What
+        // the session settings were since its start is not known any more
+        // (the server undid what came after the savepoint): they are sent
+        // again when asked for.
+        if (m_transactionFailed && takesBackToASavepoint(operation)) {
+            ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Transaction failure taken back to a savepoint";
+            m_transactionFailed = false;
+            m_transactionError = QSqlError();
+            QMutexLocker locker(&m_settingsMutex);
+            for (auto it = m_settingsBeforeTransaction.constBegin(); it != m_settingsBeforeTransaction.constEnd(); ++it)
+                m_settings.remove(it.key());
+            for (const QString &setting : qAsConst(m_settingsUnknownBeforeTransaction))
+                m_settings.remove(setting);
+        }
+        return;
+    }
+    // A failed statement aborts the running transaction: its commit is a
+    // rollback, whatever the server answers to it.
+    QSqlError error;
+    if (operation->getParams().value(keyFailedStep).toString() == QLatin1String("refused")) {
+        error = severalStatementsError();
+    } else if (name == QLatin1String("setSessionSetting")) {
+        error = m_settingError;
+    } else if (name == QLatin1String("addFileToDB") || name == QLatin1String("deleteFileFromDB")
+               || name == QLatin1String("getFileFromDB")) {
+        // A file's answer false may be a file that is not there, which
+        // fails nothing: the session tells whether the transaction failed.
+        QSqlQuery probe(m_db);
+        countStatements();
+        if (probe.exec(QStringLiteral("SELECT 1")))
+            return;
+        error = QSqlError(QStringLiteral("The file operation %1 failed").arg(name), probe.lastError().databaseText(),
+                          QSqlError::StatementError, probe.lastError().nativeErrorCode());
+    } else if (query) {
+        error = query->lastError();
+    }
+    failTransaction(operation, error);
+}
+
+void DBConnection::failTransaction(DBOperation *operation, const QSqlError &error)
+{
+    if (m_transactionFailed)
+        return;
+    m_transactionFailed = true;
+    m_transactionError = error;
+    operation->params().insert(QStringLiteral("failsTransaction"), true);
+}
+
+void DBConnection::putFailure(DBOperation *operation, const QSqlError &error)
+{
+    QVariantMap &params = operation->params();
+    params.insert(keyErrorStr, lastErrorText(error));
+    params.insert(QStringLiteral("transactionFailed"), true);
+    params.insert(QStringLiteral("failedDriverText"), error.driverText());
+    params.insert(QStringLiteral("failedDatabaseText"), error.databaseText());
+    params.insert(QStringLiteral("failedErrorType"), int(error.type()));
+    params.insert(QStringLiteral("failedCode"), error.nativeErrorCode());
+}
+
+void DBConnection::refuseFailed(DBOperation *operation)
+{
+    putFailure(operation, m_transactionError);
+    operation->finish(false);
 }
 
 int DBConnection::keptClosedDrivers()
@@ -873,13 +992,13 @@ bool DBConnection::openDB(DBOperation *operation)
     m_db.setDatabaseName(databaseName);
     m_db.setUserName(userName);
     m_db.setPassword(password);
+    setConnectTimeout(m_db);
     setHaveTransaction(false);
     setTransactionLost(false);
     forgetSession();
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
-        const QString text = fromUtf8("Ошибка подключения к базе данных\nСообщение БД: %1\nСообщение драйвера: %2")
-                                 .arg(error.databaseText(), error.driverText());
+        const QString text = openErrorText(error);
         operation->params().insert(keyErrorStr, text);
         ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't connect to database" << databaseName
                                    << "error" << text;
@@ -1158,6 +1277,41 @@ QString DBConnection::lostTransactionText()
     return fromUtf8("Соединение с базой данных потеряно во время транзакции, её изменения не сохранены");
 }
 
+int DBConnection::connectTimeoutSeconds()
+{
+    bool given = false;
+    const int seconds = qEnvironmentVariableIntValue("ZV_DB_CONNECT_TIMEOUT", &given);
+    return given && seconds >= 0 ? seconds : 10;
+}
+
+void DBConnection::setConnectTimeout(QSqlDatabase &db)
+{
+    const int seconds = connectTimeoutSeconds();
+    // libpq counts a wait below 2 s as 2 s.
+    if (db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        db.setConnectOptions(seconds > 0 ? QStringLiteral("connect_timeout=%1").arg(qMax(seconds, 2)) : QString());
+}
+
+QString DBConnection::openErrorText(const QSqlError &error)
+{
+    const QString driverText = error.driverText();
+    const QString databaseText = error.databaseText();
+    if (databaseText.contains(QLatin1String("timeout expired")) || driverText.contains(QLatin1String("timeout expired")))
+        return fromUtf8("Ошибка подключения к базе данных\nСервер базы данных не ответил за %1 с\n"
+                        "Сообщение БД: %2\nСообщение драйвера: %3")
+            .arg(qMax(connectTimeoutSeconds(), 2))
+            .arg(databaseText, driverText);
+    return fromUtf8("Ошибка подключения к базе данных\nСообщение БД: %1\nСообщение драйвера: %2")
+        .arg(databaseText, driverText);
+}
+
+QSqlError DBConnection::severalStatementsError()
+{
+    return QSqlError(QStringLiteral("A text of several statements is not prepared"),
+                     fromUtf8("Текст из нескольких команд не выполняется: ничего не отправлено"),
+                     QSqlError::StatementError);
+}
+
 void DBConnection::refuseLost(DBOperation *operation)
 {
     operation->params().insert(keyErrorStr, lostTransactionText());
@@ -1227,6 +1381,7 @@ void DBConnection::forgetSession()
     m_settingsBeforeTransaction.clear();
     m_settingsUnknownBeforeTransaction.clear();
     m_transactionFailed = false;
+    m_transactionError = QSqlError();
     // The new session has none of the old one's prepared statements: they
     // are neither run nor deallocated there.
     m_kept.clear();
@@ -1356,6 +1511,7 @@ void DBConnection::transactionEnded(bool committed)
     m_settingsBeforeTransaction.clear();
     m_settingsUnknownBeforeTransaction.clear();
     m_transactionFailed = false;
+    m_transactionError = QSqlError();
 }
 
 bool DBConnection::setSessionSetting(DBOperation *operation)
@@ -1394,6 +1550,7 @@ bool DBConnection::applySessionSetting(const QString &name, const QVariant &valu
         m_settings.remove(name);
     }
     if (!result) {
+        m_settingError = query.lastError();
         ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't set session setting" << name
                                    << query.lastError().databaseText();
     }
@@ -1445,6 +1602,7 @@ bool DBConnection::applySessionSettings(const QList<QPair<QString, QVariant>> &s
         }
     }
     if (!result) {
+        m_settingError = query.lastError();
         ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't set session settings" << names
                                    << query.lastError().databaseText();
     }

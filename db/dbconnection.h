@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QThread>
 #include <QVariant>
 
@@ -78,6 +79,17 @@ public:
     static bool transactionLost(const QString &connectionName);
     // The error of what fails while a transaction is lost.
     static QString lostTransactionText();
+    // The error of a text refused as holding several statements.
+    static QSqlError severalStatementsError();
+    // A session is waited for this many seconds at most (the environment's
+    // ZV_DB_CONNECT_TIMEOUT, 10 by default; 0 waits without end): a peer
+    // that accepts and never answers ends the open with an error instead
+    // of holding its caller. Given to the database before it is opened.
+    static int connectTimeoutSeconds();
+    static void setConnectTimeout(QSqlDatabase &db);
+    // The words of a failed open: the server's and the driver's texts, or
+    // that the server did not answer in time.
+    static QString openErrorText(const QSqlError &error);
     // The operations that send the server something of the running
     // transaction's work: none of them runs while the transaction is lost.
     static bool sendsWorkOfTheTransaction(const QString &name);
@@ -154,6 +166,17 @@ private:
     void setTransactionLost(bool lost);
     // Ends an operation a lost transaction does not let run.
     static void refuseLost(DBOperation *operation);
+    // Marks the running transaction failed by the error (the first one is
+    // kept); the operation's results tell that it failed the transaction.
+    void failTransaction(DBOperation *operation, const QSqlError &error);
+    // Ends the operation with the error of the failed transaction.
+    void refuseFailed(DBOperation *operation);
+    // The failed transaction's error put into the operation's results.
+    static void putFailure(DBOperation *operation, const QSqlError &error);
+    // After an operation that sends work of the running transaction: a
+    // failure fails the transaction, a ROLLBACK TO a savepoint that went
+    // through takes the failure back.
+    void noteTransactionOutcome(DBOperation *operation, QSqlQuery *query, bool result);
     // Lets go of the queries given to releaseLater (on this thread).
     void releaseFinished();
     // The BEGIN of "startTransaction" and of beginLater.
@@ -196,8 +219,14 @@ private:
     QHash<QString, QVariant> m_settingsBeforeTransaction;
     QSet<QString> m_settingsUnknownBeforeTransaction;
     // A statement of the running transaction failed: the server ends it as
-    // a rollback, whatever its commit answers.
+    // a rollback, whatever its commit answers. The transaction stays, failed,
+    // until its caller ends it: every later statement of it is refused with
+    // the first error (m_transactionError), unless a ROLLBACK TO a savepoint
+    // takes the failure back.
     bool m_transactionFailed = false;
+    QSqlError m_transactionError;
+    // The error of the last session setting refused (applySessionSettings).
+    QSqlError m_settingError;
     // The session that held the running transaction ended under it (the
     // work went with it); m_haveTransaction is clear, m_haveTransactionShown
     // stays set until the caller commits or rolls back.

@@ -26,6 +26,7 @@
 #include <QLibrary>
 #include <QMutex>
 #include <QPluginLoader>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -378,18 +379,17 @@ QString DBUtils::checkDB(QString driver, QString hostName, int port, QString dat
         db.setDatabaseName(databaseName);
         db.setUserName(_username);
         db.setPassword(password);
+        // A peer that never answers ends the check in a bounded time.
+        DBConnection::setConnectTimeout(db);
         if (db.open()) {
             db.close();
         } else {
-            const QSqlError error = db.lastError();
-            text = fromUtf8("Ошибка подключения к базе данных\nСообщение БД: %1\nСообщение драйвера: %2")
-                       .arg(error.databaseText(), error.driverText());
+            text = DBConnection::openErrorText(db.lastError());
             ZV_LOG(Log::ErrorMessages) << "DBUtils::Can't connect to database" << databaseName << "error" << text;
-            return text;
         }
     }
     QSqlDatabase::removeDatabase(checkConnectionName);
-    return QString();
+    return text;
 }
 
 void DBUtils::closeDB(QString connectionName)
@@ -452,6 +452,11 @@ bool DBUtils::reconnectDB(QString connectionName)
             if (!reopened && attempt < maxReconnectTries)
                 QThread::msleep(250UL * attempt);
         }
+        // A transaction that went with the old session is a new loss, told
+        // once: by the first statement that meets it, the signal's handlers
+        // below (the active users' check) or the statement that met the end.
+        if (DBConnection::transactionLost(connectionName))
+            m_lostTransactionTold.storeRelaxed(0);
         m_reconnecting = false;
         if (reopened) {
             m_reconnectsWithoutSuccess.fetchAndAddRelaxed(1);
@@ -467,10 +472,34 @@ bool DBUtils::reconnectDB(QString connectionName)
                                           fromUtf8("Попыток соединения: %1").arg(maxReconnectTries), QString(), 0, 3);
         return false;
     }
+    // Refused: the program ends. It is told once, in words; every message
+    // after it (the failed statement's, the save's reason, whatever fails
+    // on the dead session until the end) is only logged.
     m_reconnectRefused = true;
+    ZV_LOG(Log::ErrorMessages) << "DBUtils::Reconnection refused, the program ends" << connectionName;
+    QuietSection::keepQuietToTheEnd();
+    if (systemUtils && systemUtils->isGuiThread())
+        emit systemUtils->showErrorMessageInGui(
+            fromUtf8("Соединение с базой данных не восстановлено, программа завершает работу"),
+            fromUtf8("Изменения, не сохранённые до потери соединения, не сохранены."), QString(), QString(), 0, 3);
     QCoreApplication::quit();
     m_reconnecting = false;
     return false;
+}
+
+bool DBUtils::isReconnectRefused() const
+{
+    return m_reconnectRefused;
+}
+
+bool DBUtils::reopenForTheEnd(QString connectionName)
+{
+    if (!m_reconnectRefused)
+        return true;
+    const bool reopened = runSimpleOperation(QStringLiteral("reconnectDB"), connectionName);
+    ZV_LOG(Log::ErrorMessages) << "DBUtils::Session for the end of the program" << connectionName
+                               << (reopened ? "opened again" : "not to be had");
+    return reopened;
 }
 
 bool DBUtils::isReconnecting(QString connectionName)
@@ -522,6 +551,120 @@ struct ResultErrorAccess : QSqlResult
 };
 } // namespace
 
+namespace {
+// The names whose failed transaction has been told (one box a failure).
+struct FailuresTold
+{
+    QMutex mutex;
+    QSet<QString> names;
+};
+
+FailuresTold &failuresTold()
+{
+    static FailuresTold told;
+    return told;
+}
+
+void noteFailureTold(const QString &connectionName, bool told)
+{
+    FailuresTold &failures = failuresTold();
+    QMutexLocker locker(&failures.mutex);
+    if (told)
+        failures.names.insert(connectionName);
+    else
+        failures.names.remove(connectionName);
+}
+
+// The failures of running transactions and the box each is to be told in:
+// a box for a statement that failed a transaction waits until its caller
+// ends the transaction, so that what runs meanwhile in the box's modal
+// loop (a notification's handler reading the user's rights again, the
+// active users' check, a list refreshed) does not meet the failed
+// transaction, and the rows it wrote are free while the box waits.
+struct DeferredBox
+{
+    QString text, informativeText, detailedText;
+};
+
+struct OpenFailures
+{
+    QMutex mutex;
+    QHash<QString, QSqlError> errors;
+    QHash<QString, DeferredBox> boxes;
+};
+
+OpenFailures &openFailures()
+{
+    static OpenFailures failures;
+    return failures;
+}
+
+void noteOpenFailure(const QString &connectionName, const QSqlError &error)
+{
+    OpenFailures &failures = openFailures();
+    QMutexLocker locker(&failures.mutex);
+    if (!failures.errors.contains(connectionName))
+        failures.errors.insert(connectionName, error);
+}
+
+// Keeps the box when its error is the failure of a running transaction
+// (the first box of each); true then.
+bool deferredToTheEnd(const QSqlError &error, const DeferredBox &box)
+{
+    OpenFailures &failures = openFailures();
+    QMutexLocker locker(&failures.mutex);
+    for (auto it = failures.errors.constBegin(); it != failures.errors.constEnd(); ++it) {
+        if (it.value().nativeErrorCode() != error.nativeErrorCode()
+            || it.value().databaseText() != error.databaseText())
+            continue;
+        if (!failures.boxes.contains(it.key()))
+            failures.boxes.insert(it.key(), box);
+        return true;
+    }
+    return false;
+}
+
+// The box kept for the name's transaction, which has ended.
+bool takeDeferredBox(const QString &connectionName, DeferredBox *box)
+{
+    OpenFailures &failures = openFailures();
+    QMutexLocker locker(&failures.mutex);
+    failures.errors.remove(connectionName);
+    if (!failures.boxes.contains(connectionName))
+        return false;
+    *box = failures.boxes.take(connectionName);
+    return true;
+}
+
+// The query fails with the first error of its failed transaction (in the
+// results), shown when asked for and not told yet.
+void failAsFailedTransaction(DBUtils *utils, QSqlQuery &query, const QVariantMap &results,
+                             bool isShowErrorMessageOnError, const QString &connectionName)
+{
+    ResultErrorAccess::set(query, QSqlError(results.value(QStringLiteral("failedDriverText")).toString(),
+                                            results.value(QStringLiteral("failedDatabaseText")).toString(),
+                                            QSqlError::ErrorType(results.value(QStringLiteral("failedErrorType")).toInt()),
+                                            results.value(QStringLiteral("failedCode")).toString()));
+    if (!isShowErrorMessageOnError || logLevel == 0)
+        return;
+    {
+        FailuresTold &failures = failuresTold();
+        QMutexLocker locker(&failures.mutex);
+        if (failures.names.contains(connectionName))
+            return;
+        failures.names.insert(connectionName);
+    }
+    utils->showErrorMessage(query);
+}
+
+// A text the connection refused as holding several statements: the query
+// has that error.
+void refusedTextError(QSqlQuery &query)
+{
+    ResultErrorAccess::set(query, DBConnection::severalStatementsError());
+}
+} // namespace
+
 bool DBUtils::handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
                             const QString &connectionName, const QVariantMap &results)
 {
@@ -542,6 +685,12 @@ bool DBUtils::handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowError
         failAsLostTransaction(query, isShowErrorMessageOnError);
         return false;
     }
+    // A statement of a failed transaction (not sent): it fails with the
+    // transaction's first error, which is told once.
+    if (results.value(QStringLiteral("transactionFailed")).toBool()) {
+        failAsFailedTransaction(this, query, results, isShowErrorMessageOnError, connectionName);
+        return false;
+    }
     const QSqlError error = query.lastError();
     ZV_LOG(Log::ErrorMessages) << (kind == PrepareAttempt ? "DBUtils::Prepare error" : "DBUtils::Exec error")
                                << error.databaseText() << error.driverText();
@@ -554,14 +703,20 @@ bool DBUtils::handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowError
         // is not: the statement is not tried again there (it would be
         // stored on its own, outside any transaction).
         if (DBConnection::transactionLost(connectionName)) {
-            m_lostTransactionTold.storeRelaxed(0);
             failAsLostTransaction(query, isShowErrorMessageOnError);
             return false;
         }
         return reconnected;
     }
-    rollbackTransaction(connectionName);
-    if (isShowErrorMessageOnError && logLevel != 0)
+    // Nothing is rolled back here: a transaction the statement failed stays,
+    // failed, until its caller ends it (the connection refuses the rest of
+    // its work), so that nothing after the failure is stored on its own.
+    const bool shown = isShowErrorMessageOnError && logLevel != 0;
+    if (results.value(QStringLiteral("failsTransaction")).toBool()) {
+        noteFailureTold(connectionName, shown);
+        noteOpenFailure(connectionName, error);
+    }
+    if (shown)
         showErrorMessage(query);
     return false;
 }
@@ -577,15 +732,24 @@ void DBUtils::failAsLostTransaction(QSqlQuery &query, bool isShowErrorMessageOnE
 bool DBUtils::prepareQuery(bool &result, QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                            bool isShowErrorMessageOnError, QString connectionName)
 {
-    if (refusedAsSeveralStatements(queryStr, connectionName)) {
-        result = false;
-        return false;
-    }
     QVariantMap params;
     params.insert(keyQueryStr, queryStr);
     params.insert(keyBindValues, QVariant::fromValue(bindValues));
-    return handleAttempt(DBOperation::createOperation(QStringLiteral("prepareQuery"), connectionName, params, &query),
-                         result, query, PrepareAttempt, isShowErrorMessageOnError, connectionName);
+    QVariantMap results;
+    result = execDBOperation(DBOperation::createOperation(QStringLiteral("prepareQuery"), connectionName, params,
+                                                          &query),
+                             results);
+    if (result) {
+        m_reconnectsWithoutSuccess.storeRelaxed(0);
+        return false;
+    }
+    // A text that holds a second statement was not sent.
+    if (results.value(QStringLiteral("failedStep")).toString() == QLatin1String("refused")) {
+        refusedAsSeveralStatements(queryStr, connectionName);
+        refusedTextError(query);
+        return false;
+    }
+    return handleFailure(query, PrepareAttempt, isShowErrorMessageOnError, connectionName, results);
 }
 
 bool DBUtils::execQuery(bool &result, QSqlQuery &query, bool isShowErrorMessageOnError, QString connectionName)
@@ -654,6 +818,7 @@ bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QS
         // A text to be prepared that holds a second statement was not sent.
         if (failedStep == QLatin1String("refused")) {
             refusedAsSeveralStatements(queryStr, connectionName);
+            refusedTextError(query);
             return false;
         }
         const AttemptKind kind = failedStep == QLatin1String("exec") ? ExecAttempt : PrepareAttempt;
@@ -745,6 +910,7 @@ bool DBUtils::execQueryWithValuesRows(QString queryStr, QueryBindValueList bindV
         const QString failedStep = results.value(QStringLiteral("failedStep")).toString();
         if (failedStep == QLatin1String("refused")) {
             refusedAsSeveralStatements(queryStr, connectionName);
+            refusedTextError(query);
             clearQuery(query, connectionName);
             return false;
         }
@@ -1099,11 +1265,12 @@ bool DBUtils::holdsSeveralStatements(const QString &queryStr)
 
 bool DBUtils::refusedAsSeveralStatements(const QString &queryStr, const QString &connectionName)
 {
+    Q_UNUSED(connectionName)
     if (!holdsSeveralStatements(queryStr))
         return false;
     ZV_LOG(Log::ErrorMessages) << "DBUtils: a text of several statements is not prepared:" << queryStr;
-    // As any failed statement: the running transaction ends.
-    rollbackTransaction(connectionName);
+    // As any failed statement: the running transaction fails (the
+    // connection refused the text and marked it so) until its caller ends it.
     return true;
 }
 
@@ -1327,6 +1494,8 @@ QString DBUtils::showErrorMessage(QSqlQuery query, QMap<QString, QString> aliasF
         + separator + QLatin1Char('\n') + driverText + QLatin1Char('\n') + separator + QLatin1Char('\n')
         + databaseText;
 
+    if (deferredToTheEnd(error, DeferredBox{headline, userText, details}))
+        return QString();
     if (systemUtils)
         systemUtils->showErrorMessage(headline, userText, details, QString(), 0, 3);
     return QString();
@@ -1372,11 +1541,14 @@ bool DBUtils::startTransaction(QString connectionName)
 
 bool DBUtils::endTransaction(const QString &operationName, const QString &connectionName)
 {
-    // The next loss is told again.
+    // The next loss, and the next failure, is told again.
     m_lostTransactionTold.storeRelaxed(0);
+    noteFailureTold(connectionName, false);
     if (lostByClose(connectionName, true)) {
         ZV_LOG(Log::ErrorMessages) << "DBUtils::Transaction lost with its closed connection, nothing of it kept"
                                    << zvdbConnectionLogName(connectionName);
+        DeferredBox box;
+        takeDeferredBox(connectionName, &box);
         return false;
     }
     {
@@ -1384,7 +1556,12 @@ bool DBUtils::endTransaction(const QString &operationName, const QString &connec
         QMutexLocker locker(&owners.mutex);
         owners.owners.remove(connectionName);
     }
-    return runSimpleOperation(operationName, connectionName);
+    const bool ended = runSimpleOperation(operationName, connectionName);
+    // The failure's box, kept until now (see openFailures).
+    DeferredBox box;
+    if (takeDeferredBox(connectionName, &box) && systemUtils)
+        systemUtils->showErrorMessage(box.text, box.informativeText, box.detailedText, QString(), 0, 3);
+    return ended;
 }
 
 bool DBUtils::commitTransaction(QString connectionName)

@@ -72,6 +72,15 @@ public slots:
     bool isConnected(QString connectionName = defaultConnectionName);
     bool reconnectDB(QString connectionName = defaultConnectionName);
     bool isReconnecting(QString connectionName = defaultConnectionName);
+    // Whether the user refused to restore a lost connection (the program
+    // is ending).
+    bool isReconnectRefused() const;
+    // At the program's end, after a refused reconnection: one quiet try to
+    // have the connection's session again, so that what the end removes
+    // (this program's record locks, its active session's row) goes from
+    // the database. True when there was nothing refused or the session is
+    // back.
+    bool reopenForTheEnd(QString connectionName = defaultConnectionName);
     QSqlDatabase getDb(QString connectionName = defaultConnectionName);
     QSqlDatabase *getDbLink(QString connectionName = defaultConnectionName);
     QVariant getDbDriverHandle(QString connectionName = defaultConnectionName);

@@ -32,16 +32,19 @@ using namespace ObjectHelperPrivate;
 // Runs a statement on a connection and hands its rows to read one at a
 // time, refreshing the application after each; the query is cleared
 // afterwards.
-void readEachRow(QSqlQuery &query, const QString &statement, const QString &connectionName,
+// False when the statement failed.
+bool readEachRow(QSqlQuery &query, const QString &statement, const QString &connectionName,
                  const std::function<void(const QSqlQuery &)> &read)
 {
-    if (dbUtils->execQuery(statement, query, true, connectionName)) {
+    const bool ran = dbUtils->execQuery(statement, query, true, connectionName);
+    if (ran) {
         while (query.next()) {
             read(query);
             refreshApplication();
         }
     }
     dbUtils->clearQuery(query, connectionName);
+    return ran;
 }
 
 // The per-object cache travels as a hash, but a JSON round trip turns it
@@ -618,13 +621,15 @@ PreparedCache ObjectHelper::readPreparedCache()
             prepared.objects.append(table);
             refreshApplication();
         }
+    } else {
+        prepared.complete = false;
     }
     dbUtils->clearQuery(query, connectionName);
 
     const QString proceduresQuery = QStringLiteral(
         "SELECT t_procedure.id AS procedure_id,t_procedure.name_full AS procedure_caption, t_procedure.name_short AS "
         "procedure_alias, t_procedure.image AS procedure_image FROM %1.t_procedure t_procedure");
-    readEachRow(query, proceduresQuery.arg(metaSchema), connectionName, [&prepared](const QSqlQuery &row) {
+    prepared.complete &= readEachRow(query, proceduresQuery.arg(metaSchema), connectionName, [&prepared](const QSqlQuery &row) {
         PreparedObject procedure;
         procedure.purpose = QStringLiteral("procedure");
         procedure.id = toId(row.value(0));
@@ -641,7 +646,7 @@ PreparedCache ObjectHelper::readPreparedCache()
         "t_type.data_conversion_rule AS type_data_conversion_rule, t_base_type.name_short AS base_type FROM "
         "%1.t_type t_type JOIN %1.t_base_type t_base_type ON (t_base_type.id = t_type.base_type_id) LEFT JOIN "
         "%1.t_table t_table ON t_table.id = t_type.table_id");
-    readEachRow(query, typesQuery.arg(metaSchema), connectionName, [&prepared](const QSqlQuery &row) {
+    prepared.complete &= readEachRow(query, typesQuery.arg(metaSchema), connectionName, [&prepared](const QSqlQuery &row) {
         TypeCache type;
         type.id = toId(row.value(0));
         type.uuid = row.value(1).toString();
@@ -661,7 +666,7 @@ PreparedCache ObjectHelper::readPreparedCache()
         "SELECT t_field_type.id AS field_type_id, t_field_type.uuid AS field_type_uuid, t_field_type.name_short AS "
         "field_type_alias, t_field_type.name_full AS field_type_name_full, t_field_type.description AS "
         "field_type_description FROM %1.t_field_type t_field_type");
-    readEachRow(query, fieldTypesQuery.arg(metaSchema), connectionName, [&prepared](const QSqlQuery &row) {
+    prepared.complete &= readEachRow(query, fieldTypesQuery.arg(metaSchema), connectionName, [&prepared](const QSqlQuery &row) {
         FieldTypeCache fieldType;
         fieldType.id = toId(row.value(0));
         fieldType.uuid = row.value(1).toString();
@@ -696,10 +701,13 @@ PreparedCache ObjectHelper::readPreparedCache()
         dbUtils->clearQuery(query, connectionName);
         prepared.subscriptionsRead = true;
         for (SubscriptionCache &subscription : prepared.subscriptions) {
-            subscription.subscribers = getSubscriptionChilds(subscription.id);
+            bool read = true;
+            subscription.subscribers = readSubscriptionChilds(subscription.id, &read);
+            prepared.complete &= read;
             refreshApplication();
         }
     } else {
+        prepared.complete = false;
         dbUtils->clearQuery(query, connectionName);
     }
     return prepared;
@@ -735,7 +743,14 @@ void ObjectHelper::applyPreparedCache(const PreparedCache &prepared)
 
 QList<ObjectHelper::ObjectInfo> ObjectHelper::getSubscriptionChilds(DBSerial subscriptionId)
 {
+    return readSubscriptionChilds(subscriptionId, nullptr);
+}
+
+QList<ObjectHelper::ObjectInfo> ObjectHelper::readSubscriptionChilds(DBSerial subscriptionId, bool *read)
+{
     QList<ObjectInfo> result;
+    if (read)
+        *read = dbUtils != nullptr;
     if (!dbUtils)
         return result;
     const QString connectionName = DBUtils::defaultConnectionName;
@@ -751,6 +766,8 @@ QList<ObjectHelper::ObjectInfo> ObjectHelper::getSubscriptionChilds(DBSerial sub
         while (query.next())
             result.append(ObjectInfo(getObjectPurposeByAlias(query.value(1).toString()), toId(query.value(0)),
                                      toId(query.value(2))));
+    } else if (read) {
+        *read = false;
     }
     dbUtils->clearQuery(query, connectionName);
     return result;

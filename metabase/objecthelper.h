@@ -798,6 +798,9 @@ private:
     ObjectCache &preparedEntry(const ObjectInfo &objectInfo);
     // prepareCache in two steps: the metabase rows read, then put into the caches.
     ObjectHelperPrivate::PreparedCache readPreparedCache();
+    // The subscribers of a subscription from the metabase; *read (when
+    // given) false when the statement failed.
+    QList<ObjectHelper::ObjectInfo> readSubscriptionChilds(DBSerial subscriptionId, bool *read);
     void applyPreparedCache(const ObjectHelperPrivate::PreparedCache &prepared);
     QString objectCacheKey(QString objectAlias, const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     void addObjectToCache(const ObjectInfo &objectInfo, QStringList &path);

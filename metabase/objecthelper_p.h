@@ -42,6 +42,10 @@ struct PreparedCache
     // replace the cached ones, so that a subscription taken out of the
     // metadata stops running. A failed read leaves the cached ones.
     bool subscriptionsRead = false;
+    // Every statement of the read answered: a cache one of whose statements
+    // failed (a lock timeout, a lost session) is a part of the metabase,
+    // never stored for a later start. Not part of the stored form.
+    bool complete = true;
 };
 
 void encodePreparedCache(metacachestore::Writer &writer, const PreparedCache &prepared);

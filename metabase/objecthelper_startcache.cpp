@@ -173,7 +173,11 @@ bool ObjectHelper::prepareCacheFromStore()
     }
     ZV_LOG(Log::Messages) << "ObjectHelper::Prepare cache";
     const PreparedCache prepared = readPreparedCache();
-    if (!fingerprint.isEmpty()) {
+    // A read a statement of which failed serves this start (whose boxes
+    // told the failure), never a later one.
+    if (!prepared.complete)
+        ZV_LOG(Log::ErrorMessages) << "ObjectHelper::The metabase was not read whole: its cache is not stored";
+    if (!fingerprint.isEmpty() && prepared.complete) {
         metacachestore::Writer writer;
         encodePreparedCache(writer, prepared);
         metacachestore::save(storeKey, metacachestore::frame(metacachestore::Kind::ObjectHelper, fingerprint,

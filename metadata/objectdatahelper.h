@@ -406,8 +406,16 @@ public:
     // instance's own lock and answers whether a row went.
     QString checkLockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId,
                                bool &sameUser);
-    bool lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId);
+    // *failed (when given) tells a false answer whose statement did not run
+    // through (a lost connection, a timeout): nobody else is known to hold
+    // the lock then.
+    bool lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId,
+                       bool *failed = nullptr);
     bool unlockTableItem(quint64 lockId);
+    // This instance's locks released; when the database cannot be reached
+    // (a program ending after its connection was lost), the instance is
+    // noted in the user's local data ("left-locks.txt") and its locks go
+    // at the next start there (unlockOldTableItems), or lapse before.
     void unlockCurrentTableItems();
     // The holders of the live locks on records of the table of that alias
     // (other clients' and this one's), one text each naming host, OS user
@@ -419,6 +427,9 @@ public:
     // application user and this identifier, made once per process (another
     // instance of the same user is another holder).
     static QString lockInstanceId();
+    // The stale locks of every client cleared, and the locks of this
+    // user's instances whose end could not release them (see
+    // unlockCurrentTableItems).
     void unlockOldTableItems();
 
     // The replaceable operations, in this order; see the class comment.
@@ -463,6 +474,8 @@ public:
     QHash<quint64, QVariantMap> statusesCache;
 
 private:
+    // Writes the instances whose locks their end left (none: the file goes).
+    static void noteLeftLocks(const QStringList &instances);
     QString entityName(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     const DataHelper::DataUnit *linkedDataUnit(const FieldInfo &fieldInfo, FieldInfo &linkField);
     ObjectDataUnit *findOrCreateDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,

@@ -5,6 +5,7 @@
 
 #include "datahelper.h"
 #include "dbutils.h"
+#include "filewriter.h"
 #include "log.h"
 #include "metarecordselect.h"
 #include "optionvalues.h"
@@ -1078,8 +1079,11 @@ QStringList ObjectDataHelper::liveLockHolders(const QString &tableAlias)
     return holders;
 }
 
-bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId)
+bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId,
+                                     bool *failed)
 {
+    if (failed)
+        *failed = false;
     const LockTable t = lockTableOf();
     if (!t.valid || !objectHelper || recordUuid.isEmpty())
         return false;
@@ -1104,6 +1108,8 @@ bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString
                  QString::number(liveLockSeconds), t.id)
             .arg(instanceColumn, instanceValue, instanceSet, holderIs(t, QStringLiteral("l.")));
     const QueryExecutor::QueryResult taken = runLockQuery(sql, 1, usedValues(sql, values));
+    if (failed)
+        *failed = !taken.result;
     if (!taken.result || taken.isEmpty()) {
         ZV_LOG(Log::ObjectsData) << "ObjectDataHelper::Record lock not taken" << recordUuid << taken.errorStr;
         return false;
@@ -1127,6 +1133,30 @@ bool ObjectDataHelper::unlockTableItem(quint64 lockId)
     return released.result && !released.isEmpty();
 }
 
+namespace {
+// The file of the instances whose locks their end could not release, one
+// identifier a line, in the user's local data of the program.
+QString leftLocksFile()
+{
+    const QString dir = systemUtils ? systemUtils->getUserAppLocalDataDirPath(true) : QString();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/left-locks.txt");
+}
+
+QStringList leftLockInstances()
+{
+    QFile file(leftLocksFile());
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QStringList();
+    QStringList instances;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QString instance = QString::fromUtf8(line).trimmed();
+        if (!instance.isEmpty() && !instances.contains(instance))
+            instances << instance;
+    }
+    return instances;
+}
+} // namespace
+
 void ObjectDataHelper::unlockCurrentTableItems()
 {
     const LockTable t = lockTableOf();
@@ -1135,7 +1165,28 @@ void ObjectDataHelper::unlockCurrentTableItems()
     // This instance's locks only: another instance of the same user keeps
     // its own.
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, holderIs(t, QString()));
-    runLockQuery(sql, 0, usedValues(sql, holderValues()));
+    if (!runLockQuery(sql, 0, usedValues(sql, holderValues())).result && !t.instance.isEmpty()) {
+        QStringList left = leftLockInstances();
+        if (!left.contains(lockInstanceId()))
+            left << lockInstanceId();
+        noteLeftLocks(left);
+    }
+}
+
+
+void ObjectDataHelper::noteLeftLocks(const QStringList &instances)
+{
+    const QString path = leftLocksFile();
+    if (path.isEmpty())
+        return;
+    if (instances.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Record locks left for the next start" << instances;
+    QString error;
+    if (!FileWriter::writeFile(path, instances.join(QLatin1Char('\n')).toUtf8() + '\n', &error, FileWriter::Private))
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::The left record locks could not be noted" << error;
 }
 
 void ObjectDataHelper::unlockOldTableItems()
@@ -1143,6 +1194,26 @@ void ObjectDataHelper::unlockOldTableItems()
     const LockTable t = lockTableOf();
     if (!t.valid)
         return;
+    // The locks of this user's instances that could not release them at
+    // their end: the identifiers name them alone (another instance of the
+    // user keeps its own).
+    const QStringList left = t.instance.isEmpty() ? QStringList() : leftLockInstances();
+    QStringList kept;
+    for (const QString &instance : left) {
+        const HostInfo host = globalProjectSettings.getHost();
+        const QueryExecutor::QueryResult released = runLockQuery(
+            QStringLiteral("DELETE FROM %1 WHERE %2 = :zvLockInstance AND %3 IS NOT DISTINCT FROM :zvLockHost AND %4 IS "
+                           "NOT DISTINCT FROM :zvLockOsUser")
+                .arg(t.table, t.instance, t.hostName, t.osUser),
+            0,
+            QueryBindValueList{QueryBindValue(QStringLiteral("zvLockInstance"), instance),
+                               QueryBindValue(QStringLiteral("zvLockHost"), host.hostName),
+                               QueryBindValue(QStringLiteral("zvLockOsUser"), host.userName)});
+        if (!released.result)
+            kept << instance;
+    }
+    if (!left.isEmpty())
+        noteLeftLocks(kept);
     runLockQuery(QStringLiteral("DELETE FROM %1 WHERE %2 IS NULL OR %2 < now() - make_interval(secs => %3) OR %2 > "
                                 "clock_timestamp()")
                      .arg(t.table, t.accessTime, QString::number(oldLockSeconds)),

@@ -350,7 +350,14 @@ QScriptValue ObjectDataHelperScriptHelperModule::replaceFileInUploads(QScriptVal
         QueryBindValueList(), true, false, connection);
     if (!update.result)
         return refuse(true);
-    dbUtils->deleteFileFromDB(oldOid, connection);
+    // The old file goes in the same transaction: a record repointed while
+    // its old file stays (or a delete that failed the transaction) is no
+    // replacement.
+    if (!dbUtils->deleteFileFromDB(oldOid, connection)) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelperScriptHelperModule::The old file could not be deleted"
+                                   << recordId << oldOid;
+        return refuse(true);
+    }
     return QScriptValue(own ? dbUtils->commitTransaction(connection) : true);
 }
 

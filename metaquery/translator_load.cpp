@@ -22,6 +22,7 @@
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QAtomicInt>
 #include <QFile>
 #include <QMap>
 #include <QMutex>
@@ -98,6 +99,9 @@ struct DataUnitFile
 struct MetabaseRows
 {
     bool connected = false;
+    // Every statement of the load answered: a load with a failed one
+    // (a lock timeout, a lost session) is a part of the metabase only.
+    bool complete = true;
     QMap<QString, quint64> classifiers;
     QVector<TableRow> tables;
     QVector<FieldRow> fields;
@@ -122,6 +126,9 @@ bool readRows(const QString &text, const std::function<void(QSqlQuery &)> &reade
     return ok;
 }
 
+// Whether the last load read every statement of the metabase.
+QAtomicInt lastLoadComplete;
+
 MetabaseRows readMetabase()
 {
     MetabaseRows rows;
@@ -130,15 +137,15 @@ MetabaseRows readMetabase()
     rows.connected = true;
 
     bool classifiersExist = false;
-    readRows(QStringLiteral("SELECT id FROM %1.t_table WHERE name_short = 'dict_classifiers'").arg(metaSchema()),
+    rows.complete &= readRows(QStringLiteral("SELECT id FROM %1.t_table WHERE name_short = 'dict_classifiers'").arg(metaSchema()),
              [&](QSqlQuery &) { classifiersExist = true; });
     if (classifiersExist)
-        readRows(QStringLiteral("SELECT id, metaview FROM s_content.dict_classifiers"), [&](QSqlQuery &q) {
+        rows.complete &= readRows(QStringLiteral("SELECT id, metaview FROM s_content.dict_classifiers"), [&](QSqlQuery &q) {
             rows.classifiers.insert(q.value(1).toString(), q.value(0).toULongLong());
             refreshApplication();
         });
 
-    readRows(QStringLiteral("SELECT t_table.id, t_table.name_short, t_table.name_full, t_table.alias, "
+    rows.complete &= readRows(QStringLiteral("SELECT t_table.id, t_table.name_short, t_table.name_full, t_table.alias, "
                             "t_table.name_entity, t_table.name_schema, t_table_type.alias AS typenamefull, "
                             "t_type.alias AS type_alias, t_type.id AS type_id, t_table_type.name_short AS "
                             "typenameshort, tm.name_short AS module_name FROM %1.t_table t_table LEFT JOIN "
@@ -163,7 +170,7 @@ MetabaseRows readMetabase()
                  refreshApplication();
              });
 
-    readRows(QStringLiteral("SELECT t_table.alias AS tableAlias,t_table_field.alias AS alias,t_table_field.name_short AS "
+    rows.complete &= readRows(QStringLiteral("SELECT t_table.alias AS tableAlias,t_table_field.alias AS alias,t_table_field.name_short AS "
                             "name_short,t_table_field.formula AS formula,t_table_field.properties AS "
                             "properties,t_table_field.link_view_formula AS link_view_formula,t_table_field.view_field AS "
                             "view_field,t_table_field.calc_field AS calc_field,t_table_field.save_calc_value AS "
@@ -219,8 +226,9 @@ MetabaseRows readMetabase()
         });
     if (rows.complexRead)
         refreshApplication();
+    rows.complete = rows.complete && rows.complexRead;
 
-    readRows(QStringLiteral("SELECT t_table.alias as alias, t_table2.alias as aliasParent, t_table_type.name_short as "
+    rows.complete &= readRows(QStringLiteral("SELECT t_table.alias as alias, t_table2.alias as aliasParent, t_table_type.name_short as "
                             "typeTable, t_table_field2.alias as fieldAlias, t_table3.name_short as nameShortVirt, "
                             "t_table3.name_schema as nameSchemaVirt, t_table3.alias as aliasVirt FROM %1.t_table_field "
                             "t_table_field LEFT JOIN %1.t_type t_type ON t_type.id = t_table_field.type_id LEFT JOIN "
@@ -749,6 +757,12 @@ bool Translator::initFromStore()
         return true;
     }
     Translator::init();
+    // A load a statement of which failed is a part of the metabase: it
+    // serves this start (whose boxes told the failure), never a later one.
+    if (!lastLoadComplete.loadAcquire()) {
+        ZV_LOG(Log::ErrorMessages) << "Translator::The metabase was not read whole: its form is not stored";
+        return false;
+    }
     if (!fingerprint.isEmpty()) {
         const QByteArray blob =
             metacachestore::frame(metacachestore::Kind::Translator, fingerprint, writeStoredTables(*core()));
@@ -762,6 +776,7 @@ void Translator::init()
 {
     addModulesToScriptHelper();
     const MetabaseRows rows = readMetabase();
+    lastLoadComplete.storeRelease(rows.connected && rows.complete ? 1 : 0);
     DataUnitFile units;
     if (rows.connected)
         units = readDataUnitFile();

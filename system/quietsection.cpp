@@ -11,6 +11,7 @@ namespace {
 // message from another thread is never shown by SystemUtils anyway.
 int depth = 0;
 int suppressed = 0;
+bool quietToTheEnd = false;
 
 bool onMainThread()
 {
@@ -40,7 +41,12 @@ bool QuietSection::suppressedAny() const
 
 bool QuietSection::isQuiet()
 {
-    return depth > 0 && onMainThread();
+    return (depth > 0 || quietToTheEnd) && onMainThread();
+}
+
+void QuietSection::keepQuietToTheEnd()
+{
+    quietToTheEnd = true;
 }
 
 int QuietSection::suppressedCount()

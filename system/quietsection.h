@@ -28,6 +28,10 @@ public:
     static int suppressedCount();
     // Counts and logs one kept-back message ("what" says which).
     static void noteSuppressed(const QString &what);
+    // The program is ending (its user refused to restore the lost database
+    // connection): from now on every message is kept back as inside a
+    // section, to the end of the program. What ends it has told why.
+    static void keepQuietToTheEnd();
 
 private:
     int suppressedAtStart = 0;

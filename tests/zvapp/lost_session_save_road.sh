@@ -6,10 +6,11 @@
 # the server at the first line write (a one-shot trigger on the lines'
 # table calling pg_terminate_backend), the program asks to restore the
 # connection and "Да" is pressed. Nothing of the save is stored (the old
-# number, the old lines, no change history row), an error box tells the
-# save failed, and the form keeps its changes: its title holds the typed
-# number with its "*". "Сохранить" again then stores the whole save and
-# the "*" goes. Screenshots go to <build>/test-screenshots (lostsave-*).
+# number, the old lines, no change history row), the loss is told once in
+# words and an error box tells the save failed, and the form keeps its
+# changes: its title holds the typed number with its "*". "Сохранить"
+# again then stores the whole save and the "*" goes. Screenshots go to
+# <build>/test-screenshots (lostsave-*).
 # Runs itself under xvfb-run when no X display is there.
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -79,6 +80,10 @@ case "$told" in
   *"код ошибки: )"*) fail "a box of the failure names no error code: $told" ;;
 esac
 [[ "$told" == *"потеряно во время транзакции"* ]] || fail "the loss of the save's work is not named: $told"
+# Told once, whoever meets the lost transaction first (the save's statement,
+# the active users' check run after the reconnection).
+[ "$(errorBoxesSince "$since" | grep -c "потеряно во время транзакции")" = 1 ] \
+  || fail "the loss of the save's work is told more than once: $told"
 [ "$(sql "$numberSql")" = "З-0001" ] || fail "the order's number was stored: $(sql "$numberSql")"
 [ "$(sql "$linesSql")" = "$linesBefore" ] || fail "the order's lines changed: $(sql "$linesSql") (before $linesBefore)"
 [ "$(sql "$historySql")" = "$historyBefore" ] || fail "the change history has rows of the failed save"

@@ -33,6 +33,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -137,6 +138,7 @@ private slots:
     void openDBWithoutDriverCreatorGivesEmptyError();
     void openDBWithWrongPasswordReportsServerTextButNeverThePassword();
     void checkDBAnswers();
+    void aPeerThatNeverAnswersEndsTheOpenInWords();
     void closeDBEndsTheConnection();
     void standardConformingStringsIsOnWhateverTheServerSays();
 
@@ -166,7 +168,7 @@ private slots:
     void bindValuesAreLoggedShortOrFull();
     void failingStatementIsReportedOnceWithMappedCode();
     void readOnlyRefusalIsToldInWords();
-    void failingStatementWithoutMessageStillRollsBack();
+    void failingStatementWithoutMessageStillFailsItsTransaction();
     void failureOnNamedConnectionLeavesDefaultTransactionAlone();
     void constraintViolationTexts_data();
     void constraintViolationTexts();
@@ -190,6 +192,9 @@ private slots:
     void aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt_data();
     void aTransactionWhoseSessionEndsIsLostUntilItsCallerEndsIt();
     void aLostTransactionIsToldOnceInWords();
+    void aTransactionWhoseStatementFailsStaysFailedUntilItsCallerEndsIt_data();
+    void aTransactionWhoseStatementFailsStaysFailedUntilItsCallerEndsIt();
+    void aFailedStatementIsTakenBackToItsSavepointAndToldOnce();
     void aStartNotBegunWhenTheSessionEndsBeginsOnTheNewSession();
     void aTransactionWhoseNameAnotherThreadClosesIsLost();
     void aReconnectionThatCannotSucceedEndsWithAnError();
@@ -354,6 +359,35 @@ void DBUtilsTest::openDBWithWrongPasswordReportsServerTextButNeverThePassword()
     QVERIFY(!log.contains(wrongPassword));
     if (!server.password.isEmpty())
         QVERIFY(!log.contains(server.password));
+}
+
+// A peer that accepts the connection and never answers (the kernel
+// completes the handshake of a listening socket nobody reads): the open
+// and the check end after the connect timeout with an error in words,
+// instead of holding their caller for good.
+void DBUtilsTest::aPeerThatNeverAnswersEndsTheOpenInWords()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QByteArray before = qgetenv("ZV_DB_CONNECT_TIMEOUT");
+    qputenv("ZV_DB_CONNECT_TIMEOUT", "2");
+    const auto restored = qScopeGuard([&] {
+        if (before.isNull())
+            qunsetenv("ZV_DB_CONNECT_TIMEOUT");
+        else
+            qputenv("ZV_DB_CONNECT_TIMEOUT", before);
+    });
+    const QString name = QStringLiteral("silentpeer");
+    QString error;
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    dbUtils->openDB(QStringLiteral("QPSQL"), QStringLiteral("127.0.0.1"), silent.serverPort(), m_db.name(),
+                    server.user, server.password, error, name);
+    QVERIFY2(error.contains(utf8("Сервер базы данных не ответил за 2 с")), qPrintable(error));
+    QVERIFY(!dbUtils->isConnected(name));
+    dbUtils->closeDB(name);
+    const QString checked = dbUtils->checkDB(QStringLiteral("QPSQL"), QStringLiteral("127.0.0.1"), silent.serverPort(),
+                                             m_db.name(), QStringLiteral("nobody"), QStringLiteral("x"));
+    QVERIFY2(checked.contains(utf8("Сервер базы данных не ответил за 2 с")), qPrintable(checked));
 }
 
 void DBUtilsTest::checkDBAnswers()
@@ -575,7 +609,7 @@ void DBUtilsTest::severalStatementsTexts()
 // The driver prepares with "PREPARE ... AS <text>" in one simple query: a
 // second statement in a text to be prepared would run there. Every road to
 // a preparation refuses it before anything is sent, and the transaction it
-// stood in ends as after any failed statement.
+// stood in fails as after any failed statement (until its caller ends it).
 void DBUtilsTest::secondStatementOfAPreparedTextNeverRuns()
 {
     const QString second = QStringLiteral("SELECT CAST(:id AS int) /* kept */; INSERT INTO t_items(name) VALUES ('второй')");
@@ -600,6 +634,8 @@ void DBUtilsTest::secondStatementOfAPreparedTextNeverRuns()
     QVERIFY(dbUtils->startTransaction());
     QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('второй')")));
     QVERIFY(!dbUtils->execQueryPrepared(second, id, query, false));
+    QVERIFY(dbUtils->isHaveTransaction());
+    QVERIFY(!dbUtils->commitTransaction());
     QVERIFY(!dbUtils->isHaveTransaction());
     QCOMPARE(count(), 0);
     // The connection goes on.
@@ -1307,13 +1343,15 @@ void DBUtilsTest::readOnlyRefusalIsToldInWords()
              QStringList{QStringLiteral("0")});
 }
 
-void DBUtilsTest::failingStatementWithoutMessageStillRollsBack()
+void DBUtilsTest::failingStatementWithoutMessageStillFailsItsTransaction()
 {
     QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
     QVERIFY(dbUtils->startTransaction());
     QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('lost')")));
     QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 1/0"), nullptr, false));
     QCOMPARE(shown.count(), 0);
+    QVERIFY(dbUtils->isHaveTransaction());
+    QVERIFY(!dbUtils->commitTransaction());
     QVERIFY(!dbUtils->isHaveTransaction());
     QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{QStringLiteral("0")});
 
@@ -1331,9 +1369,10 @@ void DBUtilsTest::failureOnNamedConnectionLeavesDefaultTransactionAlone()
     QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('kept')")));
     QVERIFY(dbUtils->startTransaction(otherConnection));
     QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 1/0"), nullptr, false, otherConnection));
-    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QVERIFY(dbUtils->isHaveTransaction(otherConnection));
     QVERIFY(dbUtils->isHaveTransaction());
     QVERIFY(dbUtils->commitTransaction());
+    QVERIFY(dbUtils->rollbackTransaction(otherConnection));
     QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT name FROM t_items")), QStringList{QStringLiteral("kept")});
 }
 
@@ -1530,11 +1569,13 @@ void DBUtilsTest::aTransactionBeginsWithTheNextOperation()
     QVERIFY(insert("alone"));
     QCOMPARE(count(), QStringList{QStringLiteral("1")});
 
-    // A failed statement of a transaction begun this way still ends it as a
-    // rollback, and the next start begins anew.
+    // A failed statement of a transaction begun this way fails it; its
+    // rollback ends it, and the next start begins anew.
     QVERIFY(dbUtils->startTransaction(otherConnection));
     QVERIFY(insert("lost"));
     QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 1 / 0"), nullptr, false, otherConnection));
+    QVERIFY(dbUtils->isHaveTransaction(otherConnection));
+    QVERIFY(dbUtils->rollbackTransaction(otherConnection));
     QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
     QCOMPARE(count(), QStringList{QStringLiteral("1")});
     QVERIFY(dbUtils->startTransaction(otherConnection));
@@ -1939,8 +1980,16 @@ void DBUtilsTest::aLostTransactionIsToldOnceInWords()
         dbUtils->clearQuery(query, name);
         return done;
     };
-    for (int round = 0; round < 2; ++round) {
+    // The third round's reconnection is followed by a handler whose own
+    // statement meets the lost transaction first (the active users' check
+    // runs from the signal): the loss is still told once.
+    QMetaObject::Connection handler;
+    const auto disconnected = qScopeGuard([&] { disconnect(handler); });
+    for (int round = 0; round < 3; ++round) {
         shown.clear();
+        if (round == 2)
+            handler = connect(dbUtils, &DBUtils::reconnectedDB, this,
+                              [&] { QVERIFY(!shownWithError(QStringLiteral("handler"))); }, Qt::DirectConnection);
         const QString pid = valueOf(QStringLiteral("SELECT pg_backend_pid()"), name).toString();
         QVERIFY(dbUtils->startTransaction(name));
         QVERIFY(shownWithError(QStringLiteral("one")));
@@ -1953,9 +2002,194 @@ void DBUtilsTest::aLostTransactionIsToldOnceInWords()
                                                       "её изменения не сохранены"));
         QVERIFY(!dbUtils->rollbackTransaction(name));
         QCOMPARE(shown.count(), 1);
+        disconnect(handler);
     }
     QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"0"});
     dbUtils->closeDB(name);
+}
+
+namespace {
+// A statement of the given form that fails on the server, or is refused
+// before it is sent, by the kind asked for.
+bool failStatement(StatementForm form, const QString &kind, const QString &connectionName, QSqlError *error)
+{
+    QString text = QStringLiteral("SELECT 1 / 0");
+    if (kind == QLatin1String("statement timeout")) {
+        if (!dbUtils->execQuery(QStringLiteral("SET LOCAL statement_timeout = '50ms'"), nullptr, false,
+                                connectionName))
+            return true;
+        text = QStringLiteral("SELECT pg_sleep(5)");
+    } else if (kind == QLatin1String("several statements")) {
+        text = QStringLiteral("SELECT 1; SELECT 2");
+    }
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    bool done = false;
+    switch (form) {
+    case StatementForm::Prepared:
+        done = dbUtils->execQuery(text, query, false, connectionName);
+        break;
+    case StatementForm::Internal:
+        done = dbUtils->execQuery(text, static_cast<DBSerial *>(nullptr), false, connectionName);
+        break;
+    case StatementForm::KeptPrepared:
+        done = dbUtils->execQueryPrepared(text, {}, query, false, connectionName);
+        break;
+    case StatementForm::WithoutPrepare:
+        done = dbUtils->execQueryWithoutPrepare(text, query, false, connectionName);
+        break;
+    }
+    if (error)
+        *error = query.lastError();
+    dbUtils->clearQuery(query, connectionName);
+    return done;
+}
+} // namespace
+
+void DBUtilsTest::aTransactionWhoseStatementFailsStaysFailedUntilItsCallerEndsIt_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("rollback");
+    const QList<QPair<const char *, StatementForm>> forms{{"prepared", StatementForm::Prepared},
+                                                         {"internal", StatementForm::Internal},
+                                                         {"kept prepared", StatementForm::KeptPrepared},
+                                                         {"without prepare", StatementForm::WithoutPrepare}};
+    for (const auto &form : forms) {
+        QTest::addRow("%s, division by zero, committed", form.first)
+            << int(form.second) << QStringLiteral("division by zero") << false;
+        QTest::addRow("%s, division by zero, rolled back", form.first)
+            << int(form.second) << QStringLiteral("division by zero") << true;
+    }
+    QTest::newRow("statement timeout, committed")
+        << int(StatementForm::Prepared) << QStringLiteral("statement timeout") << false;
+    QTest::newRow("statement timeout, rolled back")
+        << int(StatementForm::WithoutPrepare) << QStringLiteral("statement timeout") << true;
+    QTest::newRow("several statements refused, committed")
+        << int(StatementForm::Prepared) << QStringLiteral("several statements") << false;
+    QTest::newRow("several statements refused, kept prepared, committed")
+        << int(StatementForm::KeptPrepared) << QStringLiteral("several statements") << false;
+}
+
+// A statement of a begun transaction fails for any reason (the server's
+// error, a statement timeout, a text refused before it is sent): nothing
+// of the transaction is stored, before or after the failure. The
+// transaction stays, failed, until its caller ends it: every later
+// statement of it is refused with the first error without reaching the
+// server (they ran in autocommit and were stored one by one, and the
+// commit answered true), a start inside it begins nothing, the commit
+// answers false and the rollback ends it; the connection then goes on.
+void DBUtilsTest::aTransactionWhoseStatementFailsStaysFailedUntilItsCallerEndsIt()
+{
+    QFETCH(int, form);
+    QFETCH(QString, kind);
+    QFETCH(bool, rollback);
+    const auto statement = StatementForm(form);
+    const QString name = QStringLiteral("failedwork");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    // A check that fails leaves no transaction behind for the next test.
+    const std::unique_ptr<void, std::function<void(void *)>> closed(this, [&](void *) { dbUtils->closeDB(name); });
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    const auto stored = [this] {
+        return zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) || ':' || coalesce(string_agg(name, ',' ORDER BY id), '') "
+                                                   "FROM t_items"));
+    };
+
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(insertItem(statement, QStringLiteral("one"), name, nullptr));
+    QSqlError first;
+    QVERIFY(!failStatement(statement, kind, name, &first));
+    QVERIFY(dbUtils->isHaveTransaction(name));
+    const quint64 sent = zvdb::statementsSent();
+    for (const StatementForm later : {StatementForm::Prepared, StatementForm::Internal, StatementForm::KeptPrepared,
+                                      StatementForm::WithoutPrepare}) {
+        QSqlError error;
+        QVERIFY(!insertItem(later, QStringLiteral("two"), name, &error));
+        if (later != StatementForm::Internal && statement != StatementForm::Internal) {
+            QCOMPARE(error.nativeErrorCode(), first.nativeErrorCode());
+            QCOMPARE(error.databaseText(), first.databaseText());
+        }
+    }
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(!insertItem(statement, QStringLiteral("three"), name, nullptr));
+    QCOMPARE(int(zvdb::statementsSent() - sent), 0);
+    QVERIFY(dbUtils->isHaveTransaction(name));
+    QCOMPARE(shown.count(), 0);
+    QCOMPARE(stored(), QStringList{QStringLiteral("0:")});
+
+    // A commit answers that nothing was kept; either end ends it.
+    if (rollback)
+        QVERIFY(dbUtils->rollbackTransaction(name));
+    else
+        QVERIFY(!dbUtils->commitTransaction(name));
+    QVERIFY(!dbUtils->isHaveTransaction(name));
+    QCOMPARE(stored(), QStringList{QStringLiteral("0:")});
+    QVERIFY(insertItem(statement, QStringLiteral("after"), name, nullptr));
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(insertItem(statement, QStringLiteral("again"), name, nullptr));
+    QVERIFY(dbUtils->commitTransaction(name));
+    QCOMPARE(stored(), QStringList{QStringLiteral("2:after,again")});
+    QCOMPARE(valueOf(QStringLiteral("SHOW statement_timeout"), name).toString(), QStringLiteral("0"));
+}
+
+// A caller that expects a statement may fail takes it back to a savepoint:
+// the transaction goes on from there and its commit keeps the rest. The
+// failure is told once, asked by the statement that failed or by the first
+// refused one that asks when the failure itself did not, and only once its
+// caller has ended the transaction: what runs in the box's modal loop (a
+// notification's handler reading the user's rights again) met the failed
+// transaction, its statements refused (the user's rights read as none).
+void DBUtilsTest::aFailedStatementIsTakenBackToItsSavepointAndToldOnce()
+{
+    const QString name = QStringLiteral("savepoint");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    const std::unique_ptr<void, std::function<void(void *)>> closed(this, [&](void *) { dbUtils->closeDB(name); });
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    const auto run = [&](const QString &text, bool show) {
+        QSqlQuery query = queryOn(name);
+        const bool done = dbUtils->execQuery(text, query, show, name);
+        dbUtils->clearQuery(query, name);
+        return done;
+    };
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(run(QStringLiteral("INSERT INTO t_items(name) VALUES ('one')"), true));
+    QVERIFY(run(QStringLiteral("SAVEPOINT maybe"), true));
+    QVERIFY(!run(QStringLiteral("SELECT 1 / 0"), false));
+    QVERIFY(run(QStringLiteral("ROLLBACK TO SAVEPOINT maybe"), true));
+    QVERIFY(run(QStringLiteral("INSERT INTO t_items(name) VALUES ('two')"), true));
+    QVERIFY(dbUtils->commitTransaction(name));
+    QCOMPARE(shown.count(), 0);
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT string_agg(name, ',' ORDER BY id) FROM t_items")),
+             QStringList{QStringLiteral("one,two")});
+
+    QStringList inTheBox;
+    const QMetaObject::Connection box = connect(
+        systemUtils, &SystemUtils::showErrorMessageInGui, this,
+        [&] {
+            inTheBox << QString::number(dbUtils->isHaveTransaction(name))
+                     << valueOf(QStringLiteral("SELECT count(*) FROM t_items"), name).toString();
+        },
+        Qt::DirectConnection);
+    const auto disconnected = qScopeGuard([&] { disconnect(box); });
+    for (const bool shownByTheFailure : {true, false}) {
+        shown.clear();
+        inTheBox.clear();
+        QVERIFY(dbUtils->startTransaction(name));
+        QVERIFY(!run(QStringLiteral("SELECT 1 / 0"), shownByTheFailure));
+        QVERIFY(!run(QStringLiteral("INSERT INTO t_items(name) VALUES ('three')"), true));
+        QVERIFY(!run(QStringLiteral("INSERT INTO t_items(name) VALUES ('four')"), true));
+        QCOMPARE(shown.count(), 0);
+        if (shownByTheFailure)
+            QVERIFY(!dbUtils->commitTransaction(name));
+        else
+            QVERIFY(dbUtils->rollbackTransaction(name));
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.first().at(0).toString(), utf8("Возникла ошибка (код ошибки: 22012)"));
+        // In the box, the connection is free for the work of its modal loop.
+        QCOMPARE(inTheBox, (QStringList{QStringLiteral("0"), QStringLiteral("2")}));
+        QVERIFY(run(QStringLiteral("SELECT 1"), true));
+        QCOMPARE(shown.count(), 1);
+    }
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"2"});
 }
 
 // A start whose BEGIN had not gone yet when the session ended has lost

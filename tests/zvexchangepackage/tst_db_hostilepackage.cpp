@@ -482,7 +482,13 @@ void TestHostilePackage::carriedScriptLeavesTheSystemOptions()
         "rec.note('inserted', String(o.insertObject(u, 0)));\n"
         "rec.note('ban', String(o.getOption('ЗапретВыгрузкиДанныхВОбменеДанными')));\n");
     recorder.notes.clear();
-    QCOMPARE(importCarrying(QStringLiteral("options.xml"), script), QStringLiteral("Загрузка выполнена успешно!"));
+    // The register refuses the script's INSERT on the server: the import's
+    // transaction failed with it, so the import is not done and nothing of
+    // it is stored (its later writes, the script's own among them, are
+    // refused; they once ran on their own after the failure, and the
+    // import answered done).
+    const QString imported = importCarrying(QStringLiteral("options.xml"), script);
+    QVERIFY2(imported.startsWith(QStringLiteral("Загрузка не выполнена!")), qPrintable(imported));
     // It ran, reached the module, read no system value and left the
     // session's ones as they were.
     QVERIFY2(recorder.notes.value(QStringLiteral("module")).toString().contains(QStringLiteral("ObjectDataHelper")),

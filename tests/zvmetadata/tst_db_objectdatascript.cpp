@@ -548,6 +548,17 @@ private slots:
         QVERIFY(dbUtils->rollbackTransaction(DBUtils::defaultConnectionName));
         QCOMPARE(one("SELECT file_oid FROM s_content.dict_uploads WHERE id = " + recordText), secondOid);
         QCOMPARE(one("SELECT count(*) FROM pg_largeobject_metadata WHERE oid = " + secondOid), QStringLiteral("1"));
+
+        // The old file cannot be deleted (gone behind the record's back):
+        // nothing is replaced, the record keeps what it names and the new
+        // file is not left behind.
+        const QString held = one("SELECT file_oid FROM s_content.dict_uploads WHERE id = " + recordText);
+        QCOMPARE(one("SELECT lo_unlink(" + held + ")"), QStringLiteral("1"));
+        m_engine->globalObject().setProperty(QStringLiteral("held"), held.toDouble());
+        const QString left = one(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata"));
+        QVERIFY(!run(QStringLiteral("objectDataHelper.replaceFileInUploads(record, held, dir + '/source.bin')")).toBool());
+        QCOMPARE(one("SELECT file_oid FROM s_content.dict_uploads WHERE id = " + recordText), held);
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata")), left);
     }
 
     // Whether linking a position to a target would close a cycle of

@@ -3,10 +3,12 @@
 // option values per user and functional-feature values, record locks taken
 // and refused to another holder, and uploaded files stored and read back.
 #include "dbsession.h"
+#include "metadatatestenv.h"
 #include "tst_objectdatafixture.h"
 
 #include "systemutils.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -312,6 +314,66 @@ private slots:
                  (QStringList{QStringLiteral("own"), QStringLiteral("recent")}));
         objectDataHelper->unlockCurrentTableItems();
         QCOMPARE(rows(QStringLiteral("SELECT record_uuid FROM s_content.dict_open_documents")), QStringList{"own"});
+    }
+
+    // An end that cannot reach the database (its connection lost and not
+    // restored) leaves this instance's locks: the instance is noted in the
+    // user's local data, and the next start of the program there removes
+    // them, and only them (another instance of the same user keeps its
+    // live lock); a start that reaches nothing keeps the note.
+    void locksAnEndCouldNotReleaseGoAtTheNextStart()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray formerHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        systemUtils->setUserAppLocalDataDirPath(QStringLiteral("ZVTest"), QStringLiteral("locks"));
+        const QString noted = systemUtils->getUserAppLocalDataDirPath() + QStringLiteral("/left-locks.txt");
+        const QString holder = QStringLiteral("locksholder");
+        const auto restored = qScopeGuard([&] {
+            dbUtils->rollbackTransaction(holder);
+            dbUtils->closeDB(holder);
+            dbUtils->execQuery(QStringLiteral("RESET statement_timeout"));
+            if (formerHome.isNull())
+                qunsetenv("XDG_DATA_HOME");
+            else
+                qputenv("XDG_DATA_HOME", formerHome);
+            m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        });
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_open_documents")));
+        const ObjectInfo organisations = dictionary(QStringLiteral("Организации"));
+        setCurrentUser(1, QStringLiteral("admin"));
+        quint64 left = 0;
+        QVERIFY(objectDataHelper->lockTableItem(organisations, QStringLiteral("left"), left));
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_open_documents (table_alias, record_uuid, host_name, os_user, app_user, "
+            "access_time, instance_id) SELECT table_alias, 'other', host_name, os_user, app_user, now(), "
+            "'another-instance' FROM s_content.dict_open_documents WHERE record_uuid = 'left'")));
+        const QString locks = QStringLiteral("SELECT string_agg(record_uuid, ',' ORDER BY record_uuid) FROM "
+                                             "s_content.dict_open_documents");
+
+        // The end's statement cannot run (the table held past the timeout).
+        QString error;
+        QVERIFY2(zvmetadatatest::openConnection(m_db.name(), holder, &error), qPrintable(error));
+        QVERIFY(dbUtils->startTransaction(holder));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("LOCK TABLE s_content.dict_open_documents IN ACCESS EXCLUSIVE MODE"),
+                                   nullptr, false, holder));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '300ms'")));
+        objectDataHelper->unlockCurrentTableItems();
+        QFile file(noted);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), ObjectDataHelper::lockInstanceId() + QLatin1Char('\n'));
+        file.close();
+        // A start that cannot reach the table either keeps the note.
+        objectDataHelper->unlockOldTableItems();
+        QVERIFY(QFile::exists(noted));
+        QVERIFY(dbUtils->rollbackTransaction(holder));
+        QCOMPARE(rows(locks), QStringList{QStringLiteral("left,other")});
+
+        // The next start.
+        objectDataHelper->unlockOldTableItems();
+        QCOMPARE(rows(locks), QStringList{QStringLiteral("other")});
+        QVERIFY(!QFile::exists(noted));
     }
 
     void uploadedFilesAreStoredAndReadBack()

@@ -16,6 +16,7 @@
 #include "translator.h"
 #include "translatorproxy.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -152,6 +153,8 @@ private slots:
     void rolledBackChangeKeepsTheGeneration();
     void unusableStoredFormsAreRebuilt_data();
     void unusableStoredFormsAreRebuilt();
+    void aLoadWithAFailedStatementIsNotStored();
+    void anObjectCacheWithAFailedStatementIsNotStored();
     // Last: its final rows take the generation trigger and table away.
     void metadataChangeMakesTheStoredFormBeIgnored_data();
     void metadataChangeMakesTheStoredFormBeIgnored();
@@ -195,6 +198,76 @@ bool MetaCacheStartTest::runSql(const QString &sql)
     if (!ok)
         qWarning() << error;
     return ok;
+}
+
+// A statement of the load fails (another session holds the fields' table,
+// the start's session waits a second at most): the translator built from
+// what was read serves that start only, and the next start, with the table
+// free, reads the metabase again and knows the fields.
+void MetaCacheStartTest::aLoadWithAFailedStatementIsNotStored()
+{
+    const QString holder = QStringLiteral("holder");
+    QString error;
+    QVERIFY2(zvtest::openConnection(m_db.name(), holder, &error), qPrintable(error));
+    const auto released = qScopeGuard([&] {
+        dbUtils->rollbackTransaction(holder);
+        dbUtils->closeDB(holder);
+        dbUtils->execQuery(QStringLiteral("RESET lock_timeout"));
+    });
+    QVERIFY(dbUtils->startTransaction(holder));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("LOCK TABLE s_content_meta.t_table_field IN ACCESS EXCLUSIVE MODE"),
+                               nullptr, true, holder));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SET lock_timeout = '1s'")));
+    clearCaches();
+    QVERIFY(!objectTranslator->initFromStore());
+    QVERIFY(storedText(QStringLiteral("translator")).isEmpty());
+
+    QVERIFY(dbUtils->rollbackTransaction(holder));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("RESET lock_timeout")));
+    clearCaches();
+    QVERIFY(!objectTranslator->initFromStore());
+    const QString sql = objectTranslator->translate(sampleQueries.first()).textSQL;
+    QVERIFY2(!sql.isEmpty(), qPrintable(objectTranslator->translate(sampleQueries.first()).errorText));
+    QVERIFY(!storedText(QStringLiteral("translator")).isEmpty());
+    clearCaches();
+    QVERIFY(objectTranslator->initFromStore());
+    QCOMPARE(objectTranslator->translate(sampleQueries.first()).textSQL, sql);
+}
+
+// The object helper's start cache is read by statements of its own (the
+// tables, procedures, types, subscriptions): one of them failing (another
+// session holds the procedures' table past the lock timeout) leaves the
+// cache built from the rest for that start only; the next start, with the
+// table free, reads the metabase again and serves the procedures.
+void MetaCacheStartTest::anObjectCacheWithAFailedStatementIsNotStored()
+{
+    clearCaches();
+    objectHelper->prepareCache();
+    const QVariant whole = objectHelper->getCache();
+    const QString holder = QStringLiteral("holder");
+    QString error;
+    QVERIFY2(zvtest::openConnection(m_db.name(), holder, &error), qPrintable(error));
+    const auto released = qScopeGuard([&] {
+        dbUtils->rollbackTransaction(holder);
+        dbUtils->closeDB(holder);
+        dbUtils->execQuery(QStringLiteral("RESET lock_timeout"));
+    });
+    QVERIFY(dbUtils->startTransaction(holder));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("LOCK TABLE s_content_meta.t_procedure IN ACCESS EXCLUSIVE MODE"),
+                               nullptr, true, holder));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SET lock_timeout = '1s'")));
+    clearCaches();
+    QVERIFY(!objectHelper->prepareCacheFromStore());
+    QVERIFY(storedText(QStringLiteral("objectHelper")).isEmpty());
+
+    QVERIFY(dbUtils->rollbackTransaction(holder));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("RESET lock_timeout")));
+    clearCaches();
+    QVERIFY(!objectHelper->prepareCacheFromStore());
+    QVERIFY(!storedText(QStringLiteral("objectHelper")).isEmpty());
+    clearCaches();
+    QVERIFY(objectHelper->prepareCacheFromStore());
+    QCOMPARE(objectHelper->getCache(), whole);
 }
 
 // Both forms stored and found current.

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# An order saved while its database session is lost, and the reconnection
+# refused, on a real X screen, as the administrator: "Склад → Заказы", the
+# order З-0001, its number typed on ("З-0001N") and its first line's
+# quantity set to 98, then "Сохранить". The session that holds the save's
+# transaction is ended by the server at the first line write (a one-shot
+# trigger on the lines' table calling pg_terminate_backend), the program
+# asks to restore the connection and "Нет" is pressed: the program ends.
+# Until it has ended one box tells what happened, in words (no box with an
+# empty error code, none blaming the record's lock on another user);
+# nothing of the save is stored, and the record's lock row is gone from
+# "ОткрытыеДокументы" once the program has ended. Screenshots go to
+# <build>/test-screenshots (lostrefused-*).
+# Runs itself under xvfb-run when no X display is there.
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+road_prologue lostrefused "$@"
+fail() { road_fail lostrefused "$@"; }
+
+lines="ТаблицаТабличнойЧасти"
+startAndLogin admin || fail "no login or main window"
+orderId="$(sql "SELECT id FROM s_content.func_orders WHERE number = 'З-0001'")"
+[ -n "$orderId" ] || fail "no order З-0001 in the demo"
+orderUuid="$(sql "SELECT uuid FROM s_content.func_orders WHERE id = $orderId")"
+numberSql="SELECT number FROM s_content.func_orders WHERE id = $orderId"
+linesSql="SELECT string_agg(goods || ':' || quantity, ',' ORDER BY id) FROM s_content.part_order_lines
+            WHERE link = $orderId"
+locksSql="SELECT count(*) FROM s_content.dict_open_documents WHERE record_uuid::text = '$orderUuid'"
+linesBefore="$(sql "$linesSql")"
+[ -n "$linesBefore" ] || fail "no lines of З-0001 in the demo"
+sql "CREATE SEQUENCE s_content.zvroad_end_session_seq;
+     CREATE FUNCTION s_content.zvroad_end_session() RETURNS trigger LANGUAGE plpgsql AS \$\$ BEGIN
+       IF nextval('s_content.zvroad_end_session_seq') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF;
+       RETURN NEW; END \$\$;
+     CREATE TRIGGER zvroad_end_session BEFORE INSERT OR UPDATE ON s_content.part_order_lines
+       FOR EACH ROW EXECUTE FUNCTION s_content.zvroad_end_session();" >/dev/null \
+  || fail "the trap on the order's lines could not be made"
+
+menu "Склад" "Заказы" || fail "no menu element Склад → Заказы"
+ui wait-window "^Заказы покупателей$" -t 30 >/dev/null || fail "the orders list did not open"
+[ "$(ui cell -w "^Заказы покупателей$" 0 0 ТаблицаСправочника -t 30)" = "З-0001" ] || fail "row 0 of the orders is not З-0001"
+ui click-cell -w "^Заказы покупателей$" 0 0 ТаблицаСправочника || fail "no row 0 in the orders"
+xdotool key Return
+form="З-0001"
+ui wait-window "$form" -t 30 >/dev/null || fail "З-0001 did not open: $(windows)"
+waitSql "$locksSql" 1 30 || fail "the opened order holds no lock row: $(sql "$locksSql")"
+ui focus -w "$form" baseFieldFrame_Номер || fail "no field Номер on the order"
+xdotool key End
+xdotool type --delay 80 "N"
+xdotool key Tab
+form="З-0001N"
+titleMarked() { windows | tr '|' '\n' | grep -F "З-0001N" | grep -qF "*"; }
+waitUntil 10 titleMarked || fail "the typed number gives the title no '*': $(windows)"
+ui click-cell -w "$form" 0 2 "$lines" --double || fail "no quantity cell in the order's first line"
+xdotool key ctrl+a
+xdotool type --delay 60 "98"
+xdotool key Tab
+shot "lostrefused-typed"
+
+since="$(boxCount)"
+ui press -w "$form" Сохранить || fail "no button Сохранить on the order"
+ui wait-window "^Внимание$" -t 60 >/dev/null || fail "no reconnect question after the session ended: $(windows)"
+ui find -w "^Внимание$" -r label "~Соединение с базой данных потеряно" -t 10 >/dev/null \
+  || fail "the question is not the reconnect question: $(windows)"
+shot "lostrefused-question"
+ui press -w "^Внимание$" Нет || fail "no button Нет on the reconnect question"
+# Every box answered until the program has ended; none may be left open.
+for ((i = 0; i < 240; i++)); do
+  alive || break
+  closeBoxes 3
+  sleep 0.25
+done
+shot "lostrefused-ended"
+alive && fail "the program did not end after the reconnection was refused: $(windows)"
+wait "$pid" 2>/dev/null
+pid=""
+# The boxes of the save but its reconnect question.
+after="$(tail -n +"$((since + 1))" "$tmp/boxes.log" 2>/dev/null | grep -vF "восстановить соединение?")"
+echo "boxes after the answer:"
+printf '%s\n' "$after"
+[ "$(printf '%s' "$after" | grep -c .)" -le 1 ] || fail "more than one box after the answer: $after"
+case "$after" in
+  *"код ошибки: )"* | *"код ошибки: "$'\t'* | *"код ошибки: " ) fail "a box names no error code: $after" ;;
+  *"другим пользователем"*) fail "the record's lock is blamed on another user: $after" ;;
+esac
+[ -n "$after" ] || fail "the end of the program was not told"
+[ "$(sql "$numberSql")" = "З-0001" ] || fail "the order's number was stored: $(sql "$numberSql")"
+[ "$(sql "$linesSql")" = "$linesBefore" ] || fail "the order's lines changed: $(sql "$linesSql") (before $linesBefore)"
+[ "$(sql "$locksSql")" = 0 ] || fail "the order's lock row is left after the program ended: $(sql "$locksSql")"
+echo "PASS"
