@@ -11,14 +11,24 @@
 # nothing of the save is stored, and the record's lock row is gone from
 # "ОткрытыеДокументы" once the program has ended. Screenshots go to
 # <build>/test-screenshots (lostrefused-*).
+# With the argument "unreachable" the database takes no new session from
+# the question on (ALLOW_CONNECTIONS false), so that the end cannot remove
+# the lock: its row is left when the program has ended, and the next start
+# of the program, the database open again, removes it (a live row of
+# seconds, which no lapse would remove yet).
 # Runs itself under xvfb-run when no X display is there.
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
-road_prologue lostrefused "$@"
-fail() { road_fail lostrefused "$@"; }
+variant="${1:-reachable}"
+road_prologue "lostrefused-$variant" "$@"
+fail() { road_fail "lostrefused-$variant" "$@"; }
+case "$variant" in reachable | unreachable) ;; *) fail "unknown variant $variant" ;; esac
+allowSessions() {  # true or false
+  psql -h "$tmp/cluster/run" -d postgres -tAc "ALTER DATABASE zv_demo ALLOW_CONNECTIONS $1" >/dev/null
+}
 
 lines="ТаблицаТабличнойЧасти"
 startAndLogin admin || fail "no login or main window"
@@ -66,6 +76,9 @@ ui wait-window "^Внимание$" -t 60 >/dev/null || fail "no reconnect quest
 ui find -w "^Внимание$" -r label "~Соединение с базой данных потеряно" -t 10 >/dev/null \
   || fail "the question is not the reconnect question: $(windows)"
 shot "lostrefused-question"
+if [ "$variant" = unreachable ]; then
+  allowSessions false || fail "the database could not be closed to new sessions"
+fi
 ui press -w "^Внимание$" Нет || fail "no button Нет on the reconnect question"
 # Every box answered until the program has ended; none may be left open.
 for ((i = 0; i < 240; i++)); do
@@ -87,7 +100,17 @@ case "$after" in
   *"другим пользователем"*) fail "the record's lock is blamed on another user: $after" ;;
 esac
 [ -n "$after" ] || fail "the end of the program was not told"
+if [ "$variant" = unreachable ]; then
+  allowSessions true || fail "the database could not be opened again"
+  [ "$(sql "$locksSql")" = 1 ] || fail "the end that reached no database removed the lock row: $(sql "$locksSql")"
+fi
 [ "$(sql "$numberSql")" = "З-0001" ] || fail "the order's number was stored: $(sql "$numberSql")"
 [ "$(sql "$linesSql")" = "$linesBefore" ] || fail "the order's lines changed: $(sql "$linesSql") (before $linesBefore)"
-[ "$(sql "$locksSql")" = 0 ] || fail "the order's lock row is left after the program ended: $(sql "$locksSql")"
+if [ "$variant" = unreachable ]; then
+  startAndLogin admin || fail "no login at the next start"
+  waitSql "$locksSql" 0 30 || fail "the next start left the lock row the end could not remove: $(sql "$locksSql")"
+  stopProgram
+else
+  [ "$(sql "$locksSql")" = 0 ] || fail "the order's lock row is left after the program ended: $(sql "$locksSql")"
+fi
 echo "PASS"

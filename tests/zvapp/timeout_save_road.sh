@@ -125,6 +125,11 @@ ui press -w "$form" Сохранить || fail "no button Сохранить on 
 waitSql "$numberSql" "${number}S" 30 || fail "the retried save did not store the number: $(sql "$numberSql") (boxes: $(errorBoxText "$since"))"
 waitSql "$(lineSql 0)" 61 30 || fail "the retried save did not store the first line: $(sql "$(lineSql 0)")"
 [ "$(sql "$(lineSql 1)")" = "$secondBefore" ] || fail "the retried save changed the second line: $(sql "$(lineSql 1)")"
+# One transaction wrote the header and the line (a line stored on its own,
+# outside the header's transaction, has another xmin).
+headerXmin="$(sql "SELECT xmin FROM s_content.func_orders WHERE id = $orderId")"
+lineXmin="$(sql "SELECT xmin FROM s_content.part_order_lines WHERE link = $orderId ORDER BY id LIMIT 1")"
+[ "$headerXmin" = "$lineXmin" ] || fail "the retried save wrote header and line in two transactions ($headerXmin, $lineXmin)"
 waitUntil 10 titleUnmarked || fail "the saved order's title keeps its '*': $(windows)"
 noErrorBoxesSince "$since" "the retried save told an error"
 shot "timeoutsave-$variant-saved"
