@@ -607,6 +607,25 @@ void noteOpenFailure(const QString &connectionName, const QSqlError &error)
         failures.errors.insert(connectionName, error);
 }
 
+// The connection whose failed statement this thread is telling (set while
+// handleFailure runs): its box waits only for that connection's
+// transaction. Another connection's own failure with the same error (the
+// same timeout, say) is told at once; before, it was kept for the other
+// transaction's end and then dropped as that transaction's second box.
+thread_local const QString *failureBeingTold = nullptr;
+
+struct TellingFailureOf
+{
+    explicit TellingFailureOf(const QString &connectionName) : former(failureBeingTold)
+    {
+        failureBeingTold = &connectionName;
+    }
+    ~TellingFailureOf() { failureBeingTold = former; }
+    TellingFailureOf(const TellingFailureOf &) = delete;
+    TellingFailureOf &operator=(const TellingFailureOf &) = delete;
+    const QString *former;
+};
+
 // Keeps the box when its error is the failure of a running transaction
 // (the first box of each); true then.
 bool deferredToTheEnd(const QSqlError &error, const DeferredBox &box)
@@ -614,6 +633,8 @@ bool deferredToTheEnd(const QSqlError &error, const DeferredBox &box)
     OpenFailures &failures = openFailures();
     QMutexLocker locker(&failures.mutex);
     for (auto it = failures.errors.constBegin(); it != failures.errors.constEnd(); ++it) {
+        if (failureBeingTold && it.key() != *failureBeingTold)
+            continue;
         if (it.value().nativeErrorCode() != error.nativeErrorCode()
             || it.value().databaseText() != error.databaseText())
             continue;
@@ -668,6 +689,7 @@ void refusedTextError(QSqlQuery &query)
 bool DBUtils::handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
                             const QString &connectionName, const QVariantMap &results)
 {
+    const TellingFailureOf telling(connectionName);
     // An operation whose connection was closed under it never reached the
     // server: nothing to reconnect (the name is closed) nor to roll back
     // (the close ended the transaction).

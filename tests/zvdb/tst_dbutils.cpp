@@ -195,6 +195,7 @@ private slots:
     void aTransactionWhoseStatementFailsStaysFailedUntilItsCallerEndsIt_data();
     void aTransactionWhoseStatementFailsStaysFailedUntilItsCallerEndsIt();
     void aFailedStatementIsTakenBackToItsSavepointAndToldOnce();
+    void anotherConnectionsFailureIsToldAtOnce();
     void aStartNotBegunWhenTheSessionEndsBeginsOnTheNewSession();
     void aTransactionWhoseNameAnotherThreadClosesIsLost();
     void aReconnectionThatCannotSucceedEndsWithAnError();
@@ -2190,6 +2191,36 @@ void DBUtilsTest::aFailedStatementIsTakenBackToItsSavepointAndToldOnce()
         QCOMPARE(shown.count(), 1);
     }
     QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"2"});
+}
+
+// A failure of another connection's own statement (no transaction there)
+// while a failed transaction's box waits is told at once, as its own: the
+// box that waits for its transaction's end is that transaction's only.
+void DBUtilsTest::anotherConnectionsFailureIsToldAtOnce()
+{
+    const QString name = QStringLiteral("waiting");
+    const QString other = QStringLiteral("otherfailure");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(zvdbtest::openConnection(m_db.name(), other));
+    const std::unique_ptr<void, std::function<void(void *)>> closed(this, [&](void *) {
+        dbUtils->rollbackTransaction(name);
+        dbUtils->closeDB(name);
+        dbUtils->closeDB(other);
+    });
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    const auto run = [&](const QString &text, const QString &on) {
+        QSqlQuery query = queryOn(on);
+        const bool done = dbUtils->execQuery(text, query, true, on);
+        dbUtils->clearQuery(query, on);
+        return done;
+    };
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(!run(QStringLiteral("SELECT 1 / 0"), name));
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(!run(QStringLiteral("SELECT 1 / 0"), other));
+    QCOMPARE(shown.count(), 1);
+    QVERIFY(dbUtils->rollbackTransaction(name));
+    QCOMPARE(shown.count(), 2);
 }
 
 // A start whose BEGIN had not gone yet when the session ended has lost
