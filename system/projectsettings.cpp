@@ -238,7 +238,19 @@ public:
     }
     QVariant value(const QString &group, const char *key, const QVariant &defaultValue = QString()) const
     {
-        return m_settings ? m_settings->value(path(group, key), defaultValue) : defaultValue;
+        if (!m_settings)
+            return defaultValue;
+        const QVariant v = m_settings->value(path(group, key), defaultValue);
+        // A comma outside quotes makes the INI reader split the value into a
+        // list, which converts to an empty text: every key here is a single
+        // value (a password, a path), so the parts are joined back.
+        // Spaces after such a comma are gone already: the line says so.
+        if (v.type() == QVariant::StringList) {
+            ZV_LOG(Log::Force) << "ProjectSettings::A comma outside double quotes in" << path(group, key)
+                               << "(spaces after it are lost: write the value in double quotes)";
+            return v.toStringList().join(QLatin1Char(','));
+        }
+        return v;
     }
     QString text(const QString &group, const char *key, const QString &defaultValue = QString()) const
     {
@@ -274,8 +286,12 @@ void ProjectSettings::loadSettings(const QString &organization, const QString &a
     SystemUtils *su = zvFacade();
 
     QScopedPointer<QSettings> store;
-    if (!su->haveCmdArg(QLatin1String(zv::argNoRegistry), QLatin1String(zv::argNoRegistryShort)))
+    if (!su->haveCmdArg(QLatin1String(zv::argNoRegistry), QLatin1String(zv::argNoRegistryShort))) {
         store.reset(new QSettings(QSettings::NativeFormat, QSettings::SystemScope, organization, application));
+        // The file is written by hand in UTF-8; what QSettings writes itself
+        // is escaped and reads the same either way.
+        store->setIniCodec("UTF-8");
+    }
     const SettingsReader reader(store.data());
 
     ZV_LOG(Log::Force) << "ProjectSettings::Read settings from" << (store ? store->fileName() : QString())

@@ -453,6 +453,65 @@ private slots:
         QVERIFY(lines.filter("ProjectSettings::setDbUserName").constFirst().contains("admin"));
     }
 
+
+    // The machine-wide file is written by hand by the administrator, in
+    // UTF-8 and without the quotes QSettings would put around a comma.
+    void handWrittenSettingsFileIsReadAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("databaseName");
+        QTest::addColumn<QString>("halcyonDataDir");
+
+        QTest::newRow("comma in the password") << QByteArray("password=ab,cd\nuserName=u\ndatabaseName=d\n")
+                                               << "ab,cd" << "u" << "d" << "/p/halcyon";
+        QTest::newRow("three commas") << QByteArray("password=a,b,,c\nuserName=u\ndatabaseName=d\n")
+                                      << "a,b,,c" << "u" << "d" << "/p/halcyon";
+        QTest::newRow("quoted comma") << QByteArray("password=\"ab, cd\"\nuserName=u\ndatabaseName=d\n")
+                                      << "ab, cd" << "u" << "d" << "/p/halcyon";
+        QTest::newRow("Cyrillic in UTF-8")
+            << QByteArray("password=\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c\n"
+                          "userName=\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\n"
+                          "databaseName=\xd0\xa1\xd0\xba\xd0\xbb\xd0\xb0\xd0\xb4\n")
+            << QString::fromUtf8("пароль") << QString::fromUtf8("Иван") << QString::fromUtf8("Склад") << "/p/halcyon";
+        QTest::newRow("Cyrillic and a comma in the data directory")
+            << QByteArray("password=p\nuserName=u\ndatabaseName=d\n[System]\n"
+                          "halcyonDataDir=/srv/\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5,2\n")
+            << "p" << "u" << "d" << QString::fromUtf8("/srv/Данные,2");
+        QTest::newRow("written by QSettings itself") << QByteArray() << QString::fromUtf8("пар,оль")
+                                                     << QString::fromUtf8("Иван") << "d" << "/p/halcyon";
+    }
+
+    void handWrittenSettingsFileIsReadAsWritten()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, password);
+        QFETCH(QString, userName);
+        QFETCH(QString, databaseName);
+        QFETCH(QString, halcyonDataDir);
+        if (lines.isEmpty()) {
+            writeRegistry({{"Database/password", password},
+                           {"Database/userName", userName},
+                           {"Database/databaseName", databaseName},
+                           {"System/halcyonDataDir", halcyonDataDir}});
+        } else {
+            const QString dir = m_registryDir.filePath(QString::fromLatin1(kOrganization));
+            QVERIFY(QDir().mkpath(dir));
+            QFile file(dir + QLatin1Char('/') + QLatin1String(kApplication) + QLatin1String(".conf"));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (!lines.contains("[System]"))
+                lines += "[System]\nhalcyonDataDir=/p/halcyon\n";
+            file.write("[Database]\n" + lines);
+            file.close();
+        }
+        load();
+        QCOMPARE(globalProjectSettings.getDbPassword(), password);
+        QCOMPARE(globalProjectSettings.getDbUserName(), userName);
+        QCOMPARE(globalProjectSettings.getDbDatabaseName(), databaseName);
+        QCOMPARE(globalProjectSettings.getDataDir(0), halcyonDataDir);
+    }
+
     // ---- the command line ---------------------------------------------------------------------
 
     void commandLineOverridesSingleValues_data()
