@@ -55,6 +55,10 @@ int runChild(SystemUtils *su, const QString &program, const QStringList &argumen
     process.setProcessEnvironment(environment);
     if (properties.contains(QLatin1String(zv::processWorkingDirectory)))
         process.setWorkingDirectory(properties.value(QLatin1String(zv::processWorkingDirectory)).toString());
+    // Nothing is ever written to the child: a client program that asks for a
+    // password on its input (psql without a terminal) finds it ended and
+    // fails, instead of waiting on it for ever.
+    process.setStandardInputFile(QProcess::nullDevice());
     if (!program.isEmpty())
         process.start(program, arguments, QIODevice::ReadWrite);
     if (program.isEmpty() || !process.waitForStarted(30000)) {

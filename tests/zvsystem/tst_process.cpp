@@ -173,6 +173,30 @@ private slots:
         QVERIFY(m_dialog->calls.isEmpty());
     }
 
+
+    // A client program that asks for a password on its input when none is
+    // given (psql without a terminal) must find the input ended, not wait on
+    // it for ever: nothing is ever written to a child. "timeout" bounds the
+    // child, so the fault shows as its code 124.
+    void aChildReadingItsInputFindsItEnded_data()
+    {
+        QTest::addColumn<bool>("canCancel");
+        QTest::newRow("with a cancel button") << true;
+        QTest::newRow("without a cancel button") << false;
+    }
+
+    void aChildReadingItsInputFindsItEnded()
+    {
+        QFETCH(bool, canCancel);
+        connectDialog();
+        QString out;
+        QString err;
+        QCOMPARE(m_utils.execProcess("timeout", {"10", "sh", "-c", "if read line; then echo read; else echo ended; fi"}, out,
+                                     err, {}, canCancel),
+                 0);
+        QCOMPARE(out, QStringLiteral("ended\n"));
+    }
+
     void cancellingTheWaitDialogEndsTheChild()
     {
         connectDialog();
