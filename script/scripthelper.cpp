@@ -884,6 +884,10 @@ QScriptValue ScriptHelper::variantToScriptValue(QScriptEngine *engine, const QVa
     return engine->toScriptValue(value);
 }
 
+// Far more texts than the forms and logics of a project hold; only texts a
+// script builds as it runs (one per record) reach it.
+const int ScriptHelper::programCacheLimit = 10000;
+
 QString ScriptHelper::programCacheKey(const QString &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex())
@@ -910,9 +914,16 @@ QScriptValue ScriptHelper::evaluateInCurrentContext(QScriptEngine *engine, const
     if (SystemUtils::isGuiThread()) {
         const QString key = programCacheKey(text);
         auto it = programCache.find(key);
-        if (it == programCache.end())
+        if (it == programCache.end()) {
+            // Full: begin again rather than keep every text for the
+            // process's life; the texts in use are compiled once more.
+            if (programCache.size() >= programCacheLimit)
+                programCache.clear();
             it = programCache.insert(key, QScriptProgram(text, QString(), 1));
-        return engine->evaluate(it.value());
+        }
+        // A copy: a nested evaluation may empty the cache while this runs.
+        const QScriptProgram program = it.value();
+        return engine->evaluate(program);
     }
     return engine->evaluate(QScriptProgram(text, QString(), 1));
 }

@@ -188,7 +188,7 @@ public:
     QVariant includeScript(const QString &fileName, const QString &relativePath, const QString &extension,
                            QScriptEngine *engine);
     // Evaluates text in the engine; on the GUI thread the compiled text is
-    // kept for the life of the process.
+    // kept (up to programCacheLimit texts, then the cache begins again).
     QScriptValue evaluate(QScriptEngine *engine, const QString &text);
     QScriptValue callFunction(const QString &functionName, const QList<QScriptValue> &arguments,
                               QScriptEngine *engine, QScriptContext *context);
@@ -197,6 +197,8 @@ public:
     // Evaluates text in the numeral engine.
     QVariant executeSimpleScript(const QString &text);
     int programCacheSize() const { return programCache.size(); }
+    // The most compiled texts kept at once.
+    static const int programCacheLimit;
     static QString programCacheKey(const QString &text);
     // The script function name a text assigns: the part before the first
     // "=", trimmed, or "script".

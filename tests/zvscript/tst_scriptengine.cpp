@@ -785,6 +785,32 @@ private slots:
         scriptHelper->deleteScriptEngine(engine);
     }
 
+    // A script that evaluates texts it builds (one per record of a long
+    // loop, in a program that runs for weeks) must not keep each of them:
+    // 200,000 such texts held half a gigabyte for the process's life.
+    void programCacheStaysBoundedForBuiltTexts()
+    {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        const int limit = ScriptHelper::programCacheLimit;
+        QVERIFY(limit > 100);
+        const QString loop = QStringLiteral("var sum = 0; for (var i = 0; i < %1; ++i)"
+                                            " sum += scriptHelper.evaluateScript('var rec = {id: ' + i + '}; rec.id;');")
+                                 .arg(limit + 50);
+        eval(engine, loop);
+        QCOMPARE(eval(engine, "sum").toNumber(), double(limit + 50) * (limit + 49) / 2);
+        QVERIFY2(scriptHelper->programCacheSize() <= limit, qPrintable(QString::number(scriptHelper->programCacheSize())));
+
+        // A text that fills the cache while another cached text is running
+        // (its own nested evaluation) leaves the running one whole.
+        for (int i = scriptHelper->programCacheSize(); i < limit; ++i)
+            eval(engine, QStringLiteral("%1;").arg(i));
+        QCOMPARE(scriptHelper->programCacheSize(), limit);
+        eval(engine, "var before = 1; var inner = scriptHelper.evaluateScript('40 + 2'); var after = before + inner;");
+        QCOMPARE(eval(engine, "after").toInt32(), 43);
+        QVERIFY(scriptHelper->programCacheSize() <= limit);
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
     void createdObjectsEndWithTheirEngine()
     {
         QScriptEngine *engine = scriptHelper->createScriptEngine();
