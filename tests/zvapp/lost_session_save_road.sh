@@ -31,32 +31,9 @@ historySql="SELECT count(*) FROM s_content.dict_change_history"
 linesBefore="$(sql "$linesSql")"
 historyBefore="$(sql "$historySql")"
 [ -n "$linesBefore" ] || fail "no lines of З-0001 in the demo"
-sql "CREATE SEQUENCE s_content.zvroad_end_session_seq;
-     CREATE FUNCTION s_content.zvroad_end_session() RETURNS trigger LANGUAGE plpgsql AS \$\$ BEGIN
-       IF nextval('s_content.zvroad_end_session_seq') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF;
-       RETURN NEW; END \$\$;
-     CREATE TRIGGER zvroad_end_session BEFORE INSERT OR UPDATE ON s_content.part_order_lines
-       FOR EACH ROW EXECUTE FUNCTION s_content.zvroad_end_session();" >/dev/null \
-  || fail "the trap on the order's lines could not be made"
+trapOrderLineSession
 
-menu "Склад" "Заказы" || fail "no menu element Склад → Заказы"
-ui wait-window "^Заказы покупателей$" -t 30 >/dev/null || fail "the orders list did not open"
-[ "$(ui cell -w "^Заказы покупателей$" 0 0 ТаблицаСправочника -t 30)" = "З-0001" ] || fail "row 0 of the orders is not З-0001"
-ui click-cell -w "^Заказы покупателей$" 0 0 ТаблицаСправочника || fail "no row 0 in the orders"
-xdotool key Return
-form="З-0001"
-ui wait-window "$form" -t 30 >/dev/null || fail "З-0001 did not open: $(windows)"
-ui focus -w "$form" baseFieldFrame_Номер || fail "no field Номер on the order"
-xdotool key End
-xdotool type --delay 80 "L"
-xdotool key Tab
-form="З-0001L"
-titleMarked() { windows | tr '|' '\n' | grep -F "З-0001L" | grepAll -F "*"; }
-waitUntil 10 titleMarked || fail "the typed number gives the title no '*': $(windows)"
-ui click-cell -w "$form" 0 2 "$lines" --double || fail "no quantity cell in the order's first line"
-xdotool key ctrl+a
-xdotool type --delay 60 "99"
-xdotool key Tab
+openOrderAndType L 99
 shot "lostsave-typed"
 
 since="$(boxCount)"

@@ -62,6 +62,46 @@ class TestDbClassifierProtocol : public QObject
 
     QStringList protocols() { return sql(QStringLiteral("SELECT id FROM s_content.dict_exchange_protocols ORDER BY id")); }
 
+    // Copies of classifier records (ids from firstId on, one per metaview
+    // given) run with the ones of ids: the name of the one protocol made
+    // (empty, the test failed, when not exactly one was made).
+    QString protocolNameWithCopies(int firstId, const QStringList &metaviews, QVariantList ids)
+    {
+        QString error;
+        QStringList rows;
+        for (int i = 0; i < metaviews.size(); ++i) {
+            rows << QStringLiteral("(%1, 'Копия %1', '%2', 'ПозицииКлассификаторов', false)")
+                        .arg(firstId + i)
+                        .arg(metaviews.at(i));
+            ids << firstId + i;
+        }
+        const auto cleanup = qScopeGuard([&] {
+            sql(QStringLiteral("DELETE FROM s_content.dict_classifiers WHERE id BETWEEN %1 AND %2")
+                    .arg(firstId)
+                    .arg(firstId + metaviews.size() - 1));
+        });
+        [&] {
+            QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_classifiers (id, name, metaview, "
+                                                "data_table_alias, arbitrary) VALUES ")
+                                     + rows.join(QStringLiteral(", ")),
+                                 &error),
+                     qPrintable(error));
+        }();
+        if (QTest::currentTestFailed())
+            return QString();
+        const QStringList before = protocols();
+        Messages messages;
+        run(ids);
+        [&] { QVERIFY2(messages.texts(3).isEmpty(), qPrintable(messages.all())); }();
+        QStringList added = protocols();
+        for (const QString &id : before)
+            added.removeAll(id);
+        [&] { QCOMPARE(added.size(), 1); }();
+        if (QTest::currentTestFailed())
+            return QString();
+        return one(QStringLiteral("SELECT name FROM s_content.dict_exchange_protocols WHERE id = %1").arg(added.first()));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -254,33 +294,12 @@ private slots:
     // marked by "…") and the run succeeds.
     void aLongListOfClassifiersGivesANameThatFits()
     {
-        QString error;
-        QStringList rows;
-        QVariantList ids{6901, 6902};
-        for (int i = 0; i < 6; ++i) {
-            rows << QStringLiteral("(%1, 'Копия %1', '%2', 'ПозицииКлассификаторов', false)")
-                        .arg(6910 + i)
-                        .arg(i % 2 ? u("Валюты") : u("ЕдиницыИзмерения"));
-            ids << 6910 + i;
-        }
-        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, "
-                                            "arbitrary) VALUES ")
-                                 + rows.join(QStringLiteral(", ")),
-                             &error),
-                 qPrintable(error));
-        const auto cleanup = qScopeGuard([this] {
-            sql(QStringLiteral("DELETE FROM s_content.dict_classifiers WHERE id BETWEEN 6910 AND 6915"));
-        });
-        const QStringList before = protocols();
-        Messages messages;
-        run(ids);
-        QVERIFY2(messages.texts(3).isEmpty(), qPrintable(messages.all()));
-        QStringList added = protocols();
-        for (const QString &id : before)
-            added.removeAll(id);
-        QCOMPARE(added.size(), 1);
-        const QString name =
-            one(QStringLiteral("SELECT name FROM s_content.dict_exchange_protocols WHERE id = %1").arg(added.first()));
+        QStringList metaviews;
+        for (int i = 0; i < 6; ++i)
+            metaviews << (i % 2 ? u("Валюты") : u("ЕдиницыИзмерения"));
+        const QString name = protocolNameWithCopies(6910, metaviews, {6901, 6902});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(name.size(), 150);
         QVERIFY2(name.startsWith(u("Автоматически сгенерированный протокол обмена классификаторов ЕдиницыИзмерения, "
                                    "Валюты, ЕдиницыИзмерения")),
@@ -293,33 +312,12 @@ private slots:
     // a cut.
     void aNameOfTheColumnsLengthIsKeptWhole()
     {
-        QString error;
-        QStringList rows;
-        QVariantList ids{6901};
-        for (int i = 0; i < 4; ++i) {
-            rows << QStringLiteral("(%1, 'Копия %1', '%2', 'ПозицииКлассификаторов', false)")
-                        .arg(6920 + i)
-                        .arg(u("ЕдиницыИзмерения"));
-            ids << 6920 + i;
-        }
-        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, "
-                                            "arbitrary) VALUES ")
-                                 + rows.join(QStringLiteral(", ")),
-                             &error),
-                 qPrintable(error));
-        const auto cleanup = qScopeGuard([this] {
-            sql(QStringLiteral("DELETE FROM s_content.dict_classifiers WHERE id BETWEEN 6920 AND 6923"));
-        });
-        const QStringList before = protocols();
-        Messages messages;
-        run(ids);
-        QVERIFY2(messages.texts(3).isEmpty(), qPrintable(messages.all()));
-        QStringList added = protocols();
-        for (const QString &id : before)
-            added.removeAll(id);
-        QCOMPARE(added.size(), 1);
-        const QString name =
-            one(QStringLiteral("SELECT name FROM s_content.dict_exchange_protocols WHERE id = %1").arg(added.first()));
+        QStringList metaviews;
+        for (int i = 0; i < 4; ++i)
+            metaviews << u("ЕдиницыИзмерения");
+        const QString name = protocolNameWithCopies(6920, metaviews, {6901});
+        if (QTest::currentTestFailed())
+            return;
         QStringList aliases;
         for (int i = 0; i < 5; ++i)
             aliases << u("ЕдиницыИзмерения");

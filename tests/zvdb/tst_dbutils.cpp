@@ -1847,9 +1847,12 @@ namespace {
 // How a statement of the transaction goes to the server.
 enum class StatementForm { Prepared, Internal, KeptPrepared, WithoutPrepare };
 
-bool insertItem(StatementForm form, const QString &name, const QString &connectionName, QSqlError *error)
+// Runs text in the given form on the connection (the kept prepared form
+// runs preparedText with binds when one is given); the statement's error
+// goes to error.
+bool runInForm(StatementForm form, const QString &text, const QString &connectionName, QSqlError *error,
+               const QString &preparedText = QString(), const QueryBindValueList &binds = {})
 {
-    const QString text = QStringLiteral("INSERT INTO t_items(name) VALUES ('%1')").arg(name);
     QSqlQuery query(dbUtils->getDb(connectionName));
     bool done = false;
     switch (form) {
@@ -1860,8 +1863,7 @@ bool insertItem(StatementForm form, const QString &name, const QString &connecti
         done = dbUtils->execQuery(text, static_cast<DBSerial *>(nullptr), false, connectionName);
         break;
     case StatementForm::KeptPrepared:
-        done = dbUtils->execQueryPrepared(QStringLiteral("INSERT INTO t_items(name) VALUES (:name)"),
-                                          {QueryBindValue(QStringLiteral("name"), name)}, query, false,
+        done = dbUtils->execQueryPrepared(preparedText.isEmpty() ? text : preparedText, binds, query, false,
                                           connectionName);
         break;
     case StatementForm::WithoutPrepare:
@@ -1872,6 +1874,13 @@ bool insertItem(StatementForm form, const QString &name, const QString &connecti
         *error = query.lastError();
     dbUtils->clearQuery(query, connectionName);
     return done;
+}
+
+bool insertItem(StatementForm form, const QString &name, const QString &connectionName, QSqlError *error)
+{
+    return runInForm(form, QStringLiteral("INSERT INTO t_items(name) VALUES ('%1')").arg(name), connectionName, error,
+                     QStringLiteral("INSERT INTO t_items(name) VALUES (:name)"),
+                     {QueryBindValue(QStringLiteral("name"), name)});
 }
 
 // Ends the connection's session from another one, and waits until it is gone.
@@ -2023,26 +2032,7 @@ bool failStatement(StatementForm form, const QString &kind, const QString &conne
     } else if (kind == QLatin1String("several statements")) {
         text = QStringLiteral("SELECT 1; SELECT 2");
     }
-    QSqlQuery query(dbUtils->getDb(connectionName));
-    bool done = false;
-    switch (form) {
-    case StatementForm::Prepared:
-        done = dbUtils->execQuery(text, query, false, connectionName);
-        break;
-    case StatementForm::Internal:
-        done = dbUtils->execQuery(text, static_cast<DBSerial *>(nullptr), false, connectionName);
-        break;
-    case StatementForm::KeptPrepared:
-        done = dbUtils->execQueryPrepared(text, {}, query, false, connectionName);
-        break;
-    case StatementForm::WithoutPrepare:
-        done = dbUtils->execQueryWithoutPrepare(text, query, false, connectionName);
-        break;
-    }
-    if (error)
-        *error = query.lastError();
-    dbUtils->clearQuery(query, connectionName);
-    return done;
+    return runInForm(form, text, connectionName, error);
 }
 } // namespace
 

@@ -187,6 +187,9 @@ bool writeGoods(const QString &path, int rows, int priceShift)
 
 } // namespace
 
+// The rows of the import that races another session.
+const int raceRows = 600;
+
 class TestCsvExchange : public QObject
 {
     Q_OBJECT
@@ -241,6 +244,11 @@ private slots:
     void aRecordAnotherSessionDeletesMidImportIsNotLost();
 
 private:
+    // 600 goods rows "Гонка <i>;<i>.5" imported by the protocol of the
+    // race cases; another session runs otherSql, committed at once, while
+    // the import is at row 420 (the row it touches is 450).
+    void importWhileAnotherSessionWrites(const QString &fileName, const QString &otherSql, CsvDataImporter &importer);
+
     zvtest::TestDatabase db{QStringLiteral("zvcsvexchange")};
     QTemporaryDir dir;
 };
@@ -1664,19 +1672,17 @@ void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated_data()
     QTest::newRow("a search per row") << qint64(200000) << true << true;
 }
 
-void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated()
+void TestCsvExchange::importWhileAnotherSessionWrites(const QString &fileName, const QString &otherSql,
+                                                      CsvDataImporter &importer)
 {
     QFETCH(qint64, wholeUpTo);
     QFETCH(bool, transaction);
     QFETCH(bool, eachRow);
-    const int rows = 600;
-    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")));
-    const auto cleanup = qScopeGuard([this] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")); });
-    const QString path = dir.filePath(QStringLiteral("race.csv"));
+    const QString path = dir.filePath(fileName);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QByteArray text = "Наименование;Цена\r\n";
-    for (int i = 0; i < rows; ++i)
+    for (int i = 0; i < raceRows; ++i)
         text += QStringLiteral("Гонка %1;%1.5\r\n").arg(i).toUtf8();
     file.write(text);
     file.close();
@@ -1689,12 +1695,9 @@ void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated()
                 return;
             committed = true;
             // psql: a session of its own, committed at once.
-            db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) VALUES ('Гонка 450', 0, "
-                                     "false)"),
-                      &error);
+            db.runSql(otherSql, &error);
         },
         Qt::DirectConnection);
-    CsvDataImporter importer;
     importer.setSeparator(";");
     importer.setTextSeparator("\"");
     importer.setSearchBatch(100, wholeUpTo);
@@ -1702,16 +1705,29 @@ void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated()
     importer.setSearchEachRow(eachRow);
     importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
     disconnect(other);
-    QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
     QVERIFY(committed);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestCsvExchange::aRecordAnotherSessionAddsMidImportIsUpdated()
+{
+    QFETCH(bool, eachRow);
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")));
+    const auto cleanup = qScopeGuard([this] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")); });
+    CsvDataImporter importer;
+    importWhileAnotherSessionWrites(
+        QStringLiteral("race.csv"),
+        QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) VALUES ('Гонка 450', 0, false)"), importer);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
     QCOMPARE(importer.searchedByIndex(), !eachRow);
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) || '|' || min(price) FROM s_content.dict_goods WHERE name = "
                                      "'Гонка 450'")),
              QStringList{QStringLiteral("1|450.50")});
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")),
-             QStringList{QString::number(rows)});
-    QCOMPARE(importer.getCountInsertesItems(), rows - 1);
+             QStringList{QString::number(raceRows)});
+    QCOMPARE(importer.getCountInsertesItems(), raceRows - 1);
     QCOMPARE(importer.getCountUpdatedItems(), 1);
 }
 
@@ -1727,42 +1743,14 @@ void TestCsvExchange::aRecordAnotherSessionDeletesMidImportIsNotLost_data()
 
 void TestCsvExchange::aRecordAnotherSessionDeletesMidImportIsNotLost()
 {
-    QFETCH(qint64, wholeUpTo);
-    QFETCH(bool, transaction);
-    QFETCH(bool, eachRow);
-    const int rows = 600;
     QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")));
     const auto cleanup = qScopeGuard([this] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Гонка %'")); });
     QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) VALUES ('Гонка 450', 0, false)")));
-    const QString path = dir.filePath(QStringLiteral("race-delete.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray text = "Наименование;Цена\r\n";
-    for (int i = 0; i < rows; ++i)
-        text += QStringLiteral("Гонка %1;%1.5\r\n").arg(i).toUtf8();
-    file.write(text);
-    file.close();
-    bool committed = false;
-    QString error;
-    const QMetaObject::Connection other = connect(
-        systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
-        [&](qlonglong current, bool *, bool) {
-            if (current != 420 || committed)
-                return;
-            committed = true;
-            db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name = 'Гонка 450'"), &error);
-        },
-        Qt::DirectConnection);
     CsvDataImporter importer;
-    importer.setSeparator(";");
-    importer.setTextSeparator("\"");
-    importer.setSearchBatch(100, wholeUpTo);
-    importer.setMakeInTransaction(transaction);
-    importer.setSearchEachRow(eachRow);
-    importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
-    disconnect(other);
-    QVERIFY(committed);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    importWhileAnotherSessionWrites(QStringLiteral("race-delete.csv"),
+                                    QStringLiteral("DELETE FROM s_content.dict_goods WHERE name = 'Гонка 450'"), importer);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList stored = db.query(QStringLiteral("SELECT count(*) || '|' || coalesce(min(price)::text, '-') FROM "
                                                        "s_content.dict_goods WHERE name = 'Гонка 450'"));
     // With the index the row's update finds no record and the import

@@ -210,6 +210,48 @@ private:
             *exchangeXml = xml;
     }
 
+    // An "IN" row on the organisations' name in a conditions tree, with
+    // the platform's field editors (the list editor among them) loaded;
+    // table is the organisations' table (null: the demo lacks it).
+    static QTreeWidgetItem *organisationsInRow(WheresTreeWidget &tree, DBTablePointer *table)
+    {
+        FieldEditCreator::loadImportantInternalFieldEditCreators();
+        FieldEditCreator::loadInternalFieldEditCreators();
+        const ObjectHelper::ObjectInfo organisations = objectHelper->getObjectByAlias(
+            u("Организации"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        *table = objectTranslator->getDBTable(u("Организации"));
+        if (organisations.objectId == 0)
+            table->reset();
+        tree.setColumnCount(4);
+        QTreeWidgetItem *row = tree.addCondition(u("Организации"), QString(), QStringLiteral("="), QString(), FieldInfo(),
+                                                 {organisations});
+        row->setText(1, u("Наименование"));
+        row->setText(2, QStringLiteral("IN"));
+        return row;
+    }
+
+    // The organisations' names of the rows the query selects, of those in
+    // names (each record's first cell that is one of them), sorted.
+    static QStringList selectedNames(const QString &query, const QStringList &names)
+    {
+        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+            query, QueryExecutor::QueryParams(4), false, QueryBindValueList(), QueryBindValueList(), true);
+        QStringList selected;
+        for (const QVariant &record : result.mapRecords()) {
+            for (const QVariant &cell : record.toMap()) {
+                const QString value = cell.type() == QVariant::Map ? cell.toMap().value(QStringLiteral("vl")).toString()
+                                                                   : cell.toString();
+                if (names.contains(value)) {
+                    selected << value;
+                    break;
+                }
+            }
+        }
+        selected.sort();
+        return selected;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -898,22 +940,12 @@ private slots:
     // rows that hold one of those values, a quote in one of them too.
     void inConditionFromTheValueDialogSelectsItsValues()
     {
-        // The platform's field editors, the list editor among them.
-        FieldEditCreator::loadImportantInternalFieldEditCreators();
-        FieldEditCreator::loadInternalFieldEditCreators();
         QVERIFY(m_db.runSql(u("INSERT INTO s_content.dict_organizations (name, inn) VALUES "
                               "('D''Arcy', '11'), ('Darcy', '12'), ('D''Arcy Ltd', '13')")));
-        const ObjectHelper::ObjectInfo organisations = objectHelper->getObjectByAlias(
-            u("Организации"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
-        const DBTablePointer table = objectTranslator->getDBTable(u("Организации"));
-        QVERIFY(organisations.objectId != 0 && table);
         WheresTreeWidget tree;
-        tree.setColumnCount(4);
-        QTreeWidgetItem *row = tree.addCondition(u("Организации"), QString(), QStringLiteral("="), QString(), FieldInfo(),
-                                                 {organisations});
-        row->setText(1, u("Наименование"));
-        row->setText(2, QStringLiteral("IN"));
+        DBTablePointer table;
+        QTreeWidgetItem *row = organisationsInRow(tree, &table);
+        QVERIFY(table);
         WheresTreeWidget::setConditionValue(row, QStringLiteral("(D'Arcy,Darcy)"), QStringLiteral("(D'Arcy,Darcy)"));
         bool shown = false;
         QTimer::singleShot(0, [&shown]() {
@@ -929,21 +961,8 @@ private slots:
         const QString query = SelectionQuery::selectQuery(table->getTypeNameFull(), u("Организации"), table->getListFields(),
                                                           tree.conditionsOf(u("Организации")), &error);
         QVERIFY2(!query.isEmpty(), qPrintable(error));
-        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
-            query, QueryExecutor::QueryParams(4), false, QueryBindValueList(), QueryBindValueList(), true);
-        QVERIFY2(result.result, qPrintable(query + "\n" + result.errorStr));
-        QStringList names;
-        for (const QVariant &record : result.mapRecords()) {
-            for (const QVariant &cell : record.toMap()) {
-                const QString value = cell.type() == QVariant::Map ? cell.toMap().value(QStringLiteral("vl")).toString()
-                                                                   : cell.toString();
-                if (value.contains(QStringLiteral("arcy"), Qt::CaseInsensitive)) {
-                    names << value;
-                    break;
-                }
-            }
-        }
-        names.sort();
+        const QStringList names =
+            selectedNames(query, {QStringLiteral("D'Arcy"), QStringLiteral("Darcy"), QStringLiteral("D'Arcy Ltd")});
         QVERIFY(m_db.runSql(u("DELETE FROM s_content.dict_organizations WHERE inn IN ('11', '12', '13')")));
         QVERIFY2(names == (QStringList{QStringLiteral("D'Arcy"), QStringLiteral("Darcy")}),
                  qPrintable(names.join('|') + "\n" + query));
@@ -956,21 +975,12 @@ private slots:
     // and gives the same values to the dialog again.
     void aCommaInsideAListValueIsKept()
     {
-        FieldEditCreator::loadImportantInternalFieldEditCreators();
-        FieldEditCreator::loadInternalFieldEditCreators();
         QVERIFY(m_db.runSql(u("INSERT INTO s_content.dict_organizations (name, inn) VALUES "
                               "('Ромашка, филиал', '21'), ('Ромашка', '22'), ('филиал', '23'), ('Darcy', '24')")));
-        const ObjectHelper::ObjectInfo organisations = objectHelper->getObjectByAlias(
-            u("Организации"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
-        const DBTablePointer table = objectTranslator->getDBTable(u("Организации"));
-        QVERIFY(organisations.objectId != 0 && table);
         WheresTreeWidget tree;
-        tree.setColumnCount(4);
-        QTreeWidgetItem *row = tree.addCondition(u("Организации"), QString(), QStringLiteral("="), QString(), FieldInfo(),
-                                                 {organisations});
-        row->setText(1, u("Наименование"));
-        row->setText(2, QStringLiteral("IN"));
+        DBTablePointer table;
+        QTreeWidgetItem *row = organisationsInRow(tree, &table);
+        QVERIFY(table);
         // The dialog, twice: the first time the values are chosen, the
         // second time it is confirmed with what it was given.
         QStringList given;
@@ -1003,23 +1013,10 @@ private slots:
         QString error;
         const QString query = SelectionQuery::selectQuery(table->getTypeNameFull(), u("Организации"), table->getListFields(),
                                                           tree.conditionsOf(u("Организации")), &error);
-        QStringList names;
-        if (!query.isEmpty()) {
-            const QueryExecutor::QueryResult result = queryExecutor->execQuery(
-                query, QueryExecutor::QueryParams(4), false, QueryBindValueList(), QueryBindValueList(), true);
-            const QStringList inserted{u("Ромашка, филиал"), u("Ромашка"), u("филиал"), QStringLiteral("Darcy")};
-            for (const QVariant &record : result.mapRecords()) {
-                for (const QVariant &cell : record.toMap()) {
-                    const QString value = cell.type() == QVariant::Map ? cell.toMap().value(QStringLiteral("vl")).toString()
-                                                                       : cell.toString();
-                    if (inserted.contains(value)) {
-                        names << value;
-                        break;
-                    }
-                }
-            }
-        }
-        names.sort();
+        const QStringList names =
+            query.isEmpty()
+                ? QStringList()
+                : selectedNames(query, {u("Ромашка, филиал"), u("Ромашка"), u("филиал"), QStringLiteral("Darcy")});
         QVERIFY(m_db.runSql(u("DELETE FROM s_content.dict_organizations WHERE inn IN ('21', '22', '23', '24')")));
         QVERIFY2(!query.isEmpty(), qPrintable(error));
         QCOMPARE(given, (QStringList{u("Ромашка, филиал"), QStringLiteral("Darcy")}));

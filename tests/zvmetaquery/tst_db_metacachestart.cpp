@@ -51,6 +51,42 @@ void clearCaches()
     objectHelper->clearObjectsCaches();
 }
 
+// Another session holding a metabase table in its transaction, while this
+// session waits a second at most for a lock: take() holds it, release()
+// lets it go; the end of the scope lets it go too.
+class TableHeld
+{
+public:
+    explicit TableHeld(QString database) : m_database(std::move(database)) {}
+    ~TableHeld()
+    {
+        dbUtils->rollbackTransaction(m_holder);
+        dbUtils->closeDB(m_holder);
+        dbUtils->execQuery(QStringLiteral("RESET lock_timeout"));
+    }
+    TableHeld(const TableHeld &) = delete;
+    TableHeld &operator=(const TableHeld &) = delete;
+
+    void take(const QString &table)
+    {
+        QString error;
+        QVERIFY2(zvtest::openConnection(m_database, m_holder, &error), qPrintable(error));
+        QVERIFY(dbUtils->startTransaction(m_holder));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table), nullptr, true,
+                                   m_holder));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET lock_timeout = '1s'")));
+    }
+    void release()
+    {
+        QVERIFY(dbUtils->rollbackTransaction(m_holder));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("RESET lock_timeout")));
+    }
+
+private:
+    QString m_database;
+    const QString m_holder = QStringLiteral("holder");
+};
+
 // Two builds from the metabase may order the rows of one table's types and
 // parts differently (the loader's statements leave ties unordered), so two
 // builds are compared by their table lists, object caches and translations;
@@ -206,24 +242,17 @@ bool MetaCacheStartTest::runSql(const QString &sql)
 // free, reads the metabase again and knows the fields.
 void MetaCacheStartTest::aLoadWithAFailedStatementIsNotStored()
 {
-    const QString holder = QStringLiteral("holder");
-    QString error;
-    QVERIFY2(zvtest::openConnection(m_db.name(), holder, &error), qPrintable(error));
-    const auto released = qScopeGuard([&] {
-        dbUtils->rollbackTransaction(holder);
-        dbUtils->closeDB(holder);
-        dbUtils->execQuery(QStringLiteral("RESET lock_timeout"));
-    });
-    QVERIFY(dbUtils->startTransaction(holder));
-    QVERIFY(dbUtils->execQuery(QStringLiteral("LOCK TABLE s_content_meta.t_table_field IN ACCESS EXCLUSIVE MODE"),
-                               nullptr, true, holder));
-    QVERIFY(dbUtils->execQuery(QStringLiteral("SET lock_timeout = '1s'")));
+    TableHeld held(m_db.name());
+    held.take(QStringLiteral("s_content_meta.t_table_field"));
+    if (QTest::currentTestFailed())
+        return;
     clearCaches();
     QVERIFY(!objectTranslator->initFromStore());
     QVERIFY(storedText(QStringLiteral("translator")).isEmpty());
 
-    QVERIFY(dbUtils->rollbackTransaction(holder));
-    QVERIFY(dbUtils->execQuery(QStringLiteral("RESET lock_timeout")));
+    held.release();
+    if (QTest::currentTestFailed())
+        return;
     clearCaches();
     QVERIFY(!objectTranslator->initFromStore());
     const QString sql = objectTranslator->translate(sampleQueries.first()).textSQL;
@@ -244,24 +273,17 @@ void MetaCacheStartTest::anObjectCacheWithAFailedStatementIsNotStored()
     clearCaches();
     objectHelper->prepareCache();
     const QVariant whole = objectHelper->getCache();
-    const QString holder = QStringLiteral("holder");
-    QString error;
-    QVERIFY2(zvtest::openConnection(m_db.name(), holder, &error), qPrintable(error));
-    const auto released = qScopeGuard([&] {
-        dbUtils->rollbackTransaction(holder);
-        dbUtils->closeDB(holder);
-        dbUtils->execQuery(QStringLiteral("RESET lock_timeout"));
-    });
-    QVERIFY(dbUtils->startTransaction(holder));
-    QVERIFY(dbUtils->execQuery(QStringLiteral("LOCK TABLE s_content_meta.t_procedure IN ACCESS EXCLUSIVE MODE"),
-                               nullptr, true, holder));
-    QVERIFY(dbUtils->execQuery(QStringLiteral("SET lock_timeout = '1s'")));
+    TableHeld held(m_db.name());
+    held.take(QStringLiteral("s_content_meta.t_procedure"));
+    if (QTest::currentTestFailed())
+        return;
     clearCaches();
     QVERIFY(!objectHelper->prepareCacheFromStore());
     QVERIFY(storedText(QStringLiteral("objectHelper")).isEmpty());
 
-    QVERIFY(dbUtils->rollbackTransaction(holder));
-    QVERIFY(dbUtils->execQuery(QStringLiteral("RESET lock_timeout")));
+    held.release();
+    if (QTest::currentTestFailed())
+        return;
     clearCaches();
     QVERIFY(!objectHelper->prepareCacheFromStore());
     QVERIFY(!storedText(QStringLiteral("objectHelper")).isEmpty());

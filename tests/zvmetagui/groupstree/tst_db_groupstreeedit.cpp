@@ -84,6 +84,23 @@ private:
         return root;
     }
 
+    // The first field of the tree's open new row set to name and the row
+    // committed: PostgreSQL holds one group of that name, removed again so
+    // the next case starts from the demo catalogue.
+    static void nameAndCommitNewRow(BaseGroupsTree *tree, const QString &name)
+    {
+        auto *edit = qobject_cast<FieldEdit *>(tree->getFieldEdits().value(0));
+        QVERIFY(edit);
+        edit->setValue(name);
+        QVERIFY(tree->commitAllRows(true, true, true));
+        QCOMPARE(rowBySql(QString::fromUtf8("SELECT count(*) FROM s_content.dict_catalogue WHERE name = '%1'").arg(name))
+                     .value(0)
+                     .toInt(),
+                 1);
+        QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
+            .exec(QString::fromUtf8("DELETE FROM s_content.dict_catalogue WHERE name = '%1'").arg(name));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -228,17 +245,9 @@ private slots:
         disconnect(reload);
         QVERIFY(tree->getCurrentRowId() > BaseGroupsTree::firstTemporaryId);
         QVERIFY(!tree->getFieldEdits().isEmpty());
-        auto *edit = qobject_cast<FieldEdit *>(tree->getFieldEdits().first());
-        QVERIFY(edit);
-        const QString name = QString::fromUtf8("Группа после перечитывания");
-        edit->setValue(name);
-        QVERIFY(tree->commitAllRows(true, true, true));
-        QCOMPARE(rowBySql(QString::fromUtf8("SELECT count(*) FROM s_content.dict_catalogue WHERE name = '%1'").arg(name))
-                     .value(0)
-                     .toInt(),
-                 1);
-        QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
-            .exec(QString::fromUtf8("DELETE FROM s_content.dict_catalogue WHERE name = '%1'").arg(name));
+        nameAndCommitNewRow(tree, QString::fromUtf8("Группа после перечитывания"));
+        if (QTest::currentTestFailed())
+            return;
         root->getWidget()->hide();
         objectGuiHelper->deleteObject(root);
     }
@@ -270,17 +279,9 @@ private slots:
         tree->scrollToItem(6, -1);
         tree->onAddGroup();
         QVERIFY(tree->getCurrentRowId() > BaseGroupsTree::firstTemporaryId);
-        auto *edit = qobject_cast<FieldEdit *>(tree->getFieldEdits().value(0));
-        QVERIFY(edit);
-        const QString name = QString::fromUtf8("Группа после перечитанной правки");
-        edit->setValue(name);
-        QVERIFY(tree->commitAllRows(true, true, true));
-        QCOMPARE(rowBySql(QString::fromUtf8("SELECT count(*) FROM s_content.dict_catalogue WHERE name = '%1'").arg(name))
-                     .value(0)
-                     .toInt(),
-                 1);
-        QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
-            .exec(QString::fromUtf8("DELETE FROM s_content.dict_catalogue WHERE name = '%1'").arg(name));
+        nameAndCommitNewRow(tree, QString::fromUtf8("Группа после перечитанной правки"));
+        if (QTest::currentTestFailed())
+            return;
         root->getWidget()->hide();
         objectGuiHelper->deleteObject(root);
     }
