@@ -333,6 +333,9 @@ public:
     public:
         enum Register { OptionValues, FeatureValues };
         RegisterWrite(ObjectDataHelper *helper, Register which);
+        // The same for the table of the unit's data (a user settings
+        // table, for one).
+        explicit RegisterWrite(ObjectDataUnit *unit);
         ~RegisterWrite();
         RegisterWrite(const RegisterWrite &) = delete;
         RegisterWrite &operator=(const RegisterWrite &) = delete;
@@ -345,6 +348,7 @@ public:
         void rollback();
 
     private:
+        void lockTableOf(ObjectDataUnit *unit);
         bool own = false;
         bool held = false;
     };

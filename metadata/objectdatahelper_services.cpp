@@ -525,9 +525,18 @@ bool ObjectDataHelper::optionValuesAsRead(quint64 userId, QVariantMap *common, Q
 
 ObjectDataHelper::RegisterWrite::RegisterWrite(ObjectDataHelper *helper, Register which)
 {
-    ObjectDataUnit *unit = !helper ? nullptr
-                           : which == FeatureValues ? helper->functionalFeatureValuesDataUnit.data()
-                                                    : helper->environmentValuesDataUnit.data();
+    lockTableOf(!helper ? nullptr
+                : which == FeatureValues ? helper->functionalFeatureValuesDataUnit.data()
+                                         : helper->environmentValuesDataUnit.data());
+}
+
+ObjectDataHelper::RegisterWrite::RegisterWrite(ObjectDataUnit *unit)
+{
+    lockTableOf(unit);
+}
+
+void ObjectDataHelper::RegisterWrite::lockTableOf(ObjectDataUnit *unit)
+{
     const DataHelper::DataUnit *dataUnit = unit ? unit->getDataUnit() : nullptr;
     if (!dataUnit || dataUnit->tableName.isEmpty() || !dbUtils)
         return;

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 UserSettings globalUserSettings;
 
 namespace {
@@ -389,13 +391,42 @@ void UserSettings::setSettingValue(const QString &name, const QString &value, in
     getColumnModifytableCache(name, kind)->needsReload = true;
     getSettingValue(name, kind);
     QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(objectOfKind(kind));
+    if (!unit || updateStoredSetting(unit, name, value, kind))
+        return;
+    // A setting not stored yet: looked up again and written while this
+    // session holds the table against other sessions' writes, so that a
+    // second instance of the program writing the same setting (or another
+    // setting of the same table) at this moment makes no record beside
+    // this one, whose values a fresh cache would never read. Taken only
+    // outside a caller's transaction, which a refused lock would fail.
+    std::optional<ObjectDataHelper::RegisterWrite> turn;
+    if (dbUtils && !dbUtils->isHaveTransaction()) {
+        turn.emplace(unit.data());
+        if (turn->isHeld()) {
+            getColumnModifytableCache(name, kind)->needsReload = true;
+            getSettingValue(name, kind);
+        }
+    }
     if (!unit)
         return;
-    ColumnModifytableCache *record = getColumnModifytableCache(name, kind);
-    if (record->id == 0) {
-        addSettingValue(record, unit, name, value, kind, table);
-        return;
+    if (!updateStoredSetting(unit, name, value, kind))
+        addSettingValue(getColumnModifytableCache(name, kind), unit, name, value, kind, table);
+    if (turn && !turn->commit()) {
+        // Not stored after all: the next read asks the database.
+        ColumnModifytableCache *record = getColumnModifytableCache(name, kind);
+        record->id = 0;
+        record->isNew = true;
+        record->needsReload = true;
+        ZV_LOG(Log::ErrorMessages) << "UserSettings::The setting's write was not committed" << name << kind;
     }
+}
+
+bool UserSettings::updateStoredSetting(QPointer<ObjectDataUnit> unit, const QString &name, const QString &value,
+                                       int kind)
+{
+    ColumnModifytableCache *record = getColumnModifytableCache(name, kind);
+    if (record->id == 0 || !unit)
+        return false;
     const quint64 id = record->id;
     // The record by its id: read with its first cell, no count first.
     unit->refresh(QStringList{QStringLiteral("Код = :id")},
@@ -406,8 +437,7 @@ void UserSettings::setSettingValue(const QString &name, const QString &value, in
         // of the program, its table emptied): an update by its id would
         // change nothing, so the setting is written as a new record.
         record->id = 0;
-        addSettingValue(record, unit, name, value, kind, table);
-        return;
+        return false;
     }
     unit->setObjectFieldValue(valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName), value, 0, false);
     if (kind != 6 && kind != 99)
@@ -419,6 +449,7 @@ void UserSettings::setSettingValue(const QString &name, const QString &value, in
         record->value = value;
         record->isNew = false;
     }
+    return true;
 }
 
 void UserSettings::addSettingValue(ColumnModifytableCache *record, QPointer<ObjectDataUnit> unit, const QString &name,

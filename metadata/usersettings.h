@@ -86,6 +86,9 @@ private:
     void prepareModifyTableCache(const QStringList &whereConditions, const QueryBindValueList &bindValues);
     void addSettingValue(ColumnModifytableCache *record, QPointer<ObjectDataUnit> unit, const QString &name,
                          const QString &value, int kind, const QString &table);
+    // Writes the value into the setting's stored record (the cache's id);
+    // false, with the id cleared, when the setting has no stored record.
+    bool updateStoredSetting(QPointer<ObjectDataUnit> unit, const QString &name, const QString &value, int kind);
     void deleteFromColumnModifytableCache(const QString &name, int kind);
     ColumnModifytableCache *getColumnModifytableCache(const QString &name, int kind);
     ColumnModifytableCache *getColumnModifytableCache(quint64 id, int kind);

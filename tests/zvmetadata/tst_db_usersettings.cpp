@@ -9,6 +9,7 @@
 #include "queryexecutor.h"
 #include "usersettings.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using objectdatatest::setCurrentUser;
@@ -179,6 +180,82 @@ private slots:
         QCOMPARE(globalUserSettings.getSettingValue(QStringLiteral("форма.вид"), 99), QStringLiteral("{\"edit\": true}"));
         for (const char *table : {"dict_user_settings", "dict_user_filters", "reg_table_settings"})
             QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.%1").arg(QLatin1String(table))));
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+    }
+
+    // Another instance of the program writes a new setting of the user at
+    // the same moment (its row inserted, its transaction still open): the
+    // same setting, or another setting of the same table (the table's
+    // settings share one record). This one waits for it and writes into
+    // that row, where each would have inserted a row of its own and the
+    // next start, reading the first row, would have lost what this one
+    // wrote.
+    void aNewSettingWrittenByTwoInstancesAtOnceIsStoredOnce_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("nameColumn");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("otherColumn");
+        QTest::addColumn<int>("otherKind");
+        QTest::addColumn<QString>("ownColumn");
+        QTest::addColumn<int>("ownKind");
+        QTest::newRow("user setting") << "s_content.dict_user_settings" << "name" << QStringLiteral("форма.вид")
+                                      << "setting_data" << 99 << "setting_data" << 99;
+        QTest::newRow("user filter") << "s_content.dict_user_filters" << "name" << QStringLiteral("Дорогие")
+                                     << "filter_settings" << 6 << "filter_settings" << 6;
+        QTest::newRow("widths beside sorting") << "s_content.reg_table_settings" << "table_name"
+                                               << QStringLiteral("s_content.dict_goods") << "column_widths" << 0
+                                               << "column_sorting" << 3;
+    }
+
+    void aNewSettingWrittenByTwoInstancesAtOnceIsStoredOnce()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, nameColumn);
+        QFETCH(QString, name);
+        QFETCH(QString, otherColumn);
+        QFETCH(int, otherKind);
+        QFETCH(QString, ownColumn);
+        QFETCH(int, ownKind);
+        for (const char *each : {"dict_user_settings", "dict_user_filters", "reg_table_settings"})
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.%1").arg(QLatin1String(each))));
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        QProcess other;
+        other.setProcessEnvironment(m_db.server().clientEnvironment(m_db.name()));
+        other.start(QStringLiteral("psql"),
+                    {QStringLiteral("-X"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-qtAc"),
+                     QStringLiteral("BEGIN; INSERT INTO %1 (%2, %3, user_id) VALUES ('%4', 'другое', 1); "
+                                    "SELECT pg_sleep(3); COMMIT;")
+                         .arg(table, nameColumn, otherColumn, name)});
+        QVERIFY(other.waitForStarted(10000));
+        // The other instance's row is written, its transaction open.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rows(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+                                "a.datname = current_database() AND a.query LIKE 'BEGIN; INSERT INTO %1 %' AND "
+                                "l.mode = 'RowExclusiveLock' AND l.relation = '%1'::regclass")
+                     .arg(table))
+                    .value(0)
+                    .toInt()
+                > 0,
+            true, 10000);
+        globalUserSettings.setSettingValue(name, QStringLiteral("своё"), ownKind, QStringLiteral("s_content.dict_goods"));
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(other.exitCode(), 0);
+        // Read back as the next start reads it.
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        QCOMPARE(globalUserSettings.getSettingValue(name, ownKind), QStringLiteral("своё"));
+        if (otherKind != ownKind)
+            QCOMPARE(globalUserSettings.getSettingValue(name, otherKind), QStringLiteral("другое"));
+        // One record.
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM %1 WHERE user_id = 1 AND %2 = '%3'").arg(table, nameColumn, name)),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(rows(QStringLiteral("SELECT %1 FROM %2 WHERE user_id = 1").arg(ownColumn, table)),
+                 QStringList{QStringLiteral("своё")});
+        for (const char *each : {"dict_user_settings", "dict_user_filters", "reg_table_settings"})
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.%1").arg(QLatin1String(each))));
         globalUserSettings.clearCache();
         globalUserSettings.prepareCache();
     }
