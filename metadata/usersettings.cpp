@@ -102,6 +102,27 @@ const QStringList &userLogWrittenFields()
     return fields;
 }
 
+// A text as the log's field takes it: cut, its last character "…", where
+// its column holds fewer characters (a login typed at length on a failed
+// login, a long host name). Whole, it made the database refuse the row: the
+// action went unrecorded, and a database error with the statement was
+// shown in its place.
+QString fittedToLogField(ObjectDataUnit *unit, const QString &fieldMetaAlias, const QString &text)
+{
+    if (!unit || !objectHelper || text.isEmpty())
+        return text;
+    const FieldInfo field = unit->getObjectField(fieldMetaAlias);
+    if (field.isEmpty())
+        return text;
+    const int limit = objectHelper->textLengthLimit(field);
+    if (limit <= 0 || text.length() <= limit)
+        return text;
+    int kept = limit - 1;
+    if (kept > 0 && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.left(kept) + QChar(0x2026);
+}
+
 // The log's new row is made once and written again: every write sets the
 // fields above, and the others keep their defaults. That holds while the
 // unit and its fields are the ones the row was made for, the row is still
@@ -703,7 +724,8 @@ bool UserSettings::prepareUserLogRow(const QString &action, const QString &objec
         prepared.action == action && prepared.objectAlias == objectAlias && prepared.hostName == host.hostName &&
         prepared.userName == host.userName && prepared.userId == userId &&
         objectDataHelper->rebindCompanionRow(prepared.dataPurpose, userLogUuidField, prepared.planSerial,
-                                             userLogViewField, objectView, prepared.row)) {
+                                             userLogViewField, fittedToLogField(unit, userLogViewField, objectView),
+                                             prepared.row)) {
         row = prepared.row;
     } else {
         prepared = PreparedLogRow();
@@ -745,8 +767,8 @@ void UserSettings::amendUserLogRow(const ObjectDataHelper::CompanionRow &row, co
         if (alias != userLogAliasField && alias != userLogUuidField && alias != userLogViewField)
             continue;
         FieldInfo changed = field;
-        changed.currentValue =
-            alias == userLogAliasField ? objectAlias : alias == userLogUuidField ? objectUuid : objectView;
+        changed.currentValue = fittedToLogField(
+            unit, alias, alias == userLogAliasField ? objectAlias : alias == userLogUuidField ? objectUuid : objectView);
         fields.append(changed);
     }
     objectDataHelper->updateObject(unit->getDataPurpose(), row.id, fields, true);
@@ -768,14 +790,17 @@ QPointer<ObjectDataUnit> UserSettings::fillUserLogRow(const QString &action, con
         logRowMade(unit);
     }
     const HostInfo host = globalProjectSettings.getHost();
+    const auto setText = [&unit](const QString &alias, const QString &text) {
+        unit->setObjectFieldValue(alias, fittedToLogField(unit, alias, text), 0, false);
+    };
     unit->setObjectFieldValue(QStringLiteral("ДатаИВремя"), QStringLiteral("now"), 0, false);
-    unit->setObjectFieldValue(QStringLiteral("Действие"), action, 0, false);
-    unit->setObjectFieldValue(QStringLiteral("ИмяУзла"), sourceHost.isEmpty() ? host.hostName : sourceHost, 0, false);
-    unit->setObjectFieldValue(QStringLiteral("ИмяПользователя"), host.userName, 0, false);
+    setText(QStringLiteral("Действие"), action);
+    setText(QStringLiteral("ИмяУзла"), sourceHost.isEmpty() ? host.hostName : sourceHost);
+    setText(QStringLiteral("ИмяПользователя"), host.userName);
     unit->setObjectFieldValue(QStringLiteral("Пользователь"),
                               QVariant::fromValue<quint64>(globalProjectSettings.getUser().id), 0, false);
-    unit->setObjectFieldValue(userLogAliasField, objectAlias, 0, false);
-    unit->setObjectFieldValue(userLogUuidField, objectUuid, 0, false);
-    unit->setObjectFieldValue(userLogViewField, objectView, 0, false);
+    setText(userLogAliasField, objectAlias);
+    setText(userLogUuidField, objectUuid);
+    setText(userLogViewField, objectView);
     return unit;
 }

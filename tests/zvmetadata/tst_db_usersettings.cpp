@@ -7,6 +7,7 @@
 #include "dbutils.h"
 #include "objectdatahelper.h"
 #include "queryexecutor.h"
+#include "systemutils.h"
 #include "usersettings.h"
 
 #include <QProcess>
@@ -339,6 +340,52 @@ private slots:
                                              QStringLiteral("Пятая|Склады|||true")}));
         QCOMPARE(rows(QStringLiteral("SELECT count(DISTINCT id) FROM s_content.dict_user_log")), QStringList{"5"});
         m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log"));
+    }
+
+    // A text longer than its log column takes (a login typed at length on a
+    // failed login, a long host or system user name) is kept cut, its last
+    // character "…": the database refused the whole row, the action went
+    // unrecorded and the login window showed a database error with the
+    // statement.
+    void longTextsOfTheUserLogAreKeptCut_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("asHost");
+        QTest::newRow("login on a failed login") << "object_uuid" << false;
+        QTest::newRow("object alias") << "object_alias" << false;
+        QTest::newRow("host name") << "host_name" << true;
+        QTest::newRow("system user") << "os_user" << true;
+    }
+
+    void longTextsOfTheUserLogAreKeptCut()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, asHost);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log")));
+        // Past the column's 150 characters, a pair of UTF-16 units at the cut.
+        const QString text = QString(148, QChar(0x0416)) + QStringLiteral("\U0001F600") + QString(60, QLatin1Char('x'));
+        const HostInfo saved = globalProjectSettings.getHost();
+        HostInfo host = saved;
+        if (column == QLatin1String("host_name"))
+            host.hostName = text;
+        if (column == QLatin1String("os_user"))
+            host.userName = text;
+        globalProjectSettings.setHost(host);
+        QStringList shown;
+        const QMetaObject::Connection boxes = connect(
+            systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&shown](QString message) { shown << message; }, Qt::DirectConnection);
+        const QString alias = column == QLatin1String("object_alias") ? text : QStringLiteral("Пользователи");
+        const QString login = column == QLatin1String("object_uuid") ? text : QStringLiteral("ivanov");
+        globalUserSettings.writeToUserLog(QStringLiteral("Неудачная попытка входа"), alias, login,
+                                          QStringLiteral("Не найден"), asHost ? QString() : QStringLiteral("10.0.0.1"));
+        disconnect(boxes);
+        globalProjectSettings.setHost(saved);
+        QCOMPARE(shown, QStringList());
+        const QString kept = QString(148, QChar(0x0416)) + QChar(0x2026);
+        QCOMPARE(rows(QStringLiteral("SELECT action || '|' || %1 FROM s_content.dict_user_log").arg(column)),
+                 QStringList{QStringLiteral("Неудачная попытка входа|") + kept});
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log")));
     }
 
     void connectionWritesTheUserLog()
