@@ -20,6 +20,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
 #include <QSqlRecord>
 #include <QTextCodec>
 #include <QTimeZone>
@@ -80,6 +82,17 @@ bool takesBackToASavepoint(DBOperation *operation)
         QStringLiteral("^\\s*ROLLBACK(\\s+(WORK|TRANSACTION))?\\s+TO\\s"),
         QRegularExpression::CaseInsensitiveOption);
     return rollbackTo.match(text).hasMatch();
+}
+
+// Whether the session still holds an open transaction block, as the server
+// last said (no round trip); true where the driver cannot tell.
+bool sessionHoldsATransaction(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return true;
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    return !connection || PQtransactionStatus(connection) != PQTRANS_IDLE;
 }
 
 // The operations that work on the caller's query.
@@ -265,6 +278,7 @@ bool DBConnection::begin(DBOperation *operation)
     }
     setHaveTransaction(true);
     m_transactionFailed = false;
+    m_transactionEndedByStatement = false;
     m_settingsBeforeTransaction.clear();
     m_settingsUnknownBeforeTransaction.clear();
     return true;
@@ -627,11 +641,14 @@ void DBConnection::runOperation(DBOperation *operation)
                                            << m_transactionError.databaseText() << m_transactionError.driverText();
             countStatements();
             const bool rolledBack = m_db.rollback();
-            if (commit)
+            // A transaction a statement of its own ended has no rollback
+            // either: what came before that statement is as it left it.
+            const bool endedByStatement = m_transactionEndedByStatement;
+            if (commit || endedByStatement)
                 putFailure(operation, m_transactionError);
             setHaveTransaction(false);
             transactionEnded(false);
-            result = !commit && rolledBack;
+            result = !commit && !endedByStatement && rolledBack;
             if (!rolledBack) {
                 ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't rollback transaction"
                                            << m_db.lastError().databaseText() << m_db.lastError().driverText();
@@ -831,6 +848,15 @@ void DBConnection::noteTransactionOutcome(DBOperation *operation, QSqlQuery *que
                 m_settings.remove(it.key());
             for (const QString &setting : qAsConst(m_settingsUnknownBeforeTransaction))
                 m_settings.remove(setting);
+        }
+        // A text of the caller's own (COMMIT, END, ROLLBACK) ended the
+        // server's transaction: the rest would be stored statement by
+        // statement, and the caller's end would answer over it. The
+        // transaction fails; its end, either way, answers false.
+        if (!m_transactionFailed && !sessionHoldsATransaction(m_db)) {
+            ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::A statement ended the running transaction";
+            failTransaction(operation, endedByStatementError());
+            m_transactionEndedByStatement = true;
         }
         return;
     }
@@ -1305,6 +1331,14 @@ QString DBConnection::openErrorText(const QSqlError &error)
         .arg(databaseText, driverText);
 }
 
+QSqlError DBConnection::endedByStatementError()
+{
+    return QSqlError(QStringLiteral("A statement ended the running transaction"),
+                     fromUtf8("Команда запроса завершила транзакцию: изменения до неё сохранены или отменены "
+                              "сервером, следующие не выполнены"),
+                     QSqlError::TransactionError);
+}
+
 QSqlError DBConnection::severalStatementsError()
 {
     return QSqlError(QStringLiteral("A text of several statements is not prepared"),
@@ -1381,6 +1415,7 @@ void DBConnection::forgetSession()
     m_settingsBeforeTransaction.clear();
     m_settingsUnknownBeforeTransaction.clear();
     m_transactionFailed = false;
+    m_transactionEndedByStatement = false;
     m_transactionError = QSqlError();
     // The new session has none of the old one's prepared statements: they
     // are neither run nor deallocated there.
@@ -1511,6 +1546,7 @@ void DBConnection::transactionEnded(bool committed)
     m_settingsBeforeTransaction.clear();
     m_settingsUnknownBeforeTransaction.clear();
     m_transactionFailed = false;
+    m_transactionEndedByStatement = false;
     m_transactionError = QSqlError();
 }
 

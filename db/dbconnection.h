@@ -81,6 +81,7 @@ public:
     static QString lostTransactionText();
     // The error of a text refused as holding several statements.
     static QSqlError severalStatementsError();
+    static QSqlError endedByStatementError();
     // A session is waited for this many seconds at most (the environment's
     // ZV_DB_CONNECT_TIMEOUT, 10 by default; 0 waits without end): a peer
     // that accepts and never answers ends the open with an error instead
@@ -224,6 +225,9 @@ private:
     // the first error (m_transactionError), unless a ROLLBACK TO a savepoint
     // takes the failure back.
     bool m_transactionFailed = false;
+    // The failure is a statement of the caller's that ended the server's
+    // transaction (its rollback answers false too).
+    bool m_transactionEndedByStatement = false;
     QSqlError m_transactionError;
     // The error of the last session setting refused (applySessionSettings).
     QSqlError m_settingError;

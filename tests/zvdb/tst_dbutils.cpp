@@ -195,6 +195,8 @@ private slots:
     void aTransactionWhoseStatementFailsStaysFailedUntilItsCallerEndsIt_data();
     void aTransactionWhoseStatementFailsStaysFailedUntilItsCallerEndsIt();
     void aFailedStatementIsTakenBackToItsSavepointAndToldOnce();
+    void aStatementThatEndsTheCallersTransactionFailsIt_data();
+    void aStatementThatEndsTheCallersTransactionFailsIt();
     void anotherConnectionsFailureIsToldAtOnce();
     void aStartNotBegunWhenTheSessionEndsBeginsOnTheNewSession();
     void aTransactionWhoseNameAnotherThreadClosesIsLost();
@@ -2186,6 +2188,65 @@ void DBUtilsTest::aFailedStatementIsTakenBackToItsSavepointAndToldOnce()
 // A failure of another connection's own statement (no transaction there)
 // while a failed transaction's box waits is told at once, as its own: the
 // box that waits for its transaction's end is that transaction's only.
+
+void DBUtilsTest::aStatementThatEndsTheCallersTransactionFailsIt_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<bool>("endByCommit");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<QString>("stored");
+
+    // A text of the caller's own (a script's "COMMIT") ended the server's
+    // transaction: what came after it was stored statement by statement,
+    // and the caller's rollback answered true over stored rows.
+    QTest::newRow("COMMIT, then a rollback") << "COMMIT" << false << false << true << "A";
+    QTest::newRow("COMMIT, then a commit") << "COMMIT" << false << true << true << "A";
+    QTest::newRow("end work, prepared") << "end work" << true << false << true << "A";
+    QTest::newRow("ROLLBACK, then a commit") << "ROLLBACK" << false << true << true << "-";
+    QTest::newRow("abort, prepared") << "ABORT" << true << true << true << "-";
+    // Statements that leave the transaction running change nothing.
+    QTest::newRow("BEGIN inside") << "BEGIN" << false << true << false << "A,B";
+    QTest::newRow("a savepoint") << "SAVEPOINT s1" << true << true << false << "A,B";
+}
+
+void DBUtilsTest::aStatementThatEndsTheCallersTransactionFailsIt()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, prepared);
+    QFETCH(bool, endByCommit);
+    QFETCH(bool, ended);
+    QFETCH(QString, stored);
+
+    const QString name = QStringLiteral("ended_by_statement");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    const std::unique_ptr<void, std::function<void(void *)>> closed(this, [&](void *) { dbUtils->closeDB(name); });
+    auto run = [&](const QString &sql, bool asPrepared) {
+        if (!asPrepared)
+            return dbUtils->execQuery(sql, static_cast<DBSerial *>(nullptr), false, name);
+        QSqlQuery query = queryOn(name);
+        const bool done = dbUtils->execQuery(sql, query, false, name);
+        dbUtils->clearQuery(query, name);
+        return done;
+    };
+
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(run(QStringLiteral("INSERT INTO t_items(name) VALUES ('A')"), prepared));
+    QVERIFY(run(statement, prepared));
+    QCOMPARE(run(QStringLiteral("INSERT INTO t_items(name) VALUES ('B')"), prepared), !ended);
+    QVERIFY(dbUtils->isHaveTransaction(name));
+    const bool end = endByCommit ? dbUtils->commitTransaction(name) : dbUtils->rollbackTransaction(name);
+    QCOMPARE(end, !ended);
+    QVERIFY(!dbUtils->isHaveTransaction(name));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT coalesce(string_agg(name, ',' ORDER BY id), '-') FROM t_items")),
+             QStringList{stored});
+
+    // The connection works as before once the caller has ended it.
+    QVERIFY(run(QStringLiteral("INSERT INTO t_items(name) VALUES ('later')"), prepared));
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items WHERE name = 'later'")),
+             QStringList{QStringLiteral("1")});
+}
+
 void DBUtilsTest::anotherConnectionsFailureIsToldAtOnce()
 {
     const QString name = QStringLiteral("waiting");
