@@ -114,4 +114,8 @@ inline UserDataUnitProperties *userDataUnitDefinition(const ObjectHelper::Object
 // are made anew or cleared.
 void forgetCommitRegisters();
 
+// The message a metabase schema assembly adds when one of its statements
+// failed; an update given a message list that holds it makes no statement.
+QString schemaNotReadWholeMessage();
+
 } // namespace ObjectHelperPrivate

@@ -1,6 +1,7 @@
 // Assembly of the schema model from a meta schema, and the ordering of its
 // tables so that every table comes after the tables it links to.
 #include "objecthelper.h"
+#include "objecthelper_p.h"
 
 #include "dbutils.h"
 #include "fieldinfo.h"
@@ -20,11 +21,12 @@ namespace {
 // Runs one metadata statement and hands every row to the reader; the
 // pending events are processed after each row so that the interface stays
 // alive during a long assembly. A failed statement has already been shown
-// by the database layer and contributes nothing.
+// by the database layer, contributes nothing and marks the schema as not
+// read whole.
 // The rows are all taken before the reader sees them, so a reader may run
 // statements of its own (captions, components of complex fields).
-void readRows(const QString &connectionName, const QString &sql, const QueryBindValueList &bindValues,
-              const std::function<void(const QSqlRecord &)> &reader)
+void readRowsInto(const QString &connectionName, const QString &sql, const QueryBindValueList &bindValues,
+                  const std::function<void(const QSqlRecord &)> &reader, bool *whole)
 {
     QList<QSqlRecord> rows;
     QSqlQuery query(dbUtils->getDb(connectionName));
@@ -33,6 +35,8 @@ void readRows(const QString &connectionName, const QString &sql, const QueryBind
             rows.append(query.record());
             systemUtils->refreshApplication();
         }
+    } else {
+        *whole = false;
     }
     dbUtils->clearQuery(query, connectionName);
     for (const QSqlRecord &row : qAsConst(rows))
@@ -97,6 +101,11 @@ ObjectHelper::MetaBaseSchema ObjectHelper::getMetaBaseSchema(QString metaSchema,
 void ObjectHelper::prepareMetaBaseSchema(ObjectHelper::MetaBaseSchema &metaBaseSchema,
                                          QList<ObjectHelper::MetaBaseChange> &unrealChanges, QVariantMap params)
 {
+    bool readWhole = true;
+    auto readRows = [&readWhole](const QString &connection, const QString &sql, const QueryBindValueList &binds,
+                                 const std::function<void(const QSqlRecord &)> &reader) {
+        readRowsInto(connection, sql, binds, reader, &readWhole);
+    };
     const QString connectionName = params.isEmpty() ? DBUtils::defaultConnectionName
                                                     : params.value(QStringLiteral("connectionName")).toString();
     const bool ownConnection = params.contains(QStringLiteral("driver"));
@@ -109,6 +118,7 @@ void ObjectHelper::prepareMetaBaseSchema(ObjectHelper::MetaBaseSchema &metaBaseS
                              params.value(QStringLiteral("userName")).toString(),
                              params.value(QStringLiteral("password")).toString(), errorStr, connectionName)) {
             ZV_LOG(Log::ErrorMessages) << "ObjectHelper::Can't prepare meta base schema" << errorStr;
+            unrealChanges.append(MetaBaseChange(ObjectHelperPrivate::schemaNotReadWholeMessage()));
             return;
         }
     }
@@ -191,6 +201,16 @@ void ObjectHelper::prepareMetaBaseSchema(ObjectHelper::MetaBaseSchema &metaBaseS
         tablesForSort.append(tableForSort);
     }
     tableIds = sortMetaBaseTables(tablesForSort, unrealChanges);
+    // The tables of a cycle (and those linking to them) cannot be made; they
+    // come last, marked untouchable, so that no script creates, drops or
+    // changes them while the metadata still holds them.
+    QSet<DBSerial> unplaced;
+    for (const MetaBaseTableForSort &table : qAsConst(tablesForSort)) {
+        if (!tableIds.contains(table.tableId)) {
+            unplaced.insert(table.tableId);
+            tableIds.append(table.tableId);
+        }
+    }
 
     if (!tableIds.isEmpty()) {
         QMap<DBSerial, MetaBaseTable> tablesRead;
@@ -208,7 +228,7 @@ void ObjectHelper::prepareMetaBaseSchema(ObjectHelper::MetaBaseSchema &metaBaseS
                      "%1.t_table_type t_table_type ON (t_table_type.id = t_table.table_type_id) WHERE t_table.id "
                      "IN (%2)"),
                             tableIds),
-                 QueryBindValueList(), [&tablesRead](const QSqlRecord &query) {
+                 QueryBindValueList(), [&tablesRead, &unplaced](const QSqlRecord &query) {
                      // Two columns share the label table_purpose: read by position.
                      MetaBaseTable table;
                      const DBSerial id = toId(query.value(1));
@@ -220,7 +240,7 @@ void ObjectHelper::prepareMetaBaseSchema(ObjectHelper::MetaBaseSchema &metaBaseS
                      table.comment = query.value(6).toString().trimmed();
                      table.tableTypeId = query.value(7).toInt();
                      table.tableTypeAlias = query.value(8).toString();
-                     table.untouchable = !query.value(9).toString().isEmpty();
+                     table.untouchable = !query.value(9).toString().isEmpty() || unplaced.contains(id);
                      table.writeHistory = query.value(10).toBool();
                      table.writeVersion = query.value(11).toBool();
                      table.moduleId = toId(query.value(12));
@@ -531,8 +551,15 @@ void ObjectHelper::prepareMetaBaseSchema(ObjectHelper::MetaBaseSchema &metaBaseS
                  });
     }
 
+    if (!readWhole)
+        unrealChanges.append(MetaBaseChange(ObjectHelperPrivate::schemaNotReadWholeMessage()));
     if (ownConnection)
         dbUtils->closeDB(connectionName);
+}
+
+QString ObjectHelperPrivate::schemaNotReadWholeMessage()
+{
+    return QStringLiteral("Метаданные прочитаны не полностью: скрипт обновления базы данных не составлен");
 }
 
 QList<DBSerial> ObjectHelper::sortMetaBaseTables(const QList<ObjectHelper::MetaBaseTableForSort> &_tablesForSort,

@@ -3,6 +3,7 @@
 // columns, unique constraints, predefined rows and indexes, trigger
 // functions, stored procedures), with change descriptions and a change log.
 #include "objecthelper.h"
+#include "objecthelper_p.h"
 
 #include "log.h"
 #include "objecthelper_schema_fts.h"
@@ -68,6 +69,13 @@ public:
 
     void run()
     {
+        // What a failed read left out of a schema would be taken for deleted
+        // (its columns, tables and their values dropped) or for new: the
+        // assembly's message stands for the update.
+        const QString notReadWhole = ObjectHelperPrivate::schemaNotReadWholeMessage();
+        if (std::any_of(unrealChanges.constBegin(), unrealChanges.constEnd(),
+                        [&notReadWhole](const Change &change) { return change.text == notReadWhole; }))
+            return;
         updateDomains();
         updateTables();
         updateTriggers();

@@ -12,6 +12,8 @@
 #include "testdatabase.h"
 
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <algorithm>
@@ -81,12 +83,13 @@ class TestMetaBaseSchemaDb : public QObject
     Q_OBJECT
 
 private:
-    // A fresh platform database with the demo project, opened as the
-    // default connection; the helper's caches forget the previous one.
-    bool openDemo(zvtest::TestDatabase &db)
+    // A fresh platform database with the demo project (unless create is
+    // false: the one db holds, opened anew), opened as the default
+    // connection; the helper's caches forget the previous one.
+    bool openDemo(zvtest::TestDatabase &db, bool create = true)
     {
         QString error;
-        if (!zvtest::createPlatformDatabase(db, true, &error)) {
+        if (create && !zvtest::createPlatformDatabase(db, true, &error)) {
             qWarning("%s", qPrintable(error));
             return false;
         }
@@ -356,11 +359,14 @@ private slots:
         QCOMPARE(schema.tables.size(), 123);
         QCOMPARE(schema.types.size(), 31);
 
-        // A connection that does not open leaves the schema untouched.
+        // A connection that does not open leaves the schema untouched, and
+        // says that no update is to be made from it.
+        QVERIFY(unreal.isEmpty());
         params.insert(QStringLiteral("databaseName"), db.name() + QStringLiteral("_missing"));
         schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
         QVERIFY(schema.tables.isEmpty() && schema.types.isEmpty());
-        QVERIFY(unreal.isEmpty());
+        QCOMPARE(texts(unreal), QStringList{QStringLiteral(
+                                    "Метаданные прочитаны не полностью: скрипт обновления базы данных не составлен")});
     }
 
     void metadataThatCannotBeRealisedIsReported()
@@ -402,7 +408,10 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
                                              "Первая (связи: Вторая)\nВторая (связи: Первая)"),
                               QStringLiteral("В справочнике Склады (dict_stores) у индекса задано вычисляемое поле "
                                              "Вычисляемое поле (calculated)!")}));
-        QVERIFY(!schema.findTable(1901) && !schema.findTable(1902));
+        // The tables of the cycle come last, untouchable: no script makes,
+        // drops or changes them.
+        for (DBSerial id : {DBSerial(1901), DBSerial(1902)})
+            QVERIFY(schema.findTable(id) && schema.findTable(id)->untouchable && schema.tables.last().untouchable);
         QVERIFY(!schema.findTable(1903)); // a part table without its "link" field
         const OH::MetaBaseTable *stores = schema.findTable(1004);
         QStringList columns;
@@ -935,6 +944,97 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
         QVERIFY2(error.contains(QLatin1String("unique_is_group_dict_goods")), qPrintable(error));
         QCOMPARE(catalog(db), before);
         QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table_field")), fieldsBefore);
+    }
+
+    // Tables that a metadata change puts into a reference cycle (and the
+    // tables that link to them) cannot be placed in the target schema; the
+    // update reports the cycle and leaves them as they are, with their rows,
+    // instead of taking them for deleted tables.
+    void tablesCaughtInACycleKeepTheirRows()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        const OH::MetaBaseSchema demo = assemble(QStringLiteral("s_content_meta"));
+        QVERIFY(rebuild(db, demo, demo));
+        QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (id, name) VALUES (7, 'Ромашка');"
+                                         "INSERT INTO s_content.func_orders (id, number, organization) VALUES "
+                                         "(1, 'A-1', 7);")));
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, alias, name_short, "
+            "name_full) VALUES (2, 1002, 1104, 1, 'ОсновнойСклад', 'main_store', 'Основной склад'), "
+            "(2, 1004, 1102, 1, 'Владелец', 'owner', 'Владелец склада');")));
+        Changes unreal;
+        const OH::MetaBaseSchema target = assemble(QStringLiteral("s_meta"), &unreal);
+        QCOMPARE(unreal.size(), 1);
+        QVERIFY2(unreal.first().text.startsWith(QStringLiteral("Обнаружены циклические ссылки между таблицами")),
+                 qPrintable(unreal.first().text));
+        Changes changesList, deleteChanges, addChanges, commentChanges;
+        QList<OH::MetaBaseLogEntry> changesLog;
+        helper->prepareUpdateMetaBaseScripts(target, assemble(QStringLiteral("s_content_meta")),
+                                             QStringLiteral("russian"), changesList, changesLog, unreal,
+                                             deleteChanges, addChanges, commentChanges);
+        QCOMPARE(texts(deleteChanges).filter(QStringLiteral("DROP TABLE")), QStringList());
+        QCOMPARE(texts(changesList).filter(QStringLiteral("Удалена таблица")), QStringList());
+        helper->prepareMetaBaseScripts(QStringLiteral("2"), deleteChanges, addChanges);
+        QString error;
+        QVERIFY2(db.runSql(script(deleteChanges) + QLatin1Char('\n') + script(addChanges) + QLatin1Char('\n')
+                               + script(commentChanges),
+                           &error),
+                 qPrintable(error));
+        QCOMPARE(db.query(QStringLiteral("SELECT o.number || ' ' || g.name FROM s_content.func_orders o JOIN "
+                                         "s_content.dict_organizations g ON g.id = o.organization")),
+                 QStringList{QStringLiteral("A-1 Ромашка")});
+    }
+
+    // A metadata read that fails half-way (here the columns, locked by
+    // another session past the statement timeout) leaves a schema that
+    // lacks what was not read; an update made from it would drop those
+    // columns with their values. It is made of no statement at all and says
+    // why.
+    void aSchemaNotReadWholeMakesNoUpdate()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        const OH::MetaBaseSchema demo = assemble(QStringLiteral("s_content_meta"));
+        QVERIFY(rebuild(db, demo, demo));
+        QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price) VALUES ('Чай', 120.50);"
+                                         "ALTER DATABASE %1 SET statement_timeout = '100ms';")
+                              .arg(db.name())));
+        QVERIFY(openDemo(db, false));
+
+        const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+        {
+            QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
+            locker.setHostName(server.host);
+            locker.setPort(server.port);
+            locker.setDatabaseName(db.name());
+            locker.setUserName(server.user);
+            locker.setPassword(server.password);
+            QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec(QStringLiteral("SET statement_timeout = 0")));
+            QVERIFY(locker.transaction());
+            QVERIFY(lock.exec(QStringLiteral("LOCK TABLE s_meta.t_table_field IN ACCESS EXCLUSIVE MODE")));
+
+            Changes unreal;
+            const OH::MetaBaseSchema target = assemble(QStringLiteral("s_meta"), &unreal);
+            locker.rollback();
+            lock.clear();
+            locker.close();
+            const OH::MetaBaseSchema content = assemble(QStringLiteral("s_content_meta"));
+            Changes changesList, deleteChanges, addChanges, commentChanges;
+            QList<OH::MetaBaseLogEntry> changesLog;
+            helper->prepareUpdateMetaBaseScripts(target, content, QStringLiteral("russian"), changesList, changesLog,
+                                                 unreal, deleteChanges, addChanges, commentChanges);
+            QCOMPARE(texts(deleteChanges) + texts(addChanges) + texts(commentChanges), QStringList());
+            QCOMPARE(texts(changesList), QStringList());
+            QVERIFY2(texts(unreal).contains(QStringLiteral(
+                         "Метаданные прочитаны не полностью: скрипт обновления базы данных не составлен")),
+                     qPrintable(texts(unreal).join(QLatin1Char('\n'))));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QCOMPARE(db.query(QStringLiteral("SELECT name, price FROM s_content.dict_goods")),
+                 QStringList{QStringLiteral("Чай|120.50")});
     }
 
     void createdTriggersWriteHistoryAndAnnounceVersions()
