@@ -189,7 +189,9 @@ FieldInfo readTable(ObjectHelper *helper, const QString &objectAlias, const Obje
     const QString untouchable = table.properties.value(QStringLiteral("u")).toString();
     // A register's fields carry their own purpose text (dimension or value),
     // so that the purpose of each field says which of the two it is.
-    readRows(helper, fieldStatement, objectInfo.objectId, [&](QSqlQuery &query) {
+    // A failed read of the fields or groups gives no description at all: a
+    // table without them would be kept (and stored for the next start).
+    const bool fieldsRead = readRows(helper, fieldStatement, objectInfo.objectId, [&](QSqlQuery &query) {
         while (query.next()) {
             const QString fieldKind = query.value(0).toString();
             const QString typeAlias = query.value(1).toString();
@@ -292,7 +294,9 @@ FieldInfo readTable(ObjectHelper *helper, const QString &objectAlias, const Obje
         }
     });
 
-    readRows(helper, groupStatement, objectInfo.objectId, [&](QSqlQuery &query) {
+    if (!fieldsRead)
+        return emptyDescription();
+    const bool groupsRead = readRows(helper, groupStatement, objectInfo.objectId, [&](QSqlQuery &query) {
         while (query.next()) {
             const QString name = objectAlias.isEmpty() ? query.value(0).toString() : objectAlias;
             FieldInfo group = makeDescription(name, FieldInfo::generateFieldGroupMetaAlias(query.value(2).toString()),
@@ -310,6 +314,8 @@ FieldInfo readTable(ObjectHelper *helper, const QString &objectAlias, const Obje
             refreshApplication();
         }
     });
+    if (!groupsRead)
+        return emptyDescription();
     return table;
 }
 

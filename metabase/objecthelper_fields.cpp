@@ -24,16 +24,19 @@ const QString filterCacheAlias = QStringLiteral("Фильтр");
 
 // Runs a statement of the meta schema on the default connection with its
 // bind values and hands the rows to read when it succeeds.
-void readRows(ObjectHelper *helper, const QString &statement, const QueryBindValueList &binds,
+bool readRows(ObjectHelper *helper, const QString &statement, const QueryBindValueList &binds,
               const std::function<void(QSqlQuery &)> &read)
 {
     if (!dbUtils)
-        return;
+        return false;
     const QString connectionName = DBUtils::defaultConnectionName;
     QSqlQuery query(dbUtils->getDb(connectionName));
-    if (dbUtils->execQuery(statement.arg(helper->getCurrentMetaSchema()), binds, query, true, connectionName))
+    const bool ok =
+        dbUtils->execQuery(statement.arg(helper->getCurrentMetaSchema()), binds, query, true, connectionName);
+    if (ok)
         read(query);
     dbUtils->clearQuery(query, connectionName);
+    return ok;
 }
 
 // Children of one purpose found under every container of another purpose
@@ -447,7 +450,7 @@ QList<FieldInfo> ObjectHelper::getComplexFields(const FieldInfo &fieldInfo)
                                    QueryBindValue(QStringLiteral("table_name"), fieldInfo.tableName),
                                    QueryBindValue(QStringLiteral("table_untouchable"), untouchable)};
     QList<FieldInfo> members;
-    readRows(this, statement, binds, [&](QSqlQuery &query) {
+    const bool read = readRows(this, statement, binds, [&](QSqlQuery &query) {
         while (query.next()) {
             const QString baseType = query.value(1).toString();
             FieldInfo member(QStringLiteral("%1_%2").arg(fieldInfo.fieldName).arg(query.value(0).toInt()),
@@ -472,6 +475,9 @@ QList<FieldInfo> ObjectHelper::getComplexFields(const FieldInfo &fieldInfo)
             refreshApplication();
         }
     });
+    // A failed read is asked again next time, not kept as a field without members.
+    if (!read)
+        return members;
     QList<FieldInfo> &entry = complexFieldsCaches[key];
     entry.append(members);
     return entry;

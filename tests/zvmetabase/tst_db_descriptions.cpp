@@ -12,7 +12,11 @@
 #include "objecthelper.h"
 #include "userdataunitproperties.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
+
+#include <functional>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
 
@@ -100,8 +104,12 @@ private slots:
     void tableWithoutEntityNameAndWithParents();
     void uniqueCombinationsOfDemoTables();
     void storedDescriptionsReachTheCacheTable();
+    void aTableWhoseFieldsWereNotReadIsNotKept();
+    void complexMembersNotReadAreAskedAgain();
 
 private:
+    void whileLocked(const QString &table, const std::function<void()> &body);
+
     zvtest::TestDatabase m_db{QStringLiteral("zvfields")};
 };
 
@@ -700,6 +708,77 @@ void DbDescriptionsTest::storedDescriptionsReachTheCacheTable()
     QVERIFY2(keys.contains(QStringLiteral(".function_table.1006..0")), qPrintable(keys.join(QLatin1Char(' '))));
     QVERIFY2(keys.contains(QStringLiteral("СвязаннаяТаблица.function_table.1006.part_table.1007")),
              qPrintable(keys.join(QLatin1Char(' '))));
+}
+
+// Runs body while another session holds table locked and the helper's
+// statements give up after a short statement timeout.
+void DbDescriptionsTest::whileLocked(const QString &table, const std::function<void()> &body)
+{
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
+        locker.setHostName(server.host);
+        locker.setPort(server.port);
+        locker.setDatabaseName(m_db.name());
+        locker.setUserName(server.user);
+        locker.setPassword(server.password);
+        QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
+        QVERIFY(locker.transaction());
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)));
+        QSqlQuery timeout(dbUtils->getDb(DBUtils::defaultConnectionName));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '200ms'"), timeout));
+        dbUtils->clearQuery(timeout);
+        body();
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = 0"), timeout));
+        dbUtils->clearQuery(timeout);
+        locker.rollback();
+        lock.clear();
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+}
+
+// The fields of a table are read by a statement of their own; when it
+// fails (here the field groups it joins are locked) the description is not
+// kept, neither in memory nor in the cache table that the next start loads,
+// as a table without fields.
+void DbDescriptionsTest::aTableWhoseFieldsWereNotReadIsNotKept()
+{
+    objectHelper->loadObjectCacheFromCache();
+    objectHelper->clearObjectCaches();
+    QString error;
+    QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_service.object_cache WHERE table_name = '.dict_table.1004..0'"),
+                         &error),
+             qPrintable(error));
+    const ObjectInfo stores(QStringLiteral("dict_table"), 1004);
+    FieldInfo read;
+    whileLocked(QStringLiteral("s_content_meta.t_table_field_group"),
+                [&read, &stores] { read = objectHelper->getObject(QString(), stores, ObjectInfo()); });
+    QVERIFY2(read.isEmpty() || !read.childFields.isEmpty(), "a description without its fields was answered");
+    QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_service.object_cache WHERE table_name = "
+                                       "'.dict_table.1004..0'")),
+             QStringList{QStringLiteral("0")});
+    const FieldInfo again = objectHelper->getObject(QString(), stores, ObjectInfo());
+    QCOMPARE(memberById(again.childFields, 2031).fieldName, QStringLiteral("name"));
+}
+
+// The members of a complex field that could not be read are asked again.
+void DbDescriptionsTest::complexMembersNotReadAreAskedAgain()
+{
+    objectHelper->clearCache();
+    objectHelper->prepareCache();
+    const FieldInfo deliveries =
+        objectHelper->getObject(QString(), ObjectInfo(QStringLiteral("dict_table"), 1091), ObjectInfo(), false);
+    const FieldInfo counterpart = memberById(deliveries.childFields, 2962);
+    QCOMPARE(counterpart.complexFields.size(), 2);
+    objectHelper->clearCache();
+    objectHelper->prepareCache();
+    QList<FieldInfo> read{FieldInfo()};
+    whileLocked(QStringLiteral("s_content_meta.t_complex_type"),
+                [&read, &counterpart] { read = objectHelper->getComplexFields(counterpart); });
+    QCOMPARE(read.size(), 0);
+    QCOMPARE(objectHelper->getComplexFields(counterpart).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(DbDescriptionsTest)
