@@ -43,7 +43,8 @@ linesBefore="$(sql "$linesSql")"
 [ -n "$linesBefore" ] || fail "no lines of З-0001 in the demo"
 trapOrderLineSession
 
-openOrderAndType N 98 "$locksSql"
+openFirstOrder "$locksSql"
+typeOnOrder N 0 98
 shot "lostrefused-typed"
 
 since="$(boxCount)"

@@ -33,7 +33,8 @@ historyBefore="$(sql "$historySql")"
 [ -n "$linesBefore" ] || fail "no lines of З-0001 in the demo"
 trapOrderLineSession
 
-openOrderAndType L 99
+openFirstOrder
+typeOnOrder L 0 99
 shot "lostsave-typed"
 
 since="$(boxCount)"
@@ -73,7 +74,6 @@ firstQuantity="SELECT quantity FROM s_content.part_order_lines WHERE link = $ord
 waitSql "$firstQuantity" 99 30 || fail "the second save did not store the line: $(sql "$linesSql")"
 [ "$(sql "SELECT count(*) FROM s_content.part_order_lines WHERE link = $orderId")" \
   = "$(printf '%s' "$linesBefore" | tr ',' '\n' | grep -c .)" ] || fail "the second save changed the lines' count: $(sql "$linesSql")"
-titleUnmarked() { ! titleMarked; }
 waitUntil 10 titleUnmarked || fail "the saved order's title keeps its '*': $(windows)"
 shot "lostsave-saved"
 closeBoxes 5

@@ -872,9 +872,9 @@ pickFile() {  # path
     || fail "the import window does not hold the file $1: $(newest text "$importWindow")"
 }
 
-# The lost-session roads: a one-shot trap that ends the session writing the
-# first order line, and the order З-0001 opened from "Склад → Заказы" with
-# its number typed on (suffix) and its first line's quantity set. Sets form.
+# The order roads: a one-shot trap that ends the session writing the first
+# order line; the order З-0001 opened from "Склад → Заказы" (form: its
+# title), then its number typed on and a line's quantity set.
 trapOrderLineSession() {
   sql "CREATE SEQUENCE s_content.zvroad_end_session_seq;
      CREATE FUNCTION s_content.zvroad_end_session() RETURNS trigger LANGUAGE plpgsql AS \$\$ BEGIN
@@ -884,7 +884,9 @@ trapOrderLineSession() {
        FOR EACH ROW EXECUTE FUNCTION s_content.zvroad_end_session();" >/dev/null \
     || fail "the trap on the order's lines could not be made"
 }
-openOrderAndType() {  # number suffix, quantity, [lock rows query]
+titleMarked() { windows | tr '|' '\n' | grep -F "$form" | grepAll -F "*"; }
+titleUnmarked() { ! titleMarked; }
+openFirstOrder() {  # [lock rows query]
   menu "Склад" "Заказы" || fail "no menu element Склад → Заказы"
   ui wait-window "^Заказы покупателей$" -t 30 >/dev/null || fail "the orders list did not open"
   [ "$(ui cell -w "^Заказы покупателей$" 0 0 ТаблицаСправочника -t 30)" = "З-0001" ] || fail "row 0 of the orders is not З-0001"
@@ -892,18 +894,19 @@ openOrderAndType() {  # number suffix, quantity, [lock rows query]
   xdotool key Return
   form="З-0001"
   ui wait-window "$form" -t 30 >/dev/null || fail "З-0001 did not open: $(windows)"
-  if [ -n "${3:-}" ]; then
-    waitSql "$3" 1 30 || fail "the opened order holds no lock row: $(sql "$3")"
+  if [ -n "${1:-}" ]; then
+    waitSql "$1" 1 30 || fail "the opened order holds no lock row: $(sql "$1")"
   fi
+}
+typeOnOrder() {  # number suffix, line row, quantity
   ui focus -w "$form" baseFieldFrame_Номер || fail "no field Номер on the order"
   xdotool key End
   xdotool type --delay 80 "$1"
   xdotool key Tab
   form="З-0001$1"
-  titleMarked() { windows | tr '|' '\n' | grep -F "$form" | grepAll -F "*"; }
   waitUntil 10 titleMarked || fail "the typed number gives the title no '*': $(windows)"
-  ui click-cell -w "$form" 0 2 "$lines" --double || fail "no quantity cell in the order's first line"
+  ui click-cell -w "$form" "$2" 2 "$lines" --double || fail "no quantity cell in the order's line $2"
   xdotool key ctrl+a
-  xdotool type --delay 60 "$2"
+  xdotool type --delay 60 "$3"
   xdotool key Tab
 }

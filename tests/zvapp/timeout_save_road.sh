@@ -46,30 +46,13 @@ secondBefore="$(sql "$(lineSql 1)")"
 [ -n "$secondBefore" ] || fail "З-0001 of the demo has no second line"
 [ "$firstBefore" != 61 ] || fail "the first line of З-0001 holds 61 already"
 
-menu "Склад" "Заказы" || fail "no menu element Склад → Заказы"
-ui wait-window "^Заказы покупателей$" -t 30 >/dev/null || fail "the orders list did not open"
-[ "$(ui cell -w "^Заказы покупателей$" 0 0 ТаблицаСправочника -t 30)" = "З-0001" ] || fail "row 0 of the orders is not З-0001"
-ui click-cell -w "^Заказы покупателей$" 0 0 ТаблицаСправочника || fail "no row 0 in the orders"
-xdotool key Return
-form="З-0001"
-ui wait-window "$form" -t 30 >/dev/null || fail "З-0001 did not open: $(windows)"
-titleMarked() { windows | tr '|' '\n' | grep -F "$form" | grep -qF "*"; }
-titleUnmarked() { ! titleMarked; }
+openFirstOrder
 
 number="З-0001"
 if [ "$variant" = saved ]; then
   # A save of the number and the lines that goes through.
-  ui focus -w "$form" baseFieldFrame_Номер || fail "no field Номер on the order"
-  xdotool key End
-  xdotool type --delay 80 "K"
-  xdotool key Tab
-  number="З-0001K"
-  form="$number"
-  waitUntil 10 titleMarked || fail "the typed number gives the title no '*': $(windows)"
-  ui click-cell -w "$form" 1 2 "$lines" --double || fail "no quantity cell in the order's second line"
-  xdotool key ctrl+a
-  xdotool type --delay 60 "7"
-  xdotool key Tab
+  typeOnOrder K 1 7
+  number="$form"
   ui press -w "$form" Сохранить || fail "no button Сохранить on the order"
   waitSql "$(lineSql 1)" 7 30 || fail "the first save did not store the second line: $(sql "$(lineSql 1)")"
   waitSql "$numberSql" "$number" 30 || fail "the first save did not store the number: $(sql "$numberSql")"
