@@ -176,6 +176,23 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
                 break;
             }
         }
+        // A date-time or time key is kept by the database to the
+        // microsecond while a row in memory holds milliseconds: a condition
+        // on the anchor's value would take rows of the anchor's millisecond
+        // again or pass them over, so such a window is read by position.
+        if (anchor >= 0) {
+            const DataItem anchorRow = dataItems.value(quint32(anchor));
+            for (const DataItem::DataItemSortOrder &order : qAsConst(parsedSortOrders)) {
+                const int type = getDataItemFieldValue(anchorRow, order.fieldMetaAlias).userType();
+                if (type == QMetaType::QDateTime || type == QMetaType::QTime) {
+                    ZV_LOG(Log::MetaQueries) << "ObjectDataUnit::Can't use WHERE instead of OFFSET, sort key"
+                                             << order.fieldMetaAlias << "is kept finer than it is read";
+                    anchor = -1;
+                    backward = false;
+                    break;
+                }
+            }
+        }
         if (anchor >= 0) {
             keyset = true;
             // The rows after the anchor in the reading order, key by key: the

@@ -148,8 +148,13 @@ int ObjectDataUnit::findDataItem(DBSerial objectId, bool findOnlyInPreparedDataI
     keys->clearWhere();
     if (keys->addWhere(QStringLiteral("Код = %1").arg(objectId)).failed())
         return -1;
+    // The keys are read as the database writes them as text: a date-time
+    // or a time keeps its microseconds (read as a value it would come with
+    // milliseconds only, and the records of the same millisecond would be
+    // counted wrong), a number its every digit.
     for (int i = 0; i < expressions.size(); ++i) {
-        if (keys->addField(QStringLiteral("%1 AS %2").arg(expressions.at(i), QStringLiteral("Поле%1").arg(i))).failed())
+        if (keys->addField(QStringLiteral("CAST(%1 AS TEXT) AS %2").arg(expressions.at(i), QStringLiteral("Поле%1").arg(i)))
+                .failed())
             return -1;
     }
     const QueryExecutor::QueryResult keyValues =

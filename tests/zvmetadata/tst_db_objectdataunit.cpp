@@ -19,8 +19,9 @@
 
 namespace {
 // 250 more organisations (ids 3..252) whose names sort in reverse id order,
-// a calculated field of the orders that follows the organisation link, and
-// a footer function on the goods' price.
+// a calculated field of the orders that follows the organisation link, a
+// footer function on the goods' price, and a date-time field of the goods
+// (the database keeps its microseconds, the program reads milliseconds).
 const char *fixtureSql = R"sql(
 INSERT INTO s_content.dict_organizations (id, name, inn)
     SELECT n, 'Орг ' || lpad((1000 - n)::text, 4, '0'), (7702000000 + n)::text FROM generate_series(3, 252) n;
@@ -28,6 +29,10 @@ SELECT setval('s_content.dict_organizations_id_seq', 252);
 INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                           calc_field, save_calc_value, formula, view_order) VALUES
     (2055, 2, 1006, 11, 1, 'ИННОрганизации', 'org_inn', 'ИНН организации', true, false, 'Организация.ИНН', 5);
+ALTER TABLE s_content.dict_goods ADD COLUMN stamp timestamp with time zone;
+INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                          calc_field, save_calc_value, formula, view_order) VALUES
+    (2099, 2, 1003, 21, 1, 'Отметка', 'stamp', 'Отметка', false, false, '', 9);
 )sql";
 
 ObjectHelper::ObjectInfo dictionary(const QString &alias)
@@ -444,6 +449,8 @@ private slots:
     // Every row once, in the order the database gives, when the sort key has
     // ties and NULLs, read forward and backward window by window: the unit
     // ends its key with "Код" and compares NULLs as the order places them.
+    // A date-time key keeps microseconds the rows in memory do not hold
+    // (five records within each millisecond).
     void pagingFindsEachRowOnce_data()
     {
         QTest::addColumn<QString>("sortOrder");
@@ -456,7 +463,9 @@ private slots:
             {"Номенклатура.Цена ASC", "price ASC, id ASC"},
             {"Номенклатура.Цена DESC", "price DESC, id DESC"},
             {"Номенклатура.Цена ASC NULLS FIRST", "price ASC NULLS FIRST, id ASC"},
-            {"Номенклатура.Цена DESC NULLS LAST", "price DESC NULLS LAST, id DESC"}};
+            {"Номенклатура.Цена DESC NULLS LAST", "price DESC NULLS LAST, id DESC"},
+            {"Номенклатура.Отметка ASC", "stamp ASC, id ASC"},
+            {"Номенклатура.Отметка DESC", "stamp DESC, id DESC"}};
         for (const auto &order : orders) {
             QTest::newRow(qPrintable(order.first + QStringLiteral(", forward"))) << order.first << order.second << false;
             QTest::newRow(qPrintable(order.first + QStringLiteral(", backward"))) << order.first << order.second << true;
@@ -475,7 +484,8 @@ private slots:
             QVERIFY(m_db.runSql(QStringLiteral(
                 "SET session_replication_role = replica;"
                 "INSERT INTO s_content.dict_goods (name, price, is_group) SELECT 'Товар ' || (n % 37), "
-                "CASE WHEN n % 9 = 0 THEN NULL ELSE n % 23 END, false FROM generate_series(1, 3000) n")));
+                "CASE WHEN n % 9 = 0 THEN NULL ELSE n % 23 END, false FROM generate_series(1, 3000) n;"
+                "UPDATE s_content.dict_goods SET stamp = timestamptz '2026-03-01 10:00:00+00' + (id / 5) * interval '1 millisecond' + (id % 5) * interval '1 microsecond'")));
             filled = true;
         }
         QList<DBSerial> expected;
@@ -495,6 +505,12 @@ private slots:
         QCOMPARE(read.toList(), expected);
         // The windows after the first were read by keyset, not by position.
         QVERIFY(unit.needUseWhereInsteadOfOffset);
+
+        // A record not in memory is found at the row it is read at.
+        ObjectDataUnit fresh(dictionary(QStringLiteral("Номенклатура")));
+        fresh.refresh(QStringList(), QStringList{sortOrder});
+        for (const int row : {0, 1, 2, 3, 777, 1501, 3002})
+            QCOMPARE(fresh.findDataItem(expected.at(row)), row);
     }
 
     // A unit refreshed without a count (a form binding its source before
