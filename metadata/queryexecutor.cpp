@@ -1158,6 +1158,7 @@ QVariant QueryExecutor::execMetaQueryForReuse(QString metaQueryAlias, QString me
         answer = map;
     }
     if (!metaQueryAlias.isEmpty()) {
+        prepared.failed = !prepared.queryResult.result;
         preparedQueries.insert(metaQueryAlias, prepared);
     } else if (dbUtils) {
         dbUtils->clearQuery(prepared.query, prepared.connectionName);
@@ -1172,11 +1173,14 @@ QVariant QueryExecutor::execPreparedQuery(QString metaQueryAlias, QueryBindValue
     if (kept == preparedQueries.constEnd())
         return QVariant(false);
     if ((!kept->privilegeMode && kept->accessGeneration != Translator::accessGeneration())
-        || kept->cacheGeneration != Translator::cacheGeneration()) {
+        || kept->cacheGeneration != Translator::cacheGeneration() || kept->failed) {
         // The rights were loaded again (another user may be logged in): the
         // SQL carries the old user's access conditions. Or the metadata was
-        // loaded again: its tables and columns may be others now. Either
-        // way it is made again.
+        // loaded again: its tables and columns may be others now. Or its
+        // last run failed: its prepared statement may have gone with the
+        // session it was prepared on (a server restarted, a session ended)
+        // or never have been prepared (a first run refused), and every later
+        // run would fail with it. Either way it is made again.
         const PreparedQuery old = kept.value();
         clearPreparedMetaQuery(metaQueryAlias);
         return execMetaQueryForReuse(metaQueryAlias, old.metaQuery, old.privilegeMode, constBindValues,
@@ -1194,6 +1198,8 @@ QVariant QueryExecutor::execPreparedQuery(QString metaQueryAlias, QueryBindValue
     else
         prepared.queryResult.result = dbUtils->execPreparedQuery(constBindValues, prepared.query,
                                                                  isShowErrorMessageOnError, prepared.connectionName);
+    if (!prepared.queryResult.result)
+        preparedQueries[metaQueryAlias].failed = true;
     const QVariant rows = serializeQueryResult(prepared, addAliases);
     if (!needFullResult)
         return rows;

@@ -52,6 +52,9 @@ public:
         bool simpleSQL = false;
         quint64 accessGeneration = 0;
         quint64 cacheGeneration = 0;
+        // Its last run failed: the statement may be gone (lost with its
+        // session, never prepared), so the next run makes it again.
+        bool failed = false;
     };
 
     // A statement its caller runs again and again with new values (the

@@ -696,6 +696,59 @@ private slots:
         queryExecutor->clearPreparedMetaQuery(QStringLiteral("broken"));
     }
 
+    // A kept query whose statement was lost, with the session it was
+    // prepared on (the server restarted, the session ended) or because its
+    // first run was refused (another session held the table past the lock
+    // timeout), is made again by the next run once the database answers:
+    // kept as it was, every later run failed for the rest of the process.
+    void aKeptQueryWhoseRunFailedIsMadeAgain_data()
+    {
+        QTest::addColumn<bool>("sessionLost");
+        QTest::newRow("session lost before a rerun") << true;
+        QTest::newRow("first run refused") << false;
+    }
+
+    void aKeptQueryWhoseRunFailedIsMadeAgain()
+    {
+        QFETCH(bool, sessionLost);
+        const QString alias = QStringLiteral("keptAcrossALoss");
+        const QString text = QStringLiteral("SELECT Т.Наименование AS Имя FROM Номенклатура Т WHERE Т.Код = :id");
+        const auto name = [](const QVariant &rows) {
+            return rows.toList().value(0).toMap().value(QStringLiteral("Имя")).toMap().value(QStringLiteral("value"));
+        };
+        const auto cleared = qScopeGuard([&] { queryExecutor->clearPreparedMetaQuery(alias); });
+        QString error;
+        if (sessionLost) {
+            QCOMPARE(name(queryExecutor->execMetaQueryForReuse(alias, text, false, {bind(QStringLiteral("id"), 2)})),
+                     QVariant(QStringLiteral("Чай чёрный")));
+            QVERIFY2(m_db.runSql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
+                                 &error),
+                     qPrintable(error));
+            // The run that meets the lost session may fail; it is told.
+            queryExecutor->execPreparedQuery(alias, {bind(QStringLiteral("id"), 3)}, false);
+        } else {
+            const QString holder = QStringLiteral("tableHolder");
+            QVERIFY2(zvmetadatatest::openConnection(m_db.name(), holder, &error), qPrintable(error));
+            const auto closed = qScopeGuard([&] {
+                dbUtils->rollbackTransaction(holder);
+                dbUtils->closeDB(holder);
+                dbUtils->execQuery(QStringLiteral("RESET lock_timeout"));
+            });
+            QVERIFY(dbUtils->startTransaction(holder));
+            QVERIFY(dbUtils->execQuery(QStringLiteral("LOCK TABLE s_content.dict_goods IN ACCESS EXCLUSIVE MODE"),
+                                       nullptr, true, holder));
+            QVERIFY(dbUtils->execQuery(QStringLiteral("SET lock_timeout = '300ms'")));
+            QCOMPARE(queryExecutor->execMetaQueryForReuse(alias, text, false, {bind(QStringLiteral("id"), 2)}, false),
+                     QVariant(false));
+            QVERIFY(queryExecutor->havePreparedMetaQuery(alias));
+        }
+        QCOMPARE(name(queryExecutor->execPreparedQuery(alias, {bind(QStringLiteral("id"), 3)})),
+                 QVariant(QStringLiteral("Кофе молотый")));
+        QCOMPARE(name(queryExecutor->execMetaQueryForReuse(alias, text, false, {bind(QStringLiteral("id"), 1)})),
+                 QVariant(QStringLiteral("Продукты")));
+    }
+
     // A kept query and a kept statement translated before a reload of the
     // metadata are translated again after it: the reload may have given a
     // field another column (or removed the table).
