@@ -12,6 +12,7 @@
 #include "translator.h"
 #include "zvconstants.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <optional>
 #include <QSqlError>
@@ -79,8 +80,10 @@ QString numberText(const QVariant &value)
         const double number = value.toDouble();
         if (!qIsFinite(number))
             return QString();
-        // The shortest text that reads back as the same number, C locale.
-        return QVariant(number).toString();
+        // The shortest digits that read back as the same number, C locale,
+        // written without an exponent: the meta query reads "1e-07" as a
+        // name ("1e") and refused every number so written.
+        return QLocale::c().toString(number, 'f', QLocale::FloatingPointShortest);
     }
     case QMetaType::QString: {
         // A number, or a list of numbers parted by commas (the values of a

@@ -418,6 +418,20 @@ private slots:
                                        QueryParams(1, 1), {}, {bind(QStringLiteral("n"), 2), bind(QStringLiteral("nn"), 1)});
         QCOMPARE(longer.size(), 1);
 
+        // A number a script computed, however small or large, is written
+        // as digits: the meta query has no exponent form ("1e-07" read as a
+        // field "1e").
+        const QString priced = QStringLiteral("SELECT Т.Код AS Код FROM Номенклатура Т WHERE Т.Цена > #v ORDER BY Т.Код");
+        const int withPrice = m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods WHERE price > 0")).value(0).toInt();
+        QVERIFY(withPrice > 0);
+        for (const auto &number : {qMakePair(1e-7, withPrice), qMakePair(-1e21, withPrice), qMakePair(1e21, 0),
+                                   qMakePair(123456.789e-3, 0 + m_db.query(QStringLiteral(
+                                       "SELECT count(*) FROM s_content.dict_goods WHERE price > 123.456789")).value(0).toInt())}) {
+            const QueryResult r = run(priced, QueryParams(1, 1), {}, {bind(QStringLiteral("v"), number.first)});
+            QVERIFY2(r.result, qPrintable(r.errorDetailStr));
+            QCOMPARE(r.size(), number.second);
+        }
+
         const QueryResult refused =
             run(text, QueryParams(1, 1), {}, {bind(QStringLiteral("n"), QStringLiteral("1; DELETE FROM x"))});
         QVERIFY(!refused.result);
