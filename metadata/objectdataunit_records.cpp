@@ -210,6 +210,18 @@ bool ObjectDataUnit::refreshItemCalcFields(int itemNumber)
         const DataItem::DataField link = row.getDataField(linkAlias);
         if (!objectHelper || !queryExecutor)
             continue;
+        // A formula over a cleared link has no value: the field must not
+        // keep the value of the record linked before (a field that saves
+        // its calculated value would store it).
+        if (link.value.isNull() || link.value.toULongLong() == 0) {
+            DataItem &target = dataItems[quint32(itemNumber)];
+            DataItem::DataField cell = target.getDataField(field.fieldMetaAlias);
+            cell.value = QVariant();
+            cell.view.clear();
+            cell.typeId = 0;
+            target.setDataField(field.fieldMetaAlias, cell);
+            continue;
+        }
         const FieldInfo linked = objectHelper->getObject(getObjectField(linkAlias).currentType,
                                                          ObjectHelper::ObjectInfo(QStringLiteral("linked_type"),
                                                                                   link.typeId),
@@ -222,6 +234,8 @@ bool ObjectDataUnit::refreshItemCalcFields(int itemNumber)
         const QueryExecutor::QueryResult result = queryExecutor->execQuery(
             text, QueryExecutor::QueryParams(3, QStringList{QStringLiteral("ФормулаЗначение")}), false, bindValues,
             QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+        // No row (a failed statement, told; a record the user may not read)
+        // leaves the value as it was.
         if (result.isEmpty())
             continue;
         DataItem &target = dataItems[quint32(itemNumber)];

@@ -446,6 +446,33 @@ private slots:
         QCOMPARE(goods.fillBasementValue(price).toDouble(), 570.5);
     }
 
+    // A link formula over a cleared link (a pasted line with the cell
+    // empty, a script writing NULL or 0) has no value: the calculated field
+    // is left empty, not holding the value of the record linked before,
+    // which a field saving its calculated value would store.
+    void aLinkFormulaOverNoRecordHasNoValue_data()
+    {
+        QTest::addColumn<QVariant>("link");
+        QTest::newRow("link cleared") << QVariant();
+        QTest::newRow("link 0") << QVariant(DBSerial(0));
+    }
+
+    void aLinkFormulaOverNoRecordHasNoValue()
+    {
+        QFETCH(QVariant, link);
+        const ObjectHelper::ObjectInfo ordersInfo =
+            objectHelper->getObjectByAlias(QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        ObjectDataUnit orders(ordersInfo);
+        orders.refresh();
+        QCOMPARE(orders.getObjectFieldValue(QStringLiteral("ИННОрганизации"), 0).toString(), QStringLiteral("7701000001"));
+        orders.setObjectFieldValue(QStringLiteral("Организация"), link, 0);
+        QVERIFY(orders.refreshItemCalcFields(0));
+        QVERIFY2(orders.getObjectFieldValue(QStringLiteral("ИННОрганизации"), 0).isNull(),
+                 qPrintable(orders.getObjectFieldValue(QStringLiteral("ИННОрганизации"), 0).toString()));
+        QVERIFY(orders.getObjectFieldView(QStringLiteral("ИННОрганизации"), 0).isEmpty());
+    }
+
     // Every row once, in the order the database gives, when the sort key has
     // ties and NULLs, read forward and backward window by window: the unit
     // ends its key with "Код" and compares NULLs as the order places them.
