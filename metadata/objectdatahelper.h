@@ -476,6 +476,9 @@ public:
     QPointer<ObjectDataUnit> objectActionsDataUnit;
     QVariantMap changesHistorySettings;
     QHash<quint64, QVariantMap> statusesCache;
+    // The last read of the statuses failed: the cache is not what is stored
+    // (empty, or an older read), and the next use reads them again.
+    bool statusesReadFailed = false;
 
 private:
     // Writes the instances whose locks their end left (none: the file goes).

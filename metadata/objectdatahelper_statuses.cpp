@@ -5,6 +5,7 @@
 
 #include "datahelper.h"
 #include "dbutils.h"
+#include "log.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
 
@@ -100,17 +101,43 @@ bool ObjectDataHelper::updateStatusesCache()
     ObjectDataUnit *unit = statusesDataUnit.data();
     if (!unit)
         return false;
-    reloadInFull(unit);
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    const DataHelper::DataUnit *dataUnit = unit->getDataUnit();
+    if (!dataUnit || !queryExecutor)
+        return false;
     const bool hasEditAccess = hasField(unit, QStringLiteral("ДоступНаРедактирование"));
+    // Read by one statement whose failure is known: a unit reloaded by a
+    // statement that failed holds no row, and an empty cache lets every user
+    // edit in every status for the rest of the session.
+    QStringList names{QStringLiteral("Код"), QStringLiteral("СтатуснаяМодель")};
+    if (hasEditAccess)
+        names << QStringLiteral("ДоступНаРедактирование");
+    QStringList columns;
+    for (const QString &name : qAsConst(names))
+        columns << QStringLiteral("%1.%2 AS %2").arg(dataUnit->tableMetaAlias, name);
+    const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+        QStringLiteral("SELECT %3\nFROM %1.%2 AS %2")
+            .arg(dataUnit->tableTypeMetaAlias, dataUnit->tableMetaAlias, columns.join(QStringLiteral(", "))),
+        QueryExecutor::QueryParams(3, names), false, QueryBindValueList(), QueryBindValueList(), true, false,
+        DBUtils::defaultConnectionName);
+    if (!result.result) {
+        // The cache stays as it was; the status check refuses until a read
+        // goes through.
+        statusesReadFailed = true;
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::The statuses were not read";
+        return false;
+    }
+    statusesReadFailed = false;
     statusesCache.clear();
-    for (int i = 0; i < unit->getDataItemsCount(); ++i) {
+    for (const QVariant &record : result.records) {
         QVariantMap entry{{QStringLiteral("СтатуснаяМодель"),
                            QVariant::fromValue<quint64>(
-                               unit->getObjectFieldValue(QStringLiteral("СтатуснаяМодель"), i).toULongLong())}};
+                               result.getRecordValue(QStringLiteral("СтатуснаяМодель"), record).toULongLong())}};
         if (hasEditAccess)
             entry.insert(QStringLiteral("ДоступНаРедактирование"),
-                         unit->getObjectFieldValue(QStringLiteral("ДоступНаРедактирование"), i).toBool());
-        statusesCache.insert(unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(), entry);
+                         result.getRecordValue(QStringLiteral("ДоступНаРедактирование"), record).toBool());
+        statusesCache.insert(result.getRecordValue(QStringLiteral("Код"), record).toULongLong(), entry);
     }
     return true;
 }
@@ -149,7 +176,7 @@ bool ObjectDataHelper::getHeadStatusesForObject(const ObjectInfo &objectInfo, co
     ObjectDataUnit *graph = statusTransitionGraphDataUnit.data();
     if (!entities || !graph)
         return false;
-    if (!statusesDataUnit && !updateStatusesCache())
+    if ((!statusesDataUnit || statusesReadFailed) && !updateStatusesCache())
         return false;
     if (!entities->isRefreshed())
         reloadInFull(entities);
@@ -263,11 +290,16 @@ ObjectOperationResult ObjectDataHelper::isAccessCurrentUserForStatusInternal(qui
     // status without listed roles restricts nobody; a failed read refuses.
     if (statusId == 0 || !objectDataHelper)
         return objectDataResult(true);
-    if (!objectDataHelper->statusesDataUnit) {
-        objectDataHelper->statusesDataUnit =
-            obtainUnit(QStringLiteral("Статусы"), QStringLiteral("dict_table"), QStringLiteral("dict_tables"));
-        if (!objectDataHelper->statusesDataUnit || !objectDataHelper->updateStatusesCache())
+    if (!objectDataHelper->statusesDataUnit || objectDataHelper->statusesReadFailed) {
+        if (!objectDataHelper->statusesDataUnit)
+            objectDataHelper->statusesDataUnit =
+                obtainUnit(QStringLiteral("Статусы"), QStringLiteral("dict_table"), QStringLiteral("dict_tables"));
+        // No statuses in the project restricts nobody; statuses that could
+        // not be read refuse (as a failed read of the roles does).
+        if (!objectDataHelper->statusesDataUnit)
             return objectDataResult(true);
+        if (!objectDataHelper->updateStatusesCache())
+            return objectDataResult(!objectDataHelper->statusesReadFailed);
     }
     if (!objectDataHelper->statusesCache.contains(statusId))
         return objectDataResult(true);

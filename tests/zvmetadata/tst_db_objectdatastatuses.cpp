@@ -4,6 +4,7 @@
 // taking a transition are checked against the current user's roles.
 #include "tst_objectdatafixture.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using objectdatatest::dictionary;
@@ -136,6 +137,44 @@ private slots:
         QVERIFY(!objectDataHelper->getHeadStatusesForObject(dictionary(QStringLiteral("Склады")), ObjectInfo(), nullptr,
                                                             statusField, deadline, notify, current, currentName, heads,
                                                             false, false));
+    }
+
+    // The statuses read while their table is out of reach: on the first
+    // check of the session (the statuses unit not obtained yet) or by a
+    // rebuild of the model's cache. Editing in a limited status is refused
+    // meanwhile, and once the table is back the statuses are read again.
+    // The failed read left the cache empty for the rest of the session, and
+    // every limited status was open to every user.
+    void aFailedStatusesReadRefusesAndIsReadAgain_data()
+    {
+        QTest::addColumn<bool>("firstCheck");
+        QTest::newRow("first check of the session") << true;
+        QTest::newRow("cache rebuilt") << false;
+    }
+
+    void aFailedStatusesReadRefusesAndIsReadAgain()
+    {
+        QFETCH(bool, firstCheck);
+        setCurrentUser(5, QStringLiteral("u"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(2).result, QStringLiteral("FAIL"));
+        if (firstCheck) {
+            objectDataHelper->statusesDataUnit = nullptr;
+            objectDataHelper->statusesCache.clear();
+        }
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.dict_statuses RENAME TO dict_statuses_away")));
+        auto restore = qScopeGuard([this]() {
+            m_db.runSql(QStringLiteral("ALTER TABLE IF EXISTS s_content.dict_statuses_away RENAME TO dict_statuses"));
+        });
+        if (!firstCheck)
+            QVERIFY(!objectDataHelper->updateStatusModelsCache());
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(2).result, QStringLiteral("FAIL"));
+        restore.dismiss();
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.dict_statuses_away RENAME TO dict_statuses")));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(2).result, QStringLiteral("FAIL"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(1).result, QStringLiteral("SUCCESS"));
+        setCurrentUser(1, QStringLiteral("admin"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(2).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(objectDataHelper->statusesCache.size(), 3 + 4);
     }
 
     void aFailedRoleLookUpRefuses()
