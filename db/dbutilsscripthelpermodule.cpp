@@ -10,6 +10,31 @@
 namespace {
 // Below this script level a script may not run SQL through the module.
 const int execQueryMinimumScriptLevel = 2;
+
+// The engine's own conversion makes a NULL cell (a null variant of its
+// column's type) 0, "", false or an invalid date: a script that writes the
+// row back would store those. A NULL cell is the script's null.
+QScriptValue rowsToScript(QScriptEngine *engine, const QVariant &value)
+{
+    const int type = value.userType();
+    if (type == QMetaType::QVariantList) {
+        const QVariantList list = value.toList();
+        QScriptValue array = engine->newArray(uint(list.size()));
+        for (int i = 0; i < list.size(); ++i)
+            array.setProperty(quint32(i), rowsToScript(engine, list.at(i)));
+        return array;
+    }
+    if (type == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        QScriptValue object = engine->newObject();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            object.setProperty(it.key(), rowsToScript(engine, it.value()));
+        return object;
+    }
+    if (value.isNull())
+        return QScriptValue(QScriptValue::NullValue);
+    return engine->toScriptValue(value);
+}
 }
 
 DBUtilsScriptHelperModule::DBUtilsScriptHelperModule(QObject *parent)
@@ -178,7 +203,7 @@ QScriptValue DBUtilsScriptHelperModule::execQuery(QScriptValue scriptQuery, QScr
         scriptQuery.toString(), bindValues, isShowErrorMessageOnError.toBool(), connectionName.toString(), false);
     if (!answer.isValid())
         return QScriptValue();
-    return engine->toScriptValue(answer);
+    return rowsToScript(engine, answer);
 }
 
 bool DBUtilsScriptHelperModule::disconnectActiveUser(QScriptValue dbName, QScriptValue clientAddr,

@@ -64,6 +64,8 @@ private slots:
 
     void nativeQueryFromAScriptGivesRowObjects();
     void bindValuesAreTakenInKeyOrder();
+    void nullCellsReachTheScriptAsNull_data();
+    void nullCellsReachTheScriptAsNull();
     void lowScriptLevelRunsNoQuery();
     void openDBReportsThroughItsAnswer();
     void transactionsFromAScript();
@@ -147,6 +149,44 @@ void DBUtilsScriptModuleTest::bindValuesAreTakenInKeyOrder()
                                 "{name: \"x' OR '1'='1\"})[0].c"))
                  .toInt32(),
              0);
+}
+
+
+// A script that reads a row and writes it back (a copy of a record, a
+// carried reference) must see NULL, not 0 or "": it stored 0 where the row
+// held no reference and no amount.
+void DBUtilsScriptModuleTest::nullCellsReachTheScriptAsNull_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("null integer") << "NULL::int" << "null";
+    QTest::newRow("null bigint") << "NULL::bigint" << "null";
+    QTest::newRow("null numeric") << "NULL::numeric" << "null";
+    QTest::newRow("null text") << "NULL::text" << "null";
+    QTest::newRow("null timestamp") << "NULL::timestamp" << "null";
+    QTest::newRow("null boolean") << "NULL::boolean" << "null";
+    // Values are kept as they were.
+    QTest::newRow("zero") << "0" << "number:0";
+    QTest::newRow("empty text") << "''::text" << "string:";
+    QTest::newRow("false") << "false" << "boolean:false";
+    QTest::newRow("text") << "'Ж'::text" << "string:Ж";
+}
+
+void DBUtilsScriptModuleTest::nullCellsReachTheScriptAsNull()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, expected);
+    const QScriptValue answer = run(QStringLiteral("var c = db.execQuery(\"SELECT %1 AS c\")[0].c;"
+                                                   "c === null ? 'null' : typeof c + ':' + String(c)")
+                                        .arg(cell));
+    QCOMPARE(answer.toString(), expected);
+    // Written back, NULL stays NULL.
+    QCOMPARE(run(QStringLiteral("var r = db.execQuery(\"SELECT %1 AS c\")[0];"
+                                "db.execQuery('SELECT CAST(:c AS text) IS NULL AS n', {c: r.c})[0].n")
+                     .arg(cell))
+                 .toBool(),
+             expected == QLatin1String("null"));
 }
 
 void DBUtilsScriptModuleTest::lowScriptLevelRunsNoQuery()
