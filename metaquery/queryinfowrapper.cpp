@@ -377,12 +377,27 @@ ErrorCode QueryInfoWrapper::addWhere(QString textWhere)
         return ErrorCode(0);
     TranslatorCore *engine = Translator::core();
     QReadLocker locker(&engineLock());
-    if (!query->where.elements.isEmpty())
-        query->where.addElement("oper", QStringLiteral("AND"));
+    // Joined to a condition already there, each side keeps its own
+    // brackets: "a OR b" and "c" give "(a OR b) AND (c)", so that an OR on
+    // either side does not let through rows the other side excludes.
+    QVector<QueryExpression::ElementExpression> &elements = query->where.elements;
+    const bool joined = !elements.isEmpty();
+    int addedFrom = 0;
+    if (joined) {
+        elements.prepend({QByteArrayLiteral("text"), QStringLiteral("(")});
+        elements.append({QByteArrayLiteral("text"), QStringLiteral(")")});
+        elements.append({QByteArrayLiteral("oper"), QStringLiteral("AND")});
+        addedFrom = elements.size();
+    }
     const TokenList tokens = engine->tokenize(text);
     quint64 position = 0;
     BracketStack stack;
-    return engine->parse(tokens, position, query, stack, "query", "WHERE_KW");
+    const ErrorCode e = engine->parse(tokens, position, query, stack, "query", "WHERE_KW");
+    if (joined && !e.failed() && query->where.elements.size() > addedFrom) {
+        query->where.elements.insert(addedFrom, {QByteArrayLiteral("text"), QStringLiteral("(")});
+        query->where.elements.append({QByteArrayLiteral("text"), QStringLiteral(")")});
+    }
+    return e;
 }
 
 ErrorCode QueryInfoWrapper::addSource(QString textSource)

@@ -58,6 +58,8 @@ private slots:
     void whereExpressionInReversePolishOrder();
 
     void addWhereJoinsConditionsWithAnd();
+    void anAddedConditionKeepsItsMeaning_data();
+    void anAddedConditionKeepsItsMeaning();
     void addLinkConditionAcceptsOnlyJoinKindsOfLaterSources();
     void removalsByPositionAndByName();
     void sourcesRemovedOneAfterAnotherTakeOnlyTheirOwnExpressions();
@@ -272,8 +274,13 @@ void TranslatorQueryTest::addWhereJoinsConditionsWithAnd()
     const int first = q->queryInfo()->where.elements.size();
     QCOMPARE(q->addWhere(QStringLiteral("c.ИНН = '7'")).code, 0);
     const auto &elements = q->queryInfo()->where.elements;
-    QCOMPARE(elements.at(first).kind, QByteArray("oper"));
-    QCOMPARE(elements.at(first).text, QStringLiteral("AND"));
+    // Each side in its own brackets: "(" first, then ")" after the first
+    // condition's elements, then the AND.
+    QCOMPARE(elements.at(0).text, QStringLiteral("("));
+    QCOMPARE(elements.at(first + 1).text, QStringLiteral(")"));
+    QCOMPARE(elements.at(first + 2).kind, QByteArray("oper"));
+    QCOMPARE(elements.at(first + 2).text, QStringLiteral("AND"));
+    QCOMPARE(elements.last().text, QStringLiteral(")"));
     const Translator::ResultTranslate r = objectTranslator->translate(q, QVariantMap());
     QVERIFY2(r.success, qPrintable(r.errorText));
     QVERIFY2(r.textSQL.contains(QStringLiteral("AND")) && r.textSQL.contains(QStringLiteral("'7'")), qPrintable(r.textSQL));
@@ -283,6 +290,57 @@ void TranslatorQueryTest::addWhereJoinsConditionsWithAnd()
     QCOMPARE(q->addWhere(QStringLiteral("c.ИНН = '8'")).code, 0);
     QVERIFY(q->queryInfo()->where.elements.first().text != QStringLiteral("AND"));
     QVERIFY(q->addWhere(QStringLiteral("c.ИНН = = (")).code > 0);
+}
+
+// A condition added to one already there holds for every row either let
+// through: an OR on either side stays inside its own brackets (callers add
+// an owner's ids, a record's key or a page's bound to a query's own WHERE).
+void TranslatorQueryTest::anAddedConditionKeepsItsMeaning_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QString>("sql");
+
+    QTest::newRow("an OR there, a plain condition added")
+        << QStringLiteral("c.Рейтинг > 1 OR c.Рейтинг < 0") << QStringList{QStringLiteral("c.ИНН = '7'")}
+        << QStringLiteral("( partners0.rating > 1 OR partners0.rating < 0 ) AND ( partners0.inn = '7' )");
+    QTest::newRow("a plain condition there, an OR added")
+        << QStringLiteral("c.Рейтинг > 1") << QStringList{QStringLiteral("c.ИНН = '7' OR c.ИНН = '8'")}
+        << QStringLiteral("( partners0.rating > 1 ) AND ( partners0.inn = '7' OR partners0.inn = '8' )");
+    QTest::newRow("two added one after the other")
+        << QStringLiteral("c.Рейтинг > 1 OR c.ИНН = '7'")
+        << QStringList{QStringLiteral("c.Код IN(1,2)"), QStringLiteral("c.Код > 1 OR c.Рейтинг IS NULL")}
+        << QStringLiteral("( ( partners0.rating > 1 OR partners0.inn = '7' ) AND ( partners0.id IN ( 1 , 2) ) ) AND "
+                          "( partners0.id > 1 OR partners0.rating IS NULL )");
+    QTest::newRow("nothing there: the condition as given")
+        << QString() << QStringList{QStringLiteral("c.ИНН = '7' OR c.ИНН = '8'")}
+        << QStringLiteral("partners0.inn = '7' OR partners0.inn = '8'");
+}
+
+void TranslatorQueryTest::anAddedConditionKeepsItsMeaning()
+{
+    QFETCH(QString, where);
+    QFETCH(QStringList, added);
+    QFETCH(QString, sql);
+
+    QString text = QStringLiteral("SELECT c.ИНН FROM Контрагенты c");
+    if (!where.isEmpty())
+        text += QStringLiteral(" WHERE ") + where;
+    QueryPointer q = parsed(text, false);
+    QVERIFY(q);
+    for (const QString &condition : added)
+        QCOMPARE(q->addWhere(condition).code, 0);
+    const Translator::ResultTranslate r = objectTranslator->translate(q, QVariantMap{{QStringLiteral("simpleSQL"), true}});
+    QVERIFY2(r.success, qPrintable(r.errorText));
+    const int at = r.textSQL.indexOf(QLatin1String("WHERE\n"));
+    QVERIFY2(at >= 0, qPrintable(r.textSQL));
+    QCOMPARE(r.textSQL.mid(at + 6).simplified(), sql);
+    // The text written back reads as the same query.
+    QueryPointer again = parsed(q->getTextMetaQuery(), false);
+    QVERIFY(again);
+    const Translator::ResultTranslate r2 =
+        objectTranslator->translate(again, QVariantMap{{QStringLiteral("simpleSQL"), true}});
+    QCOMPARE(r2.textSQL, r.textSQL);
 }
 
 void TranslatorQueryTest::addLinkConditionAcceptsOnlyJoinKindsOfLaterSources()
