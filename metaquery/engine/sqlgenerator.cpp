@@ -673,10 +673,19 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
                 if (r.code != 0)
                     return r;
                 if (!a.isEmpty() && a != QLatin1String("TRUE")) {
-                    if (s.table->typeNameShort == QLatin1String("part"))
+                    if (s.table->typeNameShort == QLatin1String("part")) {
                         addCondition(conditions, a, QStringLiteral(" AND\n"));
-                    else
+                    } else {
                         addCondition(c, a, QStringLiteral(" AND\n"));
+                        // A RIGHT or FULL join keeps every row of the joined
+                        // table whatever its ON says: the rows the user may
+                        // not read are held out in the WHERE as well, where
+                        // a row the join left empty (no id) still passes.
+                        if (t == QLatin1String("RIGHT") || t == QLatin1String("FULL"))
+                            addCondition(conditions,
+                                         QStringLiteral("(%1.%2 IS NULL OR %3)").arg(s.sqlName, s.table->idField, a),
+                                         QStringLiteral(" AND\n"));
+                    }
                 }
             }
             fromText += joinText(t, readSource(s.table, s.sqlName, privilegMode), c) + accessJoins;

@@ -155,6 +155,28 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("access on select")
         << QStringLiteral("SELECT c.Наименование, o.Номер FROM Контрагенты c LEFT JOIN Заказы o ON o.Контрагент = c.Код")
         << true << true << QString() << noCheck << QStringLiteral("Acme|A-1");
+    // A table joined RIGHT or FULL keeps all its rows whatever its ON says:
+    // its rights hold it in the WHERE too (Beta, rated 3, is hidden; the
+    // stock register has no right at all).
+    QTest::newRow("access on a right-joined table")
+        << QStringLiteral("SELECT g.Наименование, c.Наименование, c.ИНН FROM Товары g RIGHT JOIN Контрагенты c "
+                          "ON g.Поставщик = c.Код ORDER BY 1")
+        << true << true << QString() << noCheck << QStringLiteral("Hammer|Acme|7700");
+    QTest::newRow("access on a right-joined table, full mode")
+        << QStringLiteral("SELECT g.Наименование, c.Наименование FROM Товары g RIGHT JOIN Контрагенты c "
+                          "ON g.Поставщик = c.Код ORDER BY 1")
+        << false << true << QString() << noCheck << QStringLiteral("Hammer|Hammer|1|Acme|Acme|1");
+    QTest::newRow("access on a full-joined table, the other side's rows kept")
+        << QStringLiteral("SELECT g.Наименование, c.Наименование, c.ИНН FROM Товары g FULL JOIN Контрагенты c "
+                          "ON g.Поставщик = c.Код ORDER BY 1")
+        << true << true << QString() << noCheck << QStringLiteral("Hammer|Acme|7700;Nail||;Tools||");
+    QTest::newRow("a right-joined table without any right")
+        << QStringLiteral("SELECT g.Наименование, s.Количество FROM Товары g RIGHT JOIN Остатки s ON s.Товар = g.Код")
+        << true << true << QString() << noCheck << QString();
+    QTest::newRow("a left-joined table keeps its own rows out of the join only")
+        << QStringLiteral("SELECT g.Наименование, c.Наименование FROM Товары g LEFT JOIN Контрагенты c "
+                          "ON g.Поставщик = c.Код ORDER BY 1")
+        << true << true << QString() << noCheck << QStringLiteral("Hammer|Acme;Nail|;Tools|");
     QTest::newRow("access on linked and part tables")
         << QStringLiteral("SELECT l.Количество, l.Ссылка.Контрагент.Наименование FROM СтрокиЗаказа l ORDER BY 1")
         << false << true << QString() << noCheck << QStringLiteral("3|3|2|Acme|Acme|1;100|100|2|Acme|Acme|1");
