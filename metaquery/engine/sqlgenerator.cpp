@@ -25,17 +25,24 @@ QString classifierCondition(const QString &sqlAlias, const DBTableInner *table)
 // A string literal of a meta query as SQL. The parser keeps the text between
 // the quotes with every inner quote doubled, so the literal cannot be closed
 // early. Backslashes are written in an escape string, which reads them the
-// same whatever standard_conforming_strings says; the optional-condition
-// marker is split so that no literal can pose as one.
+// same whatever standard_conforming_strings says; so are line breaks (as \n
+// and \r), so that no literal spans a line: an optional condition is carried
+// to the statement on one comment line, and its line breaks would otherwise
+// become blanks. The optional-condition marker is split so that no literal
+// can pose as one.
 QString sqlLiteral(const QString &valueText)
 {
     if (valueText.size() < 2 || !valueText.startsWith(QLatin1Char('\''))
         || !valueText.endsWith(QLatin1Char('\'')))
         return valueText;
     QString body = valueText.mid(1, valueText.size() - 2);
-    const bool escape = body.contains(QLatin1Char('\\'));
-    if (escape)
+    const bool escape = body.contains(QLatin1Char('\\')) || body.contains(QLatin1Char('\n'))
+                        || body.contains(QLatin1Char('\r'));
+    if (escape) {
         body.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+        body.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        body.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    }
     const QString open = escape ? QStringLiteral("E'") : QStringLiteral("'");
     if (body.contains(optionalMarker)) {
         body.replace(optionalMarker, QStringLiteral("--#'||") + open + QStringLiteral("m_optional#"));

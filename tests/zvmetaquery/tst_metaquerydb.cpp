@@ -4,6 +4,7 @@
 #include "querybindvalue.h"
 #include "raisedmessage.h"
 #include "testdatabase.h"
+#include "translator.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -27,6 +28,8 @@ private slots:
     void writesTheFilterRefusesChangeNothing();
     void anUncastParameterOfAComplexFieldClearsOnlyAsNull_data();
     void anUncastParameterOfAComplexFieldClearsOnlyAsNull();
+    void anOptionalConditionReadsItsTextsAsWritten_data();
+    void anOptionalConditionReadsItsTextsAsWritten();
 };
 
 namespace {
@@ -594,4 +597,62 @@ void TestMetaQueryDb::anUncastParameterOfAComplexFieldClearsOnlyAsNull()
 }
 
 QTEST_GUILESS_MAIN(TestMetaQueryDb)
+// A condition that M_OPTIONAL carries to the statement and puts back when
+// its parameter is given compares the very texts written in it: a text
+// holding a line break or the signs of a comment finds the record that
+// holds it, and only that one.
+void TestMetaQueryDb::anOptionalConditionReadsItsTextsAsWritten_data()
+{
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("line feed") << QStringLiteral("first\nsecond");
+    QTest::newRow("CR LF") << QStringLiteral("first\r\nsecond");
+    QTest::newRow("CR LF at the end") << QStringLiteral("first\r\n");
+    QTest::newRow("comment signs") << QStringLiteral("a -- b\n-- c");
+    QTest::newRow("a backslash before the line feed") << QStringLiteral("a\\\nb");
+    QTest::newRow("a quote on the next line") << QStringLiteral("a\n'b'");
+}
+
+void TestMetaQueryDb::anOptionalConditionReadsItsTextsAsWritten()
+{
+    ZV_REQUIRE_TEST_DB();
+    QFETCH(QString, note);
+
+    QString literal = note;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    TranslatorCore core;
+    mqfixture::fill(core);
+    QueryInfoPtr root;
+    ErrorCode e = core.parseText(QStringLiteral("SELECT o.Номер FROM Заказы o WHERE M_OPTIONAL(o.Комментарий = '%1' "
+                                                "AND o.Номер != :p) OR M_OPTIONAL(o.Комментарий != '%1' AND o.Номер = :p) "
+                                                "ORDER BY 1")
+                                     .arg(literal),
+                                 root);
+    if (!e.failed())
+        e = core.generateSql(root, true, false);
+    QVERIFY2(!e.failed(), qPrintable(e.message()));
+    QString sql = root->sqlText;
+    root->releaseLinks();
+    Translator::replaceOptional(sql, QStringList{QStringLiteral("p")});
+    sql.replace(QStringLiteral(":p"), QStringLiteral("'A-1'"));
+
+    zvtest::TestDatabase db(QStringLiteral("zvmq"));
+    QString error;
+    QVERIFY2(db.create(&error), qPrintable(error));
+    QVERIFY2(db.runSql(contentSql(), &error), qPrintable(error));
+    // B-2 holds the text, A-1 another: only B-2 meets the first condition,
+    // and A-1 the second.
+    const QString dollar = QStringLiteral("$zv$");
+    QVERIFY2(db.runSql(QStringLiteral("UPDATE s_content.orders SET note = CASE num WHEN 'B-2' THEN %1%2%1 ELSE %1%2x%1 END;\n")
+                           .arg(dollar, note),
+                       &error),
+             qPrintable(error));
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.orders WHERE note = ") + dollar + note + dollar)
+                 .join(QLatin1Char(';')),
+             QStringLiteral("1"));
+    const QStringList rows = db.query(sql, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error + QLatin1Char('\n') + sql));
+    QCOMPARE(rows.join(QLatin1Char(';')), QStringLiteral("A-1;B-2"));
+}
+
 #include "tst_metaquerydb.moc"
