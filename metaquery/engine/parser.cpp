@@ -586,6 +586,11 @@ ErrorCode ClauseParser::run(quint8 action, int state, int &nextState, bool &done
     const Token &tok = token();
     switch (action) {
     case CaAddBuff:
+        // Each name of a field path is a step of its resolution, a
+        // recursion: a longer path is refused at its first name too many.
+        if (words.size() >= TranslatorCore::maxPathLength)
+            return ErrorCode(2, QStringLiteral("путь поля длиннее %1 имён").arg(TranslatorCore::maxPathLength),
+                             tok.position);
         words.append(tok.kindId == TokenKind::ON_KW ? englishKeywordText(tok) : tok.text);
         break;
     case CaAddBuffValue:

@@ -104,6 +104,9 @@ public:
     // The deepest nesting of sub-queries and function calls a text may
     // have, each of them one level: a deeper text is refused with error 2.
     static constexpr int maxNestingDepth = 256;
+    // The most names a field path may have (the source's alias, each link
+    // and the field): a longer path is refused with error 2.
+    static constexpr int maxPathLength = 256;
     // The most characters of sub-query SQL a translation holds at one time
     // (generated and not yet written into its statement): past it the
     // text is refused with error 3.

@@ -62,7 +62,16 @@ QString doublingByGroupBy(int depth)
            + repeated(QStringLiteral(") AS a FROM Товары g GROUP BY a"), depth);
 }
 
+// A field path through the parent link of the goods, links times, to the
+// name: the alias, the links and the last field make links + 2 names.
+QString linkPath(int links)
+{
+    return QStringLiteral("g.") + repeated(QStringLiteral("ИдентификаторРодительскойЗаписи."), links)
+           + QStringLiteral("Наименование");
+}
+
 const QString tooDeep = QStringLiteral("вложенность подзапросов и функций глубже 256 уровней");
+const QString tooLongPath = QStringLiteral("путь поля длиннее 256 имён");
 const QString tooLong = QStringLiteral("текст SQL подзапросов длиннее 16777216 символов");
 
 } // namespace
@@ -105,6 +114,19 @@ void TestMetaQueryLimits::runawayTexts_data()
         << QStringLiteral("SELECT g.Код FROM Товары g WHERE ") + QString(100000, QLatin1Char('('))
                + QStringLiteral("g.Цена > 1") + QString(100000, QLatin1Char(')'))
         << true << 0 << QString() << 1;
+    // Each link of a path is a step of the name resolution, a recursion:
+    // 20,000 took the stack.
+    QTest::newRow("a path of 100,000 links") << QStringLiteral("SELECT ") + linkPath(100000) + QStringLiteral(" FROM Товары g")
+                                             << true << 2 << tooLongPath << 0;
+    QTest::newRow("a path of 20,000 links in a condition")
+        << QStringLiteral("SELECT g.Код FROM Товары g WHERE ") + linkPath(20000) + QStringLiteral(" = 'x'") << true << 2
+        << tooLongPath << 0;
+    QTest::newRow("a path of 20,000 links in SET")
+        << QStringLiteral("UPDATE Товары g SET Наименование = ") + linkPath(20000) << true << 2 << tooLongPath << 0;
+    QTest::newRow("a path of 255 links") << QStringLiteral("SELECT ") + linkPath(255) + QStringLiteral(" FROM Товары g")
+                                         << true << 2 << tooLongPath << 0;
+    QTest::newRow("a path of 254 links") << QStringLiteral("SELECT ") + linkPath(254) + QStringLiteral(" FROM Товары g")
+                                         << false << 0 << QString() << 1;
     QTest::newRow("SQL doubled by display columns, 18 levels") << doublingByDisplayColumns(18) << true << 3 << tooLong
                                                                << 0;
     QTest::newRow("SQL doubled by GROUP BY, 19 levels") << doublingByGroupBy(19) << true << 3 << tooLong << 0;
