@@ -355,6 +355,13 @@ ErrorCode TranslatorCore::parseStatementFrom(TokenStream &tokens, quint64 &posit
                         child->parent = current;
                     child->withQueries += current->withQueries;
                 } else if (!stack.isEmpty()) {
+                    // Each WITH query, and every sub-query inside one, lists
+                    // the WITH queries before it: their count is bounded so
+                    // that the lists stay small.
+                    if (current->subQueries.size() >= TranslatorCore::maxWithQueries)
+                        return ErrorCode(2,
+                                         QStringLiteral("больше %1 запросов WITH").arg(TranslatorCore::maxWithQueries),
+                                         tok.position);
                     child = std::make_shared<QueryInfo>(QStringLiteral("qwith") + mqtext::number(position),
                                                         qint32(position));
                     child->withRecursive = current->withRecursive;

@@ -107,6 +107,9 @@ public:
     // The most names a field path may have (the source's alias, each link
     // and the field): a longer path is refused with error 2.
     static constexpr int maxPathLength = 256;
+    // The most WITH queries one statement may define: each lists those
+    // before it, so a longer list is refused with error 2.
+    static constexpr int maxWithQueries = 256;
     // The most characters of sub-query SQL a translation holds at one time
     // (generated and not yet written into its statement): past it the
     // text is refused with error 3.

@@ -70,8 +70,19 @@ QString linkPath(int links)
            + QStringLiteral("Наименование");
 }
 
+// WITH queries, count of them, each reading the one before.
+QString withChain(int count)
+{
+    QStringList parts{QStringLiteral("w0 AS (SELECT g.Код AS a FROM Товары g)")};
+    for (int i = 1; i < count; ++i)
+        parts << QStringLiteral("w%1 AS (SELECT w%2.a FROM w%2)").arg(i).arg(i - 1);
+    return QStringLiteral("WITH ") + parts.join(QStringLiteral(", "))
+           + QStringLiteral(" SELECT w%1.a FROM w%1").arg(count - 1);
+}
+
 const QString tooDeep = QStringLiteral("вложенность подзапросов и функций глубже 256 уровней");
 const QString tooLongPath = QStringLiteral("путь поля длиннее 256 имён");
+const QString tooManyWith = QStringLiteral("больше 256 запросов WITH");
 const QString tooLong = QStringLiteral("текст SQL подзапросов длиннее 16777216 символов");
 
 } // namespace
@@ -127,6 +138,11 @@ void TestMetaQueryLimits::runawayTexts_data()
                                          << true << 2 << tooLongPath << 0;
     QTest::newRow("a path of 254 links") << QStringLiteral("SELECT ") + linkPath(254) + QStringLiteral(" FROM Товары g")
                                          << false << 0 << QString() << 1;
+    // Each WITH query, and each sub-query inside one, lists the WITH
+    // queries before it: 10,000 of them (a 400 KB text) held 900 MB.
+    QTest::newRow("30,000 WITH queries") << withChain(30000) << true << 2 << tooManyWith << 0;
+    QTest::newRow("257 WITH queries") << withChain(257) << true << 2 << tooManyWith << 0;
+    QTest::newRow("256 WITH queries") << withChain(256) << true << 0 << QString() << 257;
     QTest::newRow("SQL doubled by display columns, 18 levels") << doublingByDisplayColumns(18) << true << 3 << tooLong
                                                                << 0;
     QTest::newRow("SQL doubled by GROUP BY, 19 levels") << doublingByGroupBy(19) << true << 3 << tooLong << 0;
