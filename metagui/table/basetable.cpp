@@ -1487,10 +1487,26 @@ void BaseTable::onDeleteMark()
         emit delMark(id);
         systemUtils->refreshWaitDialog(++done, false);
     }
-    if (own && !dbUtils->commitTransaction() && dbUtils->isHaveTransaction())
-        dbUtils->rollbackTransaction();
+    const bool refused = own && !dbUtils->commitTransaction();
     systemUtils->hideWaitDialog(waitId, true);
+    if (refused) {
+        refuseCommit();
+        return;
+    }
     ZV_LOG(Log::ObjectsData) << "BaseTable::Delete marks" << ids.size();
+}
+
+void BaseTable::refuseCommit()
+{
+    if (dbUtils && dbUtils->isHaveTransaction())
+        dbUtils->rollbackTransaction();
+    ZV_LOG(Log::ErrorMessages) << "BaseTable::Commit refused, nothing of the command stored";
+    // What the rows showed inside the transaction is not stored.
+    if (tableModel && tableModel->dataSource())
+        tableModel->dataSource()->refresh();
+    if (systemUtils)
+        systemUtils->showErrorMessage(QString::fromUtf8("Не удалось зафиксировать изменения в базе данных"), QString(),
+                                      QString(), QString(), 0, 3);
 }
 
 ObjectBase *BaseTableCreator::construct(const ObjectPropertyList &properties)

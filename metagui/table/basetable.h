@@ -640,6 +640,10 @@ private:
     // The fields helper's filters and extra conditions, for the rows.
     QString helperCondition() const;
     void deleteSelected(bool buffered);
+    // The table's own transaction of a delete or a delete mark whose commit
+    // the database refused: nothing of it is stored, the user is told and
+    // the rows are read again as stored.
+    void refuseCommit();
     void addByEditMode(bool group);
     // The rows again with the filters and sorts the fields helper holds now.
     void reloadWithHelperSettings();

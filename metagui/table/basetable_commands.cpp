@@ -678,8 +678,14 @@ void BaseTable::deleteSelected(bool buffered)
             if (systemUtils)
                 systemUtils->refreshWaitDialog(++done, false);
         }
-        if (own && !dbUtils->commitTransaction() && dbUtils->isHaveTransaction())
-            dbUtils->rollbackTransaction();
+        if (own && !dbUtils->commitTransaction()) {
+            // Refused at commit: nothing is gone, the rows stay as stored
+            // with the same record current.
+            if (systemUtils)
+                systemUtils->hideWaitDialog(waitId, true);
+            refuseCommit();
+            return;
+        }
         refreshTable();
         if (systemUtils)
             systemUtils->hideWaitDialog(waitId, true);

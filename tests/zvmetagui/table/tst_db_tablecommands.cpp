@@ -1284,6 +1284,62 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // The database refuses the delete and the delete mark at commit (a
+    // deferred trigger): the user is told in words, no transaction is left
+    // open, the records are stored as before and the table shows them.
+    void aCommitTheDatabaseRefusesIsTold()
+    {
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_mark, serial_number) "
+                     "SELECT 911, 'Отказ при фиксации А', parent_id, false, false, 911 FROM s_content.dict_catalogue WHERE id = 6; "
+                     "INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_mark, serial_number) "
+                     "SELECT 912, 'Отказ при фиксации Б', parent_id, false, false, 912 FROM s_content.dict_catalogue WHERE id = 6; "
+                     "CREATE FUNCTION s_content.tf_refuse_catalogue_at_commit() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                     "BEGIN IF OLD.id IN (911, 912) THEN RAISE EXCEPTION 'refused at commit'; END IF; RETURN NULL; END $$; "
+                     "CREATE CONSTRAINT TRIGGER trg_refuse_catalogue_at_commit AFTER UPDATE OR DELETE ON s_content.dict_catalogue "
+                     "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE PROCEDURE s_content.tf_refuse_catalogue_at_commit()"),
+                 &error),
+                 qPrintable(error));
+        const auto dropped = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DROP TRIGGER trg_refuse_catalogue_at_commit ON s_content.dict_catalogue; "
+                                     "DELETE FROM s_content.dict_catalogue WHERE id IN (911, 912)"));
+        });
+        const DictionaryTableForm opened =
+            openDictionaryTable(QStringLiteral("КаталогТоваров"), QString(), boolProperty("multiSelection"));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        const QString rows = QStringLiteral(
+            "SELECT string_agg(id || ':' || deletion_mark, ',' ORDER BY id) FROM s_content.dict_catalogue WHERE id IN (911, 912)");
+        const QString before = stored(rows);
+        QCOMPARE(before, QStringLiteral("911:false,912:false"));
+        const struct
+        {
+            const char *command;
+            void (BaseTable::*run)();
+        } cases[] = {{"delete", &BaseTable::onDelete}, {"delete mark", &BaseTable::onDeleteMark}};
+        for (const auto &c : cases) {
+            const int first = idsOfModel(model).indexOf(911);
+            const int second = idsOfModel(model).indexOf(912);
+            QVERIFY2(first >= 0 && second >= 0, c.command);
+            table->setRowIsCurrent(first, 0, true, true, false);
+            selectRows(table, {first, second});
+            QCOMPARE(table->getSelectedIds(), (QList<DBSerial>{911, 912}));
+            messages->errors.clear();
+            messages->answer = 1;
+            (table->*c.run)();
+            QVERIFY2(messages->errors.size() == 1,
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.command), messages->errors.join(QLatin1Char('|')))));
+            QCOMPARE(messages->errors.first().section(QLatin1Char('|'), 0, 0),
+                     QStringLiteral("Не удалось зафиксировать изменения в базе данных"));
+            QVERIFY2(!dbUtils->isHaveTransaction(), c.command);
+            QCOMPARE(stored(rows), before);
+            QVERIFY2(idsOfModel(model).contains(911) && idsOfModel(model).contains(912), c.command);
+        }
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // Without a row count the rows come page by page when the view reaches
     // its end: the count grows, every id once in the order of SQL.
     void noScrollLoadsPageByPage()
