@@ -435,7 +435,8 @@ private:
     bool pagesWithoutCount() const;
     bool countOnDemand = false;
     void resolveDataObjectInfo();
-    void readMetaRecord();
+    // False when its statement failed (the record then reads empty).
+    bool readMetaRecord();
     // A row's cell by a field's alias: the record's id and uuid from the row
     // itself (by the registered unit's aliases), any other field from its
     // cells.

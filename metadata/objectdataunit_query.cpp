@@ -167,6 +167,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
     emptyDataItem.clear();
     countOnDemand = false;
     countFailed = false;
+    bool metaRecordUnread = false;
 
     if (metaDataUnit) {
         dataObjectInfo = objectInfo;
@@ -178,7 +179,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
         sortByViewOrder(fieldGroupInfos);
         fillDataFieldsIndex();
         if (objectInfo.objectId != 0) {
-            readMetaRecord();
+            metaRecordUnread = !readMetaRecord();
         } else {
             if (sortOrders.isEmpty())
                 sortOrders.append(QStringLiteral("%1.%2 %3")
@@ -270,7 +271,11 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
     }
 
     parsedSortOrders = getParsedSortOrders(sortOrders);
-    refreshed = true;
+    // A metadata record whose statement failed is no record read: the
+    // unit stays unrefreshed, so that the next caller that refreshes an
+    // unread unit asks again instead of taking the empty record for the
+    // object's settings for the rest of the process.
+    refreshed = !metaRecordUnread;
     lastWhereConditions = _whereConditions;
     lastSortOrders = _sortOrders;
 }
@@ -390,8 +395,9 @@ void ObjectDataUnit::buildSelectText(bool withCasts)
                        .arg(columns.join(QStringLiteral(",\n")), dataUnit.tableTypeMetaAlias, dataUnit.tableMetaAlias);
 }
 
-void ObjectDataUnit::readMetaRecord()
+bool ObjectDataUnit::readMetaRecord()
 {
+    bool read = true;
     DataItem item;
     item.objectDataUnit = this;
     item.id = objectInfo.objectId;
@@ -403,6 +409,7 @@ void ObjectDataUnit::readMetaRecord()
         const QueryExecutor::QueryResult result =
             queryExecutor->execQuery(text, QueryExecutor::QueryParams(2, select.columnNames), true, QueryBindValueList(),
                                      QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+        read = result.result;
         for (const QVariant &record : result.records) {
             for (int f = 0; f < fieldInfos.size(); ++f) {
                 const FieldInfo &field = fieldInfos.at(f);
@@ -429,6 +436,7 @@ void ObjectDataUnit::readMetaRecord()
     dataItems.insert(0, item);
     objectItemNumbers.insert(item.id, 0);
     totalItemsCount = 1;
+    return read;
 }
 
 QString ObjectDataUnit::getMetaQueryStr(bool withConditions)

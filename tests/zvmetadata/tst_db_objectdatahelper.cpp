@@ -970,6 +970,32 @@ private slots:
         QCOMPARE(names(choice), QStringList{QStringLiteral("Кофе молотый")});
     }
 
+    // A table's metadata record that could not be read (the metabase table
+    // out of reach for a moment) leaves its meta data unit unread: the next
+    // "refresh when not refreshed" reads it again. Kept as read, the empty
+    // record stood for the table's features for the rest of the process (a
+    // hierarchical dictionary opened as a flat list, its restricting
+    // features gone).
+    void aMetaRecordThatCouldNotBeReadIsReadAgain()
+    {
+        ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(dictionary(QStringLiteral("Номенклатура")), ObjectInfo(),
+                                                                 ObjectInfo());
+        QVERIFY(meta);
+        const auto features = [meta]() {
+            if (!meta->isRefreshed())
+                meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+            return meta->getObjectFieldValue(QStringLiteral("ОсобенностиТаблицы"), 0).toString();
+        };
+        meta->reset();
+        QCOMPARE(features(), QStringLiteral("hierarchical"));
+        meta->reset();
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content_meta.t_table RENAME TO t_table_away")));
+        const QString unread = features();
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content_meta.t_table_away RENAME TO t_table")));
+        QCOMPARE(unread, QString());
+        QCOMPARE(features(), QStringLiteral("hierarchical"));
+    }
+
     // The typed text is searched as typed: its "%", "_" and backslash are
     // no wildcards ("о_" would otherwise list every name with an "о" and a
     // letter after it).
