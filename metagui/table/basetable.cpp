@@ -1482,10 +1482,20 @@ void BaseTable::onDeleteMark()
     // The caller's transaction when one is open (it then decides), else one
     // of its own for all the marks.
     const bool own = dbUtils && !dbUtils->isHaveTransaction() && dbUtils->startTransaction();
+    const bool inTransaction = dbUtils && dbUtils->isHaveTransaction();
     qlonglong done = 0;
     for (DBSerial id : ids) {
         emit delMark(id);
         systemUtils->refreshWaitDialog(++done, false);
+        // A mark refused inside (its logic told why) ended the transaction
+        // with the marks before it: the rest are not stored on their own.
+        if (inTransaction && !dbUtils->isHaveTransaction()) {
+            systemUtils->hideWaitDialog(waitId, true);
+            ZV_LOG(Log::ErrorMessages) << "BaseTable::Delete mark refused, none of the marks stored" << id;
+            if (tableModel && tableModel->dataSource())
+                tableModel->dataSource()->refresh();
+            return;
+        }
     }
     const bool refused = own && !dbUtils->commitTransaction();
     systemUtils->hideWaitDialog(waitId, true);

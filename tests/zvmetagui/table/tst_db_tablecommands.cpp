@@ -1284,6 +1284,49 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // The middle one of three delete marks is refused inside the table's
+    // transaction (a trigger): its logic tells why and ends the
+    // transaction, and the marks after it are not stored on their own: none
+    // of the three is marked, one box, no transaction left open.
+    void aRefusedMarkStoresNoneOfTheMarks()
+    {
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral(
+                     "INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, deletion_mark, serial_number) "
+                     "SELECT n, 'Метка ' || n, parent_id, false, false, n FROM s_content.dict_catalogue, "
+                     "generate_series(921, 923) n WHERE id = 6; "
+                     "CREATE FUNCTION s_content.tf_refuse_mark_922() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                     "BEGIN IF NEW.id = 922 THEN RAISE EXCEPTION 'refused 922'; END IF; RETURN NEW; END $$; "
+                     "CREATE TRIGGER trg_refuse_mark_922 BEFORE UPDATE ON s_content.dict_catalogue "
+                     "FOR EACH ROW EXECUTE PROCEDURE s_content.tf_refuse_mark_922()"),
+                 &error),
+                 qPrintable(error));
+        const auto dropped = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DROP TRIGGER trg_refuse_mark_922 ON s_content.dict_catalogue; "
+                                     "DELETE FROM s_content.dict_catalogue WHERE id BETWEEN 921 AND 923"));
+        });
+        const DictionaryTableForm opened =
+            openDictionaryTable(QStringLiteral("КаталогТоваров"), QString(), boolProperty("multiSelection"));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        QList<int> rows;
+        for (DBSerial id : {921, 922, 923})
+            rows << idsOfModel(table->model()).indexOf(id);
+        QVERIFY(!rows.contains(-1));
+        table->setRowIsCurrent(rows.first(), 0, true, true, false);
+        selectRows(table, rows);
+        messages->errors.clear();
+        messages->answer = 1;
+        table->onDeleteMark();
+        QCOMPARE(stored(QStringLiteral("SELECT string_agg(id || ':' || deletion_mark, ',' ORDER BY id) "
+                                       "FROM s_content.dict_catalogue WHERE id BETWEEN 921 AND 923")),
+                 QStringLiteral("921:false,922:false,923:false"));
+        QVERIFY2(messages->errors.size() == 1, qPrintable(messages->errors.join(QLatin1Char('|'))));
+        QVERIFY(messages->errors.first().contains(QStringLiteral("refused 922")));
+        QVERIFY(!dbUtils->isHaveTransaction());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // The database refuses the delete and the delete mark at commit (a
     // deferred trigger): the user is told in words, no transaction is left
     // open, the records are stored as before and the table shows them.
