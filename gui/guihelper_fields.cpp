@@ -340,13 +340,35 @@ QVariant GuiHelper::getValueFromIntegerEdit(AdvancedLineEdit *edit, bool flag)
     Q_UNUSED(flag)
     QString text = edit ? edit->text() : QString();
     text.remove(QLatin1Char('.')).remove(QLatin1Char(','));
-    return QVariant(text.toInt());
+    // A format of more than nine places accepts 64-bit numbers: one past
+    // an int is read whole (it was read as 0).
+    bool isInt = false;
+    const int small = text.toInt(&isInt);
+    if (isInt)
+        return QVariant(small);
+    bool isLong = false;
+    const qlonglong large = text.toLongLong(&isLong);
+    if (isLong)
+        return QVariant(large);
+    bool isUnsigned = false;
+    const qulonglong unsignedValue = text.toULongLong(&isUnsigned);
+    return isUnsigned ? QVariant(unsignedValue) : QVariant(0);
 }
 
 void GuiHelper::setValueToIntegerEdit(AdvancedLineEdit *edit, const QVariant &value)
 {
-    if (edit)
-        edit->setText(QString::number(value.toInt()));
+    if (!edit)
+        return;
+    // A number past an int is shown whole, not wrapped.
+    bool isLong = false;
+    const qlonglong number = value.toLongLong(&isLong);
+    if (isLong) {
+        edit->setText(QString::number(number));
+        return;
+    }
+    bool isUnsigned = false;
+    const qulonglong unsignedValue = value.toULongLong(&isUnsigned);
+    edit->setText(isUnsigned ? QString::number(unsignedValue) : QString::number(value.toInt()));
 }
 
 bool GuiHelper::processKeyPress(int key, int modifiers, QString &text, int cursorPosition)

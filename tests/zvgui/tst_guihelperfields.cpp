@@ -41,6 +41,8 @@ private slots:
     void selectedIdLivesInTheNamedProperty();
     void obsoleteSelectionMarksTheFieldChanged();
     void numericEdits();
+    void integerEditsKeepNumbersPastInt_data();
+    void integerEditsKeepNumbersPastInt();
     void wordCaseKey();
     void resizeEventsOfRegisteredEditsAreConsumed();
     void dateWidgetChecksAndRepairs();
@@ -229,6 +231,39 @@ void TestGuiHelperFields::numericEdits()
     decimal.setText(QStringLiteral("200"));
     QCOMPARE(helper->getValueFromFloatEdit(&decimal).toString(), QStringLiteral("200"));
     helper->freeFloatEdit(&decimal);
+}
+
+
+// A format of more than nine places lets the validator accept numbers past
+// the 32-bit range (up to 64 bits); read back as an int they became 0 (or a
+// shown value a wrapped number), stored so without a word.
+void TestGuiHelperFields::integerEditsKeepNumbersPastInt_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qlonglong>("value");
+
+    QTest::newRow("twelve places") << "+000000000000" << "123456789012" << Q_INT64_C(123456789012);
+    QTest::newRow("2^31") << "+000000000000" << "2147483648" << Q_INT64_C(2147483648);
+    QTest::newRow("bounds of a part") << ";-99999999999;99999999999" << "-99999999999" << Q_INT64_C(-99999999999);
+    QTest::newRow("grouped") << "+000000000000" << "123.456.789.012" << Q_INT64_C(123456789012);
+    QTest::newRow("small stays") << "+000" << "1.234" << Q_INT64_C(1234);
+}
+
+void TestGuiHelperFields::integerEditsKeepNumbersPastInt()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QFETCH(qlonglong, value);
+
+    AdvancedLineEdit edit;
+    helper->initIntegerEdit(&edit, format);
+    edit.setText(text);
+    QCOMPARE(helper->getValueFromIntegerEdit(&edit).toLongLong(), value);
+    helper->setValueToIntegerEdit(&edit, QVariant(value));
+    QCOMPARE(edit.text(), QString::number(value));
+    QCOMPARE(helper->getValueFromIntegerEdit(&edit).toLongLong(), value);
+    helper->freeIntegerEdit(&edit);
 }
 
 void TestGuiHelperFields::wordCaseKey()
