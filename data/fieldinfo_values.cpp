@@ -207,11 +207,16 @@ QDateTime dbDateTimeFromText(const QString &text)
         bool minutesRead = false;
         const int hours = text.mid(length - 5, 2).toInt(&hoursRead);
         const int minutes = text.right(2).toInt(&minutesRead);
-        QDateTime wallClock = QDateTime::fromString(text.left(length - 6), dbDateTimeFormat);
-        if (hoursRead && minutesRead && wallClock.isValid()) {
+        // The wall clock is read at its own offset, not as a local time: a
+        // time this program's zone skips (a clock change) is still the
+        // instant the writer meant.
+        const QString wall = text.left(length - 6);
+        const QDate date = QDate::fromString(wall.left(10), QStringLiteral("yyyy.MM.dd"));
+        const QTime time = QTime::fromString(wall.mid(11), QStringLiteral("hh:mm:ss"));
+        if (hoursRead && minutesRead && date.isValid() && time.isValid() && wall.size() == 19
+            && wall.at(10) == QLatin1Char(' ')) {
             const int offset = (hours * 3600 + minutes * 60) * (text.at(length - 6) == QLatin1Char('-') ? -1 : 1);
-            wallClock.setOffsetFromUtc(offset);
-            return wallClock.toLocalTime();
+            return QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime();
         }
     }
     return QDateTime::fromString(text, dbDateTimeFormat);

@@ -501,6 +501,39 @@ private slots:
         }
     }
 
+    // A literal written where the clock runs at another offset (Caracas,
+    // -04:00 all year) can carry a wall clock that the reading program's
+    // zone skips (America/Santiago, 00:00-01:00 on 6 September 2026); with
+    // its offset it is a real instant, which was read as no date-time.
+    void aLiteralWhoseWallClockTheReaderSkipsIsTheSameInstant_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("inside the skipped hour") << QTime(0, 30);
+        QTest::newRow("at the skipped midnight") << QTime(0, 0);
+        QTest::newRow("after it") << QTime(1, 30);
+    }
+
+    void aLiteralWhoseWallClockTheReaderSkipsIsTheSameInstant()
+    {
+        QFETCH(QTime, time);
+        QString literal;
+        qint64 instant = 0;
+        {
+            const ZoneSwap writer(QByteArray("America/Caracas"));
+            const QDateTime value(QDate(2026, 9, 6), time);
+            QVERIFY(value.isValid());
+            instant = value.toMSecsSinceEpoch();
+            bool quoted = true;
+            literal = FieldInfo::convertFieldValueForDb(value, field(QStringLiteral("timestamp")), quoted);
+        }
+        QVERIFY2(literal.contains(QLatin1String("-04:00")), qPrintable(literal));
+        const ZoneSwap reader(QByteArray("America/Santiago"));
+        QString cast;
+        const QVariant read = FieldInfo::convertFieldValueFromDb(literal, field(QStringLiteral("timestamp")), cast);
+        QVERIFY2(read.toDateTime().isValid(), qPrintable(literal));
+        QCOMPARE(read.toDateTime().toMSecsSinceEpoch(), instant);
+    }
+
     void textHelpers()
     {
         QString condition = QStringLiteral("M_EXEC(select 1) and M_EXEC(2)");
