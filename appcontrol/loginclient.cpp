@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -96,9 +97,12 @@ bool LoginClient::init(const QString &serverAddr)
 template <typename Condition>
 bool LoginClient::wait(Condition condition)
 {
-    const QDateTime start = QDateTime::currentDateTime();
+    // On the monotonic clock: a wall clock set back or forward meanwhile
+    // neither stretches the wait nor ends it early.
+    QElapsedTimer start;
+    start.start();
     while (!condition()) {
-        if (start.secsTo(QDateTime::currentDateTime()) > timeoutSeconds)
+        if (start.elapsed() / 1000 > timeoutSeconds)
             return false;
         QEventLoop loop;
         QTimer::singleShot(5, &loop, &QEventLoop::quit);

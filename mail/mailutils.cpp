@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 
 MailUtils *mailUtils = nullptr;
 
@@ -328,10 +329,12 @@ QVariantMap MailUtils::daemonClientOptions()
 namespace {
 // Waits, processing events, until the engine's client is connected or more
 // than maxTimeout whole seconds have passed.
-bool waitForLink(NetEngine &engine, const QDateTime &start, int maxTimeout)
+bool waitForLink(NetEngine &engine, const QElapsedTimer &start, int maxTimeout)
 {
+    // On the monotonic clock: a wall clock set back meanwhile would stretch
+    // the wait by its step.
     while (!engine.haveConnection()) {
-        if (start.secsTo(QDateTime::currentDateTime()) > maxTimeout)
+        if (start.elapsed() / 1000 > maxTimeout)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -348,13 +351,13 @@ void endCheck(NetEngine *engine)
 
 namespace {
 // A client engine to the daemon, started; the check owns it.
-NetEngine *startCheck(const char *what, QDateTime *start)
+NetEngine *startCheck(const char *what, QElapsedTimer *start)
 {
     auto *engine = new NetEngine(0);
     const QVariantMap map = MailUtils::daemonClientOptions();
-    *start = QDateTime::currentDateTime();
+    start->start();
     ZV_LOG(Log::Net) << what << map.value(ru(zv::netEngineServerAddress)) << ":"
-                     << map.value(ru(zv::netEngineServerPort)) << "at" << *start;
+                     << map.value(ru(zv::netEngineServerPort)) << "at" << QDateTime::currentDateTime();
     engine->init(map);
     return engine;
 }
@@ -362,7 +365,7 @@ NetEngine *startCheck(const char *what, QDateTime *start)
 
 bool MailUtils::checkConnectWithMailDaemon(int maxTimeout)
 {
-    QDateTime start;
+    QElapsedTimer start;
     NetEngine *engine = startCheck("MailUtils::Check link with mailDaemon on", &start);
     const bool linked = waitForLink(*engine, start, maxTimeout);
     if (!linked)
@@ -373,7 +376,7 @@ bool MailUtils::checkConnectWithMailDaemon(int maxTimeout)
 
 QString MailUtils::checkMailDaemonStatus(int maxTimeout)
 {
-    QDateTime start;
+    QElapsedTimer start;
     NetEngine *engine = startCheck("MailUtils::Check mailDaemon status on", &start);
     QString result = QStringLiteral("sDF");
     if (!waitForLink(*engine, start, maxTimeout)) {

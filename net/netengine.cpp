@@ -502,12 +502,16 @@ bool NetEngine::sendCommandAndWaitCommand(const Command &cmd, Command &expected,
     expectedCommand = expected;
     ZV_LOG(commandLevel(copy.CmdType())) << "NetEngine::Send Command" << copy.Cmd();
     deliverCommand(copy);
-    const QDateTime start = QDateTime::currentDateTime();
+    // The wait is measured on the monotonic clock, in whole seconds: the
+    // wall clock set back (a correction, a resumed machine) made a wait of
+    // 30 seconds last as long as the step, and set forward ended it at once.
+    QElapsedTimer start;
+    start.start();
     // A short timer keeps the wait responsive when no other event comes.
     QTimer tick;
     tick.start(50);
     while (waitingForCommand) {
-        if (start.secsTo(QDateTime::currentDateTime()) > timeoutSeconds) {
+        if (start.elapsed() / 1000 > timeoutSeconds) {
             waitTimedOut = true;
             break;
         }

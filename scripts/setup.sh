@@ -26,6 +26,7 @@ PACKAGES=(
   # spreadsheet output: LibreOffice opens the written workbooks in the tests
   libreoffice-calc-nogui
   xclip  # another program owning the clipboard in the clipboard-rows test
+  faketime  # the wall clock set during a test's own run (tst_netengine: waits on the monotonic clock)
   libxml2-utils  # xmllint checks the exchange XML written by zvinfostruct
   # the meta-query parser fuzzer (bench/fuzz.sh): clang with the libFuzzer runtime
   clang libclang-rt-dev

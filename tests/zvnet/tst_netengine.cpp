@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +65,8 @@ private slots:
     void aWaitOutlastsTheTransferOfItsFiles();
     void anUndeliveredCommandIsReportedAfterItsSend();
     void aClientKeepsOnlyWhatItsOwnerMovedAway();
+    void aWaitKeepsItsLengthWhenTheClockIsSet_data();
+    void aWaitKeepsItsLengthWhenTheClockIsSet();
 
 private:
     NetEngine *makeClient(const QString &name);
@@ -592,3 +595,66 @@ void NetEngineTest::aClientKeepsOnlyWhatItsOwnerMovedAway()
 
 QTEST_GUILESS_MAIN(NetEngineTest)
 #include "tst_netengine.moc"
+
+// A wait for an answer keeps its length when the wall clock is set while it
+// runs (a correction of the system clock, a machine resumed): set back an
+// hour, a wait of 3 seconds still ends by its time-out, where it lasted the
+// hour; set forward, it still takes the answer that comes after a second and
+// a half, where it ended at once without it. The wall clock is moved by
+// libfaketime (package faketime) in a run of this test of its own, the
+// monotonic clock left as it is.
+void NetEngineTest::aWaitKeepsItsLengthWhenTheClockIsSet_data()
+{
+    QTest::addColumn<QByteArray>("step");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("set back") << QByteArray("-1h") << false;
+    QTest::newRow("set forward") << QByteArray("+1h") << true;
+}
+
+void NetEngineTest::aWaitKeepsItsLengthWhenTheClockIsSet()
+{
+    QFETCH(QByteArray, step);
+    QFETCH(bool, answered);
+    const QString clockFile = qEnvironmentVariable("ZV_TEST_CLOCK_FILE");
+    if (clockFile.isEmpty()) {
+        const QString library = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1");
+        if (!QFile::exists(library))
+            QSKIP("libfaketime (package faketime) is not installed");
+        const QString file = work.filePath(QStringLiteral("clock"));
+        QVERIFY(writeFile(file, "+0"));
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZV_TEST_CLOCK_FILE"), file);
+        env.insert(QStringLiteral("LD_PRELOAD"), library);
+        env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), file);
+        env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("aWaitKeepsItsLengthWhenTheClockIsSet:") + QString::fromLatin1(QTest::currentDataTag())});
+        // Bounded: a wait stretched by the step would outlast the test.
+        const bool ended = run.waitForFinished(60000);
+        if (!ended) {
+            run.kill();
+            run.waitForFinished(5000);
+        }
+        QVERIFY2(ended, "the wait went on after its time-out");
+        const QByteArray output = run.readAll();
+        QVERIFY2(run.exitCode() == 0, output.constData());
+        return;
+    }
+    NetEngine *a = makeClient(QStringLiteral("A"));
+    const Command ping(QStringLiteral("A"), QStringLiteral("Hub"), QStringLiteral("p1"), QStringLiteral("MSG"),
+                       QStringLiteral("Ping"));
+    Command pong(QStringLiteral("Hub"), QStringLiteral("A"), QStringLiteral("p1"), QStringLiteral("MSG"),
+                 QStringLiteral("Pong"));
+    QTimer::singleShot(500, this, [&] { writeFile(clockFile, step); });
+    if (answered)
+        QTimer::singleShot(1500, this, [this] {
+            server->sendCommand(Command(QStringLiteral("Hub"), QStringLiteral("A"), QStringLiteral("p1"),
+                                        QStringLiteral("MSG"), QStringLiteral("Pong")));
+        });
+    QCOMPARE(a->sendCommandAndWaitCommand(ping, pong, 3), answered);
+    writeFile(clockFile, "+0");
+}
