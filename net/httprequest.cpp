@@ -5,6 +5,7 @@
 #include "networkaccessmanager.h"
 
 #include <QEventLoop>
+#include <QAtomicInt>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -97,6 +98,20 @@ void HttpRequest::setUseKerberos(bool _useKerberos, QString _serviceName)
 void HttpRequest::setUseGet(bool _useGet)
 {
     useGet = _useGet;
+}
+
+namespace {
+QAtomicInt startingTimeout{HttpRequest::DefaultTimeout};
+} // namespace
+
+void HttpRequest::setDefaultTimeout(int msecs)
+{
+    startingTimeout.storeRelaxed(msecs > 0 ? msecs : 0);
+}
+
+int HttpRequest::defaultTimeout()
+{
+    return startingTimeout.loadRelaxed();
 }
 
 void HttpRequest::setTimeout(int msecs)

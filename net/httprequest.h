@@ -43,6 +43,14 @@ public:
     // the count stops at limit + 1 once it passes a positive limit.
     static qint64 jsonElementCount(const QByteArray &json, qint64 limit = 0);
 
+    // The limit on the wait for an answer that a new request starts with
+    // (120 s): a request whose caller sets none (a script's) must not wait
+    // for ever on a server that took the connection and never answers, the
+    // desktop program's input held back meanwhile. 0: no limit. For tests.
+    static constexpr int DefaultTimeout = 120000;
+    static void setDefaultTimeout(int msecs);
+    static int defaultTimeout();
+
     // The server part of a URL (scheme, host, port and path, without the
     // credentials and the query), to name the server in a message.
     static QString serverName(const QUrl &url);
@@ -68,9 +76,9 @@ public slots:
     void setUseKerberos(bool _useKerberos, QString _serviceName);
     void setUseGet(bool _useGet);
     QVariantMap execute();
-    // A limit on the wait for an answer in milliseconds; 0 (the default)
-    // waits as long as the server takes. A slot like the others, so that a
-    // script's request need not wait for ever either.
+    // A limit on the wait for an answer in milliseconds (defaultTimeout()
+    // until set); 0 waits as long as the server takes. A slot like the
+    // others, so that a script can set its own.
     void setTimeout(int msecs);
 
 private slots:
@@ -87,7 +95,7 @@ private:
     bool useKerberos = false;
     QString serviceName;
     bool useGet = false;
-    int timeout = 0;
+    int timeout = defaultTimeout();
     qint64 maxAnswer = DefaultMaxAnswerSize;
     qint64 maxElements = DefaultMaxAnswerElements;
     QString refusalText;

@@ -71,6 +71,7 @@ private slots:
     void valuesAreCountedOutsideTexts();
     void fieldsAndParameters();
     void scriptsDriveTheRequestBySlots();
+    void aRequestWithoutALimitOfItsOwnEnds();
     void negotiateChallengeWithoutTicket_data();
     void negotiateChallengeWithoutTicket();
     void negotiateOffIsAPlainRequest();
@@ -329,6 +330,33 @@ void HttpRequestTest::fieldsAndParameters()
     HttpRequest limited(stub.url(QStringLiteral("/silent")));
     limited.setTimeout(200);
     QCOMPARE(limited.execute(), (QVariantMap{{QStringLiteral("raw"), QString()}}));
+    QCOMPARE(stub.requests.size(), 1);
+}
+
+// A request whose caller sets no limit of its own (a script's, as the
+// "objectGuiHelper" module hands it out) ends on a server that took the
+// connection and never answers, by the limit every request starts with:
+// with none it waited for ever, the desktop program's input held back. The
+// starting limit (120 s) is shortened here.
+void HttpRequestTest::aRequestWithoutALimitOfItsOwnEnds()
+{
+    QCOMPARE(HttpRequest::defaultTimeout(), HttpRequest::DefaultTimeout);
+    HttpRequest::setDefaultTimeout(300);
+    const auto restored = qScopeGuard([] { HttpRequest::setDefaultTimeout(HttpRequest::DefaultTimeout); });
+    stub.handler = [](const HttpStubRequest &) {
+        HttpStubResponse silent;
+        silent.status = 0;
+        return silent;
+    };
+    QScriptEngine engine;
+    HttpRequest request;
+    engine.globalObject().setProperty(QStringLiteral("request"),
+                                      engine.newQObject(&request, QScriptEngine::QtOwnership));
+    engine.globalObject().setProperty(QStringLiteral("address"), stub.url(QStringLiteral("/silent")));
+    const QScriptValue answer =
+        engine.evaluate(QStringLiteral("request.setUrlString(address); JSON.stringify(request.execute())"));
+    QVERIFY2(!engine.hasUncaughtException(), qPrintable(answer.toString()));
+    QCOMPARE(answer.toString(), QStringLiteral("{\"raw\":\"\"}"));
     QCOMPARE(stub.requests.size(), 1);
 }
 
