@@ -153,7 +153,12 @@ QByteArray HttpRequest::finalBody() const
         const QString value = it.value().toString();
         form.addQueryItem(it.key(), value.isNull() ? QStringLiteral("") : value);
     }
-    return form.toString().toUtf8();
+    // A "+" goes percent-encoded: a server that decodes the text as forms
+    // are decoded reads a raw one as a blank ("C++" came as "C  ", "1e+21"
+    // in the JSON of an application-server request as "1e 21"), and one
+    // that does not decodes "%2B" to "+" all the same. The query writes no
+    // "+" of its own (spaces stay as they are).
+    return form.toString().replace(QLatin1Char('+'), QStringLiteral("%2B")).toUtf8();
 }
 
 qint64 HttpRequest::jsonElementCount(const QByteArray &json, qint64 limit)

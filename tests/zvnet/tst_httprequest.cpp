@@ -129,7 +129,7 @@ void HttpRequestTest::parametersGoWhereTheMethodSays_data()
     QTest::addColumn<QByteArray>("body");
 
     QTest::newRow("post form") << false << QByteArray() << "/p" << QByteArray("POST") << QByteArray("/p")
-                               << QByteArray("a=1&b=x y&c=p+q%26r%3Ds");
+                               << QByteArray("a=1&b=x y&c=p%2Bq%26r%3Ds");
     QTest::newRow("post content, parameters in the query")
         << false << QByteArray("{\"x\":1}") << "/p" << QByteArray("POST")
         << QByteArray("/p?a=1&b=x%20y&c=p%2Bq%26r%3Ds") << QByteArray("{\"x\":1}");
@@ -159,6 +159,20 @@ void HttpRequestTest::parametersGoWhereTheMethodSays()
     QCOMPARE(stub.requests.at(0).method, method);
     QCOMPARE(stub.requests.at(0).target, target);
     QCOMPARE(stub.requests.at(0).body, body);
+    // Form text reads back as it was meant where a server decodes it as
+    // forms are decoded, "+" as a blank: a "+" of a value went raw and came
+    // back a blank ("C++" as "C  ", "1e+21" as "1e 21" in the JSON of an
+    // application-server request).
+    if (!get && content.isEmpty()) {
+        QHash<QString, QString> decoded;
+        for (const QByteArray &pair : body.split('&')) {
+            const int eq = pair.indexOf('=');
+            decoded.insert(QString::fromUtf8(pair.left(eq)),
+                           QUrl::fromPercentEncoding(QByteArray(pair.mid(eq + 1)).replace('+', ' ')));
+        }
+        QCOMPARE(decoded.value(QStringLiteral("b")), QStringLiteral("x y"));
+        QCOMPARE(decoded.value(QStringLiteral("c")), QStringLiteral("p+q&r=s"));
+    }
     // The content type stays the JSON one, also for form text.
     QCOMPARE(stub.requests.at(0).headers.value("content-type"), QByteArray("application/json"));
 }
