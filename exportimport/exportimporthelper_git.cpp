@@ -15,12 +15,31 @@
 
 // ---- git commands --------------------------------------------------------------------
 
+namespace {
+
+// Seconds a transfer of git may move nothing before git gives up itself:
+// the runs have no cancel button, and a remote that accepts and never
+// answers held the program for good. ZV_GIT_STALL_SECONDS, 60 by default;
+// 0 waits without end.
+int gitStallSeconds()
+{
+    bool given = false;
+    const int seconds = qEnvironmentVariableIntValue("ZV_GIT_STALL_SECONDS", &given);
+    return given && seconds >= 0 ? seconds : 60;
+}
+
+} // namespace
+
 QString ExportImportHelper::runGit(const QString &gitPath, const QStringList &arguments, const QVariantMap &settings,
                                    const QString &logTitle)
 {
     QVariantMap processSettings = settings;
     processSettings.insert(QStringLiteral("HOME"), QDir::homePath());
-    const Command command{gitPath, arguments};
+    QStringList bounded;
+    if (const int stall = gitStallSeconds())
+        bounded << QStringLiteral("-c") << QStringLiteral("http.lowSpeedLimit=1") << QStringLiteral("-c")
+                << QStringLiteral("http.lowSpeedTime=%1").arg(stall);
+    const Command command{gitPath, bounded + arguments};
     ZV_LOG(Log::Messages) << logTitle << command.toString();
     QString output;
     QString error;
@@ -29,7 +48,7 @@ QString ExportImportHelper::runGit(const QString &gitPath, const QStringList &ar
     if (!SystemUtils::isGuiThread())
         ZV_LOG(Log::ErrorMessages) << "ExportImportHelper::Client programs run on the GUI thread only";
     else if (systemUtils)
-        code = systemUtils->execProcess(gitPath, arguments, output, error, processSettings, false);
+        code = systemUtils->execProcess(gitPath, command.arguments, output, error, processSettings, false);
     ZV_LOG(Log::Messages) << QStringLiteral("ExportImportHelper::Execution exit code: %1 output: %2 error: %3")
                                  .arg(QString::number(code), output, error);
     if (code == 0)

@@ -13,6 +13,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QScopeGuard>
 
 namespace {
 const QString git = QStringLiteral("/usr/bin/git");
@@ -42,6 +47,33 @@ QVariantMap in(const QString &dir)
 }
 }
 
+// Accepts connections and never answers; lets them go after 20 s.
+class SilentServer : public QThread
+{
+public:
+    QAtomicInt port;
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        QList<QTcpSocket *> held;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                held << socket;
+        });
+        if (!server.listen(QHostAddress::LocalHost))
+            return;
+        QTimer::singleShot(20000, [&] {
+            for (QTcpSocket *socket : qAsConst(held))
+                socket->abort();
+            server.close();
+        });
+        port.storeRelease(server.serverPort());
+        exec();
+    }
+};
+
 class GitTest : public QObject
 {
     Q_OBJECT
@@ -55,6 +87,7 @@ private slots:
     void commitMessageWithQuotesStaysOneValue();
     void homeIsAlwaysTheUsersHome();
     void failuresGiveTheErrorText();
+    void aRemoteThatNeverAnswersEndsInAnError();
     void moduleRepositoryOperations();
 
 private:
@@ -177,6 +210,29 @@ void GitTest::failuresGiveTheErrorText()
     QVERIFY(!helper.gitClone(git, "--upload-pack=touch " + work->filePath("owned"), work->filePath("c"), QVariantMap())
                  .isEmpty());
     QVERIFY(!QFileInfo::exists(work->filePath("owned")));
+}
+
+// The git runs have no cancel button: a remote that accepts and never
+// answers (a dropped VPN, a stalled proxy) held the program for good. A
+// transfer that moves nothing for the stall time (ZV_GIT_STALL_SECONDS, 2
+// here) ends with git's own error. The server, on a thread of its own (the
+// run does not turn this thread's event loop), lets go after 20 s, so a
+// run without the bound fails another way instead of hanging the test.
+void GitTest::aRemoteThatNeverAnswersEndsInAnError()
+{
+    SilentServer silent;
+    silent.start();
+    QTRY_VERIFY(silent.port.loadAcquire() != 0);
+    qputenv("ZV_GIT_STALL_SECONDS", "2");
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("ZV_GIT_STALL_SECONDS");
+        silent.quit();
+        silent.wait();
+    });
+    const QString url = QStringLiteral("http://127.0.0.1:%1/modules.git").arg(silent.port.loadAcquire());
+    const QString error = helper.gitClone(git, url, work->filePath("clone"), QVariantMap());
+    QVERIFY2(error.contains(QLatin1String("too slow")), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(work->filePath("clone/.git")));
 }
 
 void GitTest::moduleRepositoryOperations()
