@@ -476,11 +476,17 @@ public:
     QPointer<ObjectDataUnit> objectActionsDataUnit;
     QVariantMap changesHistorySettings;
     QHash<quint64, QVariantMap> statusesCache;
+    // The last read of the change-history settings failed: they are read
+    // again before the next question about an object's history fields.
+    bool changesHistoryReadFailed = false;
     // The last read of the statuses failed: the cache is not what is stored
     // (empty, or an older read), and the next use reads them again.
     bool statusesReadFailed = false;
 
 private:
+    // Reads the change-history settings into changesHistorySettings; false
+    // (the map left empty, changesHistoryReadFailed set) when the read failed.
+    bool readChangesHistorySettings();
     // Writes the instances whose locks their end left (none: the file goes).
     static void noteLeftLocks(const QStringList &instances);
     QString entityName(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);

@@ -779,32 +779,67 @@ void ObjectDataHelper::prepareCache()
     openDocumentsDataUnit = takeContentDataUnit(QStringLiteral("ОткрытыеДокументы"), QStringLiteral("dict_table"),
                                                 QStringLiteral("dict_tables"));
 
-    changesHistorySettings.clear();
-    if (objectHelper) {
-        const ObjectInfo settings = objectHelper->getObjectByAlias(QStringLiteral("НастройкаВеденияИсторииИзменений"),
-                                                                   ObjectInfo(QStringLiteral("dict_table")),
-                                                                   ObjectInfo(QStringLiteral("dict_tables")));
-        if (ObjectDataUnit *unit = getContentDataUnit(settings, ObjectInfo(), ObjectInfo())) {
-            // Read without a count first: a short first window ends the rows.
-            unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
-            const int rows = unit->hasFirstRow(100) ? unit->getDataItemsCount() : 0;
-            for (int i = 0; i < rows; ++i) {
-                const QVariantMap entry{
-                    {QStringLiteral("creatingDateField"), unit->getObjectFieldView(QStringLiteral("ПолеДатыСоздания"), i)},
-                    {QStringLiteral("creatorField"), unit->getObjectFieldView(QStringLiteral("ПолеСоздателя"), i)},
-                    {QStringLiteral("editingDateField"),
-                     unit->getObjectFieldView(QStringLiteral("ПолеДатыРедактирования"), i)},
-                    {QStringLiteral("editorField"), unit->getObjectFieldView(QStringLiteral("ПолеРедактора"), i)}};
-                changesHistorySettings.insert(unit->getObjectFieldView(QStringLiteral("ПсевдонимСущности"), i), entry);
-            }
-            deleteObjectDataUnit(unit, false, true);
-        }
-    }
+    readChangesHistorySettings();
     objectActionsDataUnit = takeContentDataUnit(QStringLiteral("ДействияНадОбъектами"), QStringLiteral("dict_table"),
                                                 QStringLiteral("dict_tables"));
 }
 
 // ---- change-history fields and object actions ----------------------------------
+
+bool ObjectDataHelper::readChangesHistorySettings()
+{
+    changesHistorySettings.clear();
+    changesHistoryReadFailed = false;
+    if (!objectHelper || !queryExecutor)
+        return true;
+    const ObjectInfo settings = objectHelper->getObjectByAlias(QStringLiteral("НастройкаВеденияИсторииИзменений"),
+                                                               ObjectInfo(QStringLiteral("dict_table")),
+                                                               ObjectInfo(QStringLiteral("dict_tables")));
+    ObjectDataUnit *unit = getContentDataUnit(settings, ObjectInfo(), ObjectInfo());
+    if (!unit)
+        return true;
+    if (!unit->isRefreshed())
+        unit->refresh(false);
+    const DataHelper::DataUnit *dataUnit = unit->getDataUnit();
+    if (!dataUnit) {
+        deleteObjectDataUnit(unit, false, true);
+        return true;
+    }
+    // One statement whose failure is known: a unit reloaded by a statement
+    // that failed holds no row, and with no settings every configured
+    // object is taken for one without history for the whole session (no
+    // record saved in it keeps its creator or its dates).
+    const QStringList names{QStringLiteral("ПсевдонимСущности"), QStringLiteral("ПолеДатыСоздания"),
+                            QStringLiteral("ПолеСоздателя"), QStringLiteral("ПолеДатыРедактирования"),
+                            QStringLiteral("ПолеРедактора")};
+    QStringList columns;
+    for (const QString &name : names)
+        columns << QStringLiteral("%1.%2 AS %2").arg(dataUnit->tableMetaAlias, name);
+    const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+        QStringLiteral("SELECT %3\nFROM %1.%2 AS %2\nORDER BY %2.%4")
+            .arg(dataUnit->tableTypeMetaAlias, dataUnit->tableMetaAlias, columns.join(QStringLiteral(", ")),
+                 dataUnit->tableIdMetaAlias),
+        QueryExecutor::QueryParams(3, names), false, QueryBindValueList(), QueryBindValueList(), true, false,
+        DBUtils::defaultConnectionName);
+    deleteObjectDataUnit(unit, false, true);
+    if (!result.result) {
+        changesHistoryReadFailed = true;
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::The change-history settings were not read";
+        return false;
+    }
+    for (const QVariant &record : result.records) {
+        const auto text = [&result, &record](const char *name) {
+            return result.getRecordView(QString::fromUtf8(name), record).toString();
+        };
+        changesHistorySettings.insert(text("ПсевдонимСущности"),
+                                      QVariantMap{{QStringLiteral("creatingDateField"), text("ПолеДатыСоздания")},
+                                                  {QStringLiteral("creatorField"), text("ПолеСоздателя")},
+                                                  {QStringLiteral("editingDateField"), text("ПолеДатыРедактирования")},
+                                                  {QStringLiteral("editorField"), text("ПолеРедактора")}});
+    }
+    return true;
+}
+
 
 QString ObjectDataHelper::entityName(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo)
 {
@@ -820,7 +855,11 @@ bool ObjectDataHelper::getChangesHistoryFieldsForObject(const ObjectInfo &object
                                                         QString &creatingDateField, QString &creatorField,
                                                         QString &editingDateField, QString &editorField)
 {
+    // Settings whose read failed are read again first; while the read
+    // fails, an object's answer is given but not kept.
+    const bool settingsRead = !changesHistoryReadFailed || readChangesHistorySettings();
     const QString entity = entityName(objectInfo, parentObjectInfo);
+    QVariant kept = changesHistorySettings.value(entity);
     if (!changesHistorySettings.contains(entity) && objectHelper) {
         const FieldInfo description = objectHelper->getObject(entity, objectInfo, parentObjectInfo, true);
         // An object that keeps no history is kept as such (an invalid
@@ -828,15 +867,15 @@ bool ObjectDataHelper::getChangesHistoryFieldsForObject(const ObjectInfo &object
         // record written asks.
         if (description.properties.contains(QStringLiteral("ps")) &&
             description.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("logchanges")))
-            changesHistorySettings.insert(entity,
-                                          QVariantMap{{QStringLiteral("creatingDateField"), QStringLiteral("ДатаСоздания")},
-                                                      {QStringLiteral("creatorField"), QStringLiteral("СозданоПользователем")},
-                                                      {QStringLiteral("editingDateField"), QStringLiteral("ДатаИзменения")},
-                                                      {QStringLiteral("editorField"), QStringLiteral("ИзмененоПользователем")}});
+            kept = QVariantMap{{QStringLiteral("creatingDateField"), QStringLiteral("ДатаСоздания")},
+                               {QStringLiteral("creatorField"), QStringLiteral("СозданоПользователем")},
+                               {QStringLiteral("editingDateField"), QStringLiteral("ДатаИзменения")},
+                               {QStringLiteral("editorField"), QStringLiteral("ИзмененоПользователем")}};
         else
-            changesHistorySettings.insert(entity, QVariant());
+            kept = QVariant();
+        if (settingsRead)
+            changesHistorySettings.insert(entity, kept);
     }
-    const QVariant kept = changesHistorySettings.value(entity);
     if (!kept.isValid())
         return false;
     const QVariantMap fields = kept.toMap();

@@ -67,6 +67,37 @@ private slots:
         QVERIFY(!objectDataHelper->changesHistorySettings.contains(entity));
     }
 
+    // The history settings read while their table is out of reach (the
+    // session's start meets a lock or a lost statement): once the table is
+    // back, the next record saved still gets the configured fields. Read
+    // once and failed, the settings stayed empty for the session, every
+    // configured object was taken for one without history, and no record
+    // saved kept its creator or its dates.
+    void historySettingsAreReadAgainAfterAFailedRead()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.dict_history_settings RENAME TO history_away")));
+        auto restore = qScopeGuard([this]() {
+            m_db.runSql(QStringLiteral("ALTER TABLE IF EXISTS s_content.history_away RENAME TO dict_history_settings"));
+            objectDataHelper->prepareCache();
+        });
+        objectDataHelper->prepareCache();
+        QString created, creator, edited, editor;
+        QVERIFY(!objectDataHelper->getChangesHistoryFieldsForObject(dictionary(QStringLiteral("Склады")), ObjectInfo(),
+                                                                    created, creator, edited, editor));
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.history_away RENAME TO dict_history_settings")));
+        QVERIFY(objectDataHelper->getChangesHistoryFieldsForObject(dictionary(QStringLiteral("Склады")), ObjectInfo(),
+                                                                   created, creator, edited, editor));
+        QCOMPARE((QStringList{created, creator, edited, editor}),
+                 (QStringList{"Создан", "Автор", "Изменен", "Редактор"}));
+        // Read once more it is not: the next questions are answered from it.
+        const quint64 sent = zvdb::statementsSent();
+        QVERIFY(!objectDataHelper->getChangesHistoryFieldsForObject(dictionary(QStringLiteral("Организации")),
+                                                                    ObjectInfo(), created, creator, edited, editor));
+        QVERIFY(objectDataHelper->getChangesHistoryFieldsForObject(dictionary(QStringLiteral("Склады")), ObjectInfo(),
+                                                                   created, creator, edited, editor));
+        QCOMPARE(zvdb::statementsSent() - sent, quint64(0));
+    }
+
     void objectActionsMatchTheirTypeInAnyCase()
     {
         const QVariantList actions = objectDataHelper->getObjectActionsForObject(
