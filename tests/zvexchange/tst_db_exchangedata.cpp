@@ -9,6 +9,8 @@
 #include "scripthelper.h"
 #include "systemutils.h"
 
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/inotify.h>
@@ -121,7 +123,21 @@ void TestExchangeDataDb::fileValuesAreStored()
     // The file passes through the process's private directory (0700), not
     // the shared temporary one where another local account reads it.
     QVERIFY(systemUtils);
+    // The shared temporary directory is one of this test's own: the system's
+    // /tmp gets files of every other program running meanwhile.
+    QTemporaryDir sharedDir;
+    QVERIFY(sharedDir.isValid());
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(sharedDir.path()));
+    const auto restoreTmp = qScopeGuard([&] {
+        if (hadTmp)
+            qputenv("TMPDIR", tmpBefore);
+        else
+            qunsetenv("TMPDIR");
+    });
     const QString shared = QDir::tempPath();
+    QCOMPARE(QDir(shared).canonicalPath(), QDir(sharedDir.path()).canonicalPath());
     const QString own = systemUtils->getTmpDir(true);
     QVERIFY(own != shared);
     QCOMPARE(QFileInfo(own).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
