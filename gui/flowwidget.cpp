@@ -94,15 +94,25 @@ void FlowWidgetItem::mousePressEvent(QMouseEvent *event)
     const Qt::DropAction result = drag->exec(Qt::MoveAction);
     Q_UNUSED(result)
     // A drag that ended outside every chip still leaves the chip in the
-    // list, where the last move put it.
-    if (tempItem == this && !origin->items.contains(this))
-        origin->putBack(this);
+    // list, where the last move put it; a chip the list let go while it
+    // was dragged (another value loaded) goes now that its drag is over.
+    if (tempItem == this && !origin->putBack(this)) {
+        hide();
+        deleteLater();
+    }
     tempItem = nullptr;
+}
+
+// A drag over this widget's chips: the chip dragged belongs to it and is
+// still one of its chips.
+bool FlowWidgetItem::draggingHere() const
+{
+    return tempItem && tempItem->flowWidget == flowWidget && flowWidget && flowWidget->items.contains(tempItem);
 }
 
 void FlowWidgetItem::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!event->mimeData()->hasFormat(ChipFormat) || !tempItem || tempItem->flowWidget != flowWidget) {
+    if (!event->mimeData()->hasFormat(ChipFormat) || !draggingHere()) {
         event->ignore();
         return;
     }
@@ -112,7 +122,7 @@ void FlowWidgetItem::dragEnterEvent(QDragEnterEvent *event)
 
 void FlowWidgetItem::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!event->mimeData()->hasFormat(ChipFormat) || !tempItem || tempItem->flowWidget != flowWidget) {
+    if (!event->mimeData()->hasFormat(ChipFormat) || !draggingHere()) {
         event->ignore();
         return;
     }
@@ -136,7 +146,7 @@ void FlowWidgetItem::dragMoveEvent(QDragMoveEvent *event)
 
 void FlowWidgetItem::dropEvent(QDropEvent *event)
 {
-    if (!tempItem || !event->mimeData()->hasFormat(ChipFormat) || tempItem->flowWidget != flowWidget)
+    if (!event->mimeData()->hasFormat(ChipFormat) || !draggingHere())
         return;
     flowWidget->putBack(tempItem);
     event->setDropAction(Qt::MoveAction);
@@ -174,7 +184,16 @@ QStringList FlowWidget::getChildrenNames() const
 
 void FlowWidget::clearChildWidgets()
 {
-    qDeleteAll(items);
+    // A chip being dragged holds its drag: it leaves the list and the
+    // layout now and is deleted when its drag is over.
+    for (FlowWidgetItem *item : qAsConst(items)) {
+        if (item == FlowWidgetItem::tempItem) {
+            layout->removeWidget(item);
+            item->hide();
+        } else {
+            delete item;
+        }
+    }
     items.clear();
 }
 
@@ -205,19 +224,31 @@ void FlowWidget::setChanged()
     emit changed(true);
 }
 
+// A chip dragged stays one of the chips while it moves (a list read
+// meanwhile holds every name); its new place is taken when it is dropped.
 void FlowWidget::takeItem(FlowWidgetItem *item)
 {
+    Q_UNUSED(item)
     orderBeforeDrag = items;
-    items.removeAll(item);
 }
 
-void FlowWidget::putBack(FlowWidgetItem *item)
+// The chips in the order the layout shows them after a drag; false when the
+// chip dragged is no longer one of them.
+bool FlowWidget::putBack(FlowWidgetItem *item)
 {
-    if (items.contains(item))
-        return;
-    const int index = qBound(0, layout->indexOf(item), items.size());
-    items.insert(index, item);
+    if (!items.contains(item))
+        return false;
+    QList<FlowWidgetItem *> shown;
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto *chip = qobject_cast<FlowWidgetItem *>(layout->itemAt(i)->widget()))
+            if (items.contains(chip))
+                shown << chip;
+    if (shown.size() == items.size())
+        items = shown;
     // A reorder is a change the owner has to save.
-    if (items != orderBeforeDrag)
+    if (items != orderBeforeDrag) {
+        orderBeforeDrag = items;
         emit changed(true);
+    }
+    return true;
 }

@@ -58,6 +58,7 @@ private slots:
     void deleteItem();
 
 private:
+    bool draggingHere() const;
     QWidget *widget;
     QHBoxLayout *layout;
     QPushButton *closeButton;
@@ -92,7 +93,7 @@ public slots:
 private:
     friend class FlowWidgetItem;
     void takeItem(FlowWidgetItem *item);
-    void putBack(FlowWidgetItem *item);
+    bool putBack(FlowWidgetItem *item);
 
     FlowLayout *layout;
     QPushButton *addButton;

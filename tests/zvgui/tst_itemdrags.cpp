@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -39,6 +40,7 @@ private slots:
     void treeRowsDroppedOnATableCell();
     void chipsReorderedByDrag();
     void chipReleasedOutsideKeepsEveryName();
+    void aListReadOrReloadedDuringADrag();
 };
 
 void TestItemDrags::treeRowsDroppedOnATableCell()
@@ -159,6 +161,50 @@ void TestItemDrags::chipReleasedOutsideKeepsEveryName()
                      static_cast<FlowWidgetItem *>(flow->flowLayout()->itemAt(i)->widget())->contentWidget())
                      ->text();
     QCOMPARE(flow->getChildrenNames(), shown);
+}
+
+// While a chip is being dragged the owner may read the list (a save) or
+// load another record into it (a change told by another session reloads
+// the form): the list read holds every name, and the names loaded stay
+// what the list holds after the drop, without the chip that was dragged.
+void TestItemDrags::aListReadOrReloadedDuringADrag()
+{
+    FlowWidget flow;
+    flow.addChildrenWidgets({"one", "two", "three"});
+    flow.resize(800, 160);
+    flow.move(200, 200);
+    flow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&flow));
+    QTest::qWait(300);
+
+    QStringList readDuringDrag;
+    bool reloaded = false;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, &flow, [&]() {
+        if (!FlowWidgetItem::tempItem || reloaded)
+            return;
+        if (readDuringDrag.isEmpty()) {
+            readDuringDrag = flow.getChildrenNames();
+            return;
+        }
+        // As the field editor shows another record's value.
+        flow.clearChildWidgets();
+        flow.addChildrenWidgets({"x", "y"});
+        reloaded = true;
+    });
+    poll.start();
+    FlowWidgetItem *first = flow.chips().at(0);
+    FlowWidgetItem *last = flow.chips().at(2);
+    const QPoint from = chipPoint(first, false);
+    realDrag(from, {chipPoint(last, false), chipPoint(last, true), chipPoint(last, true) + QPoint(2, 0)});
+    QTRY_VERIFY_WITH_TIMEOUT(reloaded && !FlowWidgetItem::tempItem, 15000);
+    QTest::qWait(500);
+    poll.stop();
+    QCOMPARE(readDuringDrag, (QStringList{"one", "two", "three"}));
+    QCOMPARE(flow.getChildrenNames(), (QStringList{"x", "y"}));
+    QCOMPARE(flow.flowLayout()->count(), 3);
+    QCOMPARE(flow.flowLayout()->itemAt(2)->widget()->objectName(), QStringLiteral("addButton"));
 }
 
 ZV_WINDOW_TEST_MAIN(TestItemDrags)
