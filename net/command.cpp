@@ -4,6 +4,7 @@
 #include "logmask.h"
 #include "outsidestream.h"
 #include "systemutils.h"
+#include "xmltext.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -43,13 +44,87 @@ void logBroken(const QXmlStreamReader &r)
                           << "column" << r.columnNumber();
 }
 
+// A text XML cannot hold (XmlText: a C0 control but tab, line feed and
+// carriage return, U+FFFE, U+FFFF, a surrogate without its pair) travels
+// escaped: each character it cannot hold, and each backslash, as a
+// backslash and four hexadecimal digits of the UTF-16 unit. Qt's writer
+// dropped such characters without a word, and a lone surrogate made the
+// whole line unreadable to the peer.
+bool xmlHolds(const QString &text)
+{
+    return XmlText::firstNonXml(text) < 0;
+}
+
+QString xmlEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    const int n = text.size();
+    for (int i = 0; i < n;) {
+        const int length = XmlText::xmlCharLength(text, i);
+        const ushort u = text.at(i).unicode();
+        if (length == 0 || u == '\\') {
+            out += QLatin1Char('\\') + QString::number(u, 16).rightJustified(4, QLatin1Char('0'));
+            ++i;
+        } else {
+            out += text.midRef(i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+int hexDigit(ushort u)
+{
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+QString xmlUnescaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 4 < n) {
+            int value = 0;
+            bool hex = true;
+            for (int k = 1; k <= 4 && hex; ++k) {
+                const int d = hexDigit(text.at(i + k).unicode());
+                hex = d >= 0;
+                value = value * 16 + d;
+            }
+            if (hex) {
+                out += QChar(ushort(value));
+                i += 4;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+const QString escapedAttribute = QStringLiteral("esc");
+
 void writeArgument(QXmlStreamWriter &w, const Argument &a)
 {
     w.writeStartElement(paramTag);
-    w.writeAttribute(QStringLiteral("name"), a.getName());
-    w.writeAttribute(QStringLiteral("val"), a.toString());
+    // Marked, so that a reader decodes only what was escaped; a text XML
+    // can hold is written as it is.
+    const bool escaped = !xmlHolds(a.getName()) || !xmlHolds(a.toString());
+    w.writeAttribute(QStringLiteral("name"), escaped ? xmlEscaped(a.getName()) : a.getName());
+    w.writeAttribute(QStringLiteral("val"), escaped ? xmlEscaped(a.toString()) : a.toString());
     if (a.type() != Argument::Text)
         w.writeAttribute(QStringLiteral("type"), QString::number(a.type()));
+    if (escaped)
+        w.writeAttribute(escapedAttribute, QStringLiteral("1"));
     for (const Argument &child : a.children())
         writeArgument(w, child);
     w.writeEndElement();
@@ -206,7 +281,10 @@ bool readParams(LineReader &line, QList<Argument> &list, int depth, int &left)
                 return false;
             const QXmlStreamAttributes at = r.attributes();
             const int type = at.hasAttribute(QStringLiteral("type")) ? at.value(QStringLiteral("type")).toInt() : 1;
-            Argument a(at.value(QStringLiteral("name")).toString(), at.value(QStringLiteral("val")).toString(), type);
+            const bool escaped = at.value(escapedAttribute) == QLatin1String("1");
+            const QString name = at.value(QStringLiteral("name")).toString();
+            const QString value = at.value(QStringLiteral("val")).toString();
+            Argument a(escaped ? xmlUnescaped(name) : name, escaped ? xmlUnescaped(value) : value, type);
             QList<Argument> children;
             if (!readParams(line, children, depth + 1, left))
                 return false;

@@ -104,6 +104,28 @@ void CommandTest::xmlRoundTrip_data()
                     QStringLiteral("MSG"), QStringLiteral("Команда"));
     russian.AddArgument(QStringLiteral("Имя"), QStringLiteral("Значение"));
     QTest::newRow("non-ASCII") << russian;
+
+    // Characters XML cannot hold (C0 controls but tab, line feed and
+    // carriage return; U+FFFE, U+FFFF; a surrogate without its pair) in
+    // names and values, beside backslashes and a pair that is whole: the
+    // writer dropped the controls, and a lone surrogate made the line no
+    // command at all (a mail text copied with a manual line break lost it).
+    Command controls(QStringLiteral("s"), QStringLiteral("r"), QStringLiteral("8"), QStringLiteral("MSG"),
+                     QStringLiteral("X"));
+    QString all;
+    for (ushort u = 1; u < 0x20; ++u)
+        all += QChar(u);
+    controls.AddArgument(QStringLiteral("C0"), QStringLiteral("a") + all + QStringLiteral("b"));
+    controls.AddArgument(QStringLiteral("VT") + QChar(0x0B), QStringLiteral("строка") + QChar(0x0B) + QStringLiteral("вторая"));
+    controls.AddArgument(QStringLiteral("noncharacters"), QString(QChar(0xFFFE)) + QChar(0xFFFF));
+    controls.AddArgument(QStringLiteral("lone high"), QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"));
+    controls.AddArgument(QStringLiteral("lone low"), QString(QChar(0xDE00)) + QStringLiteral("y"));
+    controls.AddArgument(QStringLiteral("reversed pair"), QString(QChar(0xDE00)) + QChar(0xD83D));
+    controls.AddArgument(QStringLiteral("whole pair and backslashes"),
+                         QStringLiteral("\xF0\\ \u000b ") + QChar(0xD83D) + QChar(0xDE00));
+    Argument &outer = controls.AddArgument(QStringLiteral("outer"), QStringLiteral("\\0x000b") + QChar(0x01));
+    outer.AddArgument(QStringLiteral("inner"), QString(QChar(0x1F)), Argument::Raw);
+    QTest::newRow("characters XML cannot hold") << controls;
 }
 
 void CommandTest::xmlRoundTrip()

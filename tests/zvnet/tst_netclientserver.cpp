@@ -131,6 +131,11 @@ void NetClientServerTest::commandsTravelBothWays()
                   QStringLiteral("Hello"));
     hello.AddArgument(QStringLiteral("P"), QStringLiteral("привет")).AddRawArgument(QStringLiteral("R"),
                                                                                    QByteArray("\0\1\2", 3));
+    // Texts XML cannot hold as they are (a manual line break, a lone
+    // surrogate) arrive as sent.
+    const QString awkward = QStringLiteral("строка") + QChar(0x0B) + QStringLiteral("вторая") + QChar(0xD800)
+                            + QStringLiteral("\\000b");
+    hello.AddArgument(QStringLiteral("T"), awkward);
     QVERIFY(client.SendCommand(hello) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("Hello")), 1, waitMs);
     // The server hands the command on with its arguments read (on the
@@ -140,14 +145,17 @@ void NetClientServerTest::commandsTravelBothWays()
     QCOMPARE(received.GetArgument(QStringLiteral("P")).toString(), QStringLiteral("привет"));
     QCOMPARE(received.GetArgument(QStringLiteral("P")).GetArgument(QStringLiteral("R")).toRaw(),
              QByteArray("\0\1\2", 3));
+    QCOMPARE(received.GetArgument(QStringLiteral("T")).toString(), awkward);
 
     Command back(QStringLiteral("Srv"), QStringLiteral("C1"), QStringLiteral("8"), QStringLiteral("MSG"),
                  QStringLiteral("Back"));
     back.AddArgument(QStringLiteral("A"), QStringLiteral("1"));
+    back.AddArgument(QStringLiteral("T"), awkward);
     QVERIFY(server.SendCommand(back, QStringLiteral("C1")));
     QTRY_COMPARE_WITH_TIMEOUT(clientCommands.countOf(QStringLiteral("Back")), 1, waitMs);
     QCOMPARE(clientCommands.last(QStringLiteral("Back")).GetArgument(QStringLiteral("A")).toString(),
              QStringLiteral("1"));
+    QCOMPARE(clientCommands.last(QStringLiteral("Back")).GetArgument(QStringLiteral("T")).toString(), awkward);
 
     client.Exit();
     QTRY_COMPARE_WITH_TIMEOUT(disconnected.names, QStringList{QStringLiteral("C1")}, waitMs);
