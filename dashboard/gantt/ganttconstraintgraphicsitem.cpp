@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionGraphicsItem>
 
@@ -35,7 +36,11 @@ ConstraintGraphicsItem::ConstraintGraphicsItem(const Constraint &c, QGraphicsIte
     setZValue(10.);
 }
 
-ConstraintGraphicsItem::~ConstraintGraphicsItem() = default;
+ConstraintGraphicsItem::~ConstraintGraphicsItem()
+{
+    if (m_deletedFlag)
+        *m_deletedFlag = true;
+}
 
 int ConstraintGraphicsItem::type() const
 {
@@ -129,7 +134,16 @@ void ConstraintGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     const QString from = proxy->mapFromSource(m_constraint.startIndex()).data(Qt::DisplayRole).toString();
     const QString to = proxy->mapFromSource(m_constraint.endIndex()).data(Qt::DisplayRole).toString();
     DialogRelationType dialog(from, to, m_constraint.type(), m_constraint.relationType());
-    if (dialog.exec() != QDialog::Accepted)
+    // The dialog's event loop may reload the chart, deleting this line or
+    // the scene: the answer then changes nothing.
+    QPointer<GraphicsScene> alive(s);
+    bool deleted = false;
+    m_deletedFlag = &deleted;
+    const int answer = dialog.exec();
+    if (deleted)
+        return;
+    m_deletedFlag = nullptr;
+    if (!alive || answer != QDialog::Accepted)
         return;
 
     QAbstractItemModel *m = s->model();
@@ -154,7 +168,8 @@ void ConstraintGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     m_constraint.setDataMap(map);
     if (s->constraintModel())
         s->constraintModel()->updateConstraint(m_constraint);
-    s->updateItems();
+    if (alive)
+        s->updateItems();
 }
 
 // ---- DialogRelationType -----------------------------------------------------------

@@ -54,6 +54,8 @@ protected:
 
 private:
     Constraint m_constraint;
+    // Raised by the destructor while the relation dialog's event loop runs.
+    bool *m_deletedFlag = nullptr;
     QPointF m_start;
     QPointF m_end;
     GraphicsItem *m_startItem = nullptr;

@@ -32,7 +32,38 @@ GraphicsItem::GraphicsItem(QGraphicsItem *parent, GraphicsScene *scene) : QGraph
     setZValue(100.);
 }
 
-GraphicsItem::~GraphicsItem() = default;
+// Watches an item across a call that emits signals: deleted() tells whether
+// a slot deleted the item meanwhile. Watches nest; a deletion seen by the
+// inner one is handed to the outer one.
+class GraphicsItem::DeletionWatch
+{
+public:
+    explicit DeletionWatch(GraphicsItem *item) : m_item(item), m_outer(item->m_deletedFlag)
+    {
+        item->m_deletedFlag = &m_deleted;
+    }
+    ~DeletionWatch()
+    {
+        if (!m_deleted)
+            m_item->m_deletedFlag = m_outer;
+        else if (m_outer)
+            *m_outer = true;
+    }
+    DeletionWatch(const DeletionWatch &) = delete;
+    DeletionWatch &operator=(const DeletionWatch &) = delete;
+    bool deleted() const { return m_deleted; }
+
+private:
+    GraphicsItem *m_item;
+    bool *m_outer;
+    bool m_deleted = false;
+};
+
+GraphicsItem::~GraphicsItem()
+{
+    if (m_deletedFlag)
+        *m_deletedFlag = true;
+}
 
 int GraphicsItem::type() const
 {
@@ -357,6 +388,7 @@ void GraphicsItem::keepRigidLags(QSet<QPersistentModelIndex> &moved)
     // Each task moves at most once per write-back: the task the walk starts
     // from counts as moved, so a cycle of rigid links ends where it closes.
     moved.insert(m_index);
+    DeletionWatch watch(this);
     for (ConstraintGraphicsItem *ci : qAsConst(m_outgoing)) {
         const Constraint c = ci->proxyConstraint();
         if (c.type() != Constraint::TypeRigid || c.startIndex() != QModelIndex(m_index))
@@ -390,12 +422,18 @@ void GraphicsItem::keepRigidLags(QSet<QPersistentModelIndex> &moved)
         if (newStart.isValid() && newEnd.isValid()) {
             moved.insert(other);
             model->setData(other, newStart, StartTimeRole);
+            if (watch.deleted())
+                return;
             model->setData(other, newEnd, EndTimeRole);
+            if (watch.deleted())
+                return;
             if (GraphicsScene *s = scene()) {
                 if (GraphicsItem *next = s->findItem(other))
                     if (next != this)
                         next->keepRigidLags(moved);
             }
+            if (watch.deleted())
+                return;
         }
     }
 }
@@ -449,12 +487,15 @@ void GraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     const int state = s->itemDelegate()->interactionStateFor(event->pos(), styleOption(), m_index);
+    DeletionWatch watch(this);
     if (state != ItemDelegate::StateIdle) {
         m_interactionState = state;
         m_pressPos = event->pos();
         m_pressScenePos = event->scenePos();
         m_pressEdgeOffset = m_rect.right() - m_pressPos.x();
         s->itemPressed(m_index);
+        if (watch.deleted())
+            return;
         QGraphicsItem::mousePressEvent(event);
     } else {
         event->ignore();
@@ -483,8 +524,12 @@ void GraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
             s->setDragSource(this);
             return;
         }
-        if (s->selectionModel())
+        if (s->selectionModel()) {
+            DeletionWatch watch(this);
             s->selectionModel()->setCurrentIndex(m_index, QItemSelectionModel::Current);
+            if (watch.deleted())
+                return;
+        }
         applyDrag(event->scenePos());
         break;
     }
@@ -542,8 +587,15 @@ QVariant GraphicsItem::itemChange(GraphicsItemChange change, const QVariant &val
 void GraphicsItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     GraphicsScene *s = scene();
-    if (s && !m_pressPos.isNull())
+    DeletionWatch watch(this);
+    if (s && !m_pressPos.isNull()) {
         s->itemClicked(m_index);
+        if (watch.deleted()) {
+            if (s->dragSource() == this)
+                s->setDragSource(nullptr);
+            return;
+        }
+    }
     delete m_dragLine;
     m_dragLine = nullptr;
     if (s && s->dragSource()) {
@@ -559,6 +611,10 @@ void GraphicsItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
                     QAbstractProxyModel *proxy = s->summaryHandlingModel();
                     view->addConstraint(proxy->mapToSource(source->index()), proxy->mapToSource(other->index()),
                                         event->modifiers());
+                    if (watch.deleted()) {
+                        s->setDragSource(nullptr);
+                        return;
+                    }
                 }
             }
         }
@@ -567,6 +623,8 @@ void GraphicsItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         applyDrag(event->scenePos());
         m_pressPos = QPointF();
         writeBackToModel();
+        if (watch.deleted())
+            return;
         if (s)
             s->update();
     }
@@ -580,11 +638,16 @@ void GraphicsItem::writeBackToModel()
     if (!s || !s->grid() || !canEdit() || !m_index.model())
         return;
     const Span span(scenePos().x(), m_rect.width());
+    DeletionWatch watch(this);
     if (s->grid()->mapFromChart(span, m_index, dependencyList(), m_fact)) {
+        if (watch.deleted())
+            return;
         // Rigid successors follow the task that was changed; never the
         // other way round, so the result does not depend on paint order.
         if (!m_fact)
             keepRigidLags();
+        if (watch.deleted())
+            return;
         s->updateRow(m_index.parent());
     }
 }
@@ -594,8 +657,12 @@ void GraphicsItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     GraphicsScene *s = scene();
     if (s && s->itemDelegate()) {
         const int state = s->itemDelegate()->interactionStateFor(event->pos(), styleOption(), m_index);
-        if (state != ItemDelegate::StateIdle || m_index.data(ItemTypeRole).toInt() == TypeSummary)
+        if (state != ItemDelegate::StateIdle || m_index.data(ItemTypeRole).toInt() == TypeSummary) {
+            DeletionWatch watch(this);
             s->itemDoubleClicked(m_index);
+            if (watch.deleted())
+                return;
+        }
     }
     QGraphicsItem::mouseDoubleClickEvent(event);
 }

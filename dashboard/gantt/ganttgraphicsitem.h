@@ -134,6 +134,11 @@ private:
     QGraphicsLineItem *m_dragLine = nullptr;
     QList<ConstraintGraphicsItem *> m_outgoing;
     QList<ConstraintGraphicsItem *> m_incoming;
+    // While one of the item's own handlers runs, the flag its watch holds:
+    // the destructor raises it, so a handler whose signal's slot deleted the
+    // item (a slot that reloads the model on a click) stops at once.
+    bool *m_deletedFlag = nullptr;
+    class DeletionWatch;
 };
 
 } // namespace KDGantt

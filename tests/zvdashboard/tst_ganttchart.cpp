@@ -34,6 +34,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -114,6 +116,9 @@ private slots:
     void replacedChartKeepsAGrid();
     void toolTips();
     void slotsInTheirOrder();
+    void aSlotThatReloadsTheChartOnABarsSignal_data();
+    void aSlotThatReloadsTheChartOnABarsSignal();
+    void aChartReloadedWhileTheRelationDialogIsOpen();
 
 private:
     GraphicsView *gfx() const { return view->graphicsView(); }
@@ -1135,6 +1140,115 @@ void TestGanttChart::slotsInTheirOrder()
                                      QStringLiteral("setGrid(KDGantt::AbstractGrid*)"), QStringLiteral("expandAll(QModelIndex)"),
                                      QStringLiteral("expandAll()"), QStringLiteral("collapseAll(QModelIndex)"),
                                      QStringLiteral("collapseAll()")}));
+}
+
+void TestGanttChart::aSlotThatReloadsTheChartOnABarsSignal_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::newRow("pressed, a drag") << QStringLiteral("pressed");
+    QTest::newRow("clicked, a drag") << QStringLiteral("clicked");
+    QTest::newRow("double click") << QStringLiteral("qrealClicked");
+    QTest::newRow("a link drawn") << QStringLiteral("constraintAdded");
+}
+
+// A slot on a signal that a bar's own mouse handler emits may reload the
+// chart's model (a form script refreshing the plan on a click, a new link):
+// the bar is deleted while its handler runs, which must then stop at once.
+void TestGanttChart::aSlotThatReloadsTheChartOnABarsSignal()
+{
+    QFETCH(QString, signal);
+    // Freed memory is overwritten, so a handler that goes on with its
+    // deleted bar fails here at once rather than by chance.
+    mallopt(M_PERTURB, 0xa5);
+    auto perturbOff = qScopeGuard([] { mallopt(M_PERTURB, 0); });
+    int reloads = 0;
+    QMetaObject::Connection connection;
+    // The slot empties the model; the plan comes back once the gesture is
+    // over (the freed bars are not handed out again before that).
+    auto reload = [&]() {
+        QObject::disconnect(connection);
+        ++reloads;
+        model->clear();
+    };
+    if (signal == QLatin1String("pressed"))
+        connection = connect(gfx(), &GraphicsView::pressed, this, reload);
+    else if (signal == QLatin1String("clicked"))
+        connection = connect(gfx(), &GraphicsView::clicked, this, reload);
+    else if (signal == QLatin1String("qrealClicked"))
+        connection = connect(gfx(), &GraphicsView::qrealClicked, this, reload);
+    else
+        connection = connect(constraints, &ConstraintModel::constraintAdded, this, reload);
+
+    // No bar the scene no longer holds is handed on (the plan-chart plug-in
+    // reads the bar pressItem gives).
+    int goneBarsHandedOn = 0;
+    connect(gfx(), &GraphicsView::pressItem, this, [&](GraphicsItem *bar) {
+        if (!scene()->items().contains(bar))
+            ++goneBarsHandedOn;
+    });
+    QStandardItemModel fresh;
+    gantttest::fillPlan(&fresh);
+    const QDateTime start = gantttest::planStart(fresh.index(6, 0));
+    GraphicsItem *item = planItem(rowIndex(6));
+    QVERIFY(item);
+    const QPoint p = pointOf(item, barCentre(item));
+    if (signal == QLatin1String("qrealClicked")) {
+        QTest::mouseDClick(gfx()->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        QApplication::processEvents();
+    } else if (signal == QLatin1String("constraintAdded")) {
+        link(rowIndex(6), rowIndex(7));
+    } else {
+        drag(p, p + QPoint(48, 0));
+    }
+    QCOMPARE(reloads, 1);
+    QCOMPARE(goneBarsHandedOn, 0);
+    QCOMPARE(model->rowCount(), 0);
+    gantttest::fillPlan(model);
+    view->expandAll();
+    QApplication::processEvents();
+    // The chart shows the reloaded plan.
+    QCOMPARE(gantttest::planStart(rowIndex(6)), start);
+    GraphicsItem *again = planItem(rowIndex(6));
+    QVERIFY(again);
+    QCOMPARE(again->pos().x(), grid->mapFromDateTime(start));
+    QVERIFY(!scene()->dragSource());
+    // The new bars answer the mouse.
+    const QPoint q = pointOf(again, barCentre(again));
+    drag(q, q + QPoint(48, 0));
+    QCOMPARE(gantttest::planStart(rowIndex(6)), start.addDays(2));
+}
+
+// The relation dialog runs its own event loop: the chart may be reloaded
+// meanwhile (the line that opened it deleted), and the answer then changes
+// nothing.
+void TestGanttChart::aChartReloadedWhileTheRelationDialogIsOpen()
+{
+    mallopt(M_PERTURB, 0xa5);
+    auto perturbOff = qScopeGuard([] { mallopt(M_PERTURB, 0); });
+    constraints->addConstraint(Constraint(rowIndex(14), rowIndex(15)));
+    QApplication::processEvents();
+    ConstraintGraphicsItem *line = nullptr;
+    for (QGraphicsItem *item : scene()->items())
+        if (item->type() == ConstraintItemType)
+            line = static_cast<ConstraintGraphicsItem *>(item);
+    QVERIFY(line);
+    QSignalSpy updates(scene()->constraintModel(), &ConstraintModel::constraintUpdate);
+    QObject answering;
+    zvtest::whenModal<DialogRelationType>(&answering, [&](DialogRelationType *dialog) {
+        model->clear();
+        dialog->directionBox->setCurrentIndex(Constraint::StartStart);
+        dialog->applyButton->click();
+    });
+    const QPoint p = gfx()->mapFromScene(line->start() + QPointF(3, 0));
+    QTest::mousePress(gfx()->viewport(), Qt::RightButton, Qt::NoModifier, p);
+    QTest::mouseRelease(gfx()->viewport(), Qt::RightButton, Qt::NoModifier, p);
+    QApplication::processEvents();
+    QCOMPARE(updates.count(), 0);
+    QCOMPARE(constraintItemCount(), 0);
+    gantttest::fillPlan(model);
+    view->expandAll();
+    QApplication::processEvents();
+    QVERIFY(planItem(rowIndex(14)));
 }
 
 QTEST_MAIN(TestGanttChart)
