@@ -23,6 +23,7 @@
 
 #include <libpq-fe.h>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTextCodec>
 #include <QTimeZone>
 #include <QTimer>
@@ -93,6 +94,25 @@ bool sessionHoldsATransaction(const QSqlDatabase &db)
         return true;
     PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
     return !connection || PQtransactionStatus(connection) != PQTRANS_IDLE;
+}
+
+// Whether the statement's answer is the end of a transaction: "COMMIT AND
+// CHAIN" and "ROLLBACK AND CHAIN" end it and begin the next at once, so the
+// session holds a transaction again. A ROLLBACK TO a savepoint answers
+// "ROLLBACK" too and ends nothing.
+bool answerEndedATransaction(DBOperation *operation, const QSqlQuery *query)
+{
+    const QSqlResult *result = query ? query->result() : nullptr;
+    const QVariant handle = result ? result->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "PGresult*") != 0)
+        return false;
+    PGresult *answer = *static_cast<PGresult *const *>(handle.constData());
+    if (!answer)
+        return false;
+    const char *tag = PQcmdStatus(answer);
+    if (qstrcmp(tag, "COMMIT") == 0)
+        return true;
+    return qstrcmp(tag, "ROLLBACK") == 0 && !takesBackToASavepoint(operation);
 }
 
 // The operations that work on the caller's query.
@@ -849,11 +869,12 @@ void DBConnection::noteTransactionOutcome(DBOperation *operation, QSqlQuery *que
             for (const QString &setting : qAsConst(m_settingsUnknownBeforeTransaction))
                 m_settings.remove(setting);
         }
-        // A text of the caller's own (COMMIT, END, ROLLBACK) ended the
-        // server's transaction: the rest would be stored statement by
-        // statement, and the caller's end would answer over it. The
+        // A text of the caller's own (COMMIT, END, ROLLBACK, or one of
+        // them AND CHAIN) ended the server's transaction: the rest would be
+        // stored statement by statement (or in a chained transaction of
+        // its own), and the caller's end would answer over it. The
         // transaction fails; its end, either way, answers false.
-        if (!m_transactionFailed && !sessionHoldsATransaction(m_db)) {
+        if (!m_transactionFailed && (!sessionHoldsATransaction(m_db) || answerEndedATransaction(operation, query))) {
             ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::A statement ended the running transaction";
             failTransaction(operation, endedByStatementError());
             m_transactionEndedByStatement = true;

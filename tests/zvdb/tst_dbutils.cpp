@@ -2185,10 +2185,6 @@ void DBUtilsTest::aFailedStatementIsTakenBackToItsSavepointAndToldOnce()
     QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")), QStringList{"2"});
 }
 
-// A failure of another connection's own statement (no transaction there)
-// while a failed transaction's box waits is told at once, as its own: the
-// box that waits for its transaction's end is that transaction's only.
-
 void DBUtilsTest::aStatementThatEndsTheCallersTransactionFailsIt_data()
 {
     QTest::addColumn<QString>("statement");
@@ -2207,7 +2203,16 @@ void DBUtilsTest::aStatementThatEndsTheCallersTransactionFailsIt_data()
     QTest::newRow("abort, prepared") << "ABORT" << true << true << true << "-";
     // Statements that leave the transaction running change nothing.
     QTest::newRow("BEGIN inside") << "BEGIN" << false << true << false << "A,B";
+    // The chained forms end it and begin the next at once: the session
+    // holds a transaction again, yet what came before is stored or gone.
+    QTest::newRow("COMMIT AND CHAIN, then a rollback") << "COMMIT AND CHAIN" << false << false << true << "A";
+    QTest::newRow("commit and chain, prepared") << "commit and chain" << true << false << true << "A";
+    QTest::newRow("ROLLBACK AND CHAIN, then a commit") << "ROLLBACK AND CHAIN" << false << true << true << "-";
     QTest::newRow("a savepoint") << "SAVEPOINT s1" << true << true << false << "A,B";
+    // Statements on lines of their own run one after the other.
+    QTest::newRow("back to a savepoint") << "SAVEPOINT s1\nROLLBACK TO s1" << false << true << false << "A,B";
+    QTest::newRow("back to a savepoint, prepared") << "SAVEPOINT s1\nROLLBACK TRANSACTION TO SAVEPOINT s1" << true << true
+                                                   << false << "A,B";
 }
 
 void DBUtilsTest::aStatementThatEndsTheCallersTransactionFailsIt()
@@ -2232,7 +2237,8 @@ void DBUtilsTest::aStatementThatEndsTheCallersTransactionFailsIt()
 
     QVERIFY(dbUtils->startTransaction(name));
     QVERIFY(run(QStringLiteral("INSERT INTO t_items(name) VALUES ('A')"), prepared));
-    QVERIFY(run(statement, prepared));
+    for (const QString &each : statement.split(QLatin1Char('\n')))
+        QVERIFY(run(each, prepared));
     QCOMPARE(run(QStringLiteral("INSERT INTO t_items(name) VALUES ('B')"), prepared), !ended);
     QVERIFY(dbUtils->isHaveTransaction(name));
     const bool end = endByCommit ? dbUtils->commitTransaction(name) : dbUtils->rollbackTransaction(name);
@@ -2247,6 +2253,9 @@ void DBUtilsTest::aStatementThatEndsTheCallersTransactionFailsIt()
              QStringList{QStringLiteral("1")});
 }
 
+// A failure of another connection's own statement (no transaction there)
+// while a failed transaction's box waits is told at once, as its own: the
+// box that waits for its transaction's end is that transaction's only.
 void DBUtilsTest::anotherConnectionsFailureIsToldAtOnce()
 {
     const QString name = QStringLiteral("waiting");
