@@ -796,6 +796,11 @@ private:
     const ObjectChildIndex &objectChildIndex(const QString &key, const QList<ObjectChildCache> &children);
 
     ObjectCache &preparedEntry(const ObjectInfo &objectInfo);
+    // The link table and link field of a part, from the cache or read and
+    // kept; *read false (and the answer of a table without a link) when
+    // the read failed, which is not kept.
+    ObjectInfo keptLinkTable(const ObjectInfo &objectInfo, const ObjectInfo &linkedObjectInfo, bool *read);
+    FieldInfo keptLinkField(const ObjectInfo &objectInfo, const ObjectInfo &linkedObjectInfo, bool *read);
     // prepareCache in two steps: the metabase rows read, then put into the caches.
     ObjectHelperPrivate::PreparedCache readPreparedCache();
     // The subscribers of a subscription from the metabase; *read (when

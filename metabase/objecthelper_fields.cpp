@@ -270,32 +270,51 @@ ObjectHelper::ObjectInfo ObjectHelper::getLinkTableFromDb(const ObjectInfo &obje
     const QueryBindValueList binds{
         QueryBindValue(QStringLiteral("tableId"), idVariant(objectInfo.objectId)),
         QueryBindValue(QStringLiteral("linkedTableId"), idVariant(linkedObjectInfo.objectId))};
-    readRows(this, statement, binds, [&](QSqlQuery &query) {
+    const bool read = readRows(this, statement, binds, [&](QSqlQuery &query) {
         if (!query.first())
             return;
         const DBSerial linkTableId = idOf(query.value(0));
         if (linkTableId != 0)
             result = ObjectInfo(getObjectPurposeByAlias(query.value(1).toString()), linkTableId);
     });
-    return result;
+    // A read that failed answers nothing: the part itself would be taken
+    // (and kept) for the link table of a virtual part.
+    return read ? result : ObjectInfo();
 }
 
-ObjectHelper::ObjectInfo ObjectHelper::getLinkTable(const ObjectInfo &objectInfo, const ObjectInfo &linkedObjectInfo)
+ObjectHelper::ObjectInfo ObjectHelper::keptLinkTable(const ObjectInfo &objectInfo, const ObjectInfo &linkedObjectInfo,
+                                                     bool *read)
 {
+    *read = true;
     const ObjectInfo cached = objectCacheCopy(linkTableCacheAlias, objectInfo, linkedObjectInfo).resultObjectInfo;
     if (isPresent(cached))
         return cached;
     const ObjectInfo result = getLinkTableFromDb(objectInfo, linkedObjectInfo);
+    // Not read (a statement that failed, a server that did not answer):
+    // the answer of a table without a link, read again next time.
+    if (!isPresent(result)) {
+        *read = false;
+        return linkedObjectInfo;
+    }
     updateObjectCache(linkTableCacheAlias, objectInfo, linkedObjectInfo,
                       [&result](ObjectCache &entry) { entry.resultObjectInfo = result; });
     return result;
 }
 
+ObjectHelper::ObjectInfo ObjectHelper::getLinkTable(const ObjectInfo &objectInfo, const ObjectInfo &linkedObjectInfo)
+{
+    bool read = true;
+    return keptLinkTable(objectInfo, linkedObjectInfo, &read);
+}
+
 QVariant ObjectHelper::getLinkTable(QVariantMap queryMap)
 {
-    return getLinkTable(ObjectInfo(queryMap.value(QStringLiteral("oi")).toMap()),
-                        ObjectInfo(queryMap.value(QStringLiteral("loi")).toMap()))
-        .toMap(false);
+    // A failed read answers an empty map, so that a client of the
+    // application server does not keep the fallback either.
+    bool read = true;
+    const ObjectInfo linkTable = keptLinkTable(ObjectInfo(queryMap.value(QStringLiteral("oi")).toMap()),
+                                               ObjectInfo(queryMap.value(QStringLiteral("loi")).toMap()), &read);
+    return read ? QVariant(linkTable.toMap(false)) : QVariant(QVariantMap());
 }
 
 FieldInfo ObjectHelper::getLinkFieldFromDb(const ObjectInfo &objectInfo, const ObjectInfo &linkedObjectInfo)
@@ -322,12 +341,19 @@ FieldInfo ObjectHelper::getLinkFieldFromDb(const ObjectInfo &objectInfo, const O
         const QueryBindValueList binds{
             QueryBindValue(QStringLiteral("tableId"), idVariant(objectInfo.objectId)),
             QueryBindValue(QStringLiteral("linkedTableId"), idVariant(linkedObjectInfo.objectId))};
-        readRows(this, statement, binds, [&](QSqlQuery &query) {
+        const bool read = readRows(this, statement, binds, [&](QSqlQuery &query) {
             if (query.first())
                 linkFieldName = query.value(0).toString();
         });
+        // A read that failed answers nothing, rather than the fixed field
+        // with placeholder names a table without a link gets.
+        if (!read)
+            return FieldInfo();
     }
-    const ObjectInfo linkTable = getLinkTable(objectInfo, linkedObjectInfo);
+    bool linkTableRead = true;
+    const ObjectInfo linkTable = keptLinkTable(objectInfo, linkedObjectInfo, &linkTableRead);
+    if (!linkTableRead)
+        return FieldInfo();
     const QString unitPurpose = getDataUnit(linkTable, ObjectInfo());
     const QList<FieldInfo> fields = getObjectFields(ObjectInfo(unitPurpose));
     for (const FieldInfo &field : fields) {
@@ -337,22 +363,36 @@ FieldInfo ObjectHelper::getLinkFieldFromDb(const ObjectInfo &objectInfo, const O
     return linkFieldFallback();
 }
 
-FieldInfo ObjectHelper::getLinkField(const ObjectInfo &objectInfo, const ObjectInfo &linkedObjectInfo)
+FieldInfo ObjectHelper::keptLinkField(const ObjectInfo &objectInfo, const ObjectInfo &linkedObjectInfo, bool *read)
 {
+    *read = true;
     const FieldInfo cached = objectCacheCopy(linkFieldCacheAlias, objectInfo, linkedObjectInfo).fieldInfo;
     if (!cached.isEmpty())
         return cached;
     const FieldInfo result = getLinkFieldFromDb(objectInfo, linkedObjectInfo);
+    // Not read: the fixed field of a table without a link, read again
+    // next time.
+    if (result.isEmpty()) {
+        *read = false;
+        return linkFieldFallback();
+    }
     updateObjectCache(linkFieldCacheAlias, objectInfo, linkedObjectInfo,
                       [&result](ObjectCache &entry) { entry.fieldInfo = result; });
     return result;
 }
 
+FieldInfo ObjectHelper::getLinkField(const ObjectInfo &objectInfo, const ObjectInfo &linkedObjectInfo)
+{
+    bool read = true;
+    return keptLinkField(objectInfo, linkedObjectInfo, &read);
+}
+
 QVariant ObjectHelper::getLinkField(QVariantMap queryMap)
 {
-    return getLinkField(ObjectInfo(queryMap.value(QStringLiteral("oi")).toMap()),
-                        ObjectInfo(queryMap.value(QStringLiteral("loi")).toMap()))
-        .toMap();
+    bool read = true;
+    const FieldInfo linkField = keptLinkField(ObjectInfo(queryMap.value(QStringLiteral("oi")).toMap()),
+                                              ObjectInfo(queryMap.value(QStringLiteral("loi")).toMap()), &read);
+    return read ? QVariant(linkField.toMap()) : QVariant(QVariantMap());
 }
 
 FieldInfo ObjectHelper::getPrimaryTableInfo(const FieldInfo &untouchableTableInfo)

@@ -106,6 +106,8 @@ private slots:
     void storedDescriptionsReachTheCacheTable();
     void aTableWhoseFieldsWereNotReadIsNotKept();
     void complexMembersNotReadAreAskedAgain();
+    void linkAnswersNotReadAreAskedAgain_data();
+    void linkAnswersNotReadAreAskedAgain();
 
 private:
     void whileLocked(const QString &table, const std::function<void()> &body);
@@ -779,6 +781,57 @@ void DbDescriptionsTest::complexMembersNotReadAreAskedAgain()
                 [&read, &counterpart] { read = objectHelper->getComplexFields(counterpart); });
     QCOMPARE(read.size(), 0);
     QCOMPARE(objectHelper->getComplexFields(counterpart).size(), 2);
+}
+
+// The link table and the link field of a part are read by statements of
+// their own; when one fails (the table types locked past the statement
+// timeout) its answer is not kept as that of a table without a link (the
+// part itself, the fixed field with placeholder names), neither in memory
+// nor in the cache table the next start loads: a copy of a record took its
+// lines by that field.
+void DbDescriptionsTest::linkAnswersNotReadAreAskedAgain_data()
+{
+    QTest::addColumn<QString>("ownerPurpose");
+    QTest::addColumn<int>("ownerId");
+    QTest::addColumn<QString>("partPurpose");
+    QTest::addColumn<int>("partId");
+    QTest::addColumn<int>("linkTableId");
+    QTest::addColumn<QString>("linkFieldTable");
+    QTest::newRow("a part of an order") << "function_table" << 1006 << "part_table" << 1007 << 1007 << "part_order_lines";
+    QTest::newRow("a virtual part of goods") << "dict_table" << 1003 << "virtual_part_table" << 1093 << 1092
+                                             << "part_delivery_lines";
+}
+
+void DbDescriptionsTest::linkAnswersNotReadAreAskedAgain()
+{
+    QFETCH(QString, ownerPurpose);
+    QFETCH(int, ownerId);
+    QFETCH(QString, partPurpose);
+    QFETCH(int, partId);
+    QFETCH(int, linkTableId);
+    QFETCH(QString, linkFieldTable);
+    const ObjectInfo owner(ownerPurpose, DBSerial(ownerId));
+    const ObjectInfo part(partPurpose, DBSerial(partId));
+    objectHelper->loadObjectCacheFromCache();
+    objectHelper->clearObjectCaches();
+    QString error;
+    QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_service.object_cache WHERE table_name LIKE 'Ссылка.%' OR "
+                                        "table_name LIKE 'СвязаннаяТаблица.%'"),
+                         &error),
+             qPrintable(error));
+    whileLocked(QStringLiteral("s_content_meta.t_table_type"), [&owner, &part] {
+        objectHelper->getLinkTable(owner, part);
+        objectHelper->getLinkField(owner, part);
+    });
+    const QString stored = QStringLiteral("SELECT count(*) FROM s_service.object_cache WHERE table_name = '%1'");
+    const QString key = QStringLiteral(".%1.%2.%3.%4").arg(ownerPurpose).arg(ownerId).arg(partPurpose).arg(partId);
+    // Nothing of the failed reads reached the cache table.
+    QCOMPARE(m_db.query(stored.arg(QStringLiteral("СвязаннаяТаблица") + key)), QStringList{QStringLiteral("0")});
+    QCOMPARE(m_db.query(stored.arg(QStringLiteral("Ссылка") + key)), QStringList{QStringLiteral("0")});
+    // Read again now that the tables are free, and kept.
+    QCOMPARE(objectHelper->getLinkTable(owner, part).objectId, DBSerial(linkTableId));
+    QCOMPARE(objectHelper->getLinkField(owner, part).tableName, linkFieldTable);
+    QCOMPARE(m_db.query(stored.arg(QStringLiteral("Ссылка") + key)), QStringList{QStringLiteral("1")});
 }
 
 QTEST_GUILESS_MAIN(DbDescriptionsTest)
