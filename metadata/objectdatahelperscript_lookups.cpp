@@ -65,6 +65,60 @@ QString keptAlias(QScriptEngine *engine, const QScriptValue &alias)
     return QLatin1Char('\x01') + QStringLiteral("script level %1").arg(level) + QLatin1Char('\x01') + text;
 }
 
+// A query's answer as the script reads it, a NULL cell as the script's
+// null: the engine's own conversion makes a NULL cell (a null variant of
+// its column's type) 0, "", false or an invalid date, and a script that
+// writes the row back stores those. Only the cells' values and views (and
+// the simple form's records) are so; the rest of the answer (the full
+// form's descriptions) keeps the engine's conversion.
+QScriptValue cellsToScript(QScriptEngine *engine, const QVariant &value, bool cell)
+{
+    const int type = value.userType();
+    if (type == QMetaType::QVariantList) {
+        const QVariantList list = value.toList();
+        QScriptValue array = engine->newArray(uint(list.size()));
+        for (int i = 0; i < list.size(); ++i)
+            array.setProperty(quint32(i), cellsToScript(engine, list.at(i), cell));
+        return array;
+    }
+    if (type == QMetaType::QVariantMap) {
+        static const QStringList cellKeys{QStringLiteral("value"), QStringLiteral("view"), QStringLiteral("Value"),
+                                          QStringLiteral("View"), QStringLiteral("Значение"),
+                                          QStringLiteral("Представление")};
+        static const QStringList answerKeys{QStringLiteral("sr"), QStringLiteral("records")};
+        const QVariantMap map = value.toMap();
+        QScriptValue object = engine->newObject();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const QVariant &entry = it.value();
+            if (cellKeys.contains(it.key()) && entry.isNull() && entry.userType() != QMetaType::QVariantMap)
+                object.setProperty(it.key(), QScriptValue(QScriptValue::NullValue));
+            else if (entry.userType() == QMetaType::QVariantList || entry.userType() == QMetaType::QVariantMap)
+                object.setProperty(it.key(), cellsToScript(engine, entry, cell || answerKeys.contains(it.key())));
+            else
+                object.setProperty(it.key(), engine->toScriptValue(entry));
+        }
+        return object;
+    }
+    if (cell && value.isNull())
+        return QScriptValue(QScriptValue::NullValue);
+    return engine->toScriptValue(value);
+}
+
+// The answer of a query operation: a list of rows, the full form (a map
+// with the rows under "sr"), the simple form (a map with "records"), or
+// false for a failure.
+QScriptValue queryAnswerToScript(QScriptEngine *engine, const QVariant &answer)
+{
+    if (!engine)
+        return QScriptValue();
+    if (!answer.isValid())
+        return engine->undefinedValue();
+    const int type = answer.userType();
+    if (type != QMetaType::QVariantList && type != QMetaType::QVariantMap)
+        return engine->toScriptValue(answer);
+    return cellsToScript(engine, answer, type == QMetaType::QVariantList);
+}
+
 } // namespace
 
 QScriptValue ObjectDataHelperScriptHelperModule::execMetaQuery(QScriptValue scriptMetaQuery,
@@ -112,7 +166,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::executeForReuse(const QString &
         else
             privilegedPreparedAliases.remove(alias);
     }
-    return toScript(engine, result);
+    return queryAnswerToScript(engine, result);
 }
 
 QScriptValue ObjectDataHelperScriptHelperModule::execMetaQuerySimple(QScriptValue scriptMetaQuery,
@@ -126,7 +180,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::execMetaQuerySimple(QScriptValu
         queryExecutor->execMetaQuerySimple(scriptMetaQuery.toString(), allowedPrivilege(engine, isPrivelegeMode),
                                            bindValuesOf(scriptBindValues), true, simpleSQL,
                                            DBUtils::defaultConnectionName);
-    return toScript(engine, result);
+    return queryAnswerToScript(engine, result);
 }
 
 QScriptValue ObjectDataHelperScriptHelperModule::execPreparedMetaQuery(QScriptValue scriptMetaQueryAlias,
@@ -148,7 +202,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::execPreparedMetaQuery(QScriptVa
     }
     const QVariant result = queryExecutor->execPreparedQuery(alias, bindValuesOf(scriptBindValues),
                                                              isShowErrorMessageOnError, addAliases, needFullResult);
-    return toScript(engine, result);
+    return queryAnswerToScript(engine, result);
 }
 
 void ObjectDataHelperScriptHelperModule::clearPreparedMetaQuery(QScriptValue scriptMetaQueryAlias)

@@ -674,6 +674,48 @@ private slots:
     }
 
     // The result forms of the query operations and the kept queries.
+    // A script that reads a record and writes it back (a copy, a carried
+    // price or link) must see NULL as null in every form of a query's
+    // answer, not 0 or "": it stored 0 where the record held no price.
+    void nullCellsReachTheScriptAsNull_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("ofNull");
+        QTest::addColumn<QString>("ofZero");
+        QTest::newRow("rows, value") << "objectDataHelper.execMetaQuery(q, {id: id})[0].Цена.value" << "null"
+                                     << "number:0";
+        QTest::newRow("rows, view") << "objectDataHelper.execMetaQuery(q, {id: id})[0].Цена.view" << "null"
+                                    << "number:0";
+        QTest::newRow("aliased") << "objectDataHelper.execMetaQuery(q, {id: id}, false, false, true)[0].Цена.Значение"
+                                 << "null" << "number:0";
+        QTest::newRow("full") << "objectDataHelper.execMetaQuery(q, {id: id}, false, false, false, true).sr[0].Цена.value"
+                              << "null" << "number:0";
+        QTest::newRow("simple") << "objectDataHelper.execMetaQuerySimple(q, {id: id}).records[0][0]" << "null"
+                                << "number:0";
+        QTest::newRow("kept, run again")
+            << "(objectDataHelper.execMetaQueryForReuse('nulls', q, {id: id}),"
+               " objectDataHelper.execPreparedMetaQuery('nulls', {id: id})[0].Цена.value)"
+            << "null" << "number:0";
+    }
+
+    void nullCellsReachTheScriptAsNull()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, ofNull);
+        QFETCH(QString, ofZero);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id IN (777001, 777002);"
+                                           "INSERT INTO s_content.dict_goods (id, name, price) VALUES "
+                                           "(777001, 'Без цены', NULL), (777002, 'Даром', 0)")));
+        const QString read = QStringLiteral(
+                                 "var q = 'SELECT н.Цена AS Цена FROM Номенклатура н WHERE н.Код = :id'; var id = %1;"
+                                 "var c = %2; objectDataHelper.clearPreparedMetaQuery('nulls');"
+                                 "c === null ? 'null' : typeof c + ':' + String(c)")
+                                 .arg(QStringLiteral("%1"), answer);
+        QCOMPARE(run(read.arg(777001)).toString(), ofNull);
+        QCOMPARE(run(read.arg(777002)).toString(), ofZero);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id IN (777001, 777002)")));
+    }
+
     void queryResultsAndKeptQueries()
     {
         const QScriptValue answers = run(QStringLiteral(R"js(

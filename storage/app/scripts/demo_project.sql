@@ -2174,7 +2174,7 @@ function findClassifierDuplicates() {
         return;
     var rows = objectDataHelper.execMetaQuery(
         "SELECT к.ПсевдонимПредставления AS Псевдоним FROM КаталогКлассификаторов к WHERE к.Код = " + id) || [];
-    var alias = rows.length > 0 ? String(rows[0].Псевдоним.value) : "";
+    var alias = rows.length > 0 && rows[0].Псевдоним.value !== null ? String(rows[0].Псевдоним.value) : "";
     if (!alias)
         return;
     objectGuiHelper.executeOperation("CreateClassifier", "procedure", "procedures", objectWidget, rootObjectWidget,
