@@ -175,14 +175,20 @@ QueryBindValueList featureIdsBind(const QList<DBSerial> &featureIds)
 // features, the feature of each one in that list.
 QList<ObjectHelper::FunctionalFeatureChildObjectInfo> readFeatureElements(ObjectHelper *helper, const QString &text,
                                                                           const QueryBindValueList &binds,
-                                                                          QList<DBSerial> *features)
+                                                                          QList<DBSerial> *features,
+                                                                          bool *read = nullptr)
 {
     QList<ObjectHelper::FunctionalFeatureChildObjectInfo> result;
+    if (read)
+        *read = dbUtils != nullptr;
     if (!dbUtils)
         return result;
     const QString connectionName = DBUtils::defaultConnectionName;
     QSqlQuery query(dbUtils->getDb(connectionName));
-    if (dbUtils->execQuery(text, binds, query, true, connectionName)) {
+    const bool ran = dbUtils->execQuery(text, binds, query, true, connectionName);
+    if (read)
+        *read = ran;
+    if (ran) {
         while (query.next()) {
             ObjectHelper::FunctionalFeatureChildObjectInfo child;
             child.id = query.value(0).toULongLong();
@@ -211,9 +217,11 @@ QList<ObjectHelper::FunctionalFeatureChildObjectInfo> ObjectHelper::getFunctiona
 }
 
 QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> readFunctionalFeatureChilds(
-    ObjectHelper *helper, const QList<DBSerial> &featureIds)
+    ObjectHelper *helper, const QList<DBSerial> &featureIds, bool *read)
 {
     QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> result;
+    if (read)
+        *read = true;
     if (!helper || featureIds.isEmpty())
         return result;
     if (!dbUtils || (systemUtils && systemUtils->isAppServerExist())) {
@@ -227,7 +235,7 @@ QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> readFunct
     const QString text = featureElementsText(helper->getCurrentMetaSchema(), true);
     QList<DBSerial> features;
     const QList<ObjectHelper::FunctionalFeatureChildObjectInfo> rows =
-        readFeatureElements(helper, text, featureIdsBind(featureIds), &features);
+        readFeatureElements(helper, text, featureIdsBind(featureIds), &features, read);
     for (DBSerial id : featureIds)
         result.insert(id, {});
     for (int i = 0; i < rows.size(); ++i)

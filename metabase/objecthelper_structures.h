@@ -21,6 +21,7 @@ ZVMETABASE_EXPORT QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>>
 // The objects each of the features governs: for every id given the list
 // helper->getFunctionalFeatureChilds gives (empty for a feature without
 // any). One statement on the database; through an application server, a
-// request per feature.
+// request per feature. read, when given, tells whether the statement ran
+// (a failed one gives empty lists that are no answer).
 ZVMETABASE_EXPORT QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> readFunctionalFeatureChilds(
-    ObjectHelper *helper, const QList<DBSerial> &featureIds);
+    ObjectHelper *helper, const QList<DBSerial> &featureIds, bool *read = nullptr);

@@ -261,11 +261,24 @@ void SecurityHelper::refreshAccessInfo()
     if (objectHelper) {
         // The objects of every feature in one read, taken feature by feature.
         const QList<DBSerial> features = objectHelper->getFunctionalFeatureIds();
+        bool governedRead = true;
         const QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> governed =
-            readFunctionalFeatureChilds(objectHelper, features);
+            readFunctionalFeatureChilds(objectHelper, features, &governedRead);
         for (DBSerial featureId : features) {
             for (const ObjectHelper::FunctionalFeatureChildObjectInfo &child : governed.value(featureId))
                 objectFunctionalFeatures[child.objectInfo.getHash()].append(featureId);
+        }
+        if (!governedRead) {
+            // Without the objects the features switch off, every one of them
+            // would be on: the user gets no rights until they are read whole,
+            // as when the rights themselves could not be read.
+            ZV_LOG(Log::ErrorMessages) << "SecurityHelper::The objects of the functional features were not read: "
+                                          "no rights this time";
+            objectsAccess.clear();
+            userRoles.clear();
+            translatorAccess.clear();
+            translatorAccessRead = false;
+            superUser = false;
         }
     }
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::refreshAccessInfo" << userRoles.size() << superUser

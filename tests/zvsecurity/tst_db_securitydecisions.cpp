@@ -6,11 +6,14 @@
 #include "securityhelper.h"
 #include "securitytestenv.h"
 
+#include "dbutils.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "projectsettings.h"
 #include "userdataunitproperties.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
@@ -363,6 +366,48 @@ private slots:
         QVERIFY2(logged(QStringLiteral("SecurityHelper::deleteObjects "), goodsPurpose), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("SecurityHelper::Check insertObject: FAIL")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("SecurityHelper::Check deleteObjects: FAIL")), qPrintable(all));
+    }
+
+    // The objects the features switch off are read by one statement when
+    // the rights are read; when it fails (here another session holds the
+    // feature structure locked past the statement timeout) the user gets no
+    // rights at all until they are read whole, rather than every object of a
+    // switched-off feature on.
+    void featuresNotReadGiveNoRights()
+    {
+        setUser(storekeeperId);
+        objectHelper->setFunctionalFeatureValue(QStringLiteral("RunSpellCheck"), false);
+        QVERIFY(!securityHelper->isAccessCurrentUser(suppliers, QStringLiteral("SELECT")));
+        const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+        {
+            QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
+            locker.setHostName(server.host);
+            locker.setPort(server.port);
+            locker.setDatabaseName(m_db.name());
+            locker.setUserName(server.user);
+            locker.setPassword(server.password);
+            QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
+            QVERIFY(locker.transaction());
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec(QStringLiteral(
+                "LOCK TABLE s_content_meta.t_functional_feature_structure IN ACCESS EXCLUSIVE MODE")));
+            QSqlQuery timeout(dbUtils->getDb(DBUtils::defaultConnectionName));
+            QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '200ms'"), timeout));
+            dbUtils->clearQuery(timeout);
+            securityHelper->refreshAccessInfo();
+            QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = 0"), timeout));
+            dbUtils->clearQuery(timeout);
+            locker.rollback();
+            lock.clear();
+            locker.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QVERIFY(!securityHelper->isAccessCurrentUser(suppliers, QStringLiteral("SELECT")));
+        QVERIFY(!securityHelper->isAccessCurrentUser(deliveries, QStringLiteral("SELECT")));
+
+        securityHelper->refreshAccessInfo();
+        QVERIFY(!securityHelper->isAccessCurrentUser(suppliers, QStringLiteral("SELECT")));
+        QVERIFY(securityHelper->isAccessCurrentUser(deliveries, QStringLiteral("SELECT")));
     }
 };
 
