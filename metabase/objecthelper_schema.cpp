@@ -436,6 +436,12 @@ QString ObjectHelper::MetaBaseStatements::triggerCall(const MetaBaseTrigger &tri
 
 QString ObjectHelper::MetaBaseStatements::createStoredProcedure(const MetaBaseStoredProcedure &procedure)
 {
+    // A script whose last line holds a line comment ("... LANGUAGE sql --
+    // note") would take the terminator into the comment and run on into the
+    // next statement of the script: the terminator goes on a line of its own.
+    const QString lastLine = procedure.scriptText.section(QLatin1Char('\n'), -1);
+    if (lastLine.contains(QLatin1String("--")))
+        return procedure.scriptText + QStringLiteral("\n;");
     return QStringLiteral("%1;").arg(procedure.scriptText);
 }
 

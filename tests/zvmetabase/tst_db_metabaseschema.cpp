@@ -781,6 +781,22 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
                               "WHERE id = 1980;")
             << QStringLiteral("Изменено имя, схема или текст у хранимой процедуры \"ЦенаСНаценкой (f_price_up(numeric))\"")
             << QStringLiteral("SELECT s_content.f_price_up(10)") << QStringList{QStringLiteral("12.0")};
+        // A script whose last line is a line comment, a comment with quotes,
+        // a line break, a control character, "%1" and a backslash: the
+        // update and the fresh creation after it both run.
+        QTest::newRow("stored procedure ending in a line comment")
+            << QStringLiteral("INSERT INTO s_meta.t_stored_procedure (id, module_id, alias, name_short, name_schema, "
+                              "name_full, script_text) VALUES (1980, 2, 'ЦенаСНаценкой', 'f_price_up(numeric)', "
+                              "'s_content', 'Цена с наценкой', 'CREATE OR REPLACE FUNCTION s_content.f_price_up(numeric) "
+                              "RETURNS numeric AS $$ SELECT $1 * 1.1 $$ LANGUAGE sql');")
+            << QString()
+            << QStringLiteral("UPDATE s_meta.t_stored_procedure SET script_text = E'CREATE OR REPLACE FUNCTION "
+                              "s_content.f_price_up(numeric)\\r\\nRETURNS numeric AS $$ SELECT $1 * 1.2 $$ LANGUAGE sql "
+                              "-- наценка 20%', name_full = E'Цена с ''наценкой''\\r\\n\\x0B%1 \\\\' WHERE id = 1980;")
+            << QStringLiteral("Изменено имя, схема или текст у хранимой процедуры \"ЦенаСНаценкой (f_price_up(numeric))\"")
+            << QStringLiteral("SELECT s_content.f_price_up(10) || ' ' || (obj_description('s_content.f_price_up(numeric)'"
+                              "::regprocedure, 'pg_proc') = E'Цена с ''наценкой''\\r\\n\\x0B%1 \\\\')::text")
+            << QStringList{QStringLiteral("12.0 true")};
     }
 
     void updateEqualsFreshCreation()
