@@ -870,10 +870,16 @@ private:
                                            .arg(trigger.alias, trigger.name, table.alias, table.name),
                                        log);
             // Drops run before the tables move or are renamed: the trigger
-            // is found on the table as the content schema names it.
+            // is found on the table as the content schema names it. A
+            // trigger keeps the name it was made with when its function or
+            // its table is renamed later, so it is found by the function it
+            // calls, not by a name made from today's names.
             const Table *current = findCurrentTable(table);
             const Table &named = current ? *current : table;
-            drop(QStringLiteral("DROP TRIGGER IF EXISTS trg_%3_%1 ON %2.%3;").arg(trigger.name, named.schema, named.name),
+            drop(QStringLiteral("DO $$ DECLARE t record; BEGIN FOR t IN SELECT tgname FROM pg_trigger WHERE tgrelid = "
+                                "to_regclass('%2.%3') AND tgfoid = to_regprocedure('%4.tf_%1()') AND NOT tgisinternal "
+                                "LOOP EXECUTE format('DROP TRIGGER %I ON %2.%3', t.tgname); END LOOP; END $$;")
+                     .arg(trigger.name, named.schema, named.name, contentSchema),
                  id);
         }
     }

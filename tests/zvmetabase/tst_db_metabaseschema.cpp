@@ -929,6 +929,68 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
                  qPrintable(plan.join(QLatin1Char('\n'))));
     }
 
+    // A subscription's trigger on a table keeps the name it was made with
+    // when its function or its table is renamed; an update after that which
+    // takes the call away (or the whole subscription) leaves no trigger
+    // behind calling the function, and the function can go.
+    void aRemovedCallLeavesNoTriggerAfterARename_data()
+    {
+        QTest::addColumn<QString>("rename");
+        QTest::addColumn<QString>("removal");
+        QTest::addColumn<QStringList>("expected");
+        const QString callRemoved = QStringLiteral(
+            "DELETE FROM s_meta.t_subscription_table WHERE subscription_id = 1970 AND table_id = 1004;");
+        const QString renamedFunction =
+            QStringLiteral("UPDATE s_meta.t_subscription SET name_short = 'goods_audit2' WHERE id = 1970;");
+        QTest::newRow("function renamed, call removed")
+            << renamedFunction << callRemoved << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit")};
+        QTest::newRow("table renamed, call removed")
+            << QStringLiteral("UPDATE s_meta.t_table SET name_short = 'dict_wh' WHERE id = 1004;") << callRemoved
+            << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit")};
+        QTest::newRow("function renamed, subscription deleted")
+            << renamedFunction
+            << QStringLiteral("DELETE FROM s_meta.t_subscription_table WHERE subscription_id = 1970;"
+                              "DELETE FROM s_meta.t_subscription WHERE id = 1970;")
+            << QStringList();
+    }
+
+    void aRemovedCallLeavesNoTriggerAfterARename()
+    {
+        QFETCH(QString, rename);
+        QFETCH(QString, removal);
+        QFETCH(QStringList, expected);
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        runUpdate(db,
+                  QStringLiteral("INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, "
+                                 "name_short, name_full, script_text, create_trigger) VALUES (1970, 2, 5, 'goods_audit', "
+                                 "'Аудит номенклатуры', 'BEGIN RETURN NULL; END;', true);"
+                                 "INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id) VALUES "
+                                 "(2, 1970, 1003), (2, 1970, 1004);"),
+                  QString(), rename, QStringLiteral("Изменено имя у"));
+        if (QTest::currentTestFailed())
+            return;
+        const QString triggers = QStringLiteral(
+            "SELECT c.relname || ' ' || t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+            "JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proname LIKE 'tf_goods_audit%' ORDER BY 1");
+        QCOMPARE(db.query(triggers).size(), 2);
+
+        QString error;
+        QVERIFY2(db.runSql(removal, &error), qPrintable(error));
+        Changes changesList, unreal, deleteChanges, addChanges, commentChanges;
+        QList<OH::MetaBaseLogEntry> changesLog;
+        helper->prepareUpdateMetaBaseScripts(assemble(QStringLiteral("s_meta")),
+                                             assemble(QStringLiteral("s_content_meta")), QStringLiteral("russian"),
+                                             changesList, changesLog, unreal, deleteChanges, addChanges,
+                                             commentChanges);
+        QCOMPARE(texts(unreal), QStringList());
+        helper->prepareMetaBaseScripts(QStringLiteral("3"), deleteChanges, addChanges);
+        QVERIFY2(db.runSql(script(deleteChanges) + QLatin1Char('\n') + script(addChanges) + QLatin1Char('\n')
+                               + script(commentChanges),
+                           &error),
+                 qPrintable(error));
+        QCOMPARE(db.query(triggers), expected);
+    }
+
     void failingUpdateLeavesSchemaAsItWas()
     {
         zvtest::TestDatabase db(QStringLiteral("zvschema"));

@@ -198,6 +198,17 @@ struct Creation
     Changes commentChanges;
 };
 
+// The removal of a subscription's call on a table: every trigger of the
+// table that calls the function, whatever name it was made with.
+QString callRemoval(const QString &table, const QString &function)
+{
+    return QStringLiteral("DO $$ DECLARE t record; BEGIN FOR t IN SELECT tgname FROM pg_trigger WHERE tgrelid = "
+                          "to_regclass('s_content.%1') AND tgfoid = to_regprocedure('s_content.tf_%2()') AND NOT "
+                          "tgisinternal LOOP EXECUTE format('DROP TRIGGER %I ON s_content.%1', t.tgname); END LOOP; "
+                          "END $$;")
+        .arg(table, function);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fields)
@@ -1107,7 +1118,7 @@ private slots:
         const Update result = update(target, content);
         QCOMPARE(result.changesLog.at(0).oldValue, QStringLiteral("Текст длиной 23 символов"));
         QVERIFY(result.changesList.at(0).text.contains(QStringLiteral("BEGIN RETURN NEW; END;")));
-        QCOMPARE(texts(result.deleteChanges), QStringList{"DROP TRIGGER IF EXISTS trg_dict_b_check ON s_content.dict_b;"});
+        QCOMPARE(texts(result.deleteChanges), QStringList{callRemoval(QStringLiteral("dict_b"), QStringLiteral("check"))});
     }
 
     void deletedTriggerFunctionLosesItsCallsFirst()
@@ -1118,7 +1129,7 @@ private slots:
         // before the function, which is dropped before the table.
         const Update result = update(schemaOf({}, {}), content);
         QCOMPARE(texts(result.deleteChanges),
-                 QStringList({"DROP TRIGGER IF EXISTS trg_dict_a_check ON s_content.dict_a;",
+                 QStringList({callRemoval(QStringLiteral("dict_a"), QStringLiteral("check")),
                               "DROP FUNCTION IF EXISTS s_content.tf_check();", "DROP TABLE s_content.dict_a;",
                               "DROP SEQUENCE s_content.dict_a_id_seq;"}));
     }
