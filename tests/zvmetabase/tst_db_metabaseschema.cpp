@@ -694,6 +694,25 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
             << QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname LIKE 'idx_orders_date%'")
             << QStringList{QStringLiteral("CREATE INDEX idx_orders_date_asc ON s_orders.func_orders USING btree "
                                           "(order_date DESC, number NULLS FIRST)")};
+        // The platform's text types carry the values of a column retyped to
+        // them: to text every value, to a shorter text every value that fits
+        // (a longer one cannot be kept whole and is left empty).
+        const QString longName = QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) VALUES "
+                                                "('Кофе в зёрнах, упаковка 250 г', 500, false);");
+        const QString names = QStringLiteral("SELECT coalesce(name, 'NULL') FROM s_content.dict_goods ORDER BY id");
+        QTest::newRow("short name column retyped to text")
+            << QString() << longName << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 10 WHERE id = 2021;")
+            << QStringLiteral("Изменен тип у поля \"Наименование (name)\"") << names
+            << QStringList{QStringLiteral("Чай"), QStringLiteral("Кофе"), QStringLiteral("Кофе в зёрнах, упаковка 250 г")};
+        QTest::newRow("short name column retyped to an abbreviation")
+            << QString() << longName << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 13 WHERE id = 2021;")
+            << QStringLiteral("Изменен тип у поля \"Наименование (name)\"") << names
+            << QStringList{QStringLiteral("Чай"), QStringLiteral("Кофе"), QStringLiteral("NULL")};
+        QTest::newRow("text column retyped to a short name")
+            << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 10 WHERE id = 2021;") << longName
+            << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 11 WHERE id = 2021;")
+            << QStringLiteral("Изменен тип у поля \"Наименование (name)\"") << names
+            << QStringList{QStringLiteral("Чай"), QStringLiteral("Кофе"), QStringLiteral("Кофе в зёрнах, упаковка 250 г")};
         QTest::newRow("link to another table")
             << QString() << QString()
             << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 1103 WHERE id = 2074;")

@@ -1430,11 +1430,11 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_
     (1, 1, 2, 'Идентификатор', 't_identity', 'Идентификатор записи', 'bigint', 'system', '*'),
     (2, 1, 1, 'УникальныйИдентификатор', 't_uuid', 'Уникальный идентификатор', 'character varying(36)', 'system', ''),
     (3, 1, 26, 'СсылкаНаЗапись', 't_link', 'Ссылка на запись', 'bigint', 'system', '*'),
-    (10, 1, 1, 'Текст', 't_text', 'Текст', 'text', '', ''),
-    (11, 1, 1, 'КраткоеНаименование', 't_short_name', 'Краткое наименование', 'character varying(150)', '', ''),
-    (12, 1, 1, 'Строка50', 't_str50', 'Строка из 50 символов', 'character varying(50)', '', ''),
-    (13, 1, 1, 'Аббревиатура', 't_abbr', 'Аббревиатура', 'character varying(20)', '', ''),
-    (14, 1, 14, 'Примечание', 't_prim', 'Примечание', 'text', '', ''),
+    (10, 1, 1, 'Текст', 't_text', 'Текст', 'text', '', '*'),
+    (11, 1, 1, 'КраткоеНаименование', 't_short_name', 'Краткое наименование', 'character varying(150)', '', '^.{0,150}$'),
+    (12, 1, 1, 'Строка50', 't_str50', 'Строка из 50 символов', 'character varying(50)', '', '^.{0,50}$'),
+    (13, 1, 1, 'Аббревиатура', 't_abbr', 'Аббревиатура', 'character varying(20)', '', '^.{0,20}$'),
+    (14, 1, 14, 'Примечание', 't_prim', 'Примечание', 'text', '', '*'),
     (15, 1, 2, 'ЦелоеЧисло', 't_integer', 'Целое число', 'integer', '', '*'),
     (16, 1, 3, 'ДробноеЧисло', 't_float', 'Дробное число', 'double precision', '', '*'),
     (17, 1, 4, 'ДенежнаяСумма', 't_rub', 'Денежная сумма', 'numeric(15,2)', '', '*'),
@@ -1443,16 +1443,16 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_
     (20, 1, 7, 'Время', 't_time', 'Время', 'time without time zone', '', '*'),
     (21, 1, 8, 'ДатаВремя', 't_timestamp', 'Дата и время', 'timestamp with time zone', '', '*'),
     (22, 1, 10, 'JSON', 't_json', 'Данные JSON', 'jsonb', '', '*'),
-    (23, 1, 11, 'HTML', 't_html', 'Текст HTML', 'text', '', ''),
-    (24, 1, 13, 'ФорматированныйТекст', 't_formatted_text', 'Форматированный текст', 'text', '', ''),
-    (25, 1, 19, 'Пароль', 't_password', 'Пароль', 'text', '', ''),
-    (26, 1, 16, 'Запрос', 't_query', 'Текст запроса', 'text', '', ''),
-    (27, 1, 15, 'Скрипт', 't_script', 'Текст скрипта', 'text', '', '');
+    (23, 1, 11, 'HTML', 't_html', 'Текст HTML', 'text', '', '*'),
+    (24, 1, 13, 'ФорматированныйТекст', 't_formatted_text', 'Форматированный текст', 'text', '', '*'),
+    (25, 1, 19, 'Пароль', 't_password', 'Пароль', 'text', '', '*'),
+    (26, 1, 16, 'Запрос', 't_query', 'Текст запроса', 'text', '', '*'),
+    (27, 1, 15, 'Скрипт', 't_script', 'Текст скрипта', 'text', '', '*');
 -- ---- view format and web editors' types ----
 INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type, permission, data_conversion_rule) VALUES
-    (62001, 1, 62000, 'ФорматОтображения', 't_view_format', 'Формат отображения', 'text', '', ''),
-    (62002, 1, 12, 'БольшойТекстHTML', 't_big_html', 'Большой текст HTML', 'text', '', ''),
-    (62003, 1, 17, 'УсловиеЗапроса', 't_query_condition', 'Условие запроса', 'text', '', '');
+    (62001, 1, 62000, 'ФорматОтображения', 't_view_format', 'Формат отображения', 'text', '', '*'),
+    (62002, 1, 12, 'БольшойТекстHTML', 't_big_html', 'Большой текст HTML', 'text', '', '*'),
+    (62003, 1, 17, 'УсловиеЗапроса', 't_query_condition', 'Условие запроса', 'text', '', '*');
 -- ---- end of view format and web editors' types ----
 
 -- The change history dictionary (its table is made above). Its id and
