@@ -148,10 +148,14 @@ QByteArray HttpRequest::finalBody() const
     // Each pair is the name, "=" and the value, an empty one too: a null
     // text would be written as the bare name, where the URL query (above)
     // writes "name=".
+    // A "%" of a name or value is the text's own: the query reads a "%"
+    // and two hex digits as an escape ("5%20" went as "5 "), so each is
+    // handed to it escaped.
+    const auto own = [](QString text) { return text.replace(QLatin1Char('%'), QStringLiteral("%25")); };
     QUrlQuery form;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         const QString value = it.value().toString();
-        form.addQueryItem(it.key(), value.isNull() ? QStringLiteral("") : value);
+        form.addQueryItem(own(it.key()), value.isNull() ? QStringLiteral("") : own(value));
     }
     // A "+" goes percent-encoded: a server that decodes the text as forms
     // are decoded reads a raw one as a blank ("C++" came as "C  ", "1e+21"

@@ -60,6 +60,8 @@ private slots:
     void cleanupTestCase();
     void parametersGoWhereTheMethodSays_data();
     void parametersGoWhereTheMethodSays();
+    void formValuesHoldingPercentSignsArriveAsWritten_data();
+    void formValuesHoldingPercentSignsArriveAsWritten();
     void headersAndContent();
     void aFormBodyCarriesItsOwnLength_data();
     void aFormBodyCarriesItsOwnLength();
@@ -175,6 +177,35 @@ void HttpRequestTest::parametersGoWhereTheMethodSays()
     }
     // The content type stays the JSON one, also for form text.
     QCOMPARE(stub.requests.at(0).headers.value("content-type"), QByteArray("application/json"));
+}
+
+void HttpRequestTest::formValuesHoldingPercentSignsArriveAsWritten_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("a blank written as an escape") << QStringLiteral("скидка 5%20 шт");
+    QTest::newRow("a link with escapes") << QStringLiteral("http://host/a%20b%2Bc?q=%41");
+    QTest::newRow("an escaped plus") << QStringLiteral("%2B");
+    QTest::newRow("a JSON text") << QStringLiteral("{\"t\":\"100%AB + 7%\"}");
+    QTest::newRow("a lone percent sign") << QStringLiteral("7% и %zz");
+}
+
+// A value holding "%" and two hex digits is text like any other: the form
+// text took the pair for an escape and sent its character ("5%20" came
+// back "5 ", a link in the JSON of an application-server request lost its
+// escapes).
+void HttpRequestTest::formValuesHoldingPercentSignsArriveAsWritten()
+{
+    QFETCH(QString, value);
+
+    HttpRequest request(stub.url(QStringLiteral("/p")));
+    request.addParam(QStringLiteral("or"), value);
+    request.execute();
+    QCOMPARE(stub.requests.size(), 1);
+    const QByteArray body = stub.requests.at(0).body;
+    QVERIFY2(body.startsWith("or="), body.constData());
+    // Decoded as forms are decoded: "+" a blank, then the escapes.
+    QCOMPARE(QUrl::fromPercentEncoding(body.mid(3).replace('+', ' ')), value);
 }
 
 void HttpRequestTest::headersAndContent()
