@@ -22,9 +22,22 @@ ObjectDataUnit *obtainUnit(const QString &alias, const QString &purpose, const Q
                                                 ObjectHelper::ObjectInfo(uniquePurpose));
 }
 
-void reloadInFull(ObjectDataUnit *unit)
+// A reload whose count or rows failed holds no row: the unit is left
+// unread, so that the next use reads it again rather than taking the empty
+// unit for the stored model for the rest of the session; false then. The
+// rows are read here (the model's units are small), where their failure is
+// known.
+bool reloadInFull(ObjectDataUnit *unit)
 {
     unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    const int rows = unit->getDataItemsCount();
+    if (rows > 0)
+        unit->prepareDataItems(0, rows);
+    if (!unit->isCountFailed())
+        return true;
+    unit->reset();
+    ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::A status-model unit was not read";
+    return false;
 }
 
 bool hasField(ObjectDataUnit *unit, const QString &fieldMetaAlias)
@@ -149,14 +162,15 @@ bool ObjectDataHelper::updateStatusModelsCache()
                                                  QStringLiteral("part_tables"));
     if (!statusModelEntitiesDataUnit)
         return false;
-    reloadInFull(statusModelEntitiesDataUnit.data());
+    const bool entitiesRead = reloadInFull(statusModelEntitiesDataUnit.data());
     if (!statusTransitionGraphDataUnit)
         statusTransitionGraphDataUnit = obtainUnit(QStringLiteral("ГрафПереходовСтатусов"), QStringLiteral("dict_table"),
                                                    QStringLiteral("dict_tables"));
     if (!statusTransitionGraphDataUnit)
         return false;
-    reloadInFull(statusTransitionGraphDataUnit.data());
-    return updateStatusesCache();
+    const bool graphRead = reloadInFull(statusTransitionGraphDataUnit.data());
+    // A part that was not read is told, and read again by its next use.
+    return updateStatusesCache() && entitiesRead && graphRead;
 }
 
 bool ObjectDataHelper::getHeadStatusesForObject(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
@@ -176,10 +190,18 @@ bool ObjectDataHelper::getHeadStatusesForObject(const ObjectInfo &objectInfo, co
     ObjectDataUnit *graph = statusTransitionGraphDataUnit.data();
     if (!entities || !graph)
         return false;
-    if ((!statusesDataUnit || statusesReadFailed) && !updateStatusesCache())
+    // Statuses that could not be read stop only the search by the current
+    // status, which needs them: by the entity the search goes on, so that
+    // the form's status check (which refuses while they cannot be read) is
+    // asked at all.
+    if ((!statusesDataUnit || statusesReadFailed) && !updateStatusesCache()
+        && (!statusesReadFailed || determiningStatusModelByCurrentStatus))
         return false;
-    if (!entities->isRefreshed())
-        reloadInFull(entities);
+    // Entities that could not be read name no model this time; a graph that
+    // could not be read gives no head status this time. Both are read again
+    // by the next search.
+    if (!entities->isRefreshed() && !reloadInFull(entities))
+        return false;
     if (!graph->isRefreshed())
         reloadInFull(graph);
 

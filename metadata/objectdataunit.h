@@ -336,8 +336,8 @@ public:
     // Refreshed without a count and not counted since (getDataItemsCount
     // would count the rows now, or answer -1).
     bool isDataItemsCountOpen() const { return totalItemsCount == -1; }
-    // The last refresh's count statement failed: its 0 rows tell nothing
-    // about what is stored.
+    // The last refresh's count statement failed, or a read of its rows
+    // since: its 0 rows tell nothing about what is stored.
     bool isCountFailed() const { return countFailed; }
     void setPrivilegeMode(bool _privilegeMode);
     bool isPrivilegeMode();

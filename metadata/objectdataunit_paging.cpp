@@ -415,6 +415,8 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         objectItemNumbers.clear();
         emptyDataItem.clear();
         totalItemsCount = 0;
+        // As after a failed count: the 0 rows tell nothing of what is stored.
+        countFailed = true;
         return;
     }
     if (keyset && rowsRead < itemsCount && uncounted) {

@@ -177,6 +177,65 @@ private slots:
         QCOMPARE(objectDataHelper->statusesCache.size(), 3 + 4);
     }
 
+    // A part of the status model out of reach while the model is reloaded
+    // (a lock, a lost statement): the reload tells it; meanwhile the goods
+    // keep their status field where it can be known (so the form asks its
+    // status check, which refuses while the statuses cannot be read), and
+    // once the table is back the next head-status search reads it again.
+    // The failed reload of the entities or the graph held no row and was
+    // kept as read: no table had a status model for the rest of the session
+    // (no status menu, no status limit on the form), or no record a head
+    // status; statuses that could not be read ended the search, so the
+    // form never asked its status check.
+    void aFailedModelReadIsToldAndReadAgain_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("foundMeanwhile");
+        QTest::newRow("entities") << QStringLiteral("part_status_entities") << false;
+        QTest::newRow("transition graph") << QStringLiteral("dict_status_graph") << true;
+        QTest::newRow("statuses") << QStringLiteral("dict_statuses") << true;
+    }
+
+    void aFailedModelReadIsToldAndReadAgain()
+    {
+        QFETCH(QString, table);
+        QFETCH(bool, foundMeanwhile);
+        setCurrentUser(5, QStringLiteral("u"));
+        const ObjectInfo goods = dictionary(QStringLiteral("Номенклатура"));
+        QString statusField, deadline, currentName;
+        bool notify = true;
+        quint64 current = 1;
+        QMap<quint64, QString> heads;
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.%1 RENAME TO %1_away").arg(table)));
+        auto restore = qScopeGuard([this, table]() {
+            m_db.runSql(QStringLiteral("ALTER TABLE IF EXISTS s_content.%1_away RENAME TO %1").arg(table));
+            objectDataHelper->updateStatusModelsCache();
+        });
+        QVERIFY(!objectDataHelper->updateStatusModelsCache());
+        QCOMPARE(objectDataHelper->getHeadStatusesForObject(goods, ObjectInfo(), nullptr, statusField, deadline, notify,
+                                                            current, currentName, heads, false, false),
+                 foundMeanwhile);
+        // No head status meanwhile: the graph, or the names of its targets,
+        // cannot be read.
+        QVERIFY(heads.isEmpty());
+        if (foundMeanwhile)
+            QCOMPARE(statusField, QStringLiteral("Статус"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(2).result, QStringLiteral("FAIL"));
+
+        QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.%1_away RENAME TO %1").arg(table)));
+        heads.clear();
+        statusField.clear();
+        QVERIFY(objectDataHelper->getHeadStatusesForObject(goods, ObjectInfo(), nullptr, statusField, deadline, notify,
+                                                           current, currentName, heads, false, false));
+        QCOMPARE(statusField, QStringLiteral("Статус"));
+        QCOMPARE(heads, (QMap<quint64, QString>{{2, QStringLiteral("В работе")}}));
+        QVERIFY(objectDataHelper->isRequestConfirmationStatusTransitionGraph(1, 2));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(1).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(2).result, QStringLiteral("FAIL"));
+        setCurrentUser(1, QStringLiteral("admin"));
+        QCOMPARE(objectDataHelper->isAccessCurrentUserForStatus(2).result, QStringLiteral("SUCCESS"));
+    }
+
     void aFailedRoleLookUpRefuses()
     {
         setCurrentUser(1, QStringLiteral("admin"));
