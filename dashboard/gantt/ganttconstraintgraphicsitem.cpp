@@ -40,6 +40,8 @@ ConstraintGraphicsItem::~ConstraintGraphicsItem()
 {
     if (m_deletedFlag)
         *m_deletedFlag = true;
+    if (GraphicsScene *s = scene())
+        s->noteItemDeleted();
 }
 
 int ConstraintGraphicsItem::type() const

@@ -10,6 +10,7 @@
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QGraphicsLineItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
@@ -63,6 +64,8 @@ GraphicsItem::~GraphicsItem()
 {
     if (m_deletedFlag)
         *m_deletedFlag = true;
+    if (GraphicsScene *s = scene())
+        s->noteItemDeleted();
 }
 
 int GraphicsItem::type() const
@@ -488,6 +491,8 @@ void GraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     }
     const int state = s->itemDelegate()->interactionStateFor(event->pos(), styleOption(), m_index);
     DeletionWatch watch(this);
+    QPointer<GraphicsScene> alive(s);
+    const quint64 deletedBefore = s->deletedItemCount();
     if (state != ItemDelegate::StateIdle) {
         m_interactionState = state;
         m_pressPos = event->pos();
@@ -501,6 +506,11 @@ void GraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         event->ignore();
     }
     s->slotPressItem(this);
+    // An ignored press goes on to the items the scene found under the mouse
+    // before it: once a slot deleted bars or lines (a reload), deleted ones
+    // among them, so the press ends here.
+    if (watch.deleted() || !alive || alive->deletedItemCount() != deletedBefore)
+        event->accept();
 }
 
 void GraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)

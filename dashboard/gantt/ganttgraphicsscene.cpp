@@ -96,6 +96,16 @@ GraphicsScene::~GraphicsScene()
     delete d;
 }
 
+quint64 GraphicsScene::deletedItemCount() const
+{
+    return d->deletedItems;
+}
+
+void GraphicsScene::noteItemDeleted()
+{
+    ++d->deletedItems;
+}
+
 QAbstractItemModel *GraphicsScene::model() const
 {
     return d->summaryHandlingModel ? d->summaryHandlingModel->sourceModel() : nullptr;

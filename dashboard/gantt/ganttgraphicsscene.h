@@ -75,6 +75,10 @@ public:
     void updateItems();
 
     GraphicsItem *dragSource() const;
+    // Counts the bars and dependency lines deleted while in the scene: a
+    // handler that emits a signal tells by it whether a slot deleted items
+    // the scene may still hold in its own lists (the items under the mouse).
+    quint64 deletedItemCount() const;
     void setDragSource(GraphicsItem *item);
 
     void print(QPrinter *printer, bool drawRowLabels = false, bool drawColumnLabels = true);
@@ -125,6 +129,9 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    friend class GraphicsItem;
+    friend class ConstraintGraphicsItem;
+    void noteItemDeleted();
     void updateCollapsedMultiRow(const Span &rowSpan, const QModelIndex &idx);
     void addConstraintItem(const Constraint &c);
     void dropConstraintItem(ConstraintGraphicsItem *item);

@@ -27,6 +27,8 @@ public:
     DateTimeGrid defaultGrid;
     QPointer<AbstractGrid> grid;
     bool readOnly = false;
+    // Bars and dependency lines deleted so far (see deletedItemCount).
+    quint64 deletedItems = 0;
     QList<ItemType> planFaktList;
     bool printing = false;
     bool drawColumnLabels = true;

@@ -119,6 +119,8 @@ private slots:
     void aSlotThatReloadsTheChartOnABarsSignal_data();
     void aSlotThatReloadsTheChartOnABarsSignal();
     void aChartReloadedWhileTheRelationDialogIsOpen();
+    void aSlotThatReloadsTheChartOnAReadOnlyBarsPress_data();
+    void aSlotThatReloadsTheChartOnAReadOnlyBarsPress();
 
 private:
     GraphicsView *gfx() const { return view->graphicsView(); }
@@ -1249,6 +1251,83 @@ void TestGanttChart::aChartReloadedWhileTheRelationDialogIsOpen()
     view->expandAll();
     QApplication::processEvents();
     QVERIFY(planItem(rowIndex(14)));
+}
+
+void TestGanttChart::aSlotThatReloadsTheChartOnAReadOnlyBarsPress_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<bool>("wholePlan");
+    QTest::newRow("press, the plan reloaded") << false << true;
+    QTest::newRow("double click, the plan reloaded") << true << true;
+    QTest::newRow("press, the bar beneath dropped") << false << false;
+}
+
+// A bar of a read-only plan lets the press go on to what lies beneath it
+// (here the row's fact bar), after handing itself to pressItem, whose slot
+// may reload the chart or drop bars (the plan-chart plug-in publishes the
+// pressed row to the form there): the scene then must not go on to the
+// deleted bars.
+void TestGanttChart::aSlotThatReloadsTheChartOnAReadOnlyBarsPress()
+{
+    QFETCH(bool, doubleClick);
+    QFETCH(bool, wholePlan);
+    mallopt(M_PERTURB, 0xa5);
+    auto perturbOff = qScopeGuard([] { mallopt(M_PERTURB, 0); });
+    // Row 7 has a fact bar under its plan bar; a deleted bar's memory may be
+    // taken again at once, so the gesture is repeated on a refilled plan.
+    for (int round = 0; round < 24; ++round) {
+        for (int c = 0; c < 4; ++c)
+            model->item(7, c)->setEditable(false);
+        QApplication::processEvents();
+        GraphicsItem *item = planItem(rowIndex(7));
+        QVERIFY(item);
+        QVERIFY(factItem(rowIndex(7)));
+        const QPoint p = pointOf(item, barCentre(item)) + QPoint(0, 6);
+        QCOMPARE(gfx()->items(p).size(), 2);
+        int reloads = 0;
+        QMetaObject::Connection connection;
+        connection = connect(gfx(), &GraphicsView::pressItem, this, [&](GraphicsItem *bar) {
+            QVERIFY(scene()->items().contains(bar));
+            QObject::disconnect(connection);
+            ++reloads;
+            if (wholePlan) {
+                model->clear();
+            } else {
+                // The bar beneath the pressed one goes (the scene's own
+                // calls, as a row update makes them).
+                const QModelIndex cell =
+                    scene()->summaryHandlingModel()->mapFromSource(view->ganttProxyModel()->mapFromSource(rowIndex(7)));
+                if (bar == factItem(rowIndex(7)))
+                    scene()->removeItem(cell);
+                else
+                    scene()->removeFactItem(cell);
+            }
+        });
+        if (doubleClick) {
+            QTest::mouseDClick(gfx()->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        } else {
+            press(p);
+            release(p);
+        }
+        QApplication::processEvents();
+        QCOMPARE(reloads, 1);
+        if (wholePlan) {
+            QCOMPARE(model->rowCount(), 0);
+        } else {
+            QVERIFY(!planItem(rowIndex(7)) != !factItem(rowIndex(7)));
+            model->clear();
+        }
+        gantttest::fillPlan(model);
+        view->expandAll();
+        QApplication::processEvents();
+    }
+    // The refilled plan answers the mouse.
+    GraphicsItem *again = planItem(rowIndex(6));
+    QVERIFY(again);
+    const QDateTime start = gantttest::planStart(rowIndex(6));
+    const QPoint q = pointOf(again, barCentre(again));
+    drag(q, q + QPoint(48, 0));
+    QCOMPARE(gantttest::planStart(rowIndex(6)), start.addDays(2));
 }
 
 QTEST_MAIN(TestGanttChart)
