@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -354,11 +355,24 @@ void GuiHelper::addDetailButtons(const QString &detailedText)
     connect(copy, &QPushButton::clicked, this, &GuiHelper::msgBoxCopyToBufferButton_clicked);
 }
 
+// Milliseconds on the monotonic clock (from a point of its own).
+static qint64 monotonicMSecs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock.msecsSinceReference();
+}
+
 void GuiHelper::startAutoClose(int autoCloseTime)
 {
     autoCloseTimer = new QTimer();
     connect(autoCloseTimer, &QTimer::timeout, this, &GuiHelper::msgBoxAutoCloseTimer_timeout);
+    // The wall clock read once, for the whole seconds the count follows;
+    // the time since is counted on the monotonic clock, so a clock set
+    // while the box is up neither presses its button at once nor keeps it
+    // up for the step.
     messageBox->setProperty("showTime", QDateTime::currentDateTime());
+    messageBox->setProperty("showMonotonic", monotonicMSecs());
     messageBox->setProperty("autoCloseTime", autoCloseTime + 1);
     messageBox->setProperty("okButtonText",
                             messageBox->defaultButton() ? messageBox->defaultButton()->text() : QString());
@@ -495,7 +509,9 @@ void GuiHelper::msgBoxAutoCloseTimer_timeout()
     // as soon as less than a second is left. Until the first whole second
     // has passed that reading is N + 1; the box shows N from the start (its
     // first number stays up a little longer than the others).
-    const qint64 remaining = deadline.toSecsSinceEpoch() - QDateTime::currentDateTime().toSecsSinceEpoch();
+    const qint64 since = monotonicMSecs() - messageBox->property("showMonotonic").toLongLong();
+    const QDateTime now = messageBox->property("showTime").toDateTime().addMSecs(since);
+    const qint64 remaining = deadline.toSecsSinceEpoch() - now.toSecsSinceEpoch();
     if (remaining > 0)
         button->setText(QStringLiteral("%1 (%2)")
                             .arg(messageBox->property("okButtonText").toString())

@@ -1,6 +1,7 @@
 #include "guihelper.h"
 #include "htmleditdialog.h"
 #include "modaldriver.h"
+#include "movableclock.h"
 #include "systemutils.h"
 
 #include <QClipboard>
@@ -10,6 +11,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using zvtest::clickWhenModal;
@@ -35,6 +39,8 @@ private slots:
     void countdownClosesTheBox();
     void countdownCountsWholeSeconds_data();
     void countdownCountsWholeSeconds();
+    void countdownKeepsItsLengthWhenTheClockIsSet_data();
+    void countdownKeepsItsLengthWhenTheClockIsSet();
     void detailsStopTheCountdownAndCopyToClipboard();
     void reasonAndDetailsAreShownExactly();
     void customButtonsWithoutDefaultNeverCountDown();
@@ -252,6 +258,13 @@ void TestGuiHelperMessages::countdownCountsWholeSeconds()
         QDateTime now = QDateTime::currentDateTime();
         now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
         box->setProperty("showTime", now.addSecs(-secondsBack));
+        // The time since, on the monotonic clock, as long as the wall
+        // clock's reading gives.
+        QElapsedTimer clock;
+        clock.start();
+        box->setProperty("showMonotonic", clock.msecsSinceReference()
+                                              - (QDateTime::currentMSecsSinceEpoch()
+                                                 - box->property("showTime").toDateTime().toMSecsSinceEpoch()));
         QPushButton *button = box->defaultButton();
         QVERIFY(QMetaObject::invokeMethod(helper, "msgBoxAutoCloseTimer_timeout"));
         text = button->text();
@@ -265,6 +278,62 @@ void TestGuiHelperMessages::countdownCountsWholeSeconds()
     QCOMPARE(open, !closed);
     if (!closed)
         QCOMPARE(text, shown);
+}
+
+// The countdown keeps its length when the wall clock is set while the box
+// is up (a correction of the system clock, a machine resumed): set forward
+// an hour, the box still counts from 3 (it pressed its default button at
+// once: a question answered without the user); set back an hour, it still
+// closes after its seconds (it stayed up for the hour). The case runs again
+// under a clock of its own (libfaketime) that it moves.
+void TestGuiHelperMessages::countdownKeepsItsLengthWhenTheClockIsSet_data()
+{
+    QTest::addColumn<QByteArray>("step");
+    QTest::newRow("set forward") << QByteArray("+1h");
+    QTest::newRow("set back") << QByteArray("-1h");
+}
+
+void TestGuiHelperMessages::countdownKeepsItsLengthWhenTheClockIsSet()
+{
+    QFETCH(QByteArray, step);
+    if (zvtest::movableClockFile().isEmpty()) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QByteArray output;
+        bool available = false;
+        // Bounded: a box kept up for the step would outlast the case.
+        const bool passed = zvtest::runUnderMovableClock(dir.path(), 30000, &output, &available);
+        if (!available)
+            QSKIP("libfaketime (package faketime) is not installed");
+        QVERIFY2(passed, output.constData());
+        return;
+    }
+    const bool forward = step.startsWith('+');
+    QString text;
+    bool clickedAtOnce = false;
+    QPointer<QMessageBox> seen;
+    whenModal([&](QWidget *w) {
+        seen = qobject_cast<QMessageBox *>(w);
+        QVERIFY(seen && seen->defaultButton());
+        QVERIFY(zvtest::setMovableClock(step));
+        if (!forward)
+            return;
+        QPushButton *button = seen->defaultButton();
+        QVERIFY(QMetaObject::invokeMethod(helper, "msgBoxAutoCloseTimer_timeout"));
+        text = button->text();
+        clickedAtOnce = seen->clickedButton() == button;
+        if (!clickedAtOnce)
+            seen->reject();
+    });
+    systemUtils->showErrorMessage(QStringLiteral("Сейчас закроется"), QString(), QString(), QString(), 3, 3);
+    zvtest::setMovableClock("+0");
+    QVERIFY(seen);
+    if (forward) {
+        QVERIFY2(!clickedAtOnce, "the clock set forward pressed the default button at once");
+        QCOMPARE(text, QStringLiteral("ОК (3)"));
+    } else {
+        QCOMPARE(seen->clickedButton(), seen->defaultButton());
+    }
 }
 
 void TestGuiHelperMessages::detailsStopTheCountdownAndCopyToClipboard()

@@ -1,3 +1,4 @@
+#include "movableclock.h"
 #include "netclient.h"
 #include "netengine.h"
 #include "netserver.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHostInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -615,33 +615,14 @@ void NetEngineTest::aWaitKeepsItsLengthWhenTheClockIsSet()
 {
     QFETCH(QByteArray, step);
     QFETCH(bool, answered);
-    const QString clockFile = qEnvironmentVariable("ZV_TEST_CLOCK_FILE");
-    if (clockFile.isEmpty()) {
-        const QString library = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1");
-        if (!QFile::exists(library))
-            QSKIP("libfaketime (package faketime) is not installed");
-        const QString file = work.filePath(QStringLiteral("clock"));
-        QVERIFY(writeFile(file, "+0"));
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZV_TEST_CLOCK_FILE"), file);
-        env.insert(QStringLiteral("LD_PRELOAD"), library);
-        env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), file);
-        env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("aWaitKeepsItsLengthWhenTheClockIsSet:") + QString::fromLatin1(QTest::currentDataTag())});
+    if (zvtest::movableClockFile().isEmpty()) {
         // Bounded: a wait stretched by the step would outlast the test.
-        const bool ended = run.waitForFinished(60000);
-        if (!ended) {
-            run.kill();
-            run.waitForFinished(5000);
-        }
-        QVERIFY2(ended, "the wait went on after its time-out");
-        const QByteArray output = run.readAll();
-        QVERIFY2(run.exitCode() == 0, output.constData());
+        QByteArray output;
+        bool available = false;
+        const bool passed = zvtest::runUnderMovableClock(work.path(), 60000, &output, &available);
+        if (!available)
+            QSKIP("libfaketime (package faketime) is not installed");
+        QVERIFY2(passed, output.constData());
         return;
     }
     NetEngine *a = makeClient(QStringLiteral("A"));
@@ -649,12 +630,12 @@ void NetEngineTest::aWaitKeepsItsLengthWhenTheClockIsSet()
                        QStringLiteral("Ping"));
     Command pong(QStringLiteral("Hub"), QStringLiteral("A"), QStringLiteral("p1"), QStringLiteral("MSG"),
                  QStringLiteral("Pong"));
-    QTimer::singleShot(500, this, [&] { writeFile(clockFile, step); });
+    QTimer::singleShot(500, this, [&] { zvtest::setMovableClock(step); });
     if (answered)
         QTimer::singleShot(1500, this, [this] {
             server->sendCommand(Command(QStringLiteral("Hub"), QStringLiteral("A"), QStringLiteral("p1"),
                                         QStringLiteral("MSG"), QStringLiteral("Pong")));
         });
     QCOMPARE(a->sendCommandAndWaitCommand(ping, pong, 3), answered);
-    writeFile(clockFile, "+0");
+    zvtest::setMovableClock("+0");
 }
