@@ -667,11 +667,26 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
         QString c = x.text;
         fromText += QLatin1Char(' ') + x.fromText;
         const QString t = toWide(s.joinType);
+        // A RIGHT or FULL join keeps every row of the joined table whatever
+        // its ON says: what must hold for each of its rows is held in the
+        // WHERE as well, where a row the join left empty (no id) still
+        // passes.
+        const bool keepsAllRows = t == QLatin1String("RIGHT") || t == QLatin1String("FULL");
+        auto holdKeptRows = [&](const QString &condition) {
+            if (keepsAllRows)
+                addCondition(conditions,
+                             QStringLiteral("(%1.%2 IS NULL OR %3)").arg(s.sqlName, s.table->idField, condition),
+                             QStringLiteral(" AND\n"));
+        };
         if (mqtext::isName(s.kind, "table")) {
             if (!s.table)
                 return ErrorCode(4, QStringLiteral("getTextFrom"));
-            if (isClassifier(s.table))
-                addCondition(c, classifierCondition(s.sqlName, s.table), QStringLiteral("\n AND "));
+            if (isClassifier(s.table)) {
+                // A classifier shares its table with the others.
+                const QString own = classifierCondition(s.sqlName, s.table);
+                addCondition(c, own, QStringLiteral("\n AND "));
+                holdKeptRows(own);
+            }
             QString accessJoins;
             if (!privilegMode) {
                 // A joined source is only read, also inside UPDATE.
@@ -684,14 +699,8 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
                         addCondition(conditions, a, QStringLiteral(" AND\n"));
                     } else {
                         addCondition(c, a, QStringLiteral(" AND\n"));
-                        // A RIGHT or FULL join keeps every row of the joined
-                        // table whatever its ON says: the rows the user may
-                        // not read are held out in the WHERE as well, where
-                        // a row the join left empty (no id) still passes.
-                        if (t == QLatin1String("RIGHT") || t == QLatin1String("FULL"))
-                            addCondition(conditions,
-                                         QStringLiteral("(%1.%2 IS NULL OR %3)").arg(s.sqlName, s.table->idField, a),
-                                         QStringLiteral(" AND\n"));
+                        // The rows the user may not read.
+                        holdKeptRows(a);
                     }
                 }
             }

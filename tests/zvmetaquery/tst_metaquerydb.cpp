@@ -176,6 +176,17 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("a right-joined table without any right")
         << QStringLiteral("SELECT g.Наименование, s.Количество FROM Товары g RIGHT JOIN Остатки s ON s.Товар = g.Код")
         << true << true << QString() << noCheck << QString();
+    // The same holds for what the ON holds besides the rights: a classifier
+    // shares its table with the others, and a right join does not filter
+    // by the ON (Square is another classifier's row).
+    QTest::newRow("a right-joined classifier keeps to its own rows")
+        << QStringLiteral("SELECT g.Наименование, c.Наименование FROM Товары g RIGHT JOIN Цвета c ON c.Код = g.Код "
+                          "ORDER BY 2")
+        << true << false << QString() << noCheck << QStringLiteral("Tools|Red");
+    QTest::newRow("a full-joined classifier keeps to its own rows")
+        << QStringLiteral("SELECT g.Наименование, c.Наименование FROM Товары g FULL JOIN Цвета c ON c.Код = g.Код "
+                          "ORDER BY 1")
+        << true << false << QString() << noCheck << QStringLiteral("Hammer|;Nail|;Tools|Red");
     QTest::newRow("a left-joined table keeps its own rows out of the join only")
         << QStringLiteral("SELECT g.Наименование, c.Наименование FROM Товары g LEFT JOIN Контрагенты c "
                           "ON g.Поставщик = c.Код ORDER BY 1")
