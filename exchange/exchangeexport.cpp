@@ -331,7 +331,10 @@ QString withCondition(const QString &query, const QString &column, const QString
     const QList<QueryInfoWrapper::QuerySource> sources = parsed.query->getSources();
     const QString alias =
         !sources.isEmpty() && sources.first().type == QLatin1String("table") ? sources.first().name : QString();
-    parsed.query->addWhere(QStringLiteral("%3.%1 IN(%2)").arg(column, ids, alias));
+    // Without the owners' condition the query would read the rows of every
+    // owner for each one.
+    if (parsed.query->addWhere(QStringLiteral("%3.%1 IN(%2)").arg(column, ids, alias)).failed())
+        return QString();
     return parsed.query->getTextMetaQuery();
 }
 

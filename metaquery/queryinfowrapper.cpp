@@ -381,6 +381,8 @@ ErrorCode QueryInfoWrapper::addWhere(QString textWhere)
     // brackets: "a OR b" and "c" give "(a OR b) AND (c)", so that an OR on
     // either side does not let through rows the other side excludes.
     QVector<QueryExpression::ElementExpression> &elements = query->where.elements;
+    // A condition that does not parse leaves the query as it was.
+    const QVector<QueryExpression::ElementExpression> kept = elements;
     const bool joined = !elements.isEmpty();
     int addedFrom = 0;
     if (joined) {
@@ -393,7 +395,11 @@ ErrorCode QueryInfoWrapper::addWhere(QString textWhere)
     quint64 position = 0;
     BracketStack stack;
     const ErrorCode e = engine->parse(tokens, position, query, stack, "query", "WHERE_KW");
-    if (joined && !e.failed() && query->where.elements.size() > addedFrom) {
+    if (e.failed() || query->where.elements.size() == addedFrom) {
+        query->where.elements = kept;
+        return e;
+    }
+    if (joined) {
         query->where.elements.insert(addedFrom, {QByteArrayLiteral("text"), QStringLiteral("(")});
         query->where.elements.append({QByteArrayLiteral("text"), QStringLiteral(")")});
     }

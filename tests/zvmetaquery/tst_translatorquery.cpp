@@ -60,6 +60,8 @@ private slots:
     void addWhereJoinsConditionsWithAnd();
     void anAddedConditionKeepsItsMeaning_data();
     void anAddedConditionKeepsItsMeaning();
+    void aConditionNotAddedLeavesTheQueryAsItWas_data();
+    void aConditionNotAddedLeavesTheQueryAsItWas();
     void addLinkConditionAcceptsOnlyJoinKindsOfLaterSources();
     void removalsByPositionAndByName();
     void sourcesRemovedOneAfterAnotherTakeOnlyTheirOwnExpressions();
@@ -341,6 +343,49 @@ void TranslatorQueryTest::anAddedConditionKeepsItsMeaning()
     const Translator::ResultTranslate r2 =
         objectTranslator->translate(again, QVariantMap{{QStringLiteral("simpleSQL"), true}});
     QCOMPARE(r2.textSQL, r.textSQL);
+}
+
+// A condition that does not parse is not added, and leaves nothing of
+// itself behind: the query reads and translates as before (the brackets and
+// the AND put around the condition already there went with it).
+void TranslatorQueryTest::aConditionNotAddedLeavesTheQueryAsItWas_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("added");
+
+    const QStringList bad{QStringLiteral("-- only a comment"), QStringLiteral("c.ИНН = = ("),
+                          QStringLiteral("c.ИНН = '7' OR"), QStringLiteral("c.ИНН = '7')  OR (c.ИНН = '8'"),
+                          QStringLiteral(".ИНН IN(1,2)")};
+    for (const QString &added : bad) {
+        QTest::newRow(qPrintable(QStringLiteral("an OR there, ") + added))
+            << QStringLiteral("c.Рейтинг > 1 OR c.Рейтинг < 0") << added;
+        QTest::newRow(qPrintable(QStringLiteral("nothing there, ") + added)) << QString() << added;
+    }
+}
+
+void TranslatorQueryTest::aConditionNotAddedLeavesTheQueryAsItWas()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, added);
+
+    QString text = QStringLiteral("SELECT c.ИНН FROM Контрагенты c");
+    if (!where.isEmpty())
+        text += QStringLiteral(" WHERE ") + where;
+    QueryPointer q = parsed(text, false);
+    QVERIFY(q);
+    const QVariantMap simple{{QStringLiteral("simpleSQL"), true}};
+    const QString sqlBefore = objectTranslator->translate(q, simple).textSQL;
+    const QString before = q->getTextMetaQuery();
+    QVERIFY(q->addWhere(added).failed());
+    QCOMPARE(q->getTextMetaQuery(), before);
+    const Translator::ResultTranslate r = objectTranslator->translate(q, simple);
+    QVERIFY2(r.success, qPrintable(r.errorText));
+    QCOMPARE(r.textSQL, sqlBefore);
+    // Still open to a condition that parses.
+    QCOMPARE(q->addWhere(QStringLiteral("c.ИНН = '7'")).code, 0);
+    QVERIFY2(objectTranslator->translate(q, simple).textSQL.simplified().endsWith(
+                 where.isEmpty() ? QStringLiteral("WHERE partners0.inn = '7'") : QStringLiteral(") AND ( partners0.inn = '7' )")),
+             qPrintable(objectTranslator->translate(q, simple).textSQL));
 }
 
 void TranslatorQueryTest::addLinkConditionAcceptsOnlyJoinKindsOfLaterSources()
