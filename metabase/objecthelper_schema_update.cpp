@@ -934,6 +934,17 @@ private:
                                                   trigger.name);
                 add(QStringLiteral("ALTER FUNCTION %1.tf_%2() RENAME TO tf_%3;").arg(contentSchema, old.name, trigger.name),
                     id);
+                // Its triggers take the new name too: one left with the old
+                // name made a new function of that name fail its call on the
+                // same table ("already exists"), and with it every update.
+                add(QStringLiteral("DO $$ DECLARE t record; BEGIN FOR t IN SELECT g.tgname, c.relname, n.nspname FROM "
+                                   "pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid JOIN pg_namespace n ON n.oid = "
+                                   "c.relnamespace WHERE g.tgfoid = to_regprocedure('%1.tf_%2()') AND NOT g.tgisinternal "
+                                   "AND g.tgname = 'trg_' || c.relname || '_%3' LOOP EXECUTE format('ALTER TRIGGER %I ON "
+                                   "%I.%I RENAME TO %I', t.tgname, t.nspname, t.relname, 'trg_' || t.relname || '_%2'); "
+                                   "END LOOP; END $$;")
+                        .arg(contentSchema, trigger.name, old.name),
+                    id);
             }
             if (old.scriptText != trigger.scriptText) {
                 const QString length = QStringLiteral("Текст длиной %1 символов");

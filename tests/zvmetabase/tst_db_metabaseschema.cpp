@@ -949,9 +949,12 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
     }
 
     // A subscription's trigger on a table keeps the name it was made with
-    // when its function or its table is renamed; an update after that which
-    // takes the call away (or the whole subscription) leaves no trigger
-    // behind calling the function, and the function can go.
+    // when its table is renamed; an update after that which takes the call
+    // away (or the whole subscription) leaves no trigger behind calling the
+    // function, and the function can go. A renamed function's triggers take
+    // its new name, so a new function of the old name can be called on the
+    // same table (its trigger's name was taken: the update failed, and every
+    // one after it).
     void aRemovedCallLeavesNoTriggerAfterARename_data()
     {
         QTest::addColumn<QString>("rename");
@@ -962,7 +965,7 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
         const QString renamedFunction =
             QStringLiteral("UPDATE s_meta.t_subscription SET name_short = 'goods_audit2' WHERE id = 1970;");
         QTest::newRow("function renamed, call removed")
-            << renamedFunction << callRemoved << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit")};
+            << renamedFunction << callRemoved << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit2")};
         QTest::newRow("table renamed, call removed")
             << QStringLiteral("UPDATE s_meta.t_table SET name_short = 'dict_wh' WHERE id = 1004;") << callRemoved
             << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit")};
@@ -971,6 +974,16 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
             << QStringLiteral("DELETE FROM s_meta.t_subscription_table WHERE subscription_id = 1970;"
                               "DELETE FROM s_meta.t_subscription WHERE id = 1970;")
             << QStringList();
+        QTest::newRow("function renamed, a new one of the old name called")
+            << renamedFunction
+            << QStringLiteral("INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, "
+                                 "name_short, name_full, script_text, create_trigger) VALUES (1971, 2, 5, 'goods_audit', "
+                                 "'Аудит номенклатуры новый', 'BEGIN RETURN NULL; END;', true);"
+                                 "INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id) VALUES "
+                                 "(2, 1971, 1003);")
+            << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit"),
+                           QStringLiteral("dict_goods trg_dict_goods_goods_audit2"),
+                           QStringLiteral("dict_stores trg_dict_stores_goods_audit2")};
     }
 
     void aRemovedCallLeavesNoTriggerAfterARename()
