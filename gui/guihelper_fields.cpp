@@ -27,6 +27,7 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -355,11 +356,45 @@ QVariant GuiHelper::getValueFromIntegerEdit(AdvancedLineEdit *edit, bool flag)
     return isUnsigned ? QVariant(unsignedValue) : QVariant(0);
 }
 
+namespace {
+
+// The whole number nearest a double, in plain digits (a double past the
+// signed range converted to a signed number wrapped to its lowest value).
+QString wholeNumberText(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    const double whole = std::round(value);
+    if (whole >= -9223372036854775808.0 && whole < 9223372036854775808.0)
+        return QString::number(qlonglong(whole));
+    if (whole > 0 && whole < 18446744073709551616.0)
+        return QString::number(qulonglong(whole));
+    return QString::number(whole, 'f', 0);
+}
+
+} // namespace
+
 void GuiHelper::setValueToIntegerEdit(AdvancedLineEdit *edit, const QVariant &value)
 {
     if (!edit)
         return;
-    // A number past an int is shown whole, not wrapped.
+    // A number is shown whole in the form it comes in: an unsigned one (the
+    // edit reads one past the signed range so) or a double converted to a
+    // signed number wrapped to a negative one; a text in exponent form read
+    // as 0.
+    switch (value.userType()) {
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UInt:
+        edit->setText(QString::number(value.toULongLong()));
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        edit->setText(wholeNumberText(value.toDouble()));
+        return;
+    default:
+        break;
+    }
     bool isLong = false;
     const qlonglong number = value.toLongLong(&isLong);
     if (isLong) {
@@ -368,7 +403,19 @@ void GuiHelper::setValueToIntegerEdit(AdvancedLineEdit *edit, const QVariant &va
     }
     bool isUnsigned = false;
     const qulonglong unsignedValue = value.toULongLong(&isUnsigned);
-    edit->setText(isUnsigned ? QString::number(unsignedValue) : QString::number(value.toInt()));
+    if (isUnsigned) {
+        edit->setText(QString::number(unsignedValue));
+        return;
+    }
+    if (value.userType() == QMetaType::QString && value.toString().contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        bool isDouble = false;
+        const double d = value.toString().trimmed().toDouble(&isDouble);
+        if (isDouble) {
+            edit->setText(wholeNumberText(d));
+            return;
+        }
+    }
+    edit->setText(QString::number(value.toInt()));
 }
 
 bool GuiHelper::processKeyPress(int key, int modifiers, QString &text, int cursorPosition)

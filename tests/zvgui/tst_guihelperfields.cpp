@@ -43,6 +43,8 @@ private slots:
     void numericEdits();
     void integerEditsKeepNumbersPastInt_data();
     void integerEditsKeepNumbersPastInt();
+    void integerEditsShowEveryFormOfAValue_data();
+    void integerEditsShowEveryFormOfAValue();
     void wordCaseKey();
     void resizeEventsOfRegisteredEditsAreConsumed();
     void dateWidgetChecksAndRepairs();
@@ -263,6 +265,47 @@ void TestGuiHelperFields::integerEditsKeepNumbersPastInt()
     helper->setValueToIntegerEdit(&edit, QVariant(value));
     QCOMPARE(edit.text(), QString::number(value));
     QCOMPARE(helper->getValueFromIntegerEdit(&edit).toLongLong(), value);
+    helper->freeIntegerEdit(&edit);
+}
+
+// A value reaches an integer edit in the form its source holds it: an
+// unsigned 64-bit number (as the edit itself reads one past 2^63), a double
+// (a script's number), a text, exponent form included. Each is shown as the
+// number it is; the unsigned one and a large double were shown wrapped to a
+// negative number, the exponent text as 0, and read back so.
+void TestGuiHelperFields::integerEditsShowEveryFormOfAValue_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("unsigned 2^63") << QVariant(Q_UINT64_C(9223372036854775808)) << "9223372036854775808";
+    QTest::newRow("unsigned max") << QVariant(Q_UINT64_C(18446744073709551615)) << "18446744073709551615";
+    QTest::newRow("unsigned small") << QVariant(Q_UINT64_C(42)) << "42";
+    QTest::newRow("double past int") << QVariant(123456789012.0) << "123456789012";
+    QTest::newRow("double 2^63") << QVariant(9223372036854775808.0) << "9223372036854775808";
+    QTest::newRow("double negative") << QVariant(-99999999999.0) << "-99999999999";
+    QTest::newRow("text 2^63") << QVariant(QStringLiteral("9223372036854775808")) << "9223372036854775808";
+    QTest::newRow("text negative past int") << QVariant(QStringLiteral("-2147483649")) << "-2147483649";
+    QTest::newRow("text exponent") << QVariant(QStringLiteral("1e+10")) << "10000000000";
+    QTest::newRow("text lowest") << QVariant(QStringLiteral("-9223372036854775808")) << "-9223372036854775808";
+    QTest::newRow("null stays 0") << QVariant() << "0";
+    QTest::newRow("not a number stays 0") << QVariant(QStringLiteral("abc")) << "0";
+}
+
+void TestGuiHelperFields::integerEditsShowEveryFormOfAValue()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+
+    AdvancedLineEdit edit;
+    helper->initIntegerEdit(&edit, QStringLiteral("+00000000000000000000"));
+    helper->setValueToIntegerEdit(&edit, value);
+    QCOMPARE(edit.text(), shown);
+    // What the edit reads is shown again as the same number.
+    const QVariant read = helper->getValueFromIntegerEdit(&edit);
+    QCOMPARE(read.toString(), shown);
+    helper->setValueToIntegerEdit(&edit, read);
+    QCOMPARE(edit.text(), shown);
     helper->freeIntegerEdit(&edit);
 }
 
