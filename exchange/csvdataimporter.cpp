@@ -446,7 +446,7 @@ quint64 CsvDataImporter::getLinkValueId(const QString &linkTable, const QString 
     if (classifierMode)
         text += QStringLiteral(" AND %1.Классификатор = %2").arg(linkTable).arg(classifier.first);
     if (!extraCondition.isEmpty())
-        text += QStringLiteral(" AND %1").arg(extraCondition);
+        text += QStringLiteral(" AND (%1)").arg(extraCondition);
     const QueryExecutor::QueryResult result =
         runSelect(text, {QStringLiteral("Код")}, {QueryBindValue(QStringLiteral("value"), converted)});
     if (!result.result) {

@@ -2073,7 +2073,10 @@ int ExchangeData::uploadDataOnObjectInfoToString(const QString &ruleName, const 
     const DBTablePointer table = objectTranslator ? objectTranslator->getDBTable(alias) : DBTablePointer();
     if (!table)
         return kodReturn(7, rule->source);
-    const QString condition = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE %1").arg(conditions.join(QStringLiteral(" AND ")));
+    // Each of the caller's conditions in brackets, so that an OR in one
+    // cannot let through rows another excludes.
+    const QString condition = conditions.isEmpty() ? QString()
+                                                   : QStringLiteral(" WHERE (%1)").arg(conditions.join(QStringLiteral(") AND (")));
     const QString text = QStringLiteral("SELECT %3.%1 FROM %2.%3 AS %3 %4")
                              .arg(table->getListFields().join(QStringLiteral(",%1.").arg(table->getAlias())),
                                   table->getTypeNameFull(), table->getAlias(), condition);

@@ -594,9 +594,11 @@ QVariantList ExchangeData::protocolQueries(RulesExchange *rules, const QVariantM
                 condition += QStringLiteral(" AND (%1.ПризнакАрхивнойЗаписи = false OR %1.ПризнакАрхивнойЗаписи IS NULL)")
                                  .arg(rule->source);
         }
+        // The caller's condition in brackets: an OR in it would otherwise
+        // take positions of other classifiers past the classifier's own.
         const QString extra =
             where.isEmpty() ? QString()
-                            : QStringLiteral(" %1 %2").arg(condition.isEmpty() ? QStringLiteral("WHERE") : QStringLiteral("AND"), where);
+                            : QStringLiteral(" %1 (%2)").arg(condition.isEmpty() ? QStringLiteral("WHERE") : QStringLiteral("AND"), where);
         const QString query = QStringLiteral("SELECT %1.%2 FROM %3.%1 AS %1 %4 %5")
                                   .arg(rule->source, table->getListFields().join(QStringLiteral(",%1.").arg(rule->source)),
                                        table->getTypeNameFull(), condition, extra);

@@ -534,7 +534,7 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
     if (r.code == 0)
         e = conditionWithJoins(e, joins, node->sources.first());
     if (!e.isEmpty())
-        w = w.isEmpty() ? e : w + QStringLiteral("\n AND ") + e;
+        w = w.isEmpty() ? e : QLatin1Char('(') + w + QStringLiteral(")\n AND (") + e + QLatin1Char(')');
     if (r.code != 0)
         return r;
     QStringList returning;
@@ -628,8 +628,12 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
 ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMode, QString &fromText,
                                       QString &conditions, int first)
 {
+    // Each side in brackets: an OR in either (a join's own condition, an
+    // access filter) would otherwise let rows through the other excludes.
     auto addCondition = [](QString &target, const QString &c, const QString &separator) {
-        target = target.isEmpty() ? c : target + separator + c;
+        target = target.isEmpty() ? c
+                                  : QLatin1Char('(') + target + QLatin1Char(')') + separator + QLatin1Char('(') + c
+                                        + QLatin1Char(')');
     };
     for (int i = qMax(0, first); i < node->sources.size(); ++i) {
         const QuerySourceItem &s = node->sources.at(i);
@@ -1827,7 +1831,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
     QString e;
     r = getWhereText(node->where, node, privilegMode, e, f);
     if (!e.isEmpty())
-        w = w.isEmpty() ? e : w + QStringLiteral("\n AND ") + e;
+        w = w.isEmpty() ? e : QLatin1Char('(') + w + QStringLiteral(")\n AND (") + e + QLatin1Char(')');
     if (r.code != 0)
         return r;
 

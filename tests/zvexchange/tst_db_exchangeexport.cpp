@@ -228,6 +228,8 @@ private slots:
     void upLevelPass_data();
     void upLevelPass();
     void attributeEntityOfItsClassifier();
+    void classifierPositionsKeepToTheirClassifier_data();
+    void classifierPositionsKeepToTheirClassifier();
     void complexFieldByProtocol();
     void contentTableOfAComplexField();
     void fileFieldByProtocol();
@@ -1030,6 +1032,18 @@ void TestExchangeExport::queryHelpers()
         {{QStringLiteral("autoGenerate"), true}}, text, nullptr);
     QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QVERIFY2(text.contains(QStringLiteral("Основной склад")), qPrintable(text));
+
+    // The given conditions all hold, an OR in one of them included: joined
+    // bare, the first's OR let the first store past the second condition.
+    QString narrowed;
+    const int narrowedCode = objectExchangeData->uploadDataOnObjectInfoToString(
+        QStringLiteral("Склады"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), 1004),
+        ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")),
+        QStringList{QStringLiteral("Склады.Код = 1 OR Склады.Код = 2"), QStringLiteral("Склады.Код = 2")},
+        {{QStringLiteral("autoGenerate"), true}}, narrowed, nullptr);
+    QVERIFY2(narrowedCode == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QVERIFY2(narrowed.contains(QStringLiteral("Склад №2")), qPrintable(narrowed));
+    QVERIFY2(!narrowed.contains(QStringLiteral("Основной склад")), qPrintable(narrowed));
 }
 
 void TestExchangeExport::cancelKeepsTheCallersText()
@@ -1287,6 +1301,74 @@ void TestExchangeExport::attributeEntityOfItsClassifier()
                                  "<Значение entity=\"Справочник.Валюты\" field=\"КодПозицииКлассификатора\">RUB</Значение>"
                                  "<Ещё>RUB</Ещё></o>"));
     QVERIFY(properties.at(2).entity.isEmpty());
+}
+
+// A protocol's rule of one classifier's positions (the demo's currencies
+// beside its units, in the same table) exports that classifier's positions
+// only, and with the actual data only asked for no archived one, whatever
+// the caller's condition: one with OR let a unit whose code it named (or an
+// archived currency) through beside the currency.
+void TestExchangeExport::classifierPositionsKeepToTheirClassifier_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("actualOnly");
+    QTest::addColumn<QStringList>("names");
+
+    const QString code = QStringLiteral("Валюты.КодПозицииКлассификатора = '%1'");
+    const auto either = [&code](const char *a, const char *b) {
+        return code.arg(QLatin1String(a)) + QStringLiteral(" OR ") + code.arg(QLatin1String(b));
+    };
+    QTest::newRow("OR naming a unit") << either("643", "796") << false << QStringList{QStringLiteral("Российский рубль")};
+    QTest::newRow("OR of two currencies") << either("643", "978") << false
+                                          << QStringList{QStringLiteral("Евро"), QStringLiteral("Российский рубль")};
+    QTest::newRow("OR naming an archived one, actual only")
+        << either("643", "999") << true << QStringList{QStringLiteral("Российский рубль")};
+    QTest::newRow("OR naming an archived one, all")
+        << either("643", "999") << false << QStringList{QStringLiteral("Российский рубль"), QStringLiteral("Старая валюта")};
+    QTest::newRow("plain") << code.arg(QStringLiteral("840")) << true << QStringList{QStringLiteral("Доллар США")};
+}
+
+void TestExchangeExport::classifierPositionsKeepToTheirClassifier()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, actualOnly);
+    QFETCH(QStringList, names);
+
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name, "
+                                      "is_archived) VALUES (6990, 6902, '999', 'Старая валюта', true)"),
+                       &error),
+             qPrintable(error));
+    objectExchangeData->setUnloadActualDataOnly(actualOnly);
+    auto cleanup = qScopeGuard([this] {
+        objectExchangeData->setUnloadActualDataOnly(false);
+        db.runSql(QStringLiteral("DELETE FROM s_content.location_classifiers WHERE id = 6990"));
+    });
+    auto *rules = new Rules(false);
+    rules->versionRules = QStringLiteral("2.1");
+    rules->addRulesInFile = false;
+    auto *currencies = new ExchangeData::RuleExchange(QStringLiteral("Валюты"), QStringLiteral("Валюты"));
+    currencies->properties.insert(QStringLiteral("Наименование"),
+                                  ExchangeData::PropertyRuleExchange(QStringLiteral("Наименование"),
+                                                                     QStringLiteral("Наименование"),
+                                                                     QStringLiteral("Наименование"), QString(), QString(),
+                                                                     QString(), 10, false, false));
+    currencies->isRuleUpload = true;
+    rules->rules.insert(currencies->name, currencies);
+    const QVariantMap params{{QStringLiteral("whereCondition"), where},
+                             {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("addRulesInFile"), false}}}};
+    int code = 0;
+    const QByteArray xml = exportToStream(rules, params, &code);
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QDomDocument document;
+    QVERIFY2(document.setContent(xml), xml.constData());
+    QStringList written;
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    for (QDomElement e = content.firstChildElement(QStringLiteral("Валюты")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Валюты")))
+        written.append(e.firstChildElement(QStringLiteral("Наименование")).text());
+    written.sort();
+    QCOMPARE(written, names);
 }
 
 void TestExchangeExport::complexFieldByProtocol()

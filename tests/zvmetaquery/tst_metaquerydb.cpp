@@ -238,6 +238,23 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("delete of a classifier removes its own rows")
         << QStringLiteral("DELETE FROM Цвета") << true << false << QString()
         << QStringLiteral("SELECT name FROM s_content.location_classifiers ORDER BY id") << QStringLiteral("Square");
+    // A condition with OR keeps to the classifier's own rows: joined bare
+    // after the classifier's condition, its second branch reached the
+    // positions of every classifier in the common table.
+    QTest::newRow("select of a classifier with OR keeps to its rows")
+        << QStringLiteral("SELECT c.Наименование FROM Цвета c WHERE c.Наименование = 'Red' OR c.Наименование = 'Square'")
+        << true << false << QString() << noCheck << QStringLiteral("Red");
+    QTest::newRow("delete of a classifier with OR removes only its own rows")
+        << QStringLiteral("DELETE FROM Цвета WHERE Наименование = 'Red' OR Наименование = 'Square'") << true << false
+        << QString() << QStringLiteral("SELECT name FROM s_content.location_classifiers ORDER BY id") << QStringLiteral("Square");
+    QTest::newRow("update of a classifier with OR changes only its own rows")
+        << QStringLiteral("UPDATE Цвета SET Наименование = 'x' WHERE Наименование = 'Red' OR Наименование = 'Square'") << true
+        << false << QString() << QStringLiteral("SELECT name, id_classifier FROM s_content.location_classifiers ORDER BY id")
+        << QStringLiteral("x|7;Square|8");
+    QTest::newRow("join of a classifier with OR in its condition keeps to its rows")
+        << QStringLiteral("SELECT g.Наименование, c.Наименование FROM Товары g INNER JOIN Цвета c ON c.Наименование = 'Square' "
+                          "OR c.Наименование = 'Red' WHERE g.Наименование = 'Hammer'")
+        << true << false << QString() << noCheck << QStringLiteral("Hammer|Red");
     QTest::newRow("insert the filter allows")
         << QStringLiteral("INSERT INTO Контрагенты (Наименование, Рейтинг) VALUES ('N', 2), ('M', :r)") << true << true
         << QStringLiteral("r=7") << QStringLiteral("SELECT name, rating FROM s_content.partners ORDER BY id")

@@ -449,9 +449,9 @@ RETURNING  orders0.id)sql");
 FROM
 s_content.partners AS partners0   
 LEFT JOIN s_content.orders AS orders1
-ON  orders1.partner_id = partners0.id AND
-(orders1.uuid IN(
- SELECT uuid FROM s_content.orders WHERE num <> 'B-2'))
+ON ( orders1.partner_id = partners0.id) AND
+((orders1.uuid IN(
+ SELECT uuid FROM s_content.orders WHERE num <> 'B-2')))
   
 WHERE
 (partners0.uuid IN(
@@ -607,8 +607,8 @@ OFFSET
 FROM
 s_content.goods AS goods0   
 LEFT JOIN s_content.stock AS stock1
-ON  stock1.goods_id = goods0.id AND
-FALSE
+ON ( stock1.goods_id = goods0.id) AND
+(FALSE)
  )sql");
     QTest::newRow("optionalFalseTwoParameters") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE M_OPTIONAL_FALSE(g.Цена >= :a AND g.Цена <= :b))mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
@@ -624,14 +624,14 @@ WHERE
 FROM
 s_content.goods AS goods0   
 LEFT JOIN s_content.location_classifiers AS location_classifiers1
-ON  location_classifiers1.name = goods0.name
- AND location_classifiers1.id_classifier=7
+ON ( location_classifiers1.name = goods0.name)
+ AND (location_classifiers1.id_classifier=7)
  )sql");
     QTest::newRow("deleteClassifierOnce") << QStringLiteral(R"mq(DELETE FROM Цвета WHERE Наименование = 'Red')mq") << true << false << false
         << QStringLiteral(R"sql(DELETE FROM s_content.location_classifiers AS location_classifiers0
 WHERE
-location_classifiers0.id_classifier=7
- AND  location_classifiers0.name = 'Red')sql");
+(location_classifiers0.id_classifier=7)
+ AND ( location_classifiers0.name = 'Red'))sql");
     QTest::newRow("complexPathThroughParts") << QStringLiteral(R"mq(SELECT s.Владелец.Наименование FROM Остатки s)mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
  CASE
