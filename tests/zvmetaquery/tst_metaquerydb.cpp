@@ -30,6 +30,8 @@ private slots:
     void anUncastParameterOfAComplexFieldClearsOnlyAsNull();
     void anOptionalConditionReadsItsTextsAsWritten_data();
     void anOptionalConditionReadsItsTextsAsWritten();
+    void anOptionalConditionKeepsToTheClassifier_data();
+    void anOptionalConditionKeepsToTheClassifier();
 };
 
 namespace {
@@ -681,6 +683,67 @@ void TestMetaQueryDb::anOptionalConditionReadsItsTextsAsWritten()
     const QStringList rows = db.query(sql, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error + QLatin1Char('\n') + sql));
     QCOMPARE(rows.join(QLatin1Char(';')), QStringLiteral("A-1;B-2"));
+}
+
+// An optional condition is carried on a comment line to the end of its
+// line: the brackets that keep a WHERE or a join's ON apart from the
+// classifier's own condition close on a line of their own, with the value
+// given and without it, in a DELETE and in a join.
+void TestMetaQueryDb::anOptionalConditionKeepsToTheClassifier_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("rows");
+
+    const QString select = QStringLiteral("SELECT c.Наименование FROM Цвета c WHERE M_OPTIONAL(c.Наименование = :n) OR "
+                                          "c.Наименование = 'Square'");
+    const QString join = QStringLiteral("SELECT g.Наименование, c.Наименование FROM Товары g INNER JOIN Цвета c ON "
+                                        "M_OPTIONAL(c.Наименование = :n) OR c.Наименование = 'Square' WHERE "
+                                        "g.Наименование = 'Hammer'");
+    const QString remove = QStringLiteral("DELETE FROM Цвета WHERE M_OPTIONAL(Наименование = :n) OR Наименование = 'Square'");
+    const QString left = QStringLiteral("SELECT name FROM s_content.location_classifiers ORDER BY id");
+    QTest::newRow("select, given") << select << true << QString() << QString();
+    QTest::newRow("select, not given") << select << false << QString() << QStringLiteral("Red");
+    QTest::newRow("join, given") << join << true << QString() << QString();
+    QTest::newRow("join, not given") << join << false << QString() << QStringLiteral("Hammer|Red");
+    QTest::newRow("delete, given") << remove << true << left << QStringLiteral("Red;Square");
+    QTest::newRow("delete, not given") << remove << false << left << QStringLiteral("Square");
+}
+
+void TestMetaQueryDb::anOptionalConditionKeepsToTheClassifier()
+{
+    ZV_REQUIRE_TEST_DB();
+    QFETCH(QString, text);
+    QFETCH(bool, given);
+    QFETCH(QString, check);
+    QFETCH(QString, rows);
+
+    TranslatorCore core;
+    mqfixture::fill(core);
+    QueryInfoPtr root;
+    ErrorCode e = core.parseText(text, root);
+    if (!e.failed())
+        e = core.generateSql(root, true, false);
+    QVERIFY2(!e.failed(), qPrintable(e.message()));
+    QString sql = root->sqlText;
+    root->releaseLinks();
+    Translator::replaceOptional(sql, given ? QStringList{QStringLiteral("n")} : QStringList());
+    sql.replace(QStringLiteral(":n"), QStringLiteral("'Square'"));
+
+    zvtest::TestDatabase db(QStringLiteral("zvmq"));
+    QString error;
+    QVERIFY2(db.create(&error), qPrintable(error));
+    QVERIFY2(db.runSql(contentSql(), &error), qPrintable(error));
+    QStringList result;
+    if (check.isEmpty()) {
+        result = db.query(sql, &error);
+    } else {
+        QVERIFY2(db.runSql(sql + QLatin1Char('\n'), &error), qPrintable(error + QLatin1Char('\n') + sql));
+        result = db.query(check, &error);
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error + QLatin1Char('\n') + sql));
+    QCOMPARE(result.join(QLatin1Char(';')), rows);
 }
 
 #include "tst_metaquerydb.moc"
