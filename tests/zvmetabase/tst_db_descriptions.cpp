@@ -11,6 +11,7 @@
 #include "log.h"
 #include "objecthelper.h"
 #include "userdataunitproperties.h"
+#include "tablelock.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -716,29 +717,14 @@ void DbDescriptionsTest::storedDescriptionsReachTheCacheTable()
 // statements give up after a short statement timeout.
 void DbDescriptionsTest::whileLocked(const QString &table, const std::function<void()> &body)
 {
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    {
-        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
-        locker.setHostName(server.host);
-        locker.setPort(server.port);
-        locker.setDatabaseName(m_db.name());
-        locker.setUserName(server.user);
-        locker.setPassword(server.password);
-        QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
-        QVERIFY(locker.transaction());
-        QSqlQuery lock(locker);
-        QVERIFY(lock.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)));
-        QSqlQuery timeout(dbUtils->getDb(DBUtils::defaultConnectionName));
-        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '200ms'"), timeout));
-        dbUtils->clearQuery(timeout);
-        body();
-        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = 0"), timeout));
-        dbUtils->clearQuery(timeout);
-        locker.rollback();
-        lock.clear();
-        locker.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    zvtest::TableLock lock(m_db.name(), table);
+    QVERIFY2(lock.held(), qPrintable(lock.error()));
+    QSqlQuery timeout(dbUtils->getDb(DBUtils::defaultConnectionName));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '200ms'"), timeout));
+    dbUtils->clearQuery(timeout);
+    body();
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = 0"), timeout));
+    dbUtils->clearQuery(timeout);
 }
 
 // The fields of a table are read by a statement of their own; when it

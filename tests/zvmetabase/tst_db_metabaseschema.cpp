@@ -10,6 +10,7 @@
 #include "scripthelper.h"
 #include "systemutils.h"
 #include "testdatabase.h"
+#include "tablelock.h"
 
 #include <QSignalSpy>
 #include <QSqlError>
@@ -1112,25 +1113,13 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
                               .arg(db.name())));
         QVERIFY(openDemo(db, false));
 
-        const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
         {
-            QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
-            locker.setHostName(server.host);
-            locker.setPort(server.port);
-            locker.setDatabaseName(db.name());
-            locker.setUserName(server.user);
-            locker.setPassword(server.password);
-            QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
-            QSqlQuery lock(locker);
-            QVERIFY(lock.exec(QStringLiteral("SET statement_timeout = 0")));
-            QVERIFY(locker.transaction());
-            QVERIFY(lock.exec(QStringLiteral("LOCK TABLE s_meta.t_table_field IN ACCESS EXCLUSIVE MODE")));
+            zvtest::TableLock lock(db.name(), QStringLiteral("s_meta.t_table_field"));
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
 
             Changes unreal;
             const OH::MetaBaseSchema target = assemble(QStringLiteral("s_meta"), &unreal);
-            locker.rollback();
-            lock.clear();
-            locker.close();
+            lock.release();
             const OH::MetaBaseSchema content = assemble(QStringLiteral("s_content_meta"));
             Changes changesList, deleteChanges, addChanges, commentChanges;
             QList<OH::MetaBaseLogEntry> changesLog;
@@ -1142,7 +1131,6 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
                          "Метаданные прочитаны не полностью: скрипт обновления базы данных не составлен")),
                      qPrintable(texts(unreal).join(QLatin1Char('\n'))));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
         QCOMPARE(db.query(QStringLiteral("SELECT name, price FROM s_content.dict_goods")),
                  QStringList{QStringLiteral("Чай|120.50")});
     }

@@ -11,6 +11,7 @@
 #include "objectdatatestenv.h"
 #include "projectsettings.h"
 #include "userdataunitproperties.h"
+#include "tablelock.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -378,30 +379,16 @@ private slots:
         setUser(storekeeperId);
         objectHelper->setFunctionalFeatureValue(QStringLiteral("RunSpellCheck"), false);
         QVERIFY(!securityHelper->isAccessCurrentUser(suppliers, QStringLiteral("SELECT")));
-        const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
         {
-            QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
-            locker.setHostName(server.host);
-            locker.setPort(server.port);
-            locker.setDatabaseName(m_db.name());
-            locker.setUserName(server.user);
-            locker.setPassword(server.password);
-            QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
-            QVERIFY(locker.transaction());
-            QSqlQuery lock(locker);
-            QVERIFY(lock.exec(QStringLiteral(
-                "LOCK TABLE s_content_meta.t_functional_feature_structure IN ACCESS EXCLUSIVE MODE")));
+            zvtest::TableLock lock(m_db.name(), QStringLiteral("s_content_meta.t_functional_feature_structure"));
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
             QSqlQuery timeout(dbUtils->getDb(DBUtils::defaultConnectionName));
             QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '200ms'"), timeout));
             dbUtils->clearQuery(timeout);
             securityHelper->refreshAccessInfo();
             QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = 0"), timeout));
             dbUtils->clearQuery(timeout);
-            locker.rollback();
-            lock.clear();
-            locker.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
         QVERIFY(!securityHelper->isAccessCurrentUser(suppliers, QStringLiteral("SELECT")));
         QVERIFY(!securityHelper->isAccessCurrentUser(deliveries, QStringLiteral("SELECT")));
 
