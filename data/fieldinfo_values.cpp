@@ -508,7 +508,25 @@ QVariant FieldInfo::convertFieldValueFromShow(const QString &text, const ::Field
 QVariant FieldInfo::convertFieldValueFromDb(const QString &text, const FieldInfo &field, QString &castType)
 {
     QString prepared = text.trimmed();
-    const int castAt = prepared.indexOf(QLatin1String("::"));
+    // A cast stands after a literal, never inside it: a quoted text is read
+    // to its closing quote (doubled quotes are part of it), so a "::" in the
+    // value ("'fe80::1'") stays the value's.
+    int castFrom = 0;
+    if (prepared.startsWith(QLatin1Char('\''))) {
+        int at = 1;
+        while (at < prepared.size()) {
+            if (prepared.at(at) == QLatin1Char('\'')) {
+                if (at + 1 < prepared.size() && prepared.at(at + 1) == QLatin1Char('\'')) {
+                    at += 2;
+                    continue;
+                }
+                castFrom = at + 1;
+                break;
+            }
+            ++at;
+        }
+    }
+    const int castAt = prepared.indexOf(QLatin1String("::"), castFrom);
     if (castAt >= 0) {
         castType = prepared.mid(castAt + 2).section(QLatin1String("::"), 0, 0);
         prepared = prepared.left(castAt);

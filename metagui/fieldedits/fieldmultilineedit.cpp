@@ -108,9 +108,14 @@ void FieldMultiLineEdit::addFieldEditFrame(const QVariant &value, int index)
     } else {
         // A text the field's type does not read (a date written by the
         // JSON form, "2024-01-31") stays as it is for the row editor.
+        // A row of a text type is the text itself, not a database literal: a
+        // "::" or a quote in it is part of the value.
         const QString text = value.toString();
         QString castType;
-        const QVariant converted = FieldInfo::convertFieldValueFromDb(text, element, castType);
+        const bool takesText =
+            FieldInfo::convertFieldValueFromDb(QStringLiteral("x"), element, castType).type() == QVariant::String;
+        const QVariant converted =
+            takesText ? QVariant(text) : FieldInfo::convertFieldValueFromDb(text, element, castType);
         element.currentValue = converted.isNull() ? value : converted;
         element.currentView = text;
     }

@@ -440,6 +440,11 @@ private slots:
         QTest::newRow("link list") << "link" << ";1;2" << QVariant(";1;2") << "keep";
         QTest::newRow("literal with doubled quote") << "string" << "'O''Brien'::text" << QVariant("O'Brien")
                                                     << "text";
+        QTest::newRow("literal holding a cast sign") << "string" << "'fe80::1'" << QVariant("fe80::1") << "keep";
+        QTest::newRow("literal holding a cast sign, cast") << "string" << "'fe80::1'::inet" << QVariant("fe80::1")
+                                                          << "inet";
+        QTest::newRow("literal with doubled quote before a cast sign") << "string" << "'a''::b'" << QVariant("a'::b")
+                                                                       << "keep";
         QTest::newRow("one quote only") << "string" << "'abc" << QVariant("abc") << "keep";
         QTest::newRow("unquoted keeps quotes") << "string" << "O''Brien" << QVariant("O''Brien") << "keep";
         QTest::newRow("second cast ignored") << "string" << "a::b::c" << QVariant("a") << "b";
@@ -462,7 +467,11 @@ private slots:
     // What the literal form writes, the database form reads back.
     void literalReadsBackUnchanged()
     {
-        const QStringList values = {QStringLiteral("O'Brien"), QStringLiteral("a\\'b; c"), QStringLiteral("''")};
+        // A "::" inside the text is part of the value (an IPv6 address, a
+        // qualified name), not a cast after the literal.
+        const QStringList values = {QStringLiteral("O'Brien"), QStringLiteral("a\\'b; c"), QStringLiteral("''"),
+                                    QStringLiteral("fe80::1"), QStringLiteral("Ns::Name'::x"),
+                                    QStringLiteral("::"), QStringLiteral("a'::'b")};
         for (const QString &value : values) {
             bool quoted = true;
             const QString literal = FieldInfo::convertFieldValueForDb(value, field(QStringLiteral("string")), quoted);

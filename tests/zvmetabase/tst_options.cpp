@@ -182,6 +182,9 @@ void OptionsTest::referenceValueComesBackInTheOptionsType()
     // A quote inside a text value survives the literal form and back.
     QCOMPARE(objectHelper->getOptionValueForString(QStringLiteral("@Owner@")).toString(),
              objectHelper->getOptionValue(QStringLiteral("Owner")).toString());
+    // So does a "::" inside it: it is the value's, not a cast.
+    objectHelper->addOption(option(9, QStringLiteral("Address"), QStringLiteral("string"), QStringLiteral("fe80::1")));
+    QCOMPARE(objectHelper->getOptionValueForString(QStringLiteral("@Address@")).toString(), QStringLiteral("fe80::1"));
     const QVariant plain = objectHelper->getOptionValueForString(QStringLiteral("no reference"));
     QCOMPARE(plain.userType(), int(QMetaType::QString));
     QCOMPARE(plain.toString(), QStringLiteral("no reference"));

@@ -54,6 +54,8 @@ private slots:
         QTest::addColumn<QString>("back");
         QTest::newRow("integers") << "integer" << "[1, 2, 3]" << 3 << "[1,2,3]";
         QTest::newRow("texts") << "string" << "[\"a\", \"b c\", \"O\'Brien\"]" << 3 << "[\"a\",\"b c\",\"O\'Brien\"]";
+        QTest::newRow("texts with a cast sign and quotes")
+            << "string" << "[\"fe80::1\", \"'quoted'\"]" << 2 << "[\"fe80::1\",\"'quoted'\"]";
         QTest::newRow("empty") << "string" << "" << 1 << "[]";
         QTest::newRow("not an array") << "string" << "{\"a\":1}" << 1 << "[]";
         QTest::newRow("empty array") << "integer" << "[]" << 1 << "[]";
