@@ -653,13 +653,47 @@ QStringList FieldInfo::getDateTimeFormats()
     return formats;
 }
 
+namespace {
+
+// A year written with two digits is read as POSIX reads it (69-99 the
+// 1900s, 00-68 the 2000s): Qt puts every such year in the 1900s, so a
+// "31.12.20" typed or pasted was stored as 1920. The text and the format
+// are both fields separated by one blank; a two-digit year field is written
+// out with its century and read with "yyyy" (so 29.02.00 is a day).
+bool withCenturyOfTwoDigitYear(const QString &text, const QString &format, QString &fullText, QString &fullFormat)
+{
+    QStringList formatParts = format.split(QLatin1Char(' '));
+    const int yearAt = formatParts.indexOf(QStringLiteral("yy"));
+    if (yearAt < 0)
+        return false;
+    QStringList textParts = text.split(QLatin1Char(' '));
+    if (textParts.size() != formatParts.size())
+        return false;
+    const QString year = textParts.at(yearAt);
+    bool isNumber = false;
+    const int twoDigits = year.toInt(&isNumber);
+    if (year.size() != 2 || !isNumber || !year.at(0).isDigit())
+        return false;
+    textParts[yearAt] = QString::number(twoDigits < 69 ? 2000 + twoDigits : 1900 + twoDigits);
+    formatParts[yearAt] = QStringLiteral("yyyy");
+    fullText = textParts.join(QLatin1Char(' '));
+    fullFormat = formatParts.join(QLatin1Char(' '));
+    return true;
+}
+
+} // namespace
+
 QVariant FieldInfo::getDateFromString(const QString &text)
 {
     const QString normalised = getDateTimeStandardValue(text);
     // Read as a date, then its day's first time: the local midnight of a
     // day whose midnight a clock change skips does not exist.
     for (const QString &format : getDateFormats()) {
-        const QDate date = QDate::fromString(normalised, format);
+        QString fullText;
+        QString fullFormat;
+        const QDate date = withCenturyOfTwoDigitYear(normalised, format, fullText, fullFormat)
+                               ? QDate::fromString(fullText, fullFormat)
+                               : QDate::fromString(normalised, format);
         if (date.isValid())
             return QVariant(date.startOfDay());
     }
@@ -670,7 +704,11 @@ QVariant FieldInfo::getDateTimeFromString(const QString &text)
 {
     const QString normalised = getDateTimeStandardValue(text);
     for (const QString &format : getDateTimeFormats()) {
-        const QDateTime dateTime = QDateTime::fromString(normalised, format);
+        QString fullText;
+        QString fullFormat;
+        const QDateTime dateTime = withCenturyOfTwoDigitYear(normalised, format, fullText, fullFormat)
+                                       ? QDateTime::fromString(fullText, fullFormat)
+                                       : QDateTime::fromString(normalised, format);
         if (dateTime.isValid())
             return QVariant(dateTime);
     }

@@ -570,7 +570,13 @@ private slots:
         QTest::newRow("dd MM yyyy") << "31.12.2020" << QDate(2020, 12, 31);
         QTest::newRow("d MM yyyy") << "1/12/2020" << QDate(2020, 12, 1);
         QTest::newRow("d M yyyy") << "1-2-2020" << QDate(2020, 2, 1);
-        QTest::newRow("dd M yy") << "31_12_20" << QDate(1920, 12, 31);
+        // A two-digit year is read as POSIX reads it: 00-68 the 2000s,
+        // 69-99 the 1900s (Qt alone gives the 1900s: "20" was 1920).
+        QTest::newRow("dd M yy") << "31_12_20" << QDate(2020, 12, 31);
+        QTest::newRow("two-digit year 68") << "1.2.68" << QDate(2068, 2, 1);
+        QTest::newRow("two-digit year 69") << "1.2.69" << QDate(1969, 2, 1);
+        QTest::newRow("two-digit year 00") << "29.02.00" << QDate(2000, 2, 29);
+        QTest::newRow("yy MM dd") << "45.12.31" << QDate(2045, 12, 31);
         QTest::newRow("yyyy MM dd") << "2020-12-31" << QDate(2020, 12, 31);
         QTest::newRow("yyyy M d") << "2020.2.3" << QDate(2020, 2, 3);
         QTest::newRow("blank and delimiter") << " 31 .12 .2020 " << QDate(2020, 12, 31);
@@ -617,6 +623,9 @@ private slots:
         QTest::addColumn<QDateTime>("dateTime");
         QTest::addColumn<QTime>("time");
         QTest::newRow("minutes") << "31.12.2020 10:15" << lastEvening << QTime();
+        QTest::newRow("two-digit year") << "31.12.20 10:15" << lastEvening << QTime();
+        QTest::newRow("two-digit year of the 1900s") << "31.12.75 10:15"
+                                                     << QDateTime(QDate(1975, 12, 31), QTime(10, 15)) << QTime();
         QTest::newRow("seconds") << "31.12.2020 10:15:30"
                                  << QDateTime(QDate(2020, 12, 31), QTime(10, 15, 30)) << QTime();
         QTest::newRow("iso with T is no shape") << "2020-12-31T10:15" << QDateTime() << QTime();
