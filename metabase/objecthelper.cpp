@@ -785,9 +785,10 @@ QHash<DBSerial, QString> ObjectHelper::fillObjectCacheFromDb(QString queryStr)
         return result;
     const QString connectionName = DBUtils::defaultConnectionName;
     QSqlQuery query(dbUtils->getDb(connectionName));
-    readEachRow(query, setTemplatesToQuery(queryStr), connectionName, [&result](const QSqlQuery &row) {
-        result.insert(toId(row.value(0)), row.value(1).toString());
-    });
+    if (!readEachRow(query, setTemplatesToQuery(queryStr), connectionName, [&result](const QSqlQuery &row) {
+            result.insert(toId(row.value(0)), row.value(1).toString());
+        }))
+        ++unitQueryFailures;
     return result;
 }
 
@@ -812,13 +813,14 @@ QList<ObjectHelper::ObjectChildCache> ObjectHelper::fillObjectChildsCacheFromDb(
         return result;
     const QString connectionName = DBUtils::defaultConnectionName;
     QSqlQuery query(dbUtils->getDb(connectionName));
-    readEachRow(query, setTemplatesToQuery(queryStr), connectionName, [&result](const QSqlQuery &row) {
-        ObjectChildCache child;
-        child.id = toId(row.value(0));
-        child.parentId = toId(row.value(1));
-        child.moduleId = toId(row.value(2));
-        result.append(child);
-    });
+    if (!readEachRow(query, setTemplatesToQuery(queryStr), connectionName, [&result](const QSqlQuery &row) {
+            ObjectChildCache child;
+            child.id = toId(row.value(0));
+            child.parentId = toId(row.value(1));
+            child.moduleId = toId(row.value(2));
+            result.append(child);
+        }))
+        ++unitQueryFailures;
     return result;
 }
 
@@ -838,8 +840,12 @@ void ObjectHelper::makeObjectCache(const ObjectUnit &objectUnit)
     for (const auto &pair : pairs) {
         if (pair.first->contains(objectUnit.purpose) || pair.second.isEmpty())
             continue;
+        // A failed statement's empty rows are not the unit's: the entry is
+        // left out, so the next walk reads it again.
+        const quint64 failures = unitQueryFailures;
         const QHash<DBSerial, QString> texts = fillObjectCache(pair.second);
-        pair.first->insert(objectUnit.purpose, texts);
+        if (unitQueryFailures == failures)
+            pair.first->insert(objectUnit.purpose, texts);
     }
 }
 
@@ -848,8 +854,10 @@ void ObjectHelper::makeObjectChildsCache(const ObjectUnit &objectUnit, const Obj
     const QString key = objectsChildsCacheKey(objectUnit, child);
     if (objectsChildsCaches.contains(key) || child.selectQueryForCache.isEmpty())
         return;
+    const quint64 failures = unitQueryFailures;
     const QList<ObjectChildCache> children = fillObjectChildsCache(child.selectQueryForCache);
-    objectsChildsCaches.insert(key, children);
+    if (unitQueryFailures == failures)
+        objectsChildsCaches.insert(key, children);
 }
 
 void ObjectHelper::addObjectToCache(const ObjectInfo &objectInfo)

@@ -220,6 +220,7 @@ bool addObjectToCacheFromStore(ObjectHelper &helper, const ObjectHelper::ObjectI
     QVector<bool> before(entries.size());
     for (int i = 0; i < entries.size(); ++i)
         before[i] = cached(helper, entries.at(i));
+    const quint64 failures = helper.unitQueryFailures;
     helper.addObjectToCache(object);
     if (stored.fingerprint.isEmpty())
         return false;
@@ -239,6 +240,12 @@ bool addObjectToCacheFromStore(ObjectHelper &helper, const ObjectHelper::ObjectI
                                      : textCache(helper, entry.kind)->value(entry.key),
                         QList<ObjectHelper::ObjectChildCache>());
         }
+    }
+    // A walk one statement of which failed serves this start only: stored,
+    // its empty rows would serve every later start.
+    if (helper.unitQueryFailures != failures) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectHelper::The object units were not read whole";
+        return false;
     }
     save(key, frame(Kind::ObjectUnitTexts, stored.fingerprint, writer.finish()));
     return false;

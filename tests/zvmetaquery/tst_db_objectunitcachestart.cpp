@@ -184,6 +184,42 @@ private slots:
         objectHelper->objectUnits[index].captionQueryForCache = kept;
     }
 
+    // A walk one of whose statements failed (another session holding a
+    // table past the lock timeout) keeps nothing of that statement: its
+    // entry is read again by the next walk, and the form is not stored, so
+    // the next start walks and sees the rows.
+    void aWalkWithAFailedStatementIsNotStored()
+    {
+        const QStringList walked = walkedContent();
+        QVERIFY(!objectHelper->captionCaches.value(QStringLiteral("option")).isEmpty());
+        const QString holder = QStringLiteral("holder");
+        QString error;
+        QVERIFY2(zvtest::openConnection(m_db.name(), holder, &error), qPrintable(error));
+        const auto released = qScopeGuard([&] {
+            dbUtils->rollbackTransaction(holder);
+            dbUtils->closeDB(holder);
+            dbUtils->execQuery(QStringLiteral("RESET lock_timeout"));
+        });
+        QVERIFY(dbUtils->startTransaction(holder));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("LOCK TABLE s_content_meta.t_option IN ACCESS EXCLUSIVE MODE"),
+                                   nullptr, true, holder));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET lock_timeout = '1s'")));
+        objectHelper->clearObjectsCaches();
+        QVERIFY(!metacachestore::addObjectToCacheFromStore(*objectHelper, root));
+        QVERIFY(!objectHelper->captionCaches.contains(QStringLiteral("option")));
+
+        QVERIFY(dbUtils->rollbackTransaction(holder));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("RESET lock_timeout")));
+        objectHelper->addObjectToCache(root);
+        QCOMPARE(cacheContent(), walked);
+        objectHelper->clearObjectsCaches();
+        QVERIFY(!metacachestore::addObjectToCacheFromStore(*objectHelper, root));
+        QCOMPARE(cacheContent(), walked);
+        objectHelper->clearObjectsCaches();
+        QVERIFY(metacachestore::addObjectToCacheFromStore(*objectHelper, root));
+        QCOMPARE(cacheContent(), walked);
+    }
+
 private:
     zvtest::TestDatabase m_db{QStringLiteral("zvobjectunitcachestart")};
 };
