@@ -788,7 +788,7 @@ QHash<DBSerial, QString> ObjectHelper::fillObjectCacheFromDb(QString queryStr)
     if (!readEachRow(query, setTemplatesToQuery(queryStr), connectionName, [&result](const QSqlQuery &row) {
             result.insert(toId(row.value(0)), row.value(1).toString());
         }))
-        ++unitQueryFailures;
+        ++metabaseReadFailures;
     return result;
 }
 
@@ -820,7 +820,7 @@ QList<ObjectHelper::ObjectChildCache> ObjectHelper::fillObjectChildsCacheFromDb(
             child.moduleId = toId(row.value(2));
             result.append(child);
         }))
-        ++unitQueryFailures;
+        ++metabaseReadFailures;
     return result;
 }
 
@@ -842,9 +842,9 @@ void ObjectHelper::makeObjectCache(const ObjectUnit &objectUnit)
             continue;
         // A failed statement's empty rows are not the unit's: the entry is
         // left out, so the next walk reads it again.
-        const quint64 failures = unitQueryFailures;
+        const quint64 failures = metabaseReadFailures;
         const QHash<DBSerial, QString> texts = fillObjectCache(pair.second);
-        if (unitQueryFailures == failures)
+        if (metabaseReadFailures == failures)
             pair.first->insert(objectUnit.purpose, texts);
     }
 }
@@ -854,9 +854,9 @@ void ObjectHelper::makeObjectChildsCache(const ObjectUnit &objectUnit, const Obj
     const QString key = objectsChildsCacheKey(objectUnit, child);
     if (objectsChildsCaches.contains(key) || child.selectQueryForCache.isEmpty())
         return;
-    const quint64 failures = unitQueryFailures;
+    const quint64 failures = metabaseReadFailures;
     const QList<ObjectChildCache> children = fillObjectChildsCache(child.selectQueryForCache);
-    if (unitQueryFailures == failures)
+    if (metabaseReadFailures == failures)
         objectsChildsCaches.insert(key, children);
 }
 

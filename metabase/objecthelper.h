@@ -762,10 +762,12 @@ public:
     QMap<QString, DBSerial> fieldTypeCachesByAlias;
     QMap<DBSerial, SubscriptionCache> subscriptionCaches;
     QMap<QString, QList<FieldInfo>> complexFieldsCaches;
-    // Statements of the units' cache queries (fillObjectCacheFromDb,
-    // fillObjectChildsCacheFromDb) that failed: what such a statement gave
-    // is not kept as the unit's rows, nor stored for the next start.
-    quint64 unitQueryFailures = 0;
+    // Statements of the units' cache queries and of the derived attributes
+    // (fillObjectCacheFromDb, fillObjectChildsCacheFromDb,
+    // fillObjectPropertyFromDb) that failed: what such a statement gave is
+    // not kept as the unit's rows or the object's attribute, nor stored for
+    // the next start.
+    quint64 metabaseReadFailures = 0;
 
 private:
     // The cached children of a kind (a key of objectsChildsCaches) by

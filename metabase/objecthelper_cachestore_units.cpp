@@ -220,7 +220,7 @@ bool addObjectToCacheFromStore(ObjectHelper &helper, const ObjectHelper::ObjectI
     QVector<bool> before(entries.size());
     for (int i = 0; i < entries.size(); ++i)
         before[i] = cached(helper, entries.at(i));
-    const quint64 failures = helper.unitQueryFailures;
+    const quint64 failures = helper.metabaseReadFailures;
     helper.addObjectToCache(object);
     if (stored.fingerprint.isEmpty())
         return false;
@@ -243,7 +243,7 @@ bool addObjectToCacheFromStore(ObjectHelper &helper, const ObjectHelper::ObjectI
     }
     // A walk one statement of which failed serves this start only: stored,
     // its empty rows would serve every later start.
-    if (helper.unitQueryFailures != failures) {
+    if (helper.metabaseReadFailures != failures) {
         ZV_LOG(Log::ErrorMessages) << "ObjectHelper::The object units were not read whole";
         return false;
     }

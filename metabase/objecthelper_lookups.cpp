@@ -78,7 +78,9 @@ QVariant ObjectHelper::fillObjectPropertyFromDb(const ObjectInfo &objectInfo, QS
         return result;
     QSqlQuery query(dbUtils->getDb(connectionName));
     const QueryBindValueList binds{bind(QStringLiteral("id"), QVariant::fromValue(objectInfo.objectId))};
-    if (dbUtils->execQuery(queryStr, binds, query, true, connectionName) && query.next())
+    if (!dbUtils->execQuery(queryStr, binds, query, true, connectionName))
+        ++metabaseReadFailures;
+    else if (query.next())
         result = query.value(0);
     dbUtils->clearQuery(query, connectionName);
     return result;
@@ -117,8 +119,14 @@ QString ObjectHelper::deriveText(QString ObjectCache::*member, const ObjectInfo 
     if (!stored.isEmpty() && !reload)
         return stored.trimmed();
     // Fall-backs derive other attributes, so everything runs before the
-    // entry is taken for writing.
+    // entry is taken for writing. A value one statement of which failed is
+    // this call's answer only: kept, the fall-back (the unit's own caption,
+    // "Справочник" for a table) would stand for the object's text here and,
+    // stored, at every later start.
+    const quint64 failures = metabaseReadFailures;
     const QString value = derive();
+    if (metabaseReadFailures != failures)
+        return value.trimmed();
     updateObjectCache(QString(), objectInfo, parentObjectInfo, [member, value](ObjectCache &entry) {
         entry.*member = value;
     });

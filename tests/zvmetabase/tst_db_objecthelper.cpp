@@ -63,6 +63,7 @@ private slots:
     void secondStartReadsTheCacheTable();
     void namesNotDerivedYetAreDerivedAfterASecondStart();
     void cacheWriteRunsWithTheMutexFree();
+    void anAttributeReadByAFailedStatementIsNotKept();
     void scriptReadsObjectsThroughTheModule();
     void scriptReachesOptionsFeaturesAndDescriptions();
 
@@ -89,6 +90,48 @@ void DbObjectHelperTest::cleanupTestCase()
 {
     if (dbUtils)
         dbUtils->closeDB(DBUtils::defaultConnectionName);
+}
+
+// A caption, description or type alias whose statement failed (another
+// session holding the metabase table past the lock timeout) is the call's
+// fall-back answer only: neither the running program nor a later start
+// keeps the unit's own caption ("Поле", "Справочник") as the object's.
+void DbObjectHelperTest::anAttributeReadByAFailedStatementIsNotKept()
+{
+    ObjectHelper helper(QStringLiteral("s_content_meta"));
+    helper.loadObjectUnitsFromFile(QStringLiteral("platform_objects"));
+    helper.loadObjectCacheFromCache();
+    const ObjectInfo field(QStringLiteral("table_field"), 2023);
+    const ObjectInfo table(dictTable, 1003);
+    const auto texts = [&](ObjectHelper &from, bool reload) {
+        return QStringList{from.fillObjectCaption(field, reload), from.fillObjectDescription(field, reload),
+                           from.fillObjectCaption(table, reload), from.fillObjectDescription(table, reload)};
+    };
+    const QStringList fresh = texts(helper, true);
+    QCOMPARE(fresh.first(), QStringLiteral("Цена"));
+
+    const QString holder = QStringLiteral("holder");
+    QString error;
+    QVERIFY2(zvmetabasetest::openConnection(m_db.name(), holder, &error), qPrintable(error));
+    const auto released = qScopeGuard([&] {
+        dbUtils->rollbackTransaction(holder);
+        dbUtils->closeDB(holder);
+        dbUtils->execQuery(QStringLiteral("RESET lock_timeout"));
+    });
+    QVERIFY(dbUtils->startTransaction(holder));
+    QVERIFY(dbUtils->execQuery(
+        QStringLiteral("LOCK TABLE s_content_meta.t_table_field, s_content_meta.t_table IN ACCESS EXCLUSIVE MODE"),
+        nullptr, true, holder));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SET lock_timeout = '1s'")));
+    QVERIFY(texts(helper, true) != fresh);
+
+    QVERIFY(dbUtils->rollbackTransaction(holder));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("RESET lock_timeout")));
+    QCOMPARE(texts(helper, false), fresh);
+    ObjectHelper second(QStringLiteral("s_content_meta"));
+    second.loadObjectUnitsFromFile(QStringLiteral("platform_objects"));
+    second.loadObjectCacheFromCache();
+    QCOMPARE(texts(second, false), fresh);
 }
 
 QString DbObjectHelperTest::uuidOf(const QString &table, DBSerial id)
