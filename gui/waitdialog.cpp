@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
@@ -625,7 +626,7 @@ void WaitDialog::showDialog(int delay)
     displayNow();
 }
 
-void WaitDialog::displayNow()
+bool WaitDialog::displayNow()
 {
     showTimer->stop();
     if (!hideWaitDialogs) {
@@ -634,12 +635,21 @@ void WaitDialog::displayNow()
         // shrink it below 331 x 461.
         resize(331, 461);
         fitWidthToAnimation();
+        // Another operation that ends in these events may hide and delete
+        // this dialog: nothing of it is touched afterwards (an update timer
+        // started on a deleted dialog crashed at its first tick).
+        const QPointer<WaitDialog> alive(this);
         QCoreApplication::processEvents();
+        if (!alive)
+            return false;
         if (systemUtils)
             systemUtils->refreshApplication();
+        if (!alive)
+            return false;
     }
     keepOnTop = true;
     autoUpdateTimer->start(updateIntervalMsec);
+    return true;
 }
 
 void WaitDialog::resetAnimations()
@@ -685,8 +695,8 @@ bool WaitDialog::updateWaitDialog(bool needProcessEvents)
         elapsedTime = QTime(0, 0).addMSecs(int(progressStartTime.isValid() ? progressStartTime.msecsTo(nowDate) : 0));
         // A busy GUI thread delivers no timer events: a delayed dialog whose
         // time has come is shown from here.
-        if (showTimer->isActive() && showTimer->remainingTime() <= 0)
-            displayNow();
+        if (showTimer->isActive() && showTimer->remainingTime() <= 0 && !displayNow())
+            return true;
         if (keepOnTop)
             raise();
         if (waitMovie && detailedProgressBarMovie2) {
@@ -713,8 +723,14 @@ bool WaitDialog::updateWaitDialog(bool needProcessEvents)
     // Events are processed on every refresh that asks, not once per
     // interval: the accessibility bus and the dialog's buttons are answered
     // only here while an operation runs (docs/zvgui.md).
-    if (needProcessEvents)
+    // A dialog deleted in these events (another operation ended) answers as
+    // no dialog does: the operation goes on.
+    if (needProcessEvents) {
+        const QPointer<WaitDialog> alive(this);
         QCoreApplication::processEvents();
+        if (!alive)
+            return true;
+    }
     return isRunning;
 }
 

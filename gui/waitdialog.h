@@ -78,7 +78,8 @@ private:
     void setCancelEnabled(bool canCancel);
     void setWindowFlagsKeepingVisibility(Qt::WindowFlags flags);
     bool updateWaitDialog(bool needProcessEvents);
-    void displayNow();
+    // False when the dialog was deleted in the events it processed.
+    bool displayNow();
     void resetAnimations();
     void fitWidthToAnimation();
     void setElidedText(QLabel *label, const QString &text, const QLabel *measure = nullptr);

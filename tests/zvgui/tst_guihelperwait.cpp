@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 // The wait-dialog services as long operations reach them: through the
 // system utilities' wait-dialog calls, which the GUI helper forwards to the
 // one wait dialog.
@@ -31,6 +33,8 @@ private slots:
     void cancelStopsTheOperation();
     void delayedDialogWaitsHidden();
     void refreshWithinTheIntervalStillProcessesEvents();
+    void aDialogDeletedWhileItProcessesEvents_data();
+    void aDialogDeletedWhileItProcessesEvents();
     void modeAndPropertiesRoundTrip();
     void splashOnlyWithoutADialog();
     void debuggerServices();
@@ -224,6 +228,57 @@ void TestGuiHelperWait::refreshWithinTheIntervalStillProcessesEvents()
         QCOMPARE(afterAsked, 1);
     }
     QVERIFY2(checked, "no three refreshes came within 40 ms");
+}
+
+namespace {
+// Runs a function when its posted event arrives: what another operation,
+// ending in the events a refresh or a show processes, does.
+struct PostedCall : QObject
+{
+    std::function<void()> call;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User) {
+            call();
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+// Another operation that ends while the dialog processes events (inside a
+// refresh that asks for it, or while it is being shown) hides the dialog
+// and deletes it: the refresh answers as with no dialog, and nothing of the
+// deleted dialog is touched afterwards (its update timer was started on a
+// deleted dialog, whose first tick crashed the program).
+void TestGuiHelperWait::aDialogDeletedWhileItProcessesEvents_data()
+{
+    QTest::addColumn<bool>("whileShowing");
+    QTest::newRow("while refreshing") << false;
+    QTest::newRow("while showing") << true;
+}
+
+void TestGuiHelperWait::aDialogDeletedWhileItProcessesEvents()
+{
+    QFETCH(bool, whileShowing);
+    PostedCall otherOperationEnds;
+    otherOperationEnds.call = [] { systemUtils->hideWaitDialog(QStringLiteral("*"), true); };
+    if (whileShowing) {
+        QCoreApplication::postEvent(&otherOperationEnds, new QEvent(QEvent::User));
+        systemUtils->showWaitDialog(false, false);
+    } else {
+        systemUtils->showWaitDialog(false, false);
+        QTest::qWait(60);
+        QVERIFY(waitDialog());
+        QCoreApplication::postEvent(&otherOperationEnds, new QEvent(QEvent::User));
+        QVERIFY(systemUtils->refreshWaitDialog(-1, true));
+    }
+    QVERIFY(!waitDialog());
+    // The ticks a started update timer would give.
+    QTest::qWait(200);
+    QVERIFY(systemUtils->refreshWaitDialog(-1, true));
+    QVERIFY(!systemUtils->checkWaitDialog());
 }
 
 void TestGuiHelperWait::modeAndPropertiesRoundTrip()
