@@ -141,6 +141,10 @@ void ChangesChecker::restartObjectChangeTimer(QObject *object)
         timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, &ChangesChecker::on_objectChangeTimer_timeout);
         objectChangeTimers.insert(object, timer);
+        // A widget deleted with its change pending (its owner did not take
+        // it out) takes the change with it: reported later, it was read
+        // from freed memory.
+        connect(object, &QObject::destroyed, timer, [this, object]() { removeObject(object); });
     }
     timer->start((!haveChanges || instant) ? 0 : objectChangeTimerInterval);
 }

@@ -9,6 +9,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 // The change tracker as the field widgets and the data input dialog use it:
 // the first change of a clean form is reported on the next pass of the
 // event loop, later typing waits for the interval (an hour here, so that
@@ -26,6 +29,8 @@ private slots:
     void firstValueZeroIsRemembered();
     void disabledCheckingIgnoresEverything();
     void inactiveCheckerReportsTypingOnlyAsActual();
+    void aWidgetDeletedWithAPendingChange_data();
+    void aWidgetDeletedWithAPendingChange();
 };
 
 void TestChangesChecker::firstTypingReportsOnTheNextPass()
@@ -225,3 +230,48 @@ void TestChangesChecker::inactiveCheckerReportsTypingOnlyAsActual()
 
 QTEST_MAIN(TestChangesChecker)
 #include "tst_changeschecker.moc"
+
+// An editor deleted while its typing waits for the interval (a form
+// rebuilt, a row of a multi-line field removed, an editor whose owner does
+// not take it out of the checker): its pending change goes with it, and
+// the checker reads nothing of the deleted widget (it read its alias
+// properties from freed memory and crashed).
+void TestChangesChecker::aWidgetDeletedWithAPendingChange_data()
+{
+    QTest::addColumn<bool>("plainText");
+    QTest::newRow("line edit") << false;
+    QTest::newRow("text edit") << true;
+}
+
+void TestChangesChecker::aWidgetDeletedWithAPendingChange()
+{
+    QFETCH(bool, plainText);
+    ChangesChecker checker;
+    checker.setObjectChangeTimerInterval(50);
+    checker.setHaveChanged(true);
+    QSignalSpy changed(&checker, SIGNAL(changed(bool,QString,QString)));
+    QLineEdit kept;
+    checker.addLineEdit(&kept, QStringLiteral("t"), QStringLiteral("kept"));
+    QWidget *gone = nullptr;
+    if (plainText) {
+        auto *edit = new QTextEdit;
+        checker.addTextEdit(edit, QStringLiteral("t"), QStringLiteral("gone"));
+        edit->setPlainText(QStringLiteral("a"));
+        gone = edit;
+    } else {
+        auto *edit = new QLineEdit;
+        checker.addLineEdit(edit, QStringLiteral("t"), QStringLiteral("gone"));
+        edit->setText(QStringLiteral("a"));
+        gone = edit;
+    }
+    kept.setText(QStringLiteral("b"));
+    delete gone;
+    // Blocks of the deleted widget's size, as the next allocations would.
+    std::vector<std::unique_ptr<QLineEdit>> reuse;
+    for (int i = 0; i < 8; ++i)
+        reuse.emplace_back(new QLineEdit);
+    QTRY_COMPARE(changed.count(), 1);
+    QTest::qWait(150);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(2).toString(), QStringLiteral("kept"));
+}
