@@ -14,11 +14,14 @@
 #include "objecthelper_cachestore.h"
 #include "objecthelperproxy.h"
 #include "translator.h"
+#include "tablelock.h"
 #include "translatorproxy.h"
 
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -60,8 +63,7 @@ public:
     explicit TableHeld(QString database) : m_database(std::move(database)) {}
     ~TableHeld()
     {
-        dbUtils->rollbackTransaction(m_holder);
-        dbUtils->closeDB(m_holder);
+        m_lock.reset();
         dbUtils->execQuery(QStringLiteral("RESET lock_timeout"));
     }
     TableHeld(const TableHeld &) = delete;
@@ -69,22 +71,19 @@ public:
 
     void take(const QString &table)
     {
-        QString error;
-        QVERIFY2(zvtest::openConnection(m_database, m_holder, &error), qPrintable(error));
-        QVERIFY(dbUtils->startTransaction(m_holder));
-        QVERIFY(dbUtils->execQuery(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table), nullptr, true,
-                                   m_holder));
+        m_lock = std::make_unique<zvtest::TableLock>(m_database, table);
+        QVERIFY2(m_lock->held(), qPrintable(m_lock->error()));
         QVERIFY(dbUtils->execQuery(QStringLiteral("SET lock_timeout = '1s'")));
     }
     void release()
     {
-        QVERIFY(dbUtils->rollbackTransaction(m_holder));
+        m_lock->release();
         QVERIFY(dbUtils->execQuery(QStringLiteral("RESET lock_timeout")));
     }
 
 private:
     QString m_database;
-    const QString m_holder = QStringLiteral("holder");
+    std::unique_ptr<zvtest::TableLock> m_lock;
 };
 
 // Two builds from the metabase may order the rows of one table's types and
