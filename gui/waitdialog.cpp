@@ -684,6 +684,11 @@ void WaitDialog::setCancelEnabled(bool canCancel)
 
 bool WaitDialog::updateWaitDialog(bool needProcessEvents)
 {
+    // Another operation that ends in the events this step delivers (its
+    // flush, its event processing, showing a delayed dialog) may hide and
+    // delete this dialog: then nothing of it is touched afterwards and the
+    // refresh answers as no dialog does, the operation goes on.
+    const QPointer<WaitDialog> alive(this);
     if (lastUpdateTime.elapsed() > updateIntervalMsec) {
         lastUpdateTime.restart();
         const QDateTime nowDate = QDateTime::currentDateTimeUtc();
@@ -719,14 +724,13 @@ bool WaitDialog::updateWaitDialog(bool needProcessEvents)
         // goes out now, also when the caller processes no events.
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->flush();
+        if (!alive)
+            return true;
     }
     // Events are processed on every refresh that asks, not once per
     // interval: the accessibility bus and the dialog's buttons are answered
     // only here while an operation runs (docs/zvgui.md).
-    // A dialog deleted in these events (another operation ended) answers as
-    // no dialog does: the operation goes on.
     if (needProcessEvents) {
-        const QPointer<WaitDialog> alive(this);
         QCoreApplication::processEvents();
         if (!alive)
             return true;

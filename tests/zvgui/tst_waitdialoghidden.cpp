@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QtTest>
 
+#include <functional>
+
 // With "--hwd" on the command line the wait dialog exists and answers as
 // usual but is never made visible; its update steps flush posted events.
 class TestWaitDialogHidden : public QObject
@@ -53,7 +55,48 @@ private slots:
         systemUtils->hideWaitDialog(id, true);
     }
 
+    // Another operation that ends in what the update step flushes hides and
+    // deletes the dialog: the refresh answers as with no dialog (the
+    // operation goes on) and touches nothing of the deleted one.
+    void aDialogDeletedInTheFlushOfItsStep_data()
+    {
+        QTest::addColumn<bool>("processEvents");
+        QTest::newRow("refresh that processes events") << true;
+        QTest::newRow("refresh that processes none") << false;
+    }
+
+    void aDialogDeletedInTheFlushOfItsStep()
+    {
+        QFETCH(bool, processEvents);
+        const QString id = systemUtils->showWaitDialog(false, false);
+        QVERIFY(!id.isEmpty());
+        QTest::qWait(80);
+        PostedCall otherOperationEnds;
+        otherOperationEnds.call = [] { systemUtils->hideWaitDialog(QStringLiteral("*"), true); };
+        QCoreApplication::postEvent(&otherOperationEnds, new QEvent(QEvent::User));
+        QTest::qSleep(60);
+        QVERIFY(systemUtils->refreshWaitDialog(-1, processEvents));
+        QVERIFY(otherOperationEnds.called);
+        QVERIFY(!systemUtils->checkWaitDialog());
+        QVERIFY(systemUtils->refreshWaitDialog(-1, processEvents));
+    }
+
 private:
+    struct PostedCall : QObject
+    {
+        std::function<void()> call;
+        bool called = false;
+        bool event(QEvent *e) override
+        {
+            if (e->type() == QEvent::User) {
+                called = true;
+                call();
+                return true;
+            }
+            return QObject::event(e);
+        }
+    };
+
     struct PostedCounter : QObject
     {
         int received = 0;
