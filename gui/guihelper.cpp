@@ -158,26 +158,7 @@ void GuiHelperPrivate::saveCopyAs(const QString &fileName)
     // through the checked writer: beside the target and renamed over it
     // once whole, so a copy the disk refuses leaves the old file as it was.
     QString reason;
-    QFile source(fileName);
-    FileWriter writer(target);
-    if (!source.open(QIODevice::ReadOnly)) {
-        reason = source.errorString();
-    } else if (!writer.open()) {
-        reason = writer.reason();
-    } else {
-        while (!source.atEnd()) {
-            const QByteArray chunk = source.read(1 << 20);
-            if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-                writer.fail(source.errorString());
-                break;
-            }
-            if (!writer.write(chunk))
-                break;
-        }
-        if (!writer.commit())
-            reason = writer.reason();
-    }
-    if (!reason.isEmpty()) {
+    if (!FileWriter::copyFile(fileName, target, FileWriter::NoOption, &reason)) {
         systemUtils->showErrorMessage(QStringLiteral("Не удалось сохранить файл «%1».").arg(QDir::toNativeSeparators(target)),
                                       reason, QString(), QString(), 0, 3);
         return;

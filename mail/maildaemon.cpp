@@ -1,4 +1,5 @@
 #include "maildaemon.h"
+#include "filewriter.h"
 #include "peeraddress.h"
 
 #include "basebusinesslogic.h"
@@ -81,21 +82,17 @@ ObjectPropertyList procedureProperties(const QString &uuid, const QString &name,
 // remove once it is sent; empty when the file can't be read.
 QString sendableCopy(const QString &path)
 {
-    QFile source(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !source.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return QString();
-    QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("zvmail-XXXXXX.dat")));
-    copy.setAutoRemove(false);
-    if (!copy.open())
+    // A name of this account's own in the temporary directory, then the
+    // checked copy over it: a copy the disk takes only in part is none.
+    QTemporaryFile reserved(QDir::temp().filePath(QStringLiteral("zvmail-XXXXXX.dat")));
+    reserved.setAutoRemove(false);
+    if (!reserved.open())
         return QString();
-    bool ok = true;
-    while (ok && !source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
-    }
-    const QString name = copy.fileName();
-    copy.close();
-    if (!ok) {
+    const QString name = reserved.fileName();
+    reserved.close();
+    if (!FileWriter::copyFile(path, name, FileWriter::Private)) {
         QFile::remove(name);
         return QString();
     }

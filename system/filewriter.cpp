@@ -318,6 +318,41 @@ bool FileWriter::writeFile(const QString &target, const QByteArray &data, QStrin
     return false;
 }
 
+bool FileWriter::copyFile(const QString &source, const QString &target, Options options, QString *reason,
+                          bool *sourceFailed)
+{
+    const auto failed = [&](const QString &why, bool fromSource) {
+        if (reason)
+            *reason = why;
+        if (sourceFailed)
+            *sourceFailed = fromSource;
+        return false;
+    };
+    QFile from(source);
+    if (!from.open(QIODevice::ReadOnly))
+        return failed(from.errorString(), true);
+    FileWriter writer(target, options);
+    if (!writer.open())
+        return failed(writer.reason(), false);
+    while (!from.atEnd()) {
+        const QByteArray chunk = from.read(1 << 20);
+        // Nothing read before the end: a read error, or a file cut meanwhile.
+        if (chunk.isEmpty()) {
+            writer.cancel();
+            return failed(from.error() != QFileDevice::NoError ? from.errorString()
+                                                               : QStringLiteral("the file ended while it was read"),
+                          true);
+        }
+        if (!writer.write(chunk))
+            return failed(writer.reason(), false);
+    }
+    if (!writer.commit())
+        return failed(writer.reason(), false);
+    if (sourceFailed)
+        *sourceFailed = false;
+    return true;
+}
+
 // ---- FileBeside -----------------------------------------------------------------------
 
 struct FileBeside::Data

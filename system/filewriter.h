@@ -92,6 +92,12 @@ public:
     // given) receives errorString().
     static bool writeFile(const QString &target, const QByteArray &data, QString *error = nullptr,
                           Options options = NoOption);
+    // Copies the file at source as the whole content of target, read and
+    // written in blocks. On failure reason (when given) receives the
+    // system's reason alone and sourceFailed (when given) tells whether it
+    // was the source that could not be read; the target is then as it was.
+    static bool copyFile(const QString &source, const QString &target, Options options = NoOption,
+                         QString *reason = nullptr, bool *sourceFailed = nullptr);
 
 private:
     struct Data;

@@ -6,6 +6,7 @@
 // not there, and a message one of whose files cannot be read.
 
 #include "mailtestenv.h"
+#include "fulldisk.h"
 #include "basebusinesslogic.h"
 #include "businesslogichelper.h"
 #include "systemutils.h"
@@ -47,6 +48,7 @@ private slots:
     void failedInboxWriteIsNotConfirmed();
     void absentDaemonTimesOut();
     void unreadableAttachmentIsNotSent();
+    void aCopyTheDiskRefusesIsNoAttachment();
 
 private:
     QString peer(const QString &command);
@@ -269,6 +271,53 @@ void DbMailDaemonsTest::unreadableAttachmentIsNotSent()
              QStringLiteral("0"));
     QVERIFY(QFileInfo(present).isFile());
     QTRY_VERIFY_WITH_TIMEOUT(daemon->messagesWithClient().isEmpty(), 10000);
+}
+
+void DbMailDaemonsTest::aCopyTheDiskRefusesIsNoAttachment()
+{
+    // The engine is handed a copy of each file (it removes what it sends).
+    // A copy the temporary directory's disk takes only in part is no file
+    // to send: the file counts as one that could not be read (the message
+    // waits), and no part of a copy is left behind.
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.reason()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString present = dir.filePath(QStringLiteral("накладная.txt"));
+    QFile file(present);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(10000, 'n'));
+    file.close();
+    const QString prepare = QStringLiteral(
+        "function businessLogic(operation, properties) {\n"
+        "    return {\"Файлы\": [{\"Имя\": \"накладная.txt\", \"Путь\": \"%1\"}]};\n"
+        "}\n").arg(present);
+    QVERIFY(db.runSql(ru("INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, "
+                         "script_text) VALUES ('business/Процедура.PrepareOutgoingMessage', 'js', true, false, "
+                         "$zv$%1$zv$)").arg(prepare)));
+    businessLogicHelper->setUseScriptsFromFiles(false);
+    BaseBusinessLogic::clearScriptTexts();
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([this, oldTemp] {
+        qputenv("TMPDIR", oldTemp);
+        businessLogicHelper->setUseScriptsFromFiles(true);
+        BaseBusinessLogic::clearScriptTexts();
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_qt_scripts WHERE object_alias LIKE 'business/%.Prepare%'"));
+    });
+    QVERIFY(disk.fill(4096));
+    qputenv("TMPDIR", QFile::encodeName(disk.path()));
+
+    QStringList unreadable;
+    QStringList copies;
+    const Command cmd =
+        MailDaemon::makeOutgoingMessageCmd(nullptr, ObjectDataUnit::DataItem(), QStringLiteral("t-1"), &unreadable, &copies);
+    QCOMPARE(unreadable, QStringList{ru("накладная.txt")});
+    QCOMPARE(copies, QStringList());
+    QCOMPARE(QDir(disk.path()).entryList({QStringLiteral("zvmail-*")}, QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(QFileInfo(present).isFile());
+    QCOMPARE(QFileInfo(present).size(), qint64(10000));
+    Q_UNUSED(cmd);
 }
 
 QTEST_GUILESS_MAIN(DbMailDaemonsTest)

@@ -339,6 +339,49 @@ private slots:
             QCOMPARE(disk.entries(), QStringList{QStringLiteral("data.zip")});
         }
     }
+    void copiesWholeOrNotAtAll()
+    {
+        // A copy is the source's bytes under the target's name, or, when
+        // the source cannot be read or the disk refuses, the target as it
+        // was with the side that failed told.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString source = dir.filePath(QStringLiteral("source.bin"));
+        QByteArray bytes;
+        for (int i = 0; i < (3 << 20) / 7; ++i)
+            bytes.append("0123456", 7); // more than one block
+        put(source, bytes);
+        const QString target = dir.filePath(QStringLiteral("copy.bin"));
+        put(target, "old");
+        QString reason;
+        bool sourceFailed = true;
+        QVERIFY(FileWriter::copyFile(source, target, FileWriter::Private, &reason, &sourceFailed));
+        QVERIFY(!sourceFailed);
+        QCOMPARE(contentOf(target), bytes);
+        QCOMPARE(modeOf(target), mode_t(0600));
+
+        put(target, "old");
+        QVERIFY(!FileWriter::copyFile(dir.filePath(QStringLiteral("none.bin")), target, FileWriter::NoOption, &reason,
+                                      &sourceFailed));
+        QVERIFY(sourceFailed);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(contentOf(target), QByteArray("old"));
+
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString onDisk = disk.filePath(QStringLiteral("copy.bin"));
+        put(onDisk, "old");
+        for (qint64 leave : {qint64(0), qint64(8192)}) {
+            QVERIFY(disk.fill(leave));
+            reason.clear();
+            QVERIFY(!FileWriter::copyFile(source, onDisk, FileWriter::NoOption, &reason, &sourceFailed));
+            QVERIFY(!sourceFailed);
+            QVERIFY(!reason.isEmpty());
+            QCOMPARE(contentOf(onDisk), QByteArray("old"));
+            QCOMPARE(disk.entries(), QStringList{QStringLiteral("copy.bin")});
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstFileWriter)

@@ -34,28 +34,13 @@ QString workFileError(const QString &path, const QString &reason)
 // the target the user chose).
 bool copyChecked(const QString &from, const QString &to, FileWriter::Options options, QString *error)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Ошибка чтения файла <b>%1</b>: %2")
-                     .arg(from.toHtmlEscaped(), source.errorString().toHtmlEscaped());
-        return false;
-    }
-    FileWriter writer(to, options | FileWriter::MakePath);
-    if (writer.open()) {
-        while (!source.atEnd()) {
-            const QByteArray chunk = source.read(1 << 20);
-            if (chunk.isEmpty()) {
-                writer.fail(source.errorString());
-                break;
-            }
-            if (!writer.write(chunk))
-                break;
-        }
-        if (writer.commit())
-            return true;
-    }
-    *error = QStringLiteral("Ошибка записи данных во файл <b>%1</b>: %2")
-                 .arg(to.toHtmlEscaped(), writer.reason().toHtmlEscaped());
+    QString reason;
+    bool sourceFailed = false;
+    if (FileWriter::copyFile(from, to, options | FileWriter::MakePath, &reason, &sourceFailed))
+        return true;
+    *error = sourceFailed ? QStringLiteral("Ошибка чтения файла <b>%1</b>: %2").arg(from.toHtmlEscaped(), reason.toHtmlEscaped())
+                          : QStringLiteral("Ошибка записи данных во файл <b>%1</b>: %2")
+                                .arg(to.toHtmlEscaped(), reason.toHtmlEscaped());
     return false;
 }
 
