@@ -58,6 +58,10 @@ QHash<DBSerial, QString> ObjectHelperProxy::fillObjectCacheFromDb(QString queryS
     QVariantMap params;
     params.insert(QStringLiteral("q"), queryStr);
     const QVariant answer = request("1fillObjectCache(QVariantMap)", params);
+    // A request that failed gives no answer at all: its empty hash is no
+    // unit's rows (the walk keeps nothing and reads the unit again).
+    if (!answer.isValid())
+        ++metabaseReadFailures;
     // The hash may come back as a map after the JSON transport.
     const QVariantMap texts = answer.toMap();
     QHash<DBSerial, QString> result;
@@ -83,8 +87,10 @@ QList<ObjectHelper::ObjectChildCache> ObjectHelperProxy::fillObjectChildsCacheFr
         return ObjectHelper::fillObjectChildsCacheFromDb(queryStr);
     QVariantMap params;
     params.insert(QStringLiteral("q"), queryStr);
-    return ObjectChildCache::objectChildsCacheFromVariantList(
-        request("1fillObjectChildsCache(QVariantMap)", params).toList());
+    const QVariant answer = request("1fillObjectChildsCache(QVariantMap)", params);
+    if (!answer.isValid())
+        ++metabaseReadFailures;
+    return ObjectChildCache::objectChildsCacheFromVariantList(answer.toList());
 }
 
 QVariant ObjectHelperProxy::fillObjectPropertyFromDb(const ObjectInfo &objectInfo, QString queryStr,
@@ -96,7 +102,13 @@ QVariant ObjectHelperProxy::fillObjectPropertyFromDb(const ObjectInfo &objectInf
     params.insert(QStringLiteral("oi"), objectInfo.toMap(false));
     params.insert(QStringLiteral("q"), queryStr);
     params.insert(QStringLiteral("cn"), connectionName);
-    return request("1fillObjectProperty(QVariantMap)", params);
+    // The server answers a value it did not find as null, which is valid;
+    // a request that failed leaves the answer invalid, and a derived text
+    // built on it is not kept.
+    const QVariant answer = request("1fillObjectProperty(QVariantMap)", params);
+    if (!answer.isValid())
+        ++metabaseReadFailures;
+    return answer;
 }
 
 QList<ObjectHelper::ObjectInfo> ObjectHelperProxy::getCommitRegisters(DBSerial tableId)

@@ -51,6 +51,7 @@ private slots:
     void invocationByNameReachesTheOverride();
     void failedRequestsGiveEmptyResults();
     void otherThreadsReadLocally();
+    void aFailedRequestIsNotKept();
 
 private:
     QVariantMap lastParams() const { return m_server->requests.last().value("p").toMap(); }
@@ -325,6 +326,40 @@ void DbObjectHelperProxyTest::otherThreadsReadLocally()
     delete thread;
     QCOMPARE(found, ObjectInfo("dict_table", 1003));
     QVERIFY(m_server->requests.isEmpty());
+}
+
+// A request that failed (the server refused it or did not answer) is a
+// failed read: the caller gets the empty result, but neither the walk of the
+// object units nor a derived text keeps it as the answer, so the next walk
+// and the next lookup ask again. Kept, the table was called by its unit's
+// caption ("Справочник") and every kind listed no children until the
+// program ended. An answer that is merely empty is kept as before.
+void DbObjectHelperProxyTest::aFailedRequestIsNotKept()
+{
+    const ObjectInfo goods(QStringLiteral("dict_table"), 1003);
+    const ObjectInfo root(QStringLiteral("root"));
+    objectHelper->clearObjectCaches();
+    objectHelper->clearObjectsCaches();
+    m_server->refuse = true;
+    objectHelper->fillObjectCaption(goods, true);
+    objectHelper->addObjectToCache(root);
+    QVERIFY(!m_server->requests.isEmpty());
+    QVERIFY2(!objectHelper->captionCaches.contains(QStringLiteral("dict_table")),
+             "the failed request's empty rows were kept as the unit's captions");
+    QVERIFY2(objectHelper->objectsChildsCaches.isEmpty(), "the failed requests' empty lists were kept as children");
+
+    m_server->refuse = false;
+    QCOMPARE(objectHelper->fillObjectCaption(goods, false), QStringLiteral("Номенклатура"));
+    objectHelper->addObjectToCache(root);
+    QVERIFY(!objectHelper->captionCaches.value(QStringLiteral("dict_table")).isEmpty());
+    QVERIFY(!objectHelper->objectsChildsCaches.isEmpty());
+
+    // Empty answers of requests that went through are answers.
+    const quint64 failures = objectHelper->metabaseReadFailures;
+    QVERIFY(objectHelper->fillObjectCacheFromDb(QStringLiteral("SELECT 1, 'a' WHERE false")).isEmpty());
+    QVERIFY(objectHelper->fillObjectChildsCacheFromDb(QStringLiteral("SELECT 1, 2, 3 WHERE false")).isEmpty());
+    objectHelper->fillObjectPropertyFromDb(goods, QStringLiteral("SELECT 1 WHERE false"));
+    QCOMPARE(objectHelper->metabaseReadFailures, failures);
 }
 
 QTEST_GUILESS_MAIN(DbObjectHelperProxyTest)
