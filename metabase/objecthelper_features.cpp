@@ -225,11 +225,15 @@ QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> readFunct
     if (!helper || featureIds.isEmpty())
         return result;
     if (!dbUtils || (systemUtils && systemUtils->isAppServerExist())) {
-        // The application server answers a feature at a time.
+        // The application server answers a feature at a time; a request it
+        // did not answer leaves the feature's objects unknown.
+        const quint64 failures = helper->metabaseReadFailures;
         for (DBSerial id : featureIds) {
             if (!result.contains(id))
                 result.insert(id, helper->getFunctionalFeatureChilds(id));
         }
+        if (read && helper->metabaseReadFailures != failures)
+            *read = false;
         return result;
     }
     const QString text = featureElementsText(helper->getCurrentMetaSchema(), true);

@@ -25,7 +25,15 @@ bool ObjectHelperProxy::forwards() const
 
 QVariant ObjectHelperProxy::request(const char *signature, const QVariantMap &params)
 {
-    return systemUtils->makeAppServerRequest(this, QLatin1String(signature), params);
+    const QVariant answer = systemUtils->makeAppServerRequest(this, QLatin1String(signature), params);
+    // The server answers every request with a value: records as a list or a
+    // map, empty when there are none, a value it did not find as null. A
+    // request that failed (refused, the server gone, the wait over) leaves
+    // the answer invalid: a read that failed, whose empty result the readers
+    // that keep what they read leave out, as after a failed statement.
+    if (!answer.isValid())
+        ++metabaseReadFailures;
+    return answer;
 }
 
 void ObjectHelperProxy::prepareCache()
@@ -57,11 +65,9 @@ QHash<DBSerial, QString> ObjectHelperProxy::fillObjectCacheFromDb(QString queryS
         return ObjectHelper::fillObjectCacheFromDb(queryStr);
     QVariantMap params;
     params.insert(QStringLiteral("q"), queryStr);
-    const QVariant answer = request("1fillObjectCache(QVariantMap)", params);
     // A request that failed gives no answer at all: its empty hash is no
     // unit's rows (the walk keeps nothing and reads the unit again).
-    if (!answer.isValid())
-        ++metabaseReadFailures;
+    const QVariant answer = request("1fillObjectCache(QVariantMap)", params);
     // The hash may come back as a map after the JSON transport.
     const QVariantMap texts = answer.toMap();
     QHash<DBSerial, QString> result;
@@ -87,10 +93,8 @@ QList<ObjectHelper::ObjectChildCache> ObjectHelperProxy::fillObjectChildsCacheFr
         return ObjectHelper::fillObjectChildsCacheFromDb(queryStr);
     QVariantMap params;
     params.insert(QStringLiteral("q"), queryStr);
-    const QVariant answer = request("1fillObjectChildsCache(QVariantMap)", params);
-    if (!answer.isValid())
-        ++metabaseReadFailures;
-    return ObjectChildCache::objectChildsCacheFromVariantList(answer.toList());
+    return ObjectChildCache::objectChildsCacheFromVariantList(
+        request("1fillObjectChildsCache(QVariantMap)", params).toList());
 }
 
 QVariant ObjectHelperProxy::fillObjectPropertyFromDb(const ObjectInfo &objectInfo, QString queryStr,
@@ -105,10 +109,7 @@ QVariant ObjectHelperProxy::fillObjectPropertyFromDb(const ObjectInfo &objectInf
     // The server answers a value it did not find as null, which is valid;
     // a request that failed leaves the answer invalid, and a derived text
     // built on it is not kept.
-    const QVariant answer = request("1fillObjectProperty(QVariantMap)", params);
-    if (!answer.isValid())
-        ++metabaseReadFailures;
-    return answer;
+    return request("1fillObjectProperty(QVariantMap)", params);
 }
 
 QList<ObjectHelper::ObjectInfo> ObjectHelperProxy::getCommitRegisters(DBSerial tableId)

@@ -8,7 +8,7 @@
 // database access point sends its call to the server, whose own object
 // helper answers it; otherwise the local implementation runs. A failed
 // request answers the empty value and never falls back to the local
-// database.
+// database; it counts as a failed read (metabaseReadFailures).
 class ZVMETABASE_EXPORT ObjectHelperProxy : public ObjectHelper
 {
     Q_OBJECT

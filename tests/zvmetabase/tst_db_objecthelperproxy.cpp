@@ -50,6 +50,7 @@ private slots:
     void answerKeysThatAreNoIdsFallOnZero();
     void invocationByNameReachesTheOverride();
     void failedRequestsGiveEmptyResults();
+    void requestsNotAnsweredAreFailedReads();
     void otherThreadsReadLocally();
     void aFailedRequestIsNotKept();
 
@@ -313,6 +314,32 @@ void DbObjectHelperProxyTest::failedRequestsGiveEmptyResults()
     QVERIFY(objectHelper->objectCaches.isEmpty());
     QVERIFY(objectHelper->subscriptionCaches.isEmpty());
     QCOMPARE(m_server->requests.size(), 20);
+}
+
+// The objects of the functional features read through a server that did
+// not answer are not read: taken as none, every feature would be on and the
+// rights that a feature switches off would be given. A server that answers
+// "none" is still taken at its word.
+void DbObjectHelperProxyTest::requestsNotAnsweredAreFailedReads()
+{
+    const QList<DBSerial> features{5101, 5411};
+    m_server->refuse = true;
+    bool read = true;
+    QVERIFY(readFunctionalFeatureChilds(objectHelper, features, &read).value(5101).isEmpty());
+    QVERIFY2(!read, "the features' objects of a refused request were taken as read");
+
+    m_server->refuse = false;
+    m_controller.enabled = false;
+    const int governed = m_local->getFunctionalFeatureChilds(5101).size();
+    m_controller.enabled = true;
+    QVERIFY(governed > 0);
+    QCOMPARE(readFunctionalFeatureChilds(objectHelper, features, &read).value(5101).size(), governed);
+    QVERIFY(read);
+
+    // Answered, with nothing in it.
+    m_server->cannedAnswer = QVariantList();
+    QVERIFY(readFunctionalFeatureChilds(objectHelper, features, &read).value(5101).isEmpty());
+    QVERIFY(read);
 }
 
 void DbObjectHelperProxyTest::otherThreadsReadLocally()
