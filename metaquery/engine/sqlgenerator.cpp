@@ -693,19 +693,18 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
             }
             QString accessJoins;
             if (!privilegMode) {
-                // A joined source is only read, also inside UPDATE.
+                // A joined source is only read, also inside UPDATE. Its
+                // rights hold in its ON (a part's through a sub-query on its
+                // owners, where a join of them held it in the WHERE: a LEFT
+                // join lost the rows beside a line it hid or left empty).
                 QString a;
-                r = getAccessCondition(a, accessJoins, s.sqlName, s.table, node, "SELECT");
+                r = getAccessCondition(a, accessJoins, s.sqlName, s.table, node, "SELECT", false);
                 if (r.code != 0)
                     return r;
                 if (!a.isEmpty() && a != QLatin1String("TRUE")) {
-                    if (s.table->typeNameShort == QLatin1String("part")) {
-                        addCondition(conditions, a, QStringLiteral(" AND\n"));
-                    } else {
-                        addCondition(c, a, QStringLiteral(" AND\n"));
-                        // The rows the user may not read.
-                        holdKeptRows(a);
-                    }
+                    addCondition(c, a, QStringLiteral(" AND\n"));
+                    // The rows the user may not read.
+                    holdKeptRows(a);
                 }
             }
             fromText += joinText(t, readSource(s.table, s.sqlName, privilegMode), c) + accessJoins;
@@ -738,7 +737,7 @@ ErrorCode TranslatorCore::ownerOfPart(const DBTableInner *table, const DBTableIn
 
 ErrorCode TranslatorCore::getAccessCondition(QString &condition, QString &joins, const QString &sqlAlias,
                                              const DBTableInner *table, const QueryInfoPtr &node,
-                                             const QByteArray &requestedAction)
+                                             const QByteArray &requestedAction, bool ownerJoin)
 {
     if (fullAccess)
         return ErrorCode();
@@ -788,7 +787,7 @@ ErrorCode TranslatorCore::getAccessCondition(QString &condition, QString &joins,
         }
         if (!part) {
             collected.append(sqlAlias + QStringLiteral(".uuid IN(\n") + sql + QLatin1Char(')'));
-        } else if (select) {
+        } else if (select && ownerJoin) {
             if (!joined) {
                 QString join = QStringLiteral("\nLEFT JOIN %1.%2 %3access ON %3access.id = %3.link ");
                 fillPlaceholders(join, entityTable->nameSchema, entityTable->nameShort, sqlAlias);

@@ -245,9 +245,12 @@ public:
     ErrorCode getTextFrom(const QueryInfoPtr &node, bool privilegMode, QString &fromText,
                           QString &conditions, int first = 0);
     // action: the right asked for; empty means the node's statement kind.
+    // A part table's rows read by a SELECT are checked through a join of
+    // their owners added to joins; with ownerJoin false (a condition that
+    // must hold on its own, in a join's ON) through a sub-query instead.
     ErrorCode getAccessCondition(QString &condition, QString &joins, const QString &sqlAlias,
                                  const DBTableInner *table, const QueryInfoPtr &node,
-                                 const QByteArray &action = QByteArray());
+                                 const QByteArray &action = QByteArray(), bool ownerJoin = true);
     // entry: the FROM entry taken as the main table; action as above.
     ErrorCode getMainTableAccessCondition(const QueryInfoPtr &node, QString &condition,
                                           QString &joins, int entry = 0, const QByteArray &action = QByteArray());

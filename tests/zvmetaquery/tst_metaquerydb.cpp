@@ -189,6 +189,26 @@ void TestMetaQueryDb::generatedSqlRuns_data()
         << QStringLiteral("SELECT g.Наименование, c.Наименование FROM Товары g FULL JOIN Цвета c ON c.Код = g.Код "
                           "ORDER BY 1")
         << true << false << QString() << noCheck << QStringLiteral("Hammer|;Nail|;Tools|Red");
+    // A part table's rights are its owner's; joined LEFT, the lines they
+    // hide join as nothing and the row beside them stays (Tools has no
+    // line, Nail's second line is on the hidden order B-2); joined RIGHT,
+    // the hidden lines are held out all the same.
+    QTest::newRow("a left-joined part under the rights keeps the rows beside it")
+        << QStringLiteral("SELECT g.Наименование, l.Количество FROM Товары g LEFT JOIN СтрокиЗаказа l ON l.Товар = g.Код "
+                          "ORDER BY 1, 2")
+        << true << true << QString() << noCheck << QStringLiteral("Hammer|3;Nail|100;Tools|");
+    QTest::newRow("a left-joined part under the rights, its condition joining nothing")
+        << QStringLiteral("SELECT o.Номер, l.Количество FROM Заказы o LEFT JOIN СтрокиЗаказа l ON l.Ссылка = o.Код "
+                          "AND l.Количество > 200 ORDER BY 1")
+        << true << true << QString() << noCheck << QStringLiteral("A-1|");
+    QTest::newRow("a right-joined part under the rights holds out the hidden lines")
+        << QStringLiteral("SELECT g.Наименование, l.Количество FROM Товары g RIGHT JOIN СтрокиЗаказа l ON l.Товар = g.Код "
+                          "ORDER BY 2")
+        << true << true << QString() << noCheck << QStringLiteral("Hammer|3;Nail|100");
+    QTest::newRow("a full-joined part under the rights")
+        << QStringLiteral("SELECT g.Наименование, l.Количество FROM Товары g FULL JOIN СтрокиЗаказа l ON l.Товар = g.Код "
+                          "ORDER BY 1, 2")
+        << true << true << QString() << noCheck << QStringLiteral("Hammer|3;Nail|100;Tools|");
     QTest::newRow("a left-joined table keeps its own rows out of the join only")
         << QStringLiteral("SELECT g.Наименование, c.Наименование FROM Товары g LEFT JOIN Контрагенты c "
                           "ON g.Поставщик = c.Код ORDER BY 1")
