@@ -39,6 +39,19 @@ QString yesNo(bool value)
     return value ? QStringLiteral("Да") : QStringLiteral("Нет");
 }
 
+// A name written unquoted into a statement as the server keeps it, but for
+// its length: capitals of the Latin alphabet folded (the server folds no
+// other letter of a name); a text compared with a kept name is cut to the
+// server's length by its cast to name.
+QString foldedName(QString name)
+{
+    for (QChar &c : name) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return name;
+}
+
 // Takes the first element with the key out of the working copy; true when
 // there was one.
 template<typename T, typename Key>
@@ -312,9 +325,9 @@ private:
             // rename is left as it is.
             const auto renameTrigger = [&](const QString &kind) {
                 add(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = '%1.%3'::regclass "
-                                   "AND tgname = 'trg_%2_%4') THEN ALTER TRIGGER trg_%2_%4 ON %1.%3 RENAME TO "
+                                   "AND tgname = 'trg_%5_%4'::name) THEN ALTER TRIGGER trg_%2_%4 ON %1.%3 RENAME TO "
                                    "trg_%3_%4; END IF; END $$;")
-                        .arg(table.schema, old.name, table.name, kind),
+                        .arg(table.schema, old.name, table.name, kind, foldedName(old.name)),
                     id);
             };
             if (old.writeHistory && table.writeHistory)
@@ -937,13 +950,17 @@ private:
                 // Its triggers take the new name too: one left with the old
                 // name made a new function of that name fail its call on the
                 // same table ("already exists"), and with it every update.
+                // Each is found and named as the server keeps a trigger's
+                // name (folded, cut to its length); one whose new name cuts
+                // to its old one keeps it.
                 add(QStringLiteral("DO $$ DECLARE t record; BEGIN FOR t IN SELECT g.tgname, c.relname, n.nspname FROM "
                                    "pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid JOIN pg_namespace n ON n.oid = "
                                    "c.relnamespace WHERE g.tgfoid = to_regprocedure('%1.tf_%2()') AND NOT g.tgisinternal "
-                                   "AND g.tgname = 'trg_' || c.relname || '_%3' LOOP EXECUTE format('ALTER TRIGGER %I ON "
-                                   "%I.%I RENAME TO %I', t.tgname, t.nspname, t.relname, 'trg_' || t.relname || '_%2'); "
-                                   "END LOOP; END $$;")
-                        .arg(contentSchema, trigger.name, old.name),
+                                   "AND g.tgname = ('trg_' || c.relname || '_%3')::name AND g.tgname <> ('trg_' || "
+                                   "c.relname || '_%4')::name LOOP EXECUTE format('ALTER TRIGGER %I ON %I.%I RENAME TO "
+                                   "%I', t.tgname, t.nspname, t.relname, ('trg_' || t.relname || '_%4')::name); END LOOP; "
+                                   "END $$;")
+                        .arg(contentSchema, trigger.name, foldedName(old.name), foldedName(trigger.name)),
                     id);
             }
             if (old.scriptText != trigger.scriptText) {

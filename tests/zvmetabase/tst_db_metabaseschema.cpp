@@ -958,47 +958,69 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
     // one after it).
     void aRemovedCallLeavesNoTriggerAfterARename_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("rename");
         QTest::addColumn<QString>("removal");
         QTest::addColumn<QStringList>("expected");
+        const QString name = QStringLiteral("goods_audit");
         const QString callRemoved = QStringLiteral(
             "DELETE FROM s_meta.t_subscription_table WHERE subscription_id = 1970 AND table_id = 1004;");
         const QString renamedFunction =
             QStringLiteral("UPDATE s_meta.t_subscription SET name_short = 'goods_audit2' WHERE id = 1970;");
         QTest::newRow("function renamed, call removed")
-            << renamedFunction << callRemoved << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit2")};
+            << name << renamedFunction << callRemoved
+            << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit2")};
         QTest::newRow("table renamed, call removed")
-            << QStringLiteral("UPDATE s_meta.t_table SET name_short = 'dict_wh' WHERE id = 1004;") << callRemoved
-            << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit")};
+            << name << QStringLiteral("UPDATE s_meta.t_table SET name_short = 'dict_wh' WHERE id = 1004;")
+            << callRemoved << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit")};
         QTest::newRow("function renamed, subscription deleted")
-            << renamedFunction
+            << name << renamedFunction
             << QStringLiteral("DELETE FROM s_meta.t_subscription_table WHERE subscription_id = 1970;"
                               "DELETE FROM s_meta.t_subscription WHERE id = 1970;")
             << QStringList();
+        const QString calledAgain = QStringLiteral(
+            "INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full, "
+            "script_text, create_trigger) VALUES (1971, 2, 5, '%1', 'Аудит номенклатуры новый', "
+            "'BEGIN RETURN NULL; END;', true);"
+            "INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id) VALUES (2, 1971, 1003);");
         QTest::newRow("function renamed, a new one of the old name called")
-            << renamedFunction
-            << QStringLiteral("INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, "
-                                 "name_short, name_full, script_text, create_trigger) VALUES (1971, 2, 5, 'goods_audit', "
-                                 "'Аудит номенклатуры новый', 'BEGIN RETURN NULL; END;', true);"
-                                 "INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id) VALUES "
-                                 "(2, 1971, 1003);")
+            << name << renamedFunction << calledAgain.arg(name)
             << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit"),
                            QStringLiteral("dict_goods trg_dict_goods_goods_audit2"),
                            QStringLiteral("dict_stores trg_dict_stores_goods_audit2")};
+        // The server keeps a trigger's name folded to lower case and cut to
+        // 63 bytes, as it reads an unquoted name: a name written otherwise
+        // was not found by its written form, so its trigger kept the name
+        // the new function's call took ("already exists").
+        const QString renamedAgain =
+            QStringLiteral("UPDATE s_meta.t_subscription SET name_short = 'goods_audit_renamed' WHERE id = 1970;");
+        const QString longName = QStringLiteral("goods_audit_of_every_change_made_to_the_goods_records");
+        QTest::newRow("a name past the server's length renamed, a new one of the old name called")
+            << longName << renamedAgain << calledAgain.arg(longName)
+            << QStringList{QStringLiteral("dict_goods ") + QStringLiteral("trg_dict_goods_%1").arg(longName).left(63),
+                           QStringLiteral("dict_goods trg_dict_goods_goods_audit_renamed"),
+                           QStringLiteral("dict_stores trg_dict_stores_goods_audit_renamed")};
+        QTest::newRow("a name in capitals renamed, a new one of the old name called")
+            << QStringLiteral("Goods_Audit") << renamedAgain << calledAgain.arg(QStringLiteral("Goods_Audit"))
+            << QStringList{QStringLiteral("dict_goods trg_dict_goods_goods_audit"),
+                           QStringLiteral("dict_goods trg_dict_goods_goods_audit_renamed"),
+                           QStringLiteral("dict_stores trg_dict_stores_goods_audit_renamed")};
     }
 
     void aRemovedCallLeavesNoTriggerAfterARename()
     {
+        QFETCH(QString, name);
         QFETCH(QString, rename);
         QFETCH(QString, removal);
         QFETCH(QStringList, expected);
         zvtest::TestDatabase db(QStringLiteral("zvschema"));
         runUpdate(db,
                   QStringLiteral("INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, "
-                                 "name_short, name_full, script_text, create_trigger) VALUES (1970, 2, 5, 'goods_audit', "
+                                 "name_short, name_full, script_text, create_trigger) VALUES (1970, 2, 5, '%1', "
                                  "'Аудит номенклатуры', 'BEGIN RETURN NULL; END;', true);"
                                  "INSERT INTO s_meta.t_subscription_table (module_id, subscription_id, table_id) VALUES "
-                                 "(2, 1970, 1003), (2, 1970, 1004);"),
+                                 "(2, 1970, 1003), (2, 1970, 1004);")
+                      .arg(name),
                   QString(), rename, QStringLiteral("Изменено имя у"));
         if (QTest::currentTestFailed())
             return;
