@@ -248,15 +248,21 @@ void BaseFrame::setFrameCaption(const QString &_frameCaption)
 
 QString BaseFrame::fillCaption(const QString &caption, ObjectWidget *root, QObject *receiver)
 {
-    QString text = caption;
     const QString attributes =
         ObjectWidget::getThemeConstant(QStringLiteral("baseFrameCaptionValueFontAttributes"),
                                        QStringLiteral("color=\"#787878\""))
             .toString();
-    for (int pass = 0; pass < maxCaptionPasses && text.count(QLatin1Char('@')) >= 2; ++pass) {
-        const int first = text.indexOf(QLatin1Char('@'));
-        const int second = text.indexOf(QLatin1Char('@'), first + 1);
-        const QString content = text.mid(first + 1, second - first - 1);
+    // The caption is read once from the left: a value put in is never read
+    // again for placeholders, so a value holding "@" (a mail address) cannot
+    // take the rest of the caption apart, and its markup is shown as text.
+    QString text;
+    int from = 0;
+    for (int pass = 0; pass < maxCaptionPasses; ++pass) {
+        const int first = caption.indexOf(QLatin1Char('@'), from);
+        const int second = first < 0 ? -1 : caption.indexOf(QLatin1Char('@'), first + 1);
+        if (second < 0)
+            break;
+        const QString content = caption.mid(first + 1, second - first - 1);
         const int hash = content.indexOf(QLatin1Char('#'));
         const QString name = hash < 0 ? content : content.left(hash);
         const QString defaultPart = hash < 0 ? QString() : content.mid(hash + 1);
@@ -293,14 +299,17 @@ QString BaseFrame::fillCaption(const QString &caption, ObjectWidget *root, QObje
                 break;
             }
         }
-        QString shown = view.isEmpty() ? defaultPart : view;
+        // The default texts are the template's own markup; a field's view is data.
+        QString shown = view.isEmpty() ? defaultPart : view.toHtmlEscaped();
         if (editType == QLatin1String("bool")) {
             const QStringList sections = defaultPart.split(QLatin1Char('#'));
             shown = value.toBool() ? sections.value(1) : sections.value(0);
         }
-        const QString wrapped = QStringLiteral("<font %2>%1</font>").arg(shown, attributes);
-        text.replace(QStringLiteral("@%1@").arg(content), wrapped, Qt::CaseSensitive);
+        text += caption.midRef(from, first - from);
+        text += QStringLiteral("<font %2>%1</font>").arg(shown, attributes);
+        from = second + 1;
     }
+    text += caption.midRef(from);
     return text;
 }
 

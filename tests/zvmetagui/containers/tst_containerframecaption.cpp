@@ -111,6 +111,8 @@ class TestContainerFrameCaption : public QObject
 private slots:
     void initTestCase();
     void captionShowsAndFollowsTheFields();
+    void fieldTextsShowAsTheyAre_data();
+    void fieldTextsShowAsTheyAre();
 };
 
 void TestContainerFrameCaption::initTestCase()
@@ -154,6 +156,46 @@ void TestContainerFrameCaption::captionShowsAndFollowsTheFields()
         frame->showFrameCaption();
     QCOMPARE(number.listeners(), 1);
     QCOMPARE(checker.listeners(), 1);
+    objectGuiHelper->deleteObject(form);
+    FieldHost::editors.clear();
+}
+
+void TestContainerFrameCaption::fieldTextsShowAsTheyAre_data()
+{
+    QTest::addColumn<QString>("mail");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    // A mail address holds "@": the name after it still shows.
+    QTest::newRow("mail address") << "ivan@mail.ru" << "Иван"
+                                  << "Контакт " + grey("ivan@mail.ru") + " (" + grey("Иван") + ")";
+    // A value that looks like a placeholder is a value, not a placeholder.
+    QTest::newRow("placeholder-like value") << "@Имя#x@" << "Иван"
+                                            << "Контакт " + grey("@Имя#x@") + " (" + grey("Иван") + ")";
+    // The caption is markup; a value's brackets and ampersands are text.
+    QTest::newRow("markup in a value") << "" << "Иван <Грозный> & Co"
+                                       << "Контакт " + grey("нет") + " (" + grey("Иван &lt;Грозный&gt; &amp; Co") + ")";
+    QTest::newRow("lone @ in a value") << "a@" << "@b"
+                                       << "Контакт " + grey("a@") + " (" + grey("@b") + ")";
+}
+
+void TestContainerFrameCaption::fieldTextsShowAsTheyAre()
+{
+    QFETCH(QString, mail);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    StandInChecker checker;
+    StandInFieldEdit mailEdit(QStringLiteral("Почта"), QStringLiteral("string"), &checker);
+    StandInFieldEdit nameEdit(QStringLiteral("Имя"), QStringLiteral("string"), &checker);
+    mailEdit.view = mail;
+    nameEdit.view = name;
+    FieldHost::editors = {&mailEdit, &nameEdit};
+    ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"fieldHost\" name=\"form\">"
+                                                  "<widget class=\"baseFrame\" name=\"frame\">")
+                                   + prop("frameCaption", "Контакт @Почта#нет@ (@Имя#—@)")
+                                   + QStringLiteral("</widget></widget>"));
+    QVERIFY(form);
+    auto *frame = child<BaseFrame>(form, "frame");
+    QCOMPARE(frame->getMainLabel()->text(), shown);
     objectGuiHelper->deleteObject(form);
     FieldHost::editors.clear();
 }
