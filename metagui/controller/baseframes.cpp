@@ -274,11 +274,19 @@ void BaseSearchFrame::runSearch(int startPosition, int direction, bool showConti
         return;
     lastSearchText = parts.searchTextLineEdit->text();
     bool result = false;
-    emit search(lastSearchText, startPosition, direction, &result);
-    emit search(QVariantMap{{QStringLiteral("text"), lastSearchText},
+    // A receiver may close the form, which can delete it before the signal
+    // returns: the search ends there.
+    const QPointer<BaseSearchFrame> self(this);
+    const QString text = lastSearchText;
+    emit search(text, startPosition, direction, &result);
+    if (!self)
+        return;
+    emit search(QVariantMap{{QStringLiteral("text"), text},
                             {QStringLiteral("startPosition"), startPosition},
                             {QStringLiteral("direction"), direction},
                             {QStringLiteral("result"), result}});
+    if (!self || !searchFrame)
+        return;
     if (showContinueButtons && result) {
         parts.searchLeftTopButton->show();
         parts.searchRightBottomButton->show();
@@ -308,8 +316,13 @@ void BaseSearchFrame::searchTextChanged(QString searchText)
     parts.searchLeftTopButton->hide();
     parts.searchRightBottomButton->hide();
     updateFrameWidths();
+    const QPointer<BaseSearchFrame> self(this);
     emit onSearchStarted(searchText);
+    if (!self)
+        return;
     emit onSearchTextChanged(searchText);
+    if (!self)
+        return;
     autoSearchTimer->start(autoSearchTimerInterval);
 }
 
@@ -317,7 +330,10 @@ void BaseSearchFrame::searchTextLineReturnPressed()
 {
     if (!searchFrame)
         return;
+    const QPointer<BaseSearchFrame> self(this);
     emit onSearchStarted(parts.searchTextLineEdit->text());
+    if (!self || !searchFrame)
+        return;
     if (!parts.searchLeftTopButton->isHidden())
         searchRightBottomButtonClicked();
     else
@@ -328,8 +344,10 @@ void BaseSearchFrame::clearActionTriggered()
 {
     if (!searchFrame)
         return;
+    const QPointer<BaseSearchFrame> self(this);
     parts.searchTextLineEdit->clear();
-    searchButtonClicked();
+    if (self && searchFrame)
+        searchButtonClicked();
 }
 
 void BaseSearchFrame::autoSearchTimerTimeout()

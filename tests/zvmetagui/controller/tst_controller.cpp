@@ -139,6 +139,22 @@ QString prop(const QString &name, const QString &value, const QString &type = QS
 
 } // namespace
 
+// Closes a window when a signal reaches it, as a script's handler may.
+class WindowCloser : public QObject
+{
+    Q_OBJECT
+
+public:
+    QPointer<BaseDataWindow> window;
+
+public slots:
+    void closeWindow()
+    {
+        if (window)
+            window->close();
+    }
+};
+
 class TestController : public QObject
 {
     Q_OBJECT
@@ -941,6 +957,58 @@ private slots:
     // A field edit frame of an edit type alone: its editor, the caption
     // placed by position, the short value name of the platform's dialogs and
     // a hidden secret.
+    // A handler of a search signal that closes the form (whose end of
+    // closing deletes it at once, as for forms a script opens) ends the
+    // search there: the frame touches nothing of itself afterwards.
+    void searchHandlerThatClosesTheFormEndsTheSearch_data()
+    {
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<int>("road");
+        QTest::newRow("found, by the button") << QByteArray(SIGNAL(search(QString,int,int,bool*))) << 0;
+        QTest::newRow("the map, by the button") << QByteArray(SIGNAL(search(QVariantMap))) << 0;
+        QTest::newRow("started by Return") << QByteArray(SIGNAL(onSearchStarted(QString))) << 1;
+        QTest::newRow("typed") << QByteArray(SIGNAL(onSearchTextChanged(QString))) << 2;
+        QTest::newRow("typed, started") << QByteArray(SIGNAL(onSearchStarted(QString))) << 2;
+        QTest::newRow("cleared") << QByteArray(SIGNAL(search(QString,int,int,bool*))) << 3;
+    }
+
+    void searchHandlerThatClosesTheFormEndsTheSearch()
+    {
+        QFETCH(QByteArray, signal);
+        QFETCH(int, road);
+        ObjectWidget *form = openForm(
+            formOf(QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\"/>"
+                                  "<widget class=\"baseSearchFrame\" name=\"search\"/>")));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        QVERIFY(window && window->getBaseController());
+        connect(window->getBaseController(), &BaseController::deleteOnClose, objectGuiHelper,
+                &ObjectGuiHelper::deleteObject);
+        auto *search = objectOf<BaseSearchFrame>(form, QStringLiteral("search"));
+        QVERIFY(search);
+        QPointer<ObjectWidget> guard(form);
+        if (road != 2)
+            search->setSearchText(QStringLiteral("x"));
+        WindowCloser closer;
+        closer.window = window;
+        QVERIFY(connect(search, signal.constData(), &closer, SLOT(closeWindow())));
+        switch (road) {
+        case 0:
+            search->searchButtonClicked();
+            break;
+        case 1:
+            search->searchTextLineReturnPressed();
+            break;
+        case 2:
+            search->setSearchText(QStringLiteral("y"));
+            break;
+        default:
+            search->clearActionTriggered();
+            break;
+        }
+        QVERIFY(!guard);
+    }
+
     void fieldEditFrameOfAnEditType()
     {
         ObjectWidget *form = openForm(formOf(
