@@ -128,11 +128,15 @@ QUrl HttpRequest::finalUrl() const
 {
     if (params.isEmpty() || (!useGet && contentData.isEmpty()))
         return url;
+    // A name is escaped as its value is: written raw, a blank made the URL
+    // unusable (sent without its path and parameters) and "&", "=", "+"
+    // and "%" escapes were read as the query's own.
     QString query = url.query(QUrl::FullyEncoded);
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         if (!query.isEmpty())
             query += QLatin1Char('&');
-        query += it.key() + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString()));
+        query += QString::fromLatin1(QUrl::toPercentEncoding(it.key())) + QLatin1Char('=')
+                 + QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString()));
     }
     QUrl result = url;
     result.setQuery(query, QUrl::StrictMode);

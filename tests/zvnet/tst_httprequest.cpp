@@ -62,6 +62,8 @@ private slots:
     void parametersGoWhereTheMethodSays();
     void formValuesHoldingPercentSignsArriveAsWritten_data();
     void formValuesHoldingPercentSignsArriveAsWritten();
+    void parameterNamesArriveAsWritten_data();
+    void parameterNamesArriveAsWritten();
     void headersAndContent();
     void aFormBodyCarriesItsOwnLength_data();
     void aFormBodyCarriesItsOwnLength();
@@ -206,6 +208,45 @@ void HttpRequestTest::formValuesHoldingPercentSignsArriveAsWritten()
     QVERIFY2(body.startsWith("or="), body.constData());
     // Decoded as forms are decoded: "+" a blank, then the escapes.
     QCOMPARE(QUrl::fromPercentEncoding(body.mid(3).replace('+', ' ')), value);
+}
+
+void HttpRequestTest::parameterNamesArriveAsWritten_data()
+{
+    QTest::addColumn<bool>("get");
+    QTest::addColumn<QString>("name");
+
+    for (const bool get : {true, false}) {
+        const QString way = get ? QStringLiteral("in the query, ") : QStringLiteral("in the form, ");
+        for (const char *name : {"a b", "a&b", "a=b", "a+b", "a%20b", "ключ поля"})
+            QTest::newRow(qPrintable(way + QString::fromUtf8(name))) << get << QString::fromUtf8(name);
+    }
+}
+
+// A parameter's name is text like its value, wherever the parameters go.
+// In the URL's query it went raw: a blank made the URL unusable (the
+// request went out without its path and parameters, and answered ok), "&"
+// and "=" split it, "+" and "%20" came back blanks.
+void HttpRequestTest::parameterNamesArriveAsWritten()
+{
+    QFETCH(bool, get);
+    QFETCH(QString, name);
+
+    HttpRequest request(stub.url(QStringLiteral("/p")));
+    request.addParam(name, QStringLiteral("1"));
+    request.setUseGet(get);
+    request.execute();
+    QCOMPARE(stub.requests.size(), 1);
+    const QByteArray target = stub.requests.at(0).target;
+    QByteArray text = stub.requests.at(0).body;
+    if (get) {
+        QVERIFY2(target.startsWith("/p?"), target.constData());
+        text = target.mid(3);
+    }
+    // Decoded as forms are decoded: one pair, "+" a blank, then the escapes.
+    QVERIFY2(!text.contains('&') && text.count('=') == 1, text.constData());
+    const QList<QByteArray> pair = text.split('=');
+    QCOMPARE(QUrl::fromPercentEncoding(QByteArray(pair.at(0)).replace('+', ' ')), name);
+    QCOMPARE(pair.at(1), QByteArray("1"));
 }
 
 void HttpRequestTest::headersAndContent()
