@@ -954,9 +954,6 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
-    // A field edit frame of an edit type alone: its editor, the caption
-    // placed by position, the short value name of the platform's dialogs and
-    // a hidden secret.
     // A handler of a search signal that closes the form (whose end of
     // closing deletes it at once, as for forms a script opens) ends the
     // search there: the frame touches nothing of itself afterwards.
@@ -1009,6 +1006,9 @@ private slots:
         QVERIFY(!guard);
     }
 
+    // A field edit frame of an edit type alone: its editor, the caption
+    // placed by position, the short value name of the platform's dialogs and
+    // a hidden secret.
     void fieldEditFrameOfAnEditType()
     {
         ObjectWidget *form = openForm(formOf(
