@@ -6,6 +6,7 @@
 #include "log.h"
 #include "loginclient.h"
 #include "objecthelper.h"
+#include "optionvalues.h"
 #include "passworddigest.h"
 #include "queryexecutor.h"
 #include "translator.h"
@@ -596,9 +597,19 @@ void UsersHelper::getUsers(const QString &loginServerAddr, QStringList &users, Q
         if (result.result) {
             for (const QVariant &row : result.records)
                 users.append(result.getRecordValue(QStringLiteral("Логин"), row).toString());
+            // A project without the option shows its logins; one whose option
+            // could not be read (the options table locked past the timeout)
+            // may hide them, so they are not shown: the login server would
+            // otherwise send them to whoever asks.
             const QString option = QStringLiteral("СкрыватьСписокПользователей");
-            if (objectHelper && objectHelper->haveOptionInMeta(option))
-                params.insert(QStringLiteral("hideUserList"), objectHelper->getOptionValueFromMeta(option));
+            QVariant hidden;
+            bool found = false;
+            if (objectHelper && !zvoptionvalues::defaultFromMeta(objectHelper, option, &hidden, &found)) {
+                ZV_LOG(Log::ErrorMessages) << "UsersHelper::Whether the user list is hidden was not read: hidden";
+                params.insert(QStringLiteral("hideUserList"), true);
+            } else if (found) {
+                params.insert(QStringLiteral("hideUserList"), hidden);
+            }
         } else {
             setLastErrorMap(noDictionaryText, QString(), QStringLiteral("Текст запроса:\n%1").arg(query));
         }

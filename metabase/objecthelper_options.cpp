@@ -505,6 +505,26 @@ bool refused(const QString &optionName, const QVariant &value, const char *calle
     return true;
 }
 
+bool defaultFromMeta(ObjectHelper *helper, const QString &optionName, QVariant *value, bool *found)
+{
+    *value = QVariant();
+    *found = false;
+    if (!helper || !dbUtils)
+        return false;
+    const QString connectionName = DBUtils::defaultConnectionName;
+    const QString text = QStringLiteral(
+        "SELECT t_option.default_value AS value FROM %1.t_option t_option WHERE t_option.alias = :alias");
+    QSqlQuery query(dbUtils->getDb(connectionName));
+    const QueryBindValueList binds{QueryBindValue(QStringLiteral("alias"), optionName)};
+    const bool read = dbUtils->execQuery(text.arg(helper->getCurrentMetaSchema()), binds, query, true, connectionName);
+    if (read && query.first()) {
+        *found = true;
+        *value = query.value(0);
+    }
+    dbUtils->clearQuery(query, connectionName);
+    return read;
+}
+
 } // namespace zvoptionvalues
 
 QVariant ObjectHelper::getOptionValueFromMeta(QString optionName)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+class ObjectHelper;
+
 namespace zvoptionvalues {
 
 // The period of the active users' check when the option
@@ -49,5 +51,12 @@ ZVMETABASE_EXPORT int wholeNumberOption(const QString &optionName, const QVarian
 // default; a positive whole number of milliseconds, that number; anything
 // else the default, with *unusable set.
 ZVMETABASE_EXPORT int activeUsersCheckInterval(const QVariant &value, bool *unusable);
+
+// The option's default value as the meta schema of helper holds it, in one
+// read on the default connection: false when the statement failed (then
+// nothing is known, and what depends on the option must not be taken as
+// the option's absence); otherwise *found tells whether the meta schema has
+// the option and *value is its default (invalid when not found).
+ZVMETABASE_EXPORT bool defaultFromMeta(ObjectHelper *helper, const QString &optionName, QVariant *value, bool *found);
 
 } // namespace zvoptionvalues

@@ -20,6 +20,7 @@
 #include "systemutils.h"
 #include "testdatabase.h"
 #include "usershelper.h"
+#include "tablelock.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,6 +145,7 @@ private slots:
     void commandLogsMaskSecrets();
     void aLoginAtTheMostVerboseLevelLogsNoSecret();
     void aHiddenUserListIsNotSent();
+    void aListWhoseOptionCannotBeReadIsNotSent();
     void connectionCapsFromTheSettings();
     void remoteFailuresLockOutOnlyTheirSource();
     void oneAddressSprayingEveryLoginIsBounded();
@@ -430,6 +432,49 @@ void TestLoginServer::aHiddenUserListIsNotSent()
 
 // The login server's own net server takes the connection caps set for it;
 // unset, they are the net engine's defaults.
+// Whether the project hides its logins is read from the meta schema at each
+// request: a read that fails (another session holding the options table past
+// the statement timeout) says nothing, and the list is not sent, rather than
+// sent to whoever asks as if the project showed it.
+void TestLoginServer::aListWhoseOptionCannotBeReadIsNotSent()
+{
+    const QString options = QStringLiteral("%1.t_option").arg(objectHelper->getCurrentMetaSchema());
+    QSqlQuery session(dbUtils->getDb(DBUtils::defaultConnectionName));
+    QVERIFY(session.exec(QStringLiteral("SELECT default_value FROM %1 WHERE alias = 'СкрыватьСписокПользователей'")
+                             .arg(options)) && session.first());
+    const QString kept = session.value(0).toString();
+    const auto restore = qScopeGuard([&] {
+        session.exec(QStringLiteral("SET statement_timeout = 0"));
+        session.exec(QStringLiteral("UPDATE %1 SET default_value = '%2' WHERE alias = 'СкрыватьСписокПользователей'")
+                         .arg(options, kept));
+    });
+    QVERIFY(session.exec(
+        QStringLiteral("UPDATE %1 SET default_value = 'true' WHERE alias = 'СкрыватьСписокПользователей'").arg(options)));
+    RawPeer peer(QStringLiteral("127.0.0.6"), QStringLiteral("Lister2"), port);
+    QVERIFY(peer.connected);
+    QTest::qWait(200);
+    const Command ask(QStringLiteral("Lister2"), QStringLiteral("LoginServer"), QStringLiteral("0"),
+                      QStringLiteral("MSG"), QStringLiteral("GetUsers"));
+    {
+        zvtest::TableLock lock(db.name(), options);
+        QVERIFY2(lock.held(), qPrintable(lock.error()));
+        QVERIFY(session.exec(QStringLiteral("SET statement_timeout = '200ms'")));
+        peer.write(ask);
+        QElapsedTimer timer;
+        timer.start();
+        while (peer.userLists.isEmpty() && timer.elapsed() < waitMs) {
+            peer.results();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QVERIFY(session.exec(QStringLiteral("SET statement_timeout = 0")));
+    }
+    QCOMPARE(peer.userLists.size(), 1);
+    const Command &answer = peer.userLists.last();
+    QVERIFY2(answer.GetArgs(QStringLiteral("AppName")).isEmpty() && !answer.MakeXml(false).contains(QStringLiteral("admin")),
+             qPrintable(answer.MakeXml(false)));
+    QCOMPARE(answer.GetArgument(QStringLiteral("HideUserList")).toString(), QStringLiteral("yes"));
+}
+
 void TestLoginServer::connectionCapsFromTheSettings()
 {
     // The platform's options: 256 in all and 32 from one address, never
