@@ -1,4 +1,5 @@
 #include "advancedplaintextedit.h"
+#include "documenttext.h"
 
 #include "guihelper.h"
 #include "guistyle_p.h"
@@ -93,7 +94,7 @@ void AdvancedPlainTextEdit::keyPressEvent(QKeyEvent *event)
 void AdvancedPlainTextEdit::editText()
 {
     auto *dialog = new TextEditDialog(guiHelper ? guiHelper->getApplicationMainWidget() : nullptr);
-    dialog->setText(toPlainText(), 0);
+    dialog->setText(DocumentText::of(document()), 0);
     connect(dialog, &TextEditDialog::save, this, [this, dialog]() { setPlainText(dialog->getText()); });
     dialog->exec();
     delete dialog;
@@ -163,7 +164,7 @@ void TextEditDialog::setText(const QString &newText, int fontSize)
 
 QString TextEditDialog::getText() const
 {
-    return textEdit->toPlainText();
+    return DocumentText::of(textEdit->document());
 }
 
 void TextEditDialog::onSaveButtonClicked()

@@ -2,6 +2,7 @@
 
 #include "advancedlineedit.h"
 #include "advancedtextedit.h"
+#include "documenttext.h"
 #include "flowlayout.h"
 #include "guistyle_p.h"
 #include "guihelper.h"
@@ -171,7 +172,7 @@ void ScriptEditDialog::setScript(const QString &script)
 
 QString ScriptEditDialog::getScript() const
 {
-    return textEdit->toPlainText();
+    return DocumentText::of(textEdit->document());
 }
 
 void ScriptEditDialog::setHtml(const QString &html)
@@ -182,7 +183,7 @@ void ScriptEditDialog::setHtml(const QString &html)
 
 QString ScriptEditDialog::getHtml() const
 {
-    return textEdit->toPlainText();
+    return DocumentText::of(textEdit->document());
 }
 
 void ScriptEditDialog::setHtmlMode()
@@ -195,7 +196,7 @@ void ScriptEditDialog::setHtmlMode()
 void ScriptEditDialog::viewHtml()
 {
     if (systemUtils)
-        systemUtils->showHtmlMessage(textEdit->toPlainText(), text("Просмотр HTML"), false, false, 0);
+        systemUtils->showHtmlMessage(DocumentText::of(textEdit->document()), text("Просмотр HTML"), false, false, 0);
 }
 
 QVariant ScriptEditDialog::execScript()
@@ -216,7 +217,7 @@ QVariant ScriptEditDialog::executeScript(bool debug)
     const bool onErrors = scriptHelper->getEnableScriptDebuggerOnErrors();
     scriptHelper->enableScriptDebuggerOnExec(debug);
     scriptHelper->enableScriptDebuggerOnErrors(true);
-    const QVariant result = scriptHelper->executeScript(QString(), textEdit->toPlainText(), QVariant(QVariantMap()),
+    const QVariant result = scriptHelper->executeScript(QString(), DocumentText::of(textEdit->document()), QVariant(QVariantMap()),
                                                         QVariantMap{{QStringLiteral("simpleSyntax"), true}});
     scriptHelper->enableScriptDebuggerOnExec(onExec);
     scriptHelper->enableScriptDebuggerOnErrors(onErrors);

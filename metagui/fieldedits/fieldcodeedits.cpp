@@ -9,6 +9,7 @@
 
 #include "advancedtextedit.h"
 #include "changeschecker.h"
+#include "documenttext.h"
 #include "flowlayout.h"
 #include "guihelper.h"
 #include "highlighters.h"
@@ -360,7 +361,7 @@ void FieldScriptEdit::showViewButtonState(const QString &text) const
 FieldInfo FieldScriptEdit::getField() const
 {
     FieldInfo field = FieldEdit::getField();
-    QString text = textEdit ? textEdit->toPlainText() : QString();
+    QString text = textEdit ? DocumentText::of(textEdit->document()) : QString();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     showViewButtonState(text);
     field.currentValue = text;
@@ -432,7 +433,7 @@ void FieldScriptEdit::editButtonSlot()
     properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("dialogMode"), QStringLiteral("edit"))));
     properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true)));
     properties.append(
-        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("fileText"), textEdit->toPlainText())));
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("fileText"), DocumentText::of(textEdit->document()))));
     auto *connector = new IntermediateRefreshMethodConnector(this);
     QPointer<AdvancedTextEdit> target = textEdit;
     connect(connector, &IntermediateRefreshMethodConnector::onRefreshMethodActivated, this,
@@ -466,7 +467,7 @@ void FieldScriptEdit::openButtonSlot()
     if (!systemUtils || !textEdit)
         return;
     filePath = systemUtils->generateTmpPath(QStringLiteral("script@.") + fileExtension(), true);
-    if (!systemUtils->writeTextToFile(filePath, textEdit->toPlainText(), true))
+    if (!systemUtils->writeTextToFile(filePath, DocumentText::of(textEdit->document()), true))
         return;
     systemUtils->viewFile(filePath);
     if (loadButton)
@@ -506,7 +507,7 @@ QVariant FieldScriptEdit::executeScript(bool debug)
     properties.insert(QStringLiteral("rootObjectWidget"), QVariant::fromValue<QObject *>(rootWidget.data()));
     scriptHelper->enableScriptDebuggerOnExec(debug);
     scriptHelper->enableScriptDebuggerOnErrors(true);
-    QString text = textEdit->toPlainText();
+    QString text = DocumentText::of(textEdit->document());
     if (!execFormat.isEmpty() && execFormat.contains(QLatin1String("@scriptText@"))) {
         QString wrapped = execFormat;
         wrapped.replace(QLatin1String("@scriptText@"), text);

@@ -3,6 +3,7 @@
 #include "advancedlineedit.h"
 #include "advancedplaintextedit.h"
 #include "advancedtextedit.h"
+#include "documenttext.h"
 #include "guihelper.h"
 #include "objecthelper.h"
 #include "stylehelper.h"
@@ -191,7 +192,7 @@ FieldInfo FieldTextEdit::getField() const
     FieldInfo field = FieldEdit::getField();
     QString text;
     if (spellCheckMode && textEdit)
-        text = textEdit->toPlainText();
+        text = DocumentText::of(textEdit->document());
     else if (lineEdit)
         text = lineEdit->text();
     field.currentValue = QVariant(text);
@@ -310,7 +311,7 @@ void FieldTextEdit::keyPressed(int key, int modifiers)
     if (spellCheckMode) {
         if (!textEdit)
             return;
-        QString text = textEdit->toPlainText();
+        QString text = DocumentText::of(textEdit->document());
         const int position = textEdit->textCursor().position();
         if (guiHelper->processKeyPress(key, modifiers, text, position)) {
             textEdit->setPlainText(text);
@@ -394,8 +395,8 @@ QWidget *FieldLongTextEdit::focusWidget() const
 QString FieldLongTextEdit::currentText() const
 {
     if (spellCheckMode)
-        return textEdit ? textEdit->toPlainText() : QString();
-    return plainTextEdit ? plainTextEdit->toPlainText() : QString();
+        return textEdit ? DocumentText::of(textEdit->document()) : QString();
+    return plainTextEdit ? DocumentText::of(plainTextEdit->document()) : QString();
 }
 
 void FieldLongTextEdit::setField(FieldInfo _fieldInfo)

@@ -1,4 +1,5 @@
 // The formatting toolbar of the rich-text editor.
+
 #include "widgets/texteditor.h"
 
 #include "widgets/widgets_p.h"
@@ -9,6 +10,7 @@
 #include "boundedimage.h"
 
 #include "advancedtextedit.h"
+#include "documenttext.h"
 #include "objectbasetemplate.h"
 #include "stylehelper.h"
 #include "systemutils.h"
@@ -405,7 +407,7 @@ void TextEditor::textClearAllFormat()
         return;
     // Through the document: the edit's own setPlainText would give the new
     // text the character format at the cursor.
-    textEdit->document()->setPlainText(textEdit->toPlainText());
+    textEdit->document()->setPlainText(DocumentText::of(textEdit->document()));
     textEdit->setCurrentCharFormat(defaultCharFormat);
 }
 

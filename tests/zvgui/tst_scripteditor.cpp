@@ -42,6 +42,7 @@ private slots:
     void plainTextEditButton();
     void textDialogSaves();
     void tabKeys();
+    void editedTextsKeepNoBreakSpaces();
 
 private:
     static QStringList visibleButtons(QWidget *dialog);
@@ -330,3 +331,39 @@ void TestScriptEditor::tabKeys()
 
 QTEST_MAIN(TestScriptEditor)
 #include "tst_scripteditor.moc"
+
+// A script or text edited in these windows comes back with its no-break
+// spaces: the document's plain text would turn them into plain spaces, so
+// a script that cleans them out of imported data would be saved, and run,
+// with a plain space instead.
+void TestScriptEditor::editedTextsKeepNoBreakSpaces()
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("code.txt"));
+    const QString text =
+        QStringLiteral("scriptHelper.appendTextToFile(\"%1\", \"\" + \"1\u00a0000\".charCodeAt(1));\n").arg(marker);
+    ScriptEditDialog script;
+    script.setScript(text);
+    QCOMPARE(script.getScript(), text);
+    scriptHelper->enableScriptDebuggerOnExec(false);
+    scriptHelper->enableScriptDebuggerOnErrors(false);
+    QVariant result;
+    QVERIFY(QMetaObject::invokeMethod(&script, "execScript", Q_RETURN_ARG(QVariant, result)));
+    QCOMPARE(scriptHelper->readTextFromFile(marker), QStringLiteral("160"));
+
+    ScriptEditDialog html;
+    html.setHtml(QStringLiteral("<p>1\u00a0000</p>\n"));
+    QCOMPARE(html.getHtml(), QStringLiteral("<p>1\u00a0000</p>\n"));
+
+    // The text window of a long-text field saves the text back as it was.
+    const QString sum = QStringLiteral("Итого:\n1\u00a0000\u00a0руб.");
+    AdvancedPlainTextEdit edit;
+    edit.setPlainText(sum);
+    zvtest::whenModal([&sum](QWidget *w) {
+        auto *dialog = qobject_cast<TextEditDialog *>(w);
+        QCOMPARE(dialog->getText(), sum);
+        dialog->findChild<QToolButton *>(QStringLiteral("saveAndCloseButton"))->click();
+    });
+    QMetaObject::invokeMethod(&edit, "editText");
+    QCOMPARE(edit.document()->toRawText().count(QChar(0x00a0)), 2);
+}

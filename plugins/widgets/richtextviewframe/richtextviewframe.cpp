@@ -1,6 +1,7 @@
 #include "richtextviewframe.h"
 
 #include "advancedtextedit.h"
+#include "documenttext.h"
 #include "filewriter.h"
 #include "systemutils.h"
 
@@ -150,7 +151,7 @@ void RichTextViewFrame::saveInFile()
     FileWriter writer(path);
     if (!writer.open())
         return;
-    if (!writer.write(logAdvancedTextEdit->toPlainText().toUtf8()) || !writer.commit()) {
+    if (!writer.write(DocumentText::of(logAdvancedTextEdit->document()).toUtf8()) || !writer.commit()) {
         if (systemUtils)
             systemUtils->showErrorMessage(writer.errorString(), QString(), QString(), QString(), 0, 3);
     }

@@ -7,6 +7,7 @@
 #include "../../zvgui/modaldriver.h"
 
 #include "fieldedits/fielddicttextedit.h"
+#include "fieldedits/fieldcodeedits.h"
 #include "fieldedits/fieldeditcreator.h"
 #include "fieldedits/fieldnumberedit.h"
 #include "fieldedits/fieldsimpleedits.h"
@@ -21,6 +22,8 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -187,6 +190,45 @@ private slots:
         edit->setReadOnly(true);
         edit->setField(withValue(edit, QStringLiteral("value"), QStringLiteral("view")));
         QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("view"));
+        delete edit;
+    }
+
+    // A stored text that the user goes on typing into comes back with its
+    // no-break spaces (a sum like "1 000", a script that cleans them out
+    // of imported data) and its line breaks: the document's plain text
+    // would give plain spaces for them.
+    void multiLineTextsKeepNoBreakSpaces_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("text");
+        const QString sum = QStringLiteral("Итого: 1\u00a0000\u00a0руб.");
+        const QString lines = QStringLiteral("первая\u00a0строка\nвторая\tстрока\n\n");
+        const QString script = QStringLiteral("var s = v.replace(/\u00a0/g, \"\");\nreturn s;");
+        QTest::newRow("long text, sum") << "text" << sum;
+        QTest::newRow("long text, lines") << "text" << lines;
+        QTest::newRow("big text, lines") << "bigtext" << lines;
+        QTest::newRow("script") << "script" << script;
+    }
+
+    void multiLineTextsKeepNoBreakSpaces()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, text);
+        FieldEdit *edit = make<FieldEdit>(editType);
+        QVERIFY(edit);
+        edit->setField(withValue(edit, text));
+        QCOMPARE(edit->getValue().toString(), text);
+        // Typing on at the end keeps what was there.
+        QTextDocument *document = nullptr;
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(edit->widget()))
+            document = plain->document();
+        else if (auto *script = qobject_cast<FieldScriptEdit *>(edit))
+            document = script->getTextEdit()->document();
+        QVERIFY(document);
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\u00a0конец"));
+        QCOMPARE(edit->getValue().toString(), text + QStringLiteral("\u00a0конец"));
         delete edit;
     }
 
