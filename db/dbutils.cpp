@@ -1668,9 +1668,14 @@ void DBUtils::saveCacheValue(QString version, QString key, QVariant value)
     if (present) {
         // Every row of the key: two programs that stored it at one moment
         // each inserted a row (the table has no unique key), and a row left
-        // with its older value would be read back beside the new one.
-        execQuery(QStringLiteral("UPDATE s_service.object_cache SET serialized_data = :serialized_data WHERE "
-                                 "class_version = :class_version AND table_name = :table_name"),
+        // with its older value would be read back beside the new one. A row
+        // another program holds in its open transaction (it stored the key
+        // during a save or an import) is left to that program's value:
+        // waiting for it froze this program until the other's transaction
+        // ended.
+        execQuery(QStringLiteral("UPDATE s_service.object_cache SET serialized_data = :serialized_data WHERE id IN "
+                                 "(SELECT id FROM s_service.object_cache WHERE class_version = :class_version AND "
+                                 "table_name = :table_name FOR UPDATE SKIP LOCKED)"),
                   bindValues, static_cast<DBSerial *>(nullptr));
     } else {
         execQuery(QStringLiteral("INSERT INTO s_service.object_cache(class_version, table_name, serialized_data) "
@@ -1686,9 +1691,11 @@ void DBUtils::clearCacheValue(QString version, QString key)
     QueryBindValueList bindValues;
     bindValues << QueryBindValue(QStringLiteral("class_version"), version)
                << QueryBindValue(QStringLiteral("table_name"), key);
-    // Every row of the key, as saveCacheValue writes them all.
-    execQuery(QStringLiteral("DELETE FROM s_service.object_cache WHERE class_version = :class_version AND "
-                             "table_name = :table_name"),
+    // Every row of the key, as saveCacheValue writes them all, but for a
+    // row another program holds in its open transaction (see there).
+    execQuery(QStringLiteral("DELETE FROM s_service.object_cache WHERE id IN (SELECT id FROM s_service.object_cache "
+                             "WHERE class_version = :class_version AND table_name = :table_name FOR UPDATE SKIP "
+                             "LOCKED)"),
               bindValues, static_cast<DBSerial *>(nullptr));
     if (systemUtils)
         systemUtils->refreshApplication();

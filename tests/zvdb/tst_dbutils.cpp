@@ -216,6 +216,8 @@ private slots:
 
     void cacheValuesRoundTrip();
     void everyRowOfAKeyTakesTheLaterValue();
+    void aCacheRowAnotherSessionHoldsIsLeftToIt_data();
+    void aCacheRowAnotherSessionHoldsIsLeftToIt();
     void fileRoundTripIsByteForByte();
     void fileOperationsWithoutDriverCreatorFail();
     void aFileTheDiskRefusesIsAFailure_data();
@@ -3011,6 +3013,61 @@ void DBUtilsTest::everyRowOfAKeyTakesTheLaterValue()
 
     dbUtils->clearCacheValue(version, QStringLiteral("twice"));
     QVERIFY(dbUtils->getCacheValues(version).isEmpty());
+}
+
+// Another program stored a key inside its own transaction (a lookup during
+// a long save or an import) and holds that row until it ends: this
+// program's store or clearing of the key leaves the row to it instead of
+// waiting for it, which froze the program for as long as the other's
+// transaction ran (here the wait is cut by a lock timeout, which the store
+// then reported as a failed statement).
+void DBUtilsTest::aCacheRowAnotherSessionHoldsIsLeftToIt_data()
+{
+    QTest::addColumn<bool>("clearing");
+    QTest::newRow("store") << false;
+    QTest::newRow("clear") << true;
+}
+
+void DBUtilsTest::aCacheRowAnotherSessionHoldsIsLeftToIt()
+{
+    QFETCH(bool, clearing);
+    const QString version = QStringLiteral("QT.object.1.0");
+    const QString key = QStringLiteral("held");
+    const auto captionsOf = [&]() {
+        QStringList captions;
+        for (const QVariant &value : dbUtils->getCacheValues(version))
+            captions << value.toMap().value(QStringLiteral("c")).toString();
+        return captions;
+    };
+    dbUtils->saveCacheValue(version, key, QVariantMap{{QStringLiteral("c"), utf8("Склады")}});
+    dbUtils->saveCacheValue(version, QStringLiteral("free"), QVariantMap{{QStringLiteral("c"), utf8("Цены")}});
+    const auto removed = qScopeGuard([&] {
+        dbUtils->rollbackTransaction(otherConnection);
+        dbUtils->execQuery(QStringLiteral("RESET lock_timeout"));
+        zvdbtest::psql(m_db, QStringLiteral("DELETE FROM s_service.object_cache WHERE table_name IN ('held', 'free')"));
+    });
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("UPDATE s_service.object_cache SET serialized_data = serialized_data "
+                                              "WHERE table_name = 'held'"),
+                               static_cast<DBSerial *>(nullptr), true, otherConnection));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SET lock_timeout = '2s'")));
+
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    if (clearing)
+        dbUtils->clearCacheValue(version, key);
+    else
+        dbUtils->saveCacheValue(version, key, QVariantMap{{QStringLiteral("c"), utf8("Склады и магазины")}});
+    QCOMPARE(shown.count(), 0);
+    // The key nobody holds is written as before.
+    if (clearing)
+        dbUtils->clearCacheValue(version, QStringLiteral("free"));
+    else
+        dbUtils->saveCacheValue(version, QStringLiteral("free"), QVariantMap{{QStringLiteral("c"), utf8("Цены и скидки")}});
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(dbUtils->rollbackTransaction(otherConnection));
+    QStringList captions = captionsOf();
+    captions.sort();
+    QCOMPARE(captions, clearing ? QStringList{utf8("Склады")} : (QStringList{utf8("Склады"), utf8("Цены и скидки")}));
 }
 
 // A fetch that fails tells why, for the boxes that show it: the disk's
