@@ -219,6 +219,7 @@ private slots:
     void aCacheRowAnotherSessionHoldsIsLeftToIt_data();
     void aCacheRowAnotherSessionHoldsIsLeftToIt();
     void fileRoundTripIsByteForByte();
+    void anEmptyFileIsStoredAndComesBackEmpty();
     void fileOperationsWithoutDriverCreatorFail();
     void aFileTheDiskRefusesIsAFailure_data();
     void aFileTheDiskRefusesIsAFailure();
@@ -3154,6 +3155,30 @@ void DBUtilsTest::fileRoundTripIsByteForByte()
     QVERIFY(rolledBack != 0);
     QVERIFY(dbUtils->rollbackTransaction(otherConnection));
     QVERIFY(!dbUtils->getFileFromDB(rolledBack, copyPath, otherConnection));
+}
+
+// A file of no bytes (an empty text a user attaches, an empty file of an
+// exchange package) is a file like any other: it is stored, comes back
+// empty over the file it replaces, and is deleted. Its content was bound as
+// NULL, so the store answered 0, the failure.
+void DBUtilsTest::anEmptyFileIsStoredAndComesBackEmpty()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile source(dir.filePath(QStringLiteral("пусто.txt")));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.close();
+    const quint32 oid = dbUtils->addFileToDB(source.fileName());
+    QVERIFY(oid != 0);
+    const QString target = dir.filePath(QStringLiteral("copy.txt"));
+    {
+        QFile older(target);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        QCOMPARE(older.write("older"), qint64(5));
+    }
+    QVERIFY(dbUtils->getFileFromDB(oid, target));
+    QCOMPARE(QFileInfo(target).size(), qint64(0));
+    QVERIFY(dbUtils->deleteFileFromDB(oid));
 }
 
 // A stored file written out onto a disk that refuses its bytes (none

@@ -113,7 +113,12 @@ quint32 PsqlDriverCreator::addFileToDB(const QString &filePath)
         ZV_LOG(Log::ErrorMessages) << "PsqlDriverCreator::Can't open file" << filePath;
         return 0;
     }
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
+    // A file of no bytes reads as a null array, which binds as NULL, and
+    // lo_from_bytea of NULL makes no object: an empty array stores an empty
+    // one.
+    if (data.isNull() && file.error() == QFileDevice::NoError)
+        data = QByteArray("");
     QSqlDriver *driver = openDriverOfCurrentThread();
     if (!driver)
         return 0;
