@@ -660,3 +660,10 @@ bool ObjectLayoutPositionProperty::isDefault() const
 {
     return getPosition() == defaultPosition;
 }
+
+bool ObjectLayoutPositionProperty::fitsGrid() const
+{
+    const auto index = [](int value) { return value >= 0 && value < gridLimit; };
+    const auto span = [](int value) { return value >= -1 && value <= gridLimit; };
+    return index(row) && index(col) && span(rowSpan) && span(colSpan);
+}

@@ -198,6 +198,12 @@ public:
     int getRowSpan() const;
     int getColSpan() const;
     bool isDefault() const;
+    // Whether a grid can place the cell: row and column from 0 below
+    // gridLimit, spans from -1 (to the end) up to gridLimit. A layout takes
+    // room for every row and column up to the cell, so a cell far out (a
+    // typing slip of a few zeros) would take all memory.
+    bool fitsGrid() const;
+    static const int gridLimit = 10000;
 
     int row = 0;
     int col = 0;

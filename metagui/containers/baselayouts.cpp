@@ -3,6 +3,7 @@
 #include "containers/containers_p.h"
 
 #include "flowlayout.h"
+#include "log.h"
 #include "objecttemplateproperties.h"
 #include "stylehelper.h"
 
@@ -667,6 +668,17 @@ void BaseGridLayout::addChildWidget(QWidget *childWidget, ObjectWidget *childObj
             childObjectWidget->getAllProperties(), QStringLiteral("layoutPosition"), QString()));
         if (position && !position->targetNames.isEmpty())
             position.reset();
+        // A cell the grid cannot hold goes to the next free cell; the child
+        // keeps its own position text.
+        const bool outside = position && !position->fitsGrid();
+        if (outside) {
+            ZV_LOG(Log::ErrorMessages) << "BaseGridLayout::Cell outside the grid" << position->getPosition()
+                                       << childObjectWidget->getObjectName();
+            const int items = gridLayout->count();
+            const int columns = qMax(1, gridLayout->columnCount());
+            position.reset(new ObjectLayoutPositionProperty(QStringLiteral("layoutPosition"), items / columns,
+                                                            items % columns, 1, 1));
+        }
         if (!position) {
             // The child is not in the grid yet; an empty grid counts one column.
             const int items = gridLayout->count();

@@ -12,6 +12,7 @@
 #include "hierarchicalheader.h"
 #include "hierarchicaltable.h"
 #include "itemdelegates.h"
+#include "log.h"
 #include "objecthelper.h"
 #include "objecttemplateproperties.h"
 
@@ -112,6 +113,12 @@ void BaseTableLayout::addChildWidget(QWidget *childWidget, ObjectWidget *childOb
         ObjectProperty::findInList(childObjectWidget->getAllProperties(), QStringLiteral("layoutPosition"), QString()));
     if (!position)
         return;
+    // A cell the table cannot hold is left out, as one without a position.
+    if (!position->fitsGrid()) {
+        ZV_LOG(Log::ErrorMessages) << "BaseTableLayout::Cell outside the table" << position->getPosition()
+                                   << childObjectWidget->getObjectName();
+        return;
+    }
     if (headerLabelOf(childObjectWidget))
         headerLabels.append(qMakePair(position, QPointer<ObjectWidget>(childObjectWidget)));
     else

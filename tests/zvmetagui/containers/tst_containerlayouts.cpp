@@ -59,6 +59,8 @@ private slots:
     void flowLayoutWrapsByColumnWidth_data();
     void flowLayoutWrapsByColumnWidth();
     void flowLayoutInsertsAndReportsItsProperties();
+    void gridCellFarOutTakesTheNextCell_data();
+    void gridCellFarOutTakesTheNextCell();
 };
 
 void TestContainerLayouts::initTestCase()
@@ -354,6 +356,43 @@ void TestContainerLayouts::flowLayoutInsertsAndReportsItsProperties()
     form->insertChildWidget(0, first, nullptr);
     QCOMPARE(flow->itemAt(0)->widget(), first);
     QCOMPARE(flow->count(), 2);
+    objectGuiHelper->deleteObject(form);
+}
+
+void TestContainerLayouts::gridCellFarOutTakesTheNextCell_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<QString>("placed");
+    QTest::newRow("row 2^31-1") << "[2147483647, 0, 1, 1]" << "[0, 0, 1, 1]";
+    QTest::newRow("row 100000000") << "[100000000, 0, 1, 1]" << "[0, 0, 1, 1]";
+    QTest::newRow("column 100000000") << "[0, 100000000, 1, 1]" << "[0, 0, 1, 1]";
+    QTest::newRow("spans 2^31-1") << "[0, 0, 2147483647, 2147483647]" << "[0, 0, 1, 1]";
+    // Inside the bound a cell stays where the template puts it.
+    QTest::newRow("row 9999") << "[9999, 2, 1, 1]" << "[9999, 2, 1, 1]";
+    QTest::newRow("spans 3 by 2") << "[4, 1, 3, 2]" << "[4, 1, 3, 2]";
+}
+
+void TestContainerLayouts::gridCellFarOutTakesTheNextCell()
+{
+    QFETCH(QString, position);
+    QFETCH(QString, placed);
+    ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"baseGridLayout\" name=\"grid\">")
+                                   + QStringLiteral("<widget class=\"fixedBox\" name=\"far\">")
+                                   + prop("layoutPosition", position) + QStringLiteral("</widget>")
+                                   + box("next", 40, 20) + QStringLiteral("</widget>"));
+    QVERIFY(form);
+    auto *grid = qobject_cast<QGridLayout *>(form->getLayout());
+    int row = -1;
+    int column = -1;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(child<ObjectWidget>(form, "far")->getWidget()), &row, &column, &rowSpan,
+                          &columnSpan);
+    QCOMPARE(QStringLiteral("[%1, %2, %3, %4]").arg(row).arg(column).arg(rowSpan).arg(columnSpan), placed);
+    QVERIFY(grid->rowCount() <= 10000 && grid->columnCount() <= 10000);
+    // The child keeps the position its template gives.
+    QCOMPARE(positionOf(child<ObjectWidget>(form, "far")), position);
+    showAndSave(form->getWidget(), QSize(300, 120), QStringLiteral("containers-grid-far-cell"));
     objectGuiHelper->deleteObject(form);
 }
 

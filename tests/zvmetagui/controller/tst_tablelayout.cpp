@@ -111,6 +111,33 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A cell far outside (a few zeros too many) is left out of the table
+    // instead of making a table of that many rows; the others keep theirs.
+    void cellFarOutIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("position");
+        QTest::newRow("row 100000000") << "[100000000, 0, 1, 1]";
+        QTest::newRow("row 2^31-1") << "[2147483647, 0, 1, 1]";
+        QTest::newRow("column 100000000") << "[1, 100000000, 1, 1]";
+        QTest::newRow("span 2^31-1") << "[1, 0, 2147483647, 1]";
+    }
+
+    void cellFarOutIsLeftOut()
+    {
+        QFETCH(QString, position);
+        ObjectWidget *form = openForm(table(label("h0", "Товар", "[0, 0, 1, 1]") + label("h1", "Цена", "[0, 1, 1, 1]")
+                                            + cell("a", "[1, 0, 1, 1]") + cell("b", "[1, 1, 1, 1]")
+                                            + cell("far", position)));
+        auto *layout = qobject_cast<BaseTableLayout *>(form);
+        QVERIFY(layout && layout->isBuilt());
+        QCOMPARE(layout->getTableWidget()->rowCount(), 1);
+        QCOMPARE(layout->getTableWidget()->columnCount(), 2);
+        QCOMPARE(headerOf(layout), (QStringList{"Товар", "Цена"}));
+        QCOMPARE(layout->getTableWidget()->cellWidget(0, 0), cellWidget(form, "a"));
+        QCOMPARE(layout->getTableWidget()->cellWidget(0, 1), cellWidget(form, "b"));
+        objectGuiHelper->deleteObject(form);
+    }
+
     // A spanning group label with two labels below: the scan stops after the
     // last label in row 1, so the header counts one row and the cells move
     // up by one; the empty first row is hidden by adjustRows.
