@@ -1,5 +1,7 @@
 #include "fieldedits/fieldpropertieslistedit.h"
 
+#include "documenttext.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -164,7 +166,8 @@ QString FieldPropertiesListEdit::getPropertiesString() const
             auto *edit = qobject_cast<QPlainTextEdit *>(widget);
             if (!edit)
                 continue;
-            text = edit->toPlainText().trimmed();
+            // With its no-break spaces (the plain text makes them spaces).
+            text = DocumentText::of(edit->document()).trimmed();
         } else {
             auto *edit = qobject_cast<QLineEdit *>(widget);
             if (!edit)

@@ -3,6 +3,8 @@
 // empty values, the parser and the read-only state.
 #include "fieldeditsenv.h"
 
+#include "documenttext.h"
+
 #include "fieldedits/fieldeditcreator.h"
 #include "fieldedits/fieldpropertieslistedit.h"
 
@@ -75,6 +77,13 @@ private slots:
         QTest::newRow("text, base64") << "" << false << " 7 " << note << "size:7_note:" + noteBase64;
         QTest::newRow("json, plain note") << "JSON" << false << "" << note
                                           << QStringLiteral(R"({"note":"строка 1\nстрока_2: «x»"})");
+        // A no-break space of a multi-line text is the text's own (a sum
+        // "1 000", a template): the editor's plain text made it a space.
+        const QString sum = QStringLiteral("Итого:\u00a01\u00a0000 руб.\nконец");
+        QTest::newRow("text, base64 with no-break spaces")
+            << "" << false << "" << sum << "note:" + QString::fromLatin1(sum.toUtf8().toBase64());
+        QTest::newRow("json, note with no-break spaces")
+            << "json" << false << "" << sum << QStringLiteral("{\"note\":\"%1\"}").arg(QString(sum).replace("\n", "\\n"));
         QTest::newRow("text, empty") << "" << false << "" << "" << "";
         QTest::newRow("json, empty") << "Json" << false << "  " << "" << "{}";
     }
@@ -102,7 +111,7 @@ private slots:
         const QList<QWidget *> read = other->valueWidgets();
         QCOMPARE(qobject_cast<QCheckBox *>(read.at(0))->isChecked(), bold);
         QCOMPARE(qobject_cast<QLineEdit *>(read.at(1))->text(), size.trimmed());
-        QCOMPARE(qobject_cast<QPlainTextEdit *>(read.at(2))->toPlainText(), note);
+        QCOMPARE(DocumentText::of(qobject_cast<QPlainTextEdit *>(read.at(2))->document()), note);
         QCOMPARE(other->getPropertiesString(), written);
         delete other;
         delete edit;
