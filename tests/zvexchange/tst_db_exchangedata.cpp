@@ -2,6 +2,7 @@
 // metabase and carried through the saved state, the per-protocol digest
 // switch, the exchange journal, and file values of exchange files stored in
 // the database.
+#include "dbutils.h"
 #include "exchangedata.h"
 
 #include "objectdatatestenv.h"
@@ -37,6 +38,7 @@ private slots:
     void digestSwitchPerProtocol();
     void journalRow();
     void fileValuesAreStored();
+    void anEmptyFileValueIsStored();
     void oneProcessWideInstance();
     void transitionKeys();
 
@@ -160,6 +162,23 @@ void TestExchangeDataDb::fileValuesAreStored()
     ::close(watch);
     QCOMPARE(inShared, QStringList());
     QVERIFY(!inOwn.isEmpty());
+}
+
+// A package's file value of no bytes (the export packs an empty file as
+// the compressed form of nothing) is stored as an empty file, not recorded
+// as a file that did not reach the database.
+void TestExchangeDataDb::anEmptyFileValueIsStored()
+{
+    Probe exchange;
+    QString fileId;
+    QCOMPARE(exchange.textXMLToFile(QString::fromLatin1(qCompress(QByteArray()).toBase64()), fileId, true), 0);
+    QVERIFY(exchange.getAllErrorsExchange().isEmpty());
+    QVERIFY(fileId.toULongLong() > 0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString back = dir.filePath(QStringLiteral("back.bin"));
+    QVERIFY(dbUtils->getFileFromDB(quint32(fileId.toULongLong()), back));
+    QCOMPARE(QFileInfo(back).size(), qint64(0));
 }
 
 void TestExchangeDataDb::oneProcessWideInstance()
