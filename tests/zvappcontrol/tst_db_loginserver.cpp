@@ -430,8 +430,6 @@ void TestLoginServer::aHiddenUserListIsNotSent()
     }
 }
 
-// The login server's own net server takes the connection caps set for it;
-// unset, they are the net engine's defaults.
 // Whether the project hides its logins is read from the meta schema at each
 // request: a read that fails (another session holding the options table past
 // the statement timeout) says nothing, and the list is not sent, rather than
@@ -475,6 +473,8 @@ void TestLoginServer::aListWhoseOptionCannotBeReadIsNotSent()
     QCOMPARE(answer.GetArgument(QStringLiteral("HideUserList")).toString(), QStringLiteral("yes"));
 }
 
+// The login server's own net server takes the connection caps set for it;
+// unset, they are the net engine's defaults.
 void TestLoginServer::connectionCapsFromTheSettings()
 {
     // The platform's options: 256 in all and 32 from one address, never
