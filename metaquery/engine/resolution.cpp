@@ -56,6 +56,26 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
     }
 
     QVector<int> wrapped;
+    // The entry p read through a generated sub-query of its own, which
+    // holds its conditions (a classifier's rows, the reader's rights) and
+    // selects what the statement reads of it as its columns.
+    auto wrap = [&](int p) {
+        const QString subName = QStringLiteral("q") + mqtext::number(nameCounter);
+        ++nameCounter;
+        auto sub = std::make_shared<QueryInfo>(subName, nameCounter);
+        sub->queryType = QByteArrayLiteral("SELECT_KW");
+        sub->alias = sources[p].alias;
+        for (const QueryExpression &item : selectList)
+            if (item.elements.size() == 1 && mqtext::isName(item.elements.first().kind, "oper")
+                && item.elements.first().text == QLatin1String("*"))
+                sub->ownColumnsFirst = true;
+        QuerySourceItem entry = sources[p];
+        entry.sqlName.clear();
+        sub->sources.append(entry);
+        subQueries.append(sub);
+        sources[p].sqlName = subName;
+        wrapped.append(p);
+    };
     for (int j = 0; j < sources.size(); ++j) {
         const ErrorCode added = addSourceNode(core, sources[j], joinRoot, false, j, level, -1);
         // An own table that the metabase does not know is reported as such,
@@ -86,21 +106,22 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
                 continue;
             if (p >= sources.size())
                 return ErrorCode(4);
-            const QString subName = QStringLiteral("q") + mqtext::number(nameCounter);
-            ++nameCounter;
-            auto sub = std::make_shared<QueryInfo>(subName, nameCounter);
-            sub->queryType = QByteArrayLiteral("SELECT_KW");
-            sub->alias = sources[p].alias;
-            for (const QueryExpression &item : selectList)
-                if (item.elements.size() == 1 && mqtext::isName(item.elements.first().kind, "oper")
-                    && item.elements.first().text == QLatin1String("*"))
-                    sub->ownColumnsFirst = true;
-            QuerySourceItem entry = sources[p];
-            entry.sqlName.clear();
-            sub->sources.append(entry);
-            subQueries.append(sub);
-            sources[p].sqlName = subName;
-            wrapped.append(p);
+            wrap(p);
+        }
+    }
+    // A RIGHT or FULL join keeps every row of the table it joins, whatever
+    // the first entry holds: the first entry's conditions, which stand in
+    // the WHERE, dropped the rows the join left empty on its side (and the
+    // rows it met with a row of another classifier or one the reader may
+    // not see). A first table so joined is read through a sub-query that
+    // holds them.
+    if (mqtext::isName(queryType, "SELECT_KW") && !sources.isEmpty() && mqtext::isName(sources[0].kind, "table")
+        && !wrapped.contains(0)) {
+        for (int j = 1; j < sources.size(); ++j) {
+            if (sources[j].joinType == "RIGHT" || sources[j].joinType == "FULL") {
+                wrap(0);
+                break;
+            }
         }
     }
 

@@ -189,6 +189,40 @@ void TestMetaQueryDb::generatedSqlRuns_data()
         << QStringLiteral("SELECT g.Наименование, c.Наименование FROM Товары g FULL JOIN Цвета c ON c.Код = g.Код "
                           "ORDER BY 1")
         << true << false << QString() << noCheck << QStringLiteral("Hammer|;Nail|;Tools|Red");
+    // A RIGHT or FULL join behind the first table keeps every row of the
+    // table it joins: the first table's own conditions (its classifier's
+    // rows, the reader's rights) must leave those rows with an empty first
+    // side, not drop them (Hammer meets Square, another classifier's row,
+    // and the hidden order B-2; Nail meets nothing).
+    QTest::newRow("a right join behind a classifier keeps the rows it leaves empty")
+        << QStringLiteral("SELECT c.Наименование, g.Наименование FROM Цвета c RIGHT JOIN Товары g ON c.Код = g.Код "
+                          "ORDER BY 2")
+        << true << false << QString() << noCheck << QStringLiteral("|Hammer;|Nail;Red|Tools");
+    QTest::newRow("a full join behind a classifier keeps the rows it leaves empty")
+        << QStringLiteral("SELECT c.Наименование, g.Наименование FROM Цвета c FULL JOIN Товары g ON c.Код = g.Код "
+                          "ORDER BY 2")
+        << true << false << QString() << noCheck << QStringLiteral("|Hammer;|Nail;Red|Tools");
+    QTest::newRow("a right join behind a classifier, its WHERE on the classifier's side")
+        << QStringLiteral("SELECT c.Наименование, g.Наименование FROM Цвета c RIGHT JOIN Товары g ON c.Код = g.Код "
+                          "WHERE c.Наименование IS NULL ORDER BY 2")
+        << true << false << QString() << noCheck << QStringLiteral("|Hammer;|Nail");
+    QTest::newRow("a right join behind a table under the rights keeps the rows it hides")
+        << QStringLiteral("SELECT o.Номер, g.Наименование FROM Заказы o RIGHT JOIN Товары g ON o.Код = g.Код ORDER BY 2")
+        << true << true << QString() << noCheck << QStringLiteral("|Hammer;|Nail;A-1|Tools");
+    QTest::newRow("a right join behind a table under the rights, a link read through it")
+        << QStringLiteral("SELECT o.Контрагент.Наименование, g.Наименование FROM Заказы o RIGHT JOIN Товары g "
+                          "ON o.Код = g.Код WHERE o.Контрагент.ИНН = '7700' OR o.Код IS NULL ORDER BY 2")
+        << true << true << QString() << noCheck << QStringLiteral("|Hammer;|Nail;Acme|Tools");
+    QTest::newRow("a right join behind a table under the rights, full mode")
+        << QStringLiteral("SELECT o.Номер, g.Наименование FROM Заказы o RIGHT JOIN Товары g ON o.Код = g.Код ORDER BY 2")
+        << false << true << QString() << noCheck
+        << QStringLiteral("|||Hammer|Hammer|1;|||Nail|Nail|1;A-1|A-1|1|Tools|Tools|1");
+    // The star reads the classifier's own columns still, none the reading
+    // adds.
+    QTest::newRow("a right join behind a classifier, a star")
+        << QStringLiteral("SELECT * FROM Цвета c RIGHT JOIN Товары g ON c.Код = g.Код ORDER BY g.Код")
+        << true << false << QString() << noCheck
+        << QStringLiteral("1|%1|Red|7|1|%1|Tools|0||;||||2|%1|Hammer|10|1|1;||||3|%1|Nail|0.5|2|2");
     // A part table's rights are its owner's; joined LEFT, the lines they
     // hide join as nothing and the row beside them stays (Tools has no
     // line, Nail's second line is on the hidden order B-2); joined RIGHT,
