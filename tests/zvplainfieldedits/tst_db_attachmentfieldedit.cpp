@@ -239,6 +239,28 @@ private slots:
         QVERIFY(m_messages.errors.isEmpty());
     }
 
+    // A file of no bytes is uploaded like any other. Its content used to
+    // reach the database as NULL, which stores nothing: the upload quietly
+    // did not happen and no message said so.
+    void emptyFileIsUploaded()
+    {
+        const QString path = writeFile(QStringLiteral("пусто.txt"), 0);
+        QVERIFY(!path.isEmpty());
+        const int objectsBefore = largeObjects();
+        auto edit = makeEdit();
+        edit->getPathLineEdit()->setText(path);
+        QVERIFY(edit->isFieldValid());
+        edit->prepare();
+        const quint64 id = edit->getUploadId();
+        QVERIFY(id != 0);
+        QCOMPARE(largeObjects(), objectsBefore + 1);
+        QCOMPARE(one(QStringLiteral("SELECT name || '|' || file_size || '|' || length(lo_get(file_oid::oid)) FROM "
+                                    "s_content.dict_uploads WHERE id = %1")
+                         .arg(id)),
+                 QStringLiteral("пусто.txt|0|0"));
+        QVERIFY(m_messages.errors.isEmpty());
+    }
+
     void refusedInsertLeavesNoContent()
     {
         const QString path = writeFile(QStringLiteral("refused.txt"), 64 * 1024);
