@@ -375,25 +375,38 @@ void BaseFieldEditFrame::writeFramePropertiesInto(FieldInfo &field, bool fromEdi
     field.properties.insert(QStringLiteral("isHorizontalMultyLineEdit"), horizontalMultiLine);
 }
 
-void BaseFieldEditFrame::deleteFieldEdit()
+void BaseFieldEditFrame::deleteFieldEdit(bool later)
 {
     if (!editor)
         return;
-    if (QWidget *focus = editor->focusWidget())
+    FieldEdit *old = editor.data();
+    editor = nullptr;
+    if (QWidget *focus = old->focusWidget())
         focus->removeEventFilter(this);
-    if (QWidget *widget = editor->widget()) {
+    if (QWidget *widget = old->widget()) {
         if (centralFrameLayout)
             centralFrameLayout->removeWidget(widget);
         if (mainLayout)
             mainLayout->removeWidget(widget);
+        if (later)
+            widget->hide();
     }
-    delete editor.data();
-    editor = nullptr;
+    if (!later) {
+        delete old;
+        return;
+    }
+    // A new editor may be asked for from inside the old one's own signal (a
+    // handler that refreshes the frame while the user types, a data source
+    // initialised again by a change): the old editor is cut off from the
+    // frame now and goes once control is back in the event loop.
+    QObject::disconnect(old, nullptr, this, nullptr);
+    QObject::disconnect(this, nullptr, old, nullptr);
+    old->deleteLater();
 }
 
 void BaseFieldEditFrame::createFieldEdit()
 {
-    deleteFieldEdit();
+    deleteFieldEdit(true);
     if (!captionLabel)
         return;
     FieldInfo field;

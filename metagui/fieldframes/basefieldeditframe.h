@@ -110,7 +110,8 @@ private:
 
     QSharedPointer<ObjectQVariantProperty> ownValue(const char *name) const;
     void createFieldEdit();
-    void deleteFieldEdit();
+    // Later: the old editor goes once control is back in the event loop.
+    void deleteFieldEdit(bool later = false);
     void setFieldEditProperties();
     FieldInfo getFieldFromFieldEdit() const;
     int getFieldFrameLabelSize() const;

@@ -155,12 +155,16 @@ private slots:
             QCOMPARE(frame.getValue(QStringLiteral("fieldEditType"), QString()).toString(), editType);
             QVERIFY(!frame.getCaptionLabel()->isHidden());
         }
-        // Every refresh replaces the editor.
+        // Every refresh replaces the editor; the old one, hidden and cut off
+        // from the frame at once, goes when the event loop runs.
         QPointer<FieldEdit> before = frame.getEditor();
         frame.refreshWidget();
         if (hasEditor) {
-            QVERIFY(!before);
             QVERIFY(frame.getEditor());
+            QVERIFY(frame.getEditor() != before.data());
+            QVERIFY(!before || !before->widget() || before->widget()->isHidden());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!before);
         }
     }
 
@@ -235,6 +239,61 @@ private slots:
         QVERIFY(captionFrame->isHidden());
     }
 
+    // A handler of the frame's signals that refreshes the frame (or a data
+    // source that initialises it again) while the editor is typing replaces
+    // the editor inside the editor's own key handling: the old one must
+    // outlive that handling, and the new one takes the keys that follow.
+    void handlerThatRefreshesTheFrameWhileTyping_data()
+    {
+        QTest::addColumn<int>("road");
+        QTest::newRow("textChanged, refresh") << 1;
+        QTest::newRow("returnPressed, refresh") << 2;
+        QTest::newRow("textChanged, data source initialised") << 3;
+    }
+
+    void handlerThatRefreshesTheFrameWhileTyping()
+    {
+        QFETCH(int, road);
+        FieldInfo field = describedField();
+        field.fieldType = FieldType(QStringLiteral("string"));
+        BaseFieldEditFrame frame(ObjectPropertyList{fieldInfoProperty(field)});
+        frame.refreshWidget();
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        layout->addWidget(frame.getWidget());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        int refreshes = 0;
+        const auto handler = [&] {
+            if (refreshes++ >= 3)
+                return;
+            if (road == 3)
+                frame.initialized(QString(), QVariantMap());
+            else
+                frame.refreshWidget();
+        };
+        if (road == 2)
+            connect(&frame, &BaseFieldEditFrame::returnPressed, this, handler);
+        else
+            connect(&frame, &BaseFieldEditFrame::textChanged, this, handler);
+        for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_C}) {
+            QWidget *focus = frame.getFocusWidget();
+            QVERIFY(focus);
+            focus->setFocus();
+            QTest::keyClick(focus, key);
+        }
+        QVERIFY(refreshes > 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The frame keeps one working editor, which takes what comes next.
+        QVERIFY(frame.getEditor());
+        auto *line = qobject_cast<QLineEdit *>(frame.getFocusWidget());
+        QVERIFY(line);
+        QCOMPARE(frame.getWidget()->findChildren<QLineEdit *>().size(), 1);
+        line->clear();
+        QTest::keyClicks(line, QStringLiteral("xy"));
+        QCOMPARE(frame.getValue().toString(), QStringLiteral("xy"));
+    }
+
     void valuesByName()
     {
         BaseFieldEditFrame frame(ObjectPropertyList{value("fieldEditType", QStringLiteral("list")),
@@ -298,8 +357,10 @@ private slots:
         QVERIFY(first);
         QCOMPARE(refresh.count(), 0);
         frame.initialized(QString(), QVariantMap());
-        QVERIFY(!first);
         QVERIFY(frame.getEditor());
+        QVERIFY(frame.getEditor() != first.data());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
         QCOMPARE(refresh.count(), 1);
         QCOMPARE(refresh.first().first().value<FieldInfo>().fieldMetaAlias, QStringLiteral("Артикул"));
     }
