@@ -753,8 +753,19 @@ void BaseButtonGroup::refreshWidget()
         defaultButtonName = property->value.toString();
     if (const auto property = widgetProperty(QStringLiteral("spacing")); property && layout)
         layout->setSpacing(property->value.toString().toInt());
-    for (const QPointer<QToolButton> &button : buttons)
-        delete button.data();
+    // A refresh asked for from a button's own click (a handler of
+    // buttonClicked that renames the buttons) must not delete that button
+    // inside its own mouse handling: the old buttons leave at once and go
+    // when control is back in the event loop.
+    for (const QPointer<QToolButton> &button : buttons) {
+        if (!button)
+            continue;
+        if (layout)
+            layout->removeWidget(button.data());
+        button->hide();
+        button->disconnect(this);
+        button->deleteLater();
+    }
     buttons.clear();
     if (frame && layout) {
         for (const QString &name : buttonsNames) {

@@ -221,7 +221,9 @@ void BaseTabWidget::refreshWidget()
     }
     if (const auto property = widgetProperty(QStringLiteral("tabPosition")))
         tabWidget->setTabPosition(getTabPosition(property->value.toString()));
-    delete tabMenu.data();
+    // The old menu may be the one whose entry asked for this refresh.
+    if (tabMenu)
+        tabMenu->deleteLater();
     tabMenu = new QMenu();
     tabMenu->setObjectName(QStringLiteral("dropDownMenu"));
     for (int i = 0; i < tabWidget->count(); ++i) {

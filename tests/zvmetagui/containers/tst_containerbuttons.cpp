@@ -57,6 +57,7 @@ private slots:
     void entriesOfScriptAndPlainChildren();
     void actionWithHelpSizesAndShowsItsHelpButton();
     void buttonGroupReportsButtonPositions();
+    void buttonGroupRenamedFromItsOwnClick();
 
 private:
     QTemporaryDir appStorage;
@@ -434,6 +435,43 @@ void TestContainerButtons::buttonGroupReportsButtonPositions()
     // Without names: one button with an empty caption.
     form = buildForm(QStringLiteral("<widget class=\"baseButtonGroup\" name=\"empty\"/>"));
     QCOMPARE(qobject_cast<BaseButtonGroup *>(form)->getButtons().size(), 1);
+    objectGuiHelper->deleteObject(form);
+}
+
+// A handler of a click that renames the buttons (a step of a wizard: "Далее"
+// becomes "Готово") refreshes the group inside the clicked button's own
+// mouse handling: that button outlives its click, and the group then shows
+// the new buttons alone.
+void TestContainerButtons::buttonGroupRenamedFromItsOwnClick()
+{
+    ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"baseButtonGroup\" name=\"steps\">")
+                                   + prop("buttonsNames", QStringLiteral("Назад,Далее")) + "</widget>");
+    auto *group = qobject_cast<BaseButtonGroup *>(form);
+    QWidget *top = group->getWidget();
+    top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(top));
+    QPointer<QToolButton> clickedButton = group->getButtons().at(1);
+    bool outlived = false;
+    QList<int> seen;
+    connect(group, &BaseButtonGroup::buttonClicked, this, [&](int index) {
+        seen << index;
+        objectGuiHelper->setObjectWidgetProperty(group, QStringLiteral("buttonsNames"),
+                                                 QStringLiteral("Назад,Готово"));
+        group->refreshWidget();
+        outlived = !clickedButton.isNull();
+    });
+    QTest::mouseClick(clickedButton.data(), Qt::LeftButton);
+    QVERIFY(outlived);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!clickedButton);
+    QCOMPARE(seen, QList<int>{1});
+    QCOMPARE(group->getButtons().size(), 2);
+    QCOMPARE(group->getButtons().at(1)->text(), QStringLiteral("Готово"));
+    QCOMPARE(top->findChildren<QToolButton *>().size(), 2);
+    // The new button answers with its index.
+    QTest::mouseClick(group->getButtons().at(1), Qt::LeftButton);
+    QCOMPARE(seen, (QList<int>{1, 1}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     objectGuiHelper->deleteObject(form);
 }
 
