@@ -164,6 +164,12 @@ bool FieldEdit::fillChildFieldEdits(quint64 parentObjectId, const FieldInfo &par
             const QueryExecutor::QueryResult result = queryExecutor->execQuery(
                 query, QueryExecutor::QueryParams(3, QStringList(aliases.values())), false, binds,
                 QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+            // A fill query that failed (its error told by the executor) is
+            // no record without values: the children keep what they show,
+            // where the clearing pass below emptied them and marked them
+            // changed, so the save stored them empty.
+            if (!result.result)
+                return true;
             if (!result.isEmpty()) {
                 const QVariant record = result.records.first();
                 for (FieldEdit *child : childFieldEdits) {

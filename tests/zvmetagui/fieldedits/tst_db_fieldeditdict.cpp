@@ -19,9 +19,12 @@
 #include "objecthelper.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
+#include "systemutils.h"
+#include "tablelock.h"
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -585,6 +588,44 @@ private slots:
         QCOMPARE(name->getValue().toString(), QString());
         delete name;
         delete inn;
+        delete parent;
+    }
+
+    // The fill query of the dependent fields fails (here the goods are
+    // locked by another session and the statement gives up): the children
+    // keep what they show, told by the query's own error, where they were
+    // cleared and marked changed as for a record without values, so the
+    // save stored them empty.
+    void dependentFieldsKeepTheirValuesWhenTheFillFails()
+    {
+        FieldDictTextEdit *parent = makeEditor();
+        FieldInfo nameField = zvfieldeditstest::field(QStringLiteral("string"), QStringLiteral("ИмяГруппы"));
+        nameField.tableMetaAlias = m_link.tableMetaAlias;
+        nameField.formula = QStringLiteral("ИдентификаторРодительскойЗаписи.Наименование");
+        nameField.calcField = true;
+        auto *name = qobject_cast<FieldTextEdit *>(FieldEditCreator::createFieldEdit(nameField, nullptr, m_host));
+        QVERIFY(name);
+        FieldEdit::linkFieldEdits(QList<FieldEdit *>{parent, name});
+        parent->addProperty(QStringLiteral("currentObjectId"), QVariant::fromValue<quint64>(3));
+        QCOMPARE(name->getValue().toString(), QStringLiteral("Кофе молотый"));
+
+        QStringList errors;
+        QObject receiver;
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, &receiver,
+                [&errors](QString text) { errors << text; }, Qt::DirectConnection);
+        {
+            zvtest::TableLock lock(m_db.name(), QStringLiteral("s_content.dict_goods"));
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
+            QSqlQuery timeout(dbUtils->getDb(DBUtils::defaultConnectionName));
+            QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '200ms'"), timeout));
+            dbUtils->clearQuery(timeout);
+            parent->fillChildFieldEdits(false);
+            QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = 0"), timeout));
+            dbUtils->clearQuery(timeout);
+        }
+        QVERIFY(!errors.isEmpty());
+        QCOMPARE(name->getValue().toString(), QStringLiteral("Кофе молотый"));
+        delete name;
         delete parent;
     }
 };
