@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTime>
 #include <QXmlStreamReader>
 
@@ -810,6 +811,14 @@ QVariant FieldInfo::getFloatFromText(const QString &text, const QString &numberF
         }
         return QVariant(number.isEmpty() ? QStringLiteral("0") : number);
     }
+    // A number in exponent form ("1e3", "1,23E+11", as a spreadsheet copies
+    // a wide number): the script takes only "e+" and "e-" for an exponent
+    // and reads any other such text digit by digit ("1e3" gave 13).
+    static const QRegularExpression exponentForm(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
+    QString compact = number;
+    compact.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (exponentForm.match(compact).hasMatch())
+        return QVariant(plainNumberText(compact));
     // Text that is no number comes back as null or, for some texts (two
     // decimal points, a comma beside a point), as NaN: both read as 0.
     const QString parsed = numeralUnformat(number);

@@ -727,6 +727,15 @@ private slots:
         // either: "NaN" went on as the field's value.
         QTest::newRow("script: two decimal points") << "1.234.5" << "" << "0";
         QTest::newRow("script: comma and point") << "1,234.5" << "" << "0";
+        // A number in exponent form, as a spreadsheet shows a wide number
+        // in a narrow cell and copies it: the script took only "e+"/"e-"
+        // for an exponent and read the rest digit by digit ("1e3" as 13,
+        // "1,23E+11" as 1.2311).
+        QTest::newRow("script: exponent without sign") << "1e3" << "" << "1000";
+        QTest::newRow("script: capital exponent") << "1E+03" << "" << "1000";
+        QTest::newRow("script: spreadsheet exponent") << "1,23E+11" << "" << "123000000000";
+        QTest::newRow("script: negative, small") << "-2,5e-3" << "" << "-0.0025";
+        QTest::newRow("script: blanks around") << " 4E2 " << "" << "400";
     }
 
     void numberParsing()

@@ -269,6 +269,27 @@ private slots:
         release(opened);
     }
 
+    // Numbers as a spreadsheet copies them: a decimal comma, blanks between
+    // the thousands, and a wide number in exponent form ("1E+03", as a
+    // narrow cell shows it), each pasted as the number the cell holds.
+    void spreadsheetNumbersKeepTheirValue()
+    {
+        const LinesForm opened = openOrderLines(6, true);
+        QVERIFY(opened.lines && opened.table);
+        BaseTableModel *model = opened.table->model();
+        opened.table->pasteItemValues(
+            0, model->columnOfAlias(QStringLiteral("Номенклатура")),
+            {QStringLiteral("Сахар\t1E+03\t1 234,5"), QStringLiteral("Сахар\t2e1\t1,25E+2")},
+            {QStringLiteral("Номенклатура"), QStringLiteral("Количество"), QStringLiteral("Цена")}, QVariantMap(),
+            QVariantMap());
+        QCOMPARE(opened.lines->getRowCount(), 2);
+        QCOMPARE(opened.lines->getItemValue(0, QStringLiteral("Количество")).toString(), QStringLiteral("1000"));
+        QCOMPARE(opened.lines->getItemValue(0, QStringLiteral("Цена")).toString(), QStringLiteral("1234.5"));
+        QCOMPARE(opened.lines->getItemValue(1, QStringLiteral("Количество")).toString(), QStringLiteral("20"));
+        QCOMPARE(opened.lines->getItemValue(1, QStringLiteral("Цена")).toString(), QStringLiteral("125"));
+        release(opened);
+    }
+
     // New lines of the buffer, pasted or copied, show their order (not its
     // bare id) and get their line number at once; the save stores the
     // numbers they showed.
