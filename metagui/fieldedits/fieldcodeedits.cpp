@@ -21,6 +21,8 @@
 #include "stylehelper.h"
 #include "systemutils.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -478,7 +480,21 @@ void FieldScriptEdit::loadButtonSlot()
 {
     if (filePath.isEmpty() || !systemUtils || !textEdit)
         return;
-    textEdit->setPlainText(systemUtils->readTextFromFile(filePath));
+    // A file that is gone or cannot be read (the outside editor saved
+    // elsewhere and removed it, the temporary directory was cleaned) is no
+    // empty script: the text stays and the user is told. Read as an empty
+    // text, it replaced the script and was saved so.
+    QFile file(filePath);
+    QByteArray data;
+    if (QFileInfo(filePath).isFile() && file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        ZV_LOG(Log::ObjectsErrors) << "FieldScriptEdit::File not read" << filePath << file.errorString();
+        systemUtils->showErrorMessage(QStringLiteral("Файл скрипта не прочитан"), filePath, file.errorString(),
+                                      QString(), 0, 3);
+        return;
+    }
+    textEdit->setPlainText(QString::fromUtf8(data));
 }
 
 void FieldScriptEdit::clearButtonSlot()

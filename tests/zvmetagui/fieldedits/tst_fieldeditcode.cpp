@@ -27,6 +27,7 @@
 #include "systemutils.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -538,6 +539,42 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(openedUrls.size(), 1);
         QCOMPARE(openedUrls.first().toLocalFile(), edit.getFilePath());
+    }
+
+    // The file given to the outside editor is gone or is no file when the
+    // user loads it back (the editor saved elsewhere and removed it, the
+    // temporary directory was cleaned): the script stays and the user is
+    // told, where it was replaced by an empty text and saved so.
+    void scriptLoadOfAFileGoneKeepsTheScript_data()
+    {
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("removed") << false;
+        QTest::newRow("a directory in its place") << true;
+    }
+
+    void scriptLoadOfAFileGoneKeepsTheScript()
+    {
+        QFETCH(bool, directory);
+        QWidget host;
+        FieldScriptEdit edit(zvfieldeditstest::field(QStringLiteral("script"), QStringLiteral("Скрипт")), nullptr, &host);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+        edit.getTextEdit()->setPlainText(QStringLiteral("print('x');"));
+        QMetaObject::invokeMethod(&edit, "openButtonSlot");
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(QFile::remove(edit.getFilePath()));
+        if (directory)
+            QVERIFY(QDir().mkpath(edit.getFilePath()));
+        QStringList errors;
+        zvtest::whenModal([&errors](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                errors << box->text();
+            w->close();
+        });
+        QMetaObject::invokeMethod(&edit, "loadButtonSlot");
+        QCOMPARE(edit.getField().currentValue.toString(), QStringLiteral("print('x');"));
+        QCOMPARE(errors, QStringList{QStringLiteral("Файл скрипта не прочитан")});
+        if (directory)
+            QDir(edit.getFilePath()).removeRecursively();
     }
 
     void htmlWithoutText()
