@@ -151,7 +151,10 @@ BaseTabWidget::BaseTabWidget(const ObjectPropertyList &properties)
 BaseTabWidget::~BaseTabWidget()
 {
     BaseTabWidget::destructWidget();
-    delete tabMenu.data();
+    // The form may be closed from a pick of this menu (a tab change's
+    // handler): the menu goes once that pick is over.
+    if (tabMenu)
+        tabMenu->deleteLater();
 }
 
 QTabWidget::TabPosition BaseTabWidget::getTabPosition(const QString &key)

@@ -35,6 +35,7 @@ private slots:
     void initTestCase();
     void childrenBecomeTabPages();
     void failedCommitKeepsTheCurrentTab();
+    void tabMenuEntryThatClosesTheFormKeepsItsMenu();
     void hiddenTabsTakeNoRoom();
     void listPropertiesFollowTheirTargets();
     void longCaptionsWrap();
@@ -133,6 +134,33 @@ void TestContainerTabs::failedCommitKeepsTheCurrentTab()
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
     QCOMPARE(tabs->getCurrentIndex(), 1);
     objectGuiHelper->deleteObject(form);
+}
+
+// A tab-menu entry whose tab change makes a handler close the form (a
+// form a script opened goes at once) keeps the menu it was picked from
+// until the event loop runs: the tab widget's end deleted the menu inside
+// that pick, whose handling went on in freed memory.
+void TestContainerTabs::tabMenuEntryThatClosesTheFormKeepsItsMenu()
+{
+    ObjectWidget *form = buildForm(
+        QStringLiteral("<widget class=\"baseTabWidget\" name=\"tabs\">") + prop("tabsNames", "Общие,Адрес")
+        + label("one", "Первая страница") + label("two", "Вторая") + QStringLiteral("</widget>"));
+    auto *tabs = qobject_cast<BaseTabWidget *>(form);
+    showAndSave(tabs->getTabWidget(), QSize(500, 200), QStringLiteral("containers-tabs-menu-close"));
+    QPointer<QMenu> menu = tabs->getTabMenu();
+    QPointer<ObjectWidget> guard(form);
+    bool outlived = false;
+    connect(tabs, &BaseTabWidget::currentTabChanged, this, [&] {
+        objectGuiHelper->deleteObject(form);
+        outlived = !menu.isNull();
+    });
+    menu->popup(QPoint(10, 10));
+    QVERIFY(QTest::qWaitForWindowExposed(menu.data()));
+    QTest::mouseClick(menu.data(), Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions().at(1)).center());
+    QVERIFY(!guard);
+    QVERIFY(outlived);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!menu);
 }
 
 void TestContainerTabs::hiddenTabsTakeNoRoom()
