@@ -167,9 +167,23 @@ bool FieldEdit::fillChildFieldEdits(quint64 parentObjectId, const FieldInfo &par
             // A fill query that failed (its error told by the executor) is
             // no record without values: the children keep what they show,
             // where the clearing pass below emptied them and marked them
-            // changed, so the save stored them empty.
-            if (!result.result)
+            // changed, so the save stored them empty. After the user chose
+            // another record what they show is the previous record's: they
+            // are cleared, not saved beside the new choice.
+            if (!result.result) {
+                if (isManualChange) {
+                    for (FieldEdit *child : childFieldEdits) {
+                        if (!child || !aliases.contains(child))
+                            continue;
+                        FieldInfo childField = child->getFieldInfo();
+                        childField.currentValue = QVariant();
+                        childField.currentView.clear();
+                        childField.currentType.clear();
+                        refill(child, childField);
+                    }
+                }
                 return true;
+            }
             if (!result.isEmpty()) {
                 const QVariant record = result.records.first();
                 for (FieldEdit *child : childFieldEdits) {

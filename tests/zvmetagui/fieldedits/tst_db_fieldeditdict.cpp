@@ -595,9 +595,21 @@ private slots:
     // locked by another session and the statement gives up): the children
     // keep what they show, told by the query's own error, where they were
     // cleared and marked changed as for a record without values, so the
-    // save stored them empty.
+    // save stored them empty. When the user has chosen another record, what
+    // they show is the previous record's: they are cleared as for a record
+    // without values, not kept beside the new choice and saved with it.
+    void dependentFieldsKeepTheirValuesWhenTheFillFails_data()
+    {
+        QTest::addColumn<bool>("chosenByTheUser");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the form's fill of its record") << false << QStringLiteral("Кофе молотый");
+        QTest::newRow("the user chooses another record") << true << QString();
+    }
+
     void dependentFieldsKeepTheirValuesWhenTheFillFails()
     {
+        QFETCH(bool, chosenByTheUser);
+        QFETCH(QString, expected);
         FieldDictTextEdit *parent = makeEditor();
         FieldInfo nameField = zvfieldeditstest::field(QStringLiteral("string"), QStringLiteral("ИмяГруппы"));
         nameField.tableMetaAlias = m_link.tableMetaAlias;
@@ -619,12 +631,15 @@ private slots:
             QSqlQuery timeout(dbUtils->getDb(DBUtils::defaultConnectionName));
             QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '200ms'"), timeout));
             dbUtils->clearQuery(timeout);
-            parent->fillChildFieldEdits(false);
+            if (chosenByTheUser)
+                parent->addProperty(QStringLiteral("currentObjectId"), QVariant::fromValue<quint64>(2));
+            else
+                parent->fillChildFieldEdits(false);
             QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = 0"), timeout));
             dbUtils->clearQuery(timeout);
         }
         QVERIFY(!errors.isEmpty());
-        QCOMPARE(name->getValue().toString(), QStringLiteral("Кофе молотый"));
+        QCOMPARE(name->getValue().toString(), expected);
         delete name;
         delete parent;
     }
