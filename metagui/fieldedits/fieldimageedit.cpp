@@ -5,6 +5,7 @@
 #include "boundedimage.h"
 #include "filewriter.h"
 #include "guihelper.h"
+#include "log.h"
 #include "objecthelper.h"
 #include "objectdataunit.h"
 #include "objectdatahelper.h"
@@ -340,11 +341,21 @@ FieldInfo FieldImageEdit::getField() const
     return field;
 }
 
-void FieldImageEdit::loadFile(const QString &fileName)
+bool FieldImageEdit::loadFile(const QString &fileName, bool tell)
 {
-    if (systemUtils)
-        systemUtils->setLastFileName(fileName);
-    setPixmap(QPixmap::fromImage(BoundedImage::readFile(fileName)), false, true);
+    // A file that gives no picture cleared the field's picture and the
+    // save stored none.
+    BoundedImage::Status status = BoundedImage::Status::Read;
+    const QImage image = BoundedImage::readFile(fileName, &status);
+    if (status != BoundedImage::Status::Read || image.isNull()) {
+        ZV_LOG(Log::ObjectsErrors) << "FieldImageEdit::No picture in" << fileName << int(status);
+        if (tell && systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Изображение не прочитано"), fileName, QString(), QString(),
+                                          0, 3);
+        return false;
+    }
+    setPixmap(QPixmap::fromImage(image), false, true);
+    return true;
 }
 
 void FieldImageEdit::loadButtonSlot()
@@ -356,7 +367,10 @@ void FieldImageEdit::loadButtonSlot()
                        "*.xpm);;Все файлы (*)"));
     if (fileName.isEmpty())
         return;
-    loadFile(fileName);
+    if (systemUtils)
+        systemUtils->setLastFileName(fileName);
+    if (!loadFile(fileName, true))
+        return;
     fullPixmapPending = false;
     setChanged(true);
 }
@@ -724,7 +738,10 @@ void FieldImagePlusEdit::editLoadButtonSlot()
     // watch: watch the path again.
     if (watcher && !watcher->files().contains(tmpFilePath) && QFileInfo::exists(tmpFilePath))
         watcher->addPath(tmpFilePath);
-    setPixmap(QPixmap::fromImage(BoundedImage::readFile(tmpFilePath)), false, true);
+    // The watcher reports the file removed or cut while the program writes
+    // it: the picture stays until a whole one comes; the button says it.
+    if (!loadFile(tmpFilePath, !watcher || sender() != watcher))
+        return;
     setChanged(true);
 }
 

@@ -70,8 +70,10 @@ protected slots:
 protected:
     QToolButton *addButton(const QString &objectName, const QString &icon, const QString &toolTip,
                            const char *slot);
-    // The picture of a file, remembering its directory.
-    void loadFile(const QString &fileName);
+    // Shows the picture of the file; a file that gives none (no picture, a
+    // cut one, one past the bounds, none at all) leaves the picture as it
+    // is and answers false, saying so when tell is set.
+    bool loadFile(const QString &fileName, bool tell);
     void turn(int degrees);
     // Places the viewer's picture: centred where it is smaller than the
     // window, otherwise kept over the whole window.

@@ -563,6 +563,58 @@ private slots:
         delete edit;
     }
 
+    // A file that gives no picture (a document chosen under "Все файлы",
+    // the image program's file removed or cut while it writes it) leaves
+    // the field's picture as it is, and a load the user asked for says so;
+    // it cleared the picture and marked the field changed, so the save
+    // stored no picture.
+    void aFileThatGivesNoPictureKeepsThePicture()
+    {
+        const QString notes = m_dir.filePath(QStringLiteral("notes.png"));
+        {
+            QFile file(notes);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("no picture");
+        }
+        ChangesChecker checker;
+        FieldImageEdit *edit = make<FieldImageEdit>(QStringLiteral("image"), QStringLiteral("Фото"), &checker);
+        show(edit, QString());
+        edit->setPixmap(QPixmap::fromImage(sample(40, 40)), false, false);
+        checker.setHaveChanged(false);
+        QStringList errors;
+        QObject receiver;
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, &receiver,
+                [&errors](QString text) { errors << text; }, Qt::DirectConnection);
+        chooseFile(notes);
+        edit->button(QStringLiteral("loadImageButton"))->click();
+        QCOMPARE(decode(edit->getValue()), sample(40, 40));
+        QCOMPARE(errors, QStringList{QStringLiteral("Изображение не прочитано")});
+        QVERIFY(!checker.haveChanged());
+        delete edit;
+
+        FieldImagePlusEdit *plus = make<FieldImagePlusEdit>(QStringLiteral("imageplus"));
+        show(plus, QString());
+        plus->setPixmap(QPixmap::fromImage(sample(40, 40)), false, false);
+        plus->button(QStringLiteral("editImageButton"))->click();
+        const QString path = plus->temporaryFile();
+        QVERIFY(QFile::remove(path));
+        QTest::qWait(300);
+        QCOMPARE(decode(plus->getValue()), sample(40, 40));
+        QVERIFY(QFile::copy(notes, path));
+        QCOMPARE(errors, QStringList{QStringLiteral("Изображение не прочитано")});
+        errors.clear();
+        plus->button(QStringLiteral("editLoadImageButton"))->click();
+        QCOMPARE(decode(plus->getValue()), sample(40, 40));
+        QCOMPARE(errors, QStringList{QStringLiteral("Изображение не прочитано")});
+        // The file watched again: the program's picture comes in.
+        QImage edited(40, 40, QImage::Format_ARGB32);
+        edited.fill(QColor(10, 200, 30));
+        QVERIFY(edited.save(path, "PNG"));
+        QTRY_COMPARE(decode(plus->getValue()), edited);
+        QFile::remove(path);
+        delete plus;
+    }
+
     // The picture handed to the image program on a full temporary
     // directory: an error box with the system's reason, no program opened
     // on a cut file and nothing to load back (the load of the cut file
