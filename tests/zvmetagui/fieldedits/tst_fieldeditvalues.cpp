@@ -453,39 +453,6 @@ private slots:
         }
     }
 
-    void scratchNumbersAndTimes()
-    {
-        for (const QVariant &v : {QVariant(qlonglong(2147483648LL)), QVariant(qlonglong(-2147483649LL)),
-                                  QVariant(qlonglong(9007199254740993LL)), QVariant(QStringLiteral("2147483648")),
-                                  QVariant(QStringLiteral("-0")), QVariant(QStringLiteral("1e3"))}) {
-            ChangesChecker checker;
-            auto *edit = make<FieldIntegerEdit>(QStringLiteral("integer"), QVariantMap(), &checker);
-            edit->setField(withValue(edit, v));
-            checker.setHaveChanged(false);
-            edit->setFocusIn(Qt::TabFocusReason);
-            edit->setFocusOut(Qt::TabFocusReason);
-            fprintf(stderr, "int %s -> shown [%s] value [%s] changed %d\n", qPrintable(v.toString()),
-                    qPrintable(edit->getLineEdit()->text()), qPrintable(edit->getValue().toString()), checker.haveChanged());
-            delete edit;
-        }
-        for (const auto &c : {qMakePair(QByteArray("America/Santiago"), QDateTime(QDate(2026, 9, 6), QTime(0, 30))),
-                              qMakePair(QByteArray("America/Santiago"), QDateTime(QDate(2026, 4, 4), QTime(23, 30))),
-                              qMakePair(QByteArray("Europe/Berlin"), QDateTime(QDate(2026, 3, 29), QTime(2, 30))),
-                              qMakePair(QByteArray("Europe/Berlin"), QDateTime(QDate(2026, 10, 25), QTime(2, 30)))}) {
-            const ZoneSwap zoneSwap(c.first);
-            for (const QString &type : {QStringLiteral("datetime"), QStringLiteral("time")}) {
-                auto *edit = make<FieldEdit>(type);
-                if (!edit) { fprintf(stderr, "no editor %s\n", qPrintable(type)); continue; }
-                edit->setValue(c.second.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")));
-                const QString first = edit->getValue().toString();
-                edit->setValue(edit->getValue());
-                fprintf(stderr, "%s %s %s -> [%s] [%s]\n", c.first.constData(), qPrintable(type), qPrintable(c.second.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"))),
-                        qPrintable(first), qPrintable(edit->getValue().toString()));
-                delete edit;
-            }
-        }
-    }
-
     void typedDateBecomesADate()
     {
         auto *edit = make<FieldDateTimeEdit>(QStringLiteral("date"));
