@@ -574,6 +574,15 @@ void BaseDataSource::linkDataSource()
     // parent; a repeated link adds nothing.
     if (parent == linked || linked->childDataSources.contains(parent))
         return;
+    // Nor is a source linked below its own descendant: parent tables that
+    // close a circle of three or more sources made an empty load empty the
+    // next child round the circle without end.
+    QList<const BaseDataSource *> above;
+    for (const BaseDataSource *up = parent->parentDataSource; up && !above.contains(up); up = up->parentDataSource) {
+        if (up == linked)
+            return;
+        above.append(up);
+    }
     linked->parentDataSource = parent;
     if (!parent->childDataSources.contains(linked))
         parent->childDataSources.append(linked);

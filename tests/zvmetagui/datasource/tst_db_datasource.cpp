@@ -525,6 +525,51 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // Three sources whose parent tables close a circle (organisations under
+    // the lines, orders under the organisations, lines under the orders): a
+    // parent that loads no rows emptied its child, whose empty load emptied
+    // its own child, round the circle without end until the stack ran out.
+    // The link that would close the circle is not made.
+    void parentTablesInACircleStayBounded()
+    {
+        ObjectWidget *form = buildForm(QStringLiteral(
+            "<widget class=\"dsForm\" name=\"form\">"
+            "<dataSource class=\"baseDataSource\" name=\"organizations\">"
+            "<property name=\"parentTable\"><string>СтрокиЗаказа</string></property>"
+            "<property name=\"parentTableField\"><string>Ссылка</string></property>"
+            "<property name=\"parentLinkTableField\"><string>Код</string></property>"
+            "</dataSource>"
+            "<dataSource class=\"baseDataSource\" name=\"orders\">"
+            "<property name=\"parentTable\"><string>Организации</string></property>"
+            "<property name=\"parentTableField\"><string>Код</string></property>"
+            "<property name=\"parentLinkTableField\"><string>Организация</string></property>"
+            "</dataSource>"
+            "<dataSource class=\"baseDataSource\" name=\"lines\">"
+            "<property name=\"parentTable\"><string>Заказы</string></property>"
+            "<property name=\"parentTableField\"><string>Код</string></property>"
+            "<property name=\"parentLinkTableField\"><string>Ссылка</string></property>"
+            "</dataSource></widget>"));
+        QVERIFY(form);
+        BaseDataSource *organizations = source(form, QStringLiteral("organizations"));
+        BaseDataSource *orders = source(form, QStringLiteral("orders"));
+        BaseDataSource *lines = source(form, QStringLiteral("lines"));
+        organizations->setObjectInfo(tableInfo(QStringLiteral("Организации")));
+        orders->setObjectInfo(tableInfo(QStringLiteral("Заказы"), "function_table", "function_tables"));
+        lines->setObjectInfo(tableInfo(QStringLiteral("СтрокиЗаказа"), "part_table", "part_tables"));
+        form->refreshObject();
+        form->refreshObject();
+        for (BaseDataSource *ds : {organizations, orders, lines})
+            ds->refresh();
+        // The organisations follow the lines' current record (none: no
+        // rows), the orders the organisations; the lines, whose link would
+        // have closed the circle, show every stored line.
+        QCOMPARE(organizations->getRowCount(), 0);
+        QCOMPARE(orders->getRowCount(), 0);
+        QCOMPARE(lines->getRowCount(),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.part_order_lines")).size());
+        objectGuiHelper->deleteObject(form);
+    }
+
     // A source with groups reads its hierarchy fields whatever kind they
     // have, also when its list names only the ordinary kinds: the group of a
     // record and the group mark come from the rows.
