@@ -801,6 +801,16 @@ QVariant FieldInfo::getFloatFromText(const QString &text, const QString &numberF
     QString mode;
     QString format;
     splitNumberFormat(numberFormat, mode, format);
+    // A number in exponent form ("1e3", "1,23E+11", as a spreadsheet copies
+    // a wide number), in either mode: the script takes only "e+" and "e-"
+    // for an exponent and reads any other such text digit by digit ("1e3"
+    // gave 13), and the own mode's trailing zeros are the exponent's
+    // ("1.5e10" gave 1.5e1).
+    static const QRegularExpression exponentForm(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
+    QString compact = number;
+    compact.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (exponentForm.match(compact).hasMatch())
+        return QVariant(plainNumberText(compact));
     if (mode == ownNumberMode) {
         number.remove(QLatin1Char(' '));
         if (number.contains(QLatin1Char('.'))) {
@@ -811,14 +821,6 @@ QVariant FieldInfo::getFloatFromText(const QString &text, const QString &numberF
         }
         return QVariant(number.isEmpty() ? QStringLiteral("0") : number);
     }
-    // A number in exponent form ("1e3", "1,23E+11", as a spreadsheet copies
-    // a wide number): the script takes only "e+" and "e-" for an exponent
-    // and reads any other such text digit by digit ("1e3" gave 13).
-    static const QRegularExpression exponentForm(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
-    QString compact = number;
-    compact.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (exponentForm.match(compact).hasMatch())
-        return QVariant(plainNumberText(compact));
     // Text that is no number comes back as null or, for some texts (two
     // decimal points, a comma beside a point), as NaN: both read as 0.
     const QString parsed = numeralUnformat(number);

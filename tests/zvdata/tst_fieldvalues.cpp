@@ -736,6 +736,11 @@ private slots:
         QTest::newRow("script: spreadsheet exponent") << "1,23E+11" << "" << "123000000000";
         QTest::newRow("script: negative, small") << "-2,5e-3" << "" << "-0.0025";
         QTest::newRow("script: blanks around") << " 4E2 " << "" << "400";
+        // The own mode took the exponent's zeros for trailing ones ("1.5e10"
+        // as 1.5e1, 15) and kept the rest as written.
+        QTest::newRow("own: exponent ending in zeros") << "1.5e10" << "Без Numeral.js#0.00" << "15000000000";
+        QTest::newRow("own: spreadsheet exponent") << "1,5E+10" << "Без Numeral.js" << "15000000000";
+        QTest::newRow("own: exponent without sign") << "1e3" << "Без Numeral.js" << "1000";
     }
 
     void numberParsing()
