@@ -46,6 +46,7 @@ private slots:
     void splitterSizesTextIsParsed();
     void splitterStateIsKeptAndRestored();
     void hiddenChildHidesItsPane();
+    void tabMenuEntryThatRefreshesTheTabsKeepsItsMenu();
 };
 
 void TestContainerTabs::initTestCase()
@@ -380,6 +381,34 @@ void TestContainerTabs::hiddenChildHidesItsPane()
     const QList<int> sizes = splitter->sizes();
     // The configured proportion comes back: 1 to 2.
     QVERIFY(qAbs(sizes.at(1) - 2 * sizes.at(0)) <= 2);
+    objectGuiHelper->deleteObject(form);
+}
+
+// A tab-menu entry whose tab change makes a handler refresh the tab widget
+// (which builds a new menu) keeps the menu it was picked from until the
+// event loop runs: the menu is still handling that pick.
+void TestContainerTabs::tabMenuEntryThatRefreshesTheTabsKeepsItsMenu()
+{
+    ObjectWidget *form = buildForm(
+        QStringLiteral("<widget class=\"baseTabWidget\" name=\"tabs\">") + prop("tabsNames", "Общие,Адрес")
+        + label("one", "Первая страница") + label("two", "Вторая") + QStringLiteral("</widget>"));
+    auto *tabs = qobject_cast<BaseTabWidget *>(form);
+    showAndSave(tabs->getTabWidget(), QSize(500, 200), QStringLiteral("containers-tabs-menu-refresh"));
+    QPointer<QMenu> menu = tabs->getTabMenu();
+    bool outlived = false;
+    connect(tabs, &BaseTabWidget::currentTabChanged, this, [&] {
+        tabs->refreshWidget();
+        outlived = !menu.isNull();
+    });
+    menu->popup(QPoint(10, 10));
+    QVERIFY(QTest::qWaitForWindowExposed(menu.data()));
+    QTest::mouseClick(menu.data(), Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions().at(1)).center());
+    QVERIFY(outlived);
+    QCOMPARE(tabs->getCurrentIndex(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!menu);
+    QVERIFY(tabs->getTabMenu());
+    QCOMPARE(tabs->getTabMenu()->actions().size(), 2);
     objectGuiHelper->deleteObject(form);
 }
 
