@@ -9,6 +9,7 @@
 #include "objects/objectwidget.h"
 
 #include "datahelper.h"
+#include "dbutils.h"
 #include "objectbasetemplate.h"
 #include "objecthelper.h"
 #include "systemutils.h"
@@ -49,19 +50,14 @@ ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value)
 // True when the group is one of the records or lies below one of them: a
 // group put into itself or into its own branch would leave the branch with
 // no way up to the top. The parents of the group are walked upwards; the
-// refusal is said to the user.
+// caller tells the refusal once the move's transaction is over.
 bool intoOwnBranch(ObjectDataUnit *queries, const QList<DBSerial> &objectIds, DBSerial groupId)
 {
     const DataHelper::DataUnit *unit = queries->getDataUnit();
     QList<DBSerial> seen;
     for (DBSerial group = groupId; group != 0 && !seen.contains(group);) {
-        if (objectIds.contains(group)) {
-            if (systemUtils)
-                systemUtils->showErrorMessage(
-                    codec("Записи не перемещены"),
-                    codec("Группу нельзя переместить в саму себя или в группу, подчинённую ей."));
+        if (objectIds.contains(group))
             return true;
-        }
         seen.append(group);
         queries->refresh(
             QStringList{QStringLiteral("%1.%2 = :objectId").arg(unit->tableMetaAlias, unit->tableIdMetaAlias)},
@@ -72,6 +68,63 @@ bool intoOwnBranch(ObjectDataUnit *queries, const QList<DBSerial> &objectIds, DB
         group = queries->getObjectFieldValue(parentAlias(), 0).toULongLong();
     }
     return false;
+}
+
+// The moves of one dictionary run one at a time across sessions: the
+// check of the target's branch and the write go in one transaction holding
+// a transaction-level advisory lock named after the table. Without it a
+// move another session makes meanwhile (its check passed, its write not
+// yet committed) and this one each pass their checks and together close a
+// loop (1 into 5 while 2 goes into 3 below 1), which takes the whole branch
+// out of the tree. A caller's transaction is joined, not ended.
+class MoveTransaction
+{
+public:
+    explicit MoveTransaction(const DataHelper::DataUnit *unit)
+    {
+        if (!dbUtils)
+            return;
+        own = !dbUtils->isHaveTransaction();
+        if (own && !dbUtils->startTransaction())
+            return;
+        started = true;
+        locked = dbUtils->execQuery(
+            QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:zvMoveTable))"),
+            QueryBindValueList{QueryBindValue(QStringLiteral("zvMoveTable"),
+                                              QStringLiteral("zv.move.%1").arg(unit->tableMetaAlias))},
+            nullptr, false);
+    }
+    ~MoveTransaction() { rollback(); }
+    MoveTransaction(const MoveTransaction &) = delete;
+    MoveTransaction &operator=(const MoveTransaction &) = delete;
+
+    bool isReady() const { return locked; }
+    bool commit()
+    {
+        finished = true;
+        return !own || !dbUtils || dbUtils->commitTransaction();
+    }
+    // Ends the transaction before the user is told anything: no lock is
+    // held while a message waits for its answer.
+    void rollback()
+    {
+        if (own && started && !finished && dbUtils && dbUtils->isHaveTransaction())
+            dbUtils->rollbackTransaction();
+        finished = true;
+    }
+
+private:
+    bool own = false;
+    bool started = false;
+    bool locked = false;
+    bool finished = false;
+};
+
+void tellIntoOwnBranch()
+{
+    if (systemUtils)
+        systemUtils->showErrorMessage(codec("Записи не перемещены"),
+                                      codec("Группу нельзя переместить в саму себя или в группу, подчинённую ей."));
 }
 
 } // namespace
@@ -105,14 +158,27 @@ void BaseDataSource::moveToGroup(DBSerial objectId, DBSerial groupId)
         return;
     }
     ObjectDataUnit *queries = objectDataUnitForQueries.data();
-    if (!queries || !queries->getDataUnit() || intoOwnBranch(queries, QList<DBSerial>{objectId}, groupId))
+    if (!queries || !queries->getDataUnit())
         return;
     const DataHelper::DataUnit *unit = queries->getDataUnit();
-    queries->refresh(QStringList{QStringLiteral("%1.%2 = :objectId").arg(unit->tableMetaAlias, unit->tableIdMetaAlias)},
-                     QueryBindValueList{QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId))},
-                     QStringList(), QStringList(), QStringList(), true);
-    if (queries->getDataItemsCount() > 0)
-        writeParentOfLoadedRecord(0, objectId, groupId);
+    {
+        MoveTransaction move(unit);
+        if (!move.isReady())
+            return;
+        if (intoOwnBranch(queries, QList<DBSerial>{objectId}, groupId)) {
+            move.rollback();
+            tellIntoOwnBranch();
+            return;
+        }
+        queries->refresh(
+            QStringList{QStringLiteral("%1.%2 = :objectId").arg(unit->tableMetaAlias, unit->tableIdMetaAlias)},
+            QueryBindValueList{QueryBindValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId))},
+            QStringList(), QStringList(), QStringList(), true);
+        if (queries->getDataItemsCount() > 0 && !writeParentOfLoadedRecord(0, objectId, groupId))
+            return;
+        if (!move.commit())
+            return;
+    }
     emit refreshedAllTree(objectId, currentColumn);
 }
 
@@ -124,9 +190,17 @@ void BaseDataSource::moveItemsToGroup(QList<DBSerial> objectIds, DBSerial groupI
     }
     ObjectDataUnit *queries = objectDataUnitForQueries.data();
     // Nothing to move: no query (an empty IN list is no condition).
-    if (!queries || !queries->getDataUnit() || objectIds.isEmpty() || intoOwnBranch(queries, objectIds, groupId))
+    if (!queries || !queries->getDataUnit() || objectIds.isEmpty())
         return;
     const DataHelper::DataUnit *unit = queries->getDataUnit();
+    MoveTransaction move(unit);
+    if (!move.isReady())
+        return;
+    if (intoOwnBranch(queries, objectIds, groupId)) {
+        move.rollback();
+        tellIntoOwnBranch();
+        return;
+    }
     const QString ids = decimalList(objectIds);
     queries->refresh(QStringList{QStringLiteral("%1.%2 IN (%3)").arg(unit->tableMetaAlias, unit->tableIdMetaAlias, ids)},
                      QueryBindValueList{QueryBindValue(QStringLiteral("objectIds"), ids)}, QStringList(), QStringList(),
@@ -141,6 +215,8 @@ void BaseDataSource::moveItemsToGroup(QList<DBSerial> objectIds, DBSerial groupI
         else
             writeParentOfLoadedRecord(row, loaded.at(row), groupId);
     }
+    if (!move.commit())
+        return;
     emit refreshedAllTree(objectIds.first(), currentColumn);
 }
 

@@ -22,8 +22,13 @@
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -142,6 +147,63 @@ private slots:
         // A moved group takes its branch with it.
         form.source->moveToGroup(4, 2);
         QCOMPARE(parentsOf({4, 11}), (QStringList{"2", "4"}));
+        closeForm(form);
+    }
+
+    // Another instance of the program moves group 2 into group 3 (3 lies
+    // under 1) and has not committed yet when this one moves group 1 into
+    // group 5 (5 lies under 2). Each check alone passes; both written, the
+    // four groups would close a loop and leave the tree. The moves of one
+    // table run one at a time: this one waits for the other, then sees 5
+    // under 1 and refuses.
+    void movesOfTwoSessionsCloseNoLoop()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        QCOMPARE(parentsOf({1, 2, 3, 5}), (QStringList{"null", "null", "1", "2"}));
+        const QString lockName =
+            QStringLiteral("zv.move.%1").arg(form.source->getObjectDataUnit()->getDataUnit()->tableMetaAlias);
+        std::atomic<int> otherState{0};
+        QString otherError;
+        std::thread other([&] {
+            const QString name = QStringLiteral("dataSourceMovingOther");
+            {
+                QString error;
+                if (!zvtest::openPlainConnection(m_db, name, &error)) {
+                    otherError = error;
+                    otherState = -1;
+                    return;
+                }
+                QSqlDatabase db = QSqlDatabase::database(name);
+                QSqlQuery query(db);
+                db.transaction();
+                query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
+                query.addBindValue(lockName);
+                if (!query.exec() || !query.exec(QStringLiteral("UPDATE s_content.dict_catalogue SET parent_id = 3 WHERE id = 2"))) {
+                    otherError = query.lastError().text();
+                    db.rollback();
+                    otherState = -1;
+                } else {
+                    otherState = 1;
+                    // Long enough for this instance's move to be under way.
+                    QThread::msleep(700);
+                    db.commit();
+                    otherState = 2;
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        while (otherState == 0)
+            QThread::msleep(5);
+        QVERIFY2(otherState > 0, qPrintable(otherError));
+        form.source->moveToGroup(1, 5);
+        other.join();
+        QCOMPARE(int(otherState), 2);
+        // The other move stands, this one was refused.
+        QCOMPARE(parentsOf({1, 2, 3, 5}), (QStringList{"null", "3", "1", "2"}));
+        QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
+            .exec(QStringLiteral("UPDATE s_content.dict_catalogue SET parent_id = NULL WHERE id IN (1, 2)"));
         closeForm(form);
     }
 
