@@ -130,7 +130,10 @@ ObjectHelper::ObjectHelper(const QString &_metaSchema, QObject *parent) : QObjec
     registerRecordTypes();
 }
 
-ObjectHelper::~ObjectHelper() = default;
+ObjectHelper::~ObjectHelper()
+{
+    ObjectHelperPrivate::keepUnreadSubscribers(this, QSet<DBSerial>());
+}
 
 // ---- set-up and the current schema -------------------------------------------------
 
@@ -376,6 +379,7 @@ void ObjectHelper::clearCache()
     fieldTypeCaches.clear();
     fieldTypeCachesByAlias.clear();
     subscriptionCaches.clear();
+    ObjectHelperPrivate::keepUnreadSubscribers(this, QSet<DBSerial>());
     complexFieldsCaches.clear();
 }
 
@@ -704,6 +708,8 @@ PreparedCache ObjectHelper::readPreparedCache()
             bool read = true;
             subscription.subscribers = readSubscriptionChilds(subscription.id, &read);
             prepared.complete &= read;
+            if (!read)
+                prepared.unreadSubscribers.insert(subscription.id);
             refreshApplication();
         }
     } else {
@@ -735,8 +741,10 @@ void ObjectHelper::applyPreparedCache(const PreparedCache &prepared)
         fieldTypeCaches.insert(fieldType.id, fieldType);
         fieldTypeCachesByAlias.insert(fieldType.alias, fieldType.id);
     }
-    if (prepared.subscriptionsRead)
+    if (prepared.subscriptionsRead) {
         subscriptionCaches.clear();
+        ObjectHelperPrivate::keepUnreadSubscribers(this, prepared.unreadSubscribers);
+    }
     for (const SubscriptionCache &subscription : prepared.subscriptions)
         subscriptionCaches.insert(subscription.id, subscription);
 }
@@ -942,6 +950,7 @@ void ObjectHelper::setCache(QVariantMap cacheMap)
         cacheMap.value(QLatin1String(zv::cacheMapFieldTypesByAlias)).toMap());
     subscriptionCaches = SubscriptionCache::subscriptionCachesFromVariantMap(
         cacheMap.value(QLatin1String(zv::cacheMapSubscriptions)).toMap());
+    ObjectHelperPrivate::keepUnreadSubscribers(this, QSet<DBSerial>());
     const QHash<QString, ObjectCache> entries =
         ObjectCache::objectCachesFromVariantHash(toVariantHash(cacheMap.value(QLatin1String(zv::cacheMapObjects))));
     QMutexLocker locker(&mutex);

@@ -6,6 +6,7 @@
 #include "systemutils.h"
 #include "userdataunitproperties.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -46,6 +47,10 @@ struct PreparedCache
     // failed (a lock timeout, a lost session) is a part of the metabase,
     // never stored for a later start. Not part of the stored form.
     bool complete = true;
+    // The subscriptions above whose tables could not be read: asked again
+    // when their event comes. Not part of the stored form (a cache with one
+    // is not complete).
+    QSet<DBSerial> unreadSubscribers;
 };
 
 void encodePreparedCache(metacachestore::Writer &writer, const PreparedCache &prepared);
@@ -113,6 +118,9 @@ inline UserDataUnitProperties *userDataUnitDefinition(const ObjectHelper::Object
 // look-up per record written otherwise); forgotten whenever the caches
 // are made anew or cleared.
 void forgetCommitRegisters();
+// The subscriptions of helper whose tables are still to be read (the read of
+// the metadata could not read them); replaces what was kept for helper.
+void keepUnreadSubscribers(const ObjectHelper *helper, const QSet<DBSerial> &ids);
 
 // The message a metabase schema assembly adds when one of its statements
 // failed; an update given a message list that holds it makes no statement.

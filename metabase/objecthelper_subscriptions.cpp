@@ -4,9 +4,12 @@
 #include "objecthelper.h"
 #include "objecthelper_p.h"
 
+#include "log.h"
 #include "systemutils.h"
 
+#include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTextCodec>
 
@@ -27,14 +30,67 @@ QVariant ObjectHelper::getSubscriptionChilds(QVariantMap queryMap)
         getSubscriptionChilds(DBSerial(queryMap.value(QStringLiteral("id")).toULongLong())));
 }
 
+namespace {
+
+QMutex &unreadSubscribersMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// By object helper: the subscriptions whose tables are still to be read.
+QHash<const void *, QSet<DBSerial>> &unreadSubscribers()
+{
+    static QHash<const void *, QSet<DBSerial>> ids;
+    return ids;
+}
+
+} // namespace
+
+void ObjectHelperPrivate::keepUnreadSubscribers(const ObjectHelper *helper, const QSet<DBSerial> &ids)
+{
+    QMutexLocker locker(&unreadSubscribersMutex());
+    if (ids.isEmpty())
+        unreadSubscribers().remove(helper);
+    else
+        unreadSubscribers().insert(helper, ids);
+}
+
 QList<ObjectHelper::SubscriptionCache> ObjectHelper::getSubscriptionsOfSubscriber(const ObjectInfo &objectInfo,
                                                                                   QString eventName)
 {
     QList<SubscriptionCache> result;
     const bool noParticularObject = objectInfo.objectPurpose.isEmpty()
         || objectInfo.objectPurpose == QLatin1String("*");
+    QSet<DBSerial> unread;
+    {
+        QMutexLocker locker(&unreadSubscribersMutex());
+        unread = unreadSubscribers().value(this);
+    }
+    for (auto it = subscriptionCaches.begin(); it != subscriptionCaches.end(); ++it) {
+        if (it.value().eventName != eventName || !unread.contains(it.key()))
+            continue;
+        // The tables of a subscription the metadata read could not read:
+        // asked now. Still unknown, the subscription applies nowhere (taken
+        // as none, it would apply where no object is given, and its own
+        // tables would never see it again).
+        bool read = true;
+        const QList<ObjectInfo> subscribers = readSubscriptionChilds(it.key(), &read);
+        if (!read) {
+            ZV_LOG(Log::ErrorMessages) << "ObjectHelper::The tables of the subscription" << it.value().alias
+                                       << "were not read: it is not run this time";
+            continue;
+        }
+        it.value().subscribers = subscribers;
+        unread.remove(it.key());
+        QMutexLocker locker(&unreadSubscribersMutex());
+        QSet<DBSerial> &kept = unreadSubscribers()[this];
+        kept.remove(it.key());
+        if (kept.isEmpty())
+            unreadSubscribers().remove(this);
+    }
     for (const SubscriptionCache &subscription : qAsConst(subscriptionCaches)) {
-        if (subscription.eventName != eventName)
+        if (subscription.eventName != eventName || unread.contains(subscription.id))
             continue;
         if (subscription.subscribers.isEmpty()) {
             if (noParticularObject)

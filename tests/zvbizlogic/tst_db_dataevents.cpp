@@ -6,9 +6,12 @@
 #include "businesslogichelper.h"
 #include "objectdatahelper.h"
 #include "scripthelper.h"
+#include "dbutils.h"
 #include "systemutils.h"
+#include "tablelock.h"
 
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -82,6 +85,41 @@ private slots:
         QCOMPARE(propertyNames(properties, 1), (QStringList{"three", "five", "one"}));
         QCOMPARE(BaseBusinessLogic::propertyValue(properties, QStringLiteral("one")).toString(),
                  QStringLiteral("event_before_save"));
+    }
+
+    // The tables of a subscription that could not be read when the metadata
+    // was (another session holding them past the statement timeout) are
+    // asked again when its event comes: kept as none, the suppliers' check
+    // before a save ran for no table for the rest of the session (the
+    // records it refuses were saved), and ran instead where no particular
+    // object is given.
+    void aSubscriptionWhoseTablesWereNotReadIsAskedAgain()
+    {
+        setSubscriptions({{9040, QStringLiteral("event_before_save"),
+                           QStringLiteral("function no(event, properties) { return [\"Нет\"]; }")}});
+        const auto applies = [](const ObjectInfo &object) {
+            for (const ObjectHelper::SubscriptionCache &subscription :
+                 objectHelper->getSubscriptionsOfSubscriber(object, QStringLiteral("event_before_save")))
+                if (subscription.id == 9040)
+                    return true;
+            return false;
+        };
+        QVERIFY(applies(m_suppliers));
+        {
+            zvtest::TableLock lock(m_db.name(), QStringLiteral("s_content_meta.t_subscription_table"));
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
+            QSqlQuery session(dbUtils->getDb(DBUtils::defaultConnectionName));
+            QVERIFY(session.exec(QStringLiteral("SET statement_timeout = '200ms'")));
+            objectHelper->prepareCache();
+            const bool appLevel = applies(ObjectInfo());
+            QVERIFY(session.exec(QStringLiteral("SET statement_timeout = 0")));
+            QVERIFY2(!appLevel, "a subscription whose tables were not read applied where no object is given");
+        }
+        ObjectPropertyList properties;
+        QCOMPARE(m_logic->executeSubscriptions(m_suppliers, {QStringLiteral("event_before_save")}, properties).result,
+                 QStringLiteral("FAIL"));
+        QVERIFY(!applies(ObjectInfo()));
+        setSubscriptions({});
     }
 
     // A subscription taken out of the metadata stops running once the
