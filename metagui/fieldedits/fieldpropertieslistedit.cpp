@@ -132,6 +132,7 @@ void FieldPropertiesListEdit::addValues(const QStringList &entries)
         }
         input->setProperty("propertyName", entry.name);
         input->setProperty("propertyType", entry.type);
+        input->setProperty("propertyCaption", entry.caption);
         input->setToolTip(entry.name);
         values << input;
     }
@@ -185,6 +186,26 @@ QString FieldPropertiesListEdit::getPropertiesString() const
     if (json)
         return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
     return items.join(QLatin1Char('_'));
+}
+
+// In the properties text an "_" parts the items: a one-line value holding
+// one was read back cut, or as a flag of another row, and the next save
+// stored it so. Such a value refuses the save; the JSON form and the
+// multi-line rows (written in base64) keep any text.
+QString FieldPropertiesListEdit::saveRefusal() const
+{
+    if (jsonForm())
+        return FieldEdit::saveRefusal();
+    for (QWidget *widget : valueWidgets()) {
+        const QString type = widget->property("propertyType").toString();
+        if (type.isEmpty() || type == QLatin1String(base64Type))
+            continue;
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        if (edit && edit->text().trimmed().contains(QLatin1Char('_')))
+            return QStringLiteral("в значении «%1» знак «_», который в тексте свойств разделяет свойства; уберите его")
+                .arg(widget->property("propertyCaption").toString());
+    }
+    return FieldEdit::saveRefusal();
 }
 
 void FieldPropertiesListEdit::setPropertiesString(const QString &text)

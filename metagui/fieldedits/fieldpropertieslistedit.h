@@ -24,6 +24,7 @@ public:
     QList<QWidget *> widgets() const override;
     void setField(FieldInfo _fieldInfo) override;
     FieldInfo getField() const override;
+    QString saveRefusal() const override;
 
     virtual QStringList getValues(const FieldInfo &field) const;
     virtual void addValues(const QStringList &values);

@@ -117,6 +117,43 @@ private slots:
         delete edit;
     }
 
+    // In the properties text an "_" parts the items: a one-line value
+    // holding one ("A_B", "x_bold") was read back cut ("A"), or as a flag
+    // of another row ("bold" set), and the next save stored it so. The save
+    // is refused, naming the row; the JSON form keeps any text.
+    void underscoreInALineValueRefusesTheSave_data()
+    {
+        QTest::addColumn<QString>("editFormat");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("text form, inside") << "" << "A_B" << true;
+        QTest::newRow("text form, naming a flag") << "" << "x_bold" << true;
+        QTest::newRow("text form, colons") << "" << "C:/my:dir" << false;
+        QTest::newRow("json form") << "json" << "A_B" << false;
+    }
+
+    void underscoreInALineValueRefusesTheSave()
+    {
+        QFETCH(QString, editFormat);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        FieldPropertiesListEdit *edit = make({"bold#Жирный", "size@string#Размер"}, editFormat);
+        QVERIFY(edit);
+        QVERIFY(edit->saveRefusal().isEmpty());
+        qobject_cast<QLineEdit *>(edit->valueWidgets().at(1))->setText(typed);
+        QCOMPARE(!edit->saveRefusal().isEmpty(), refused);
+        if (refused)
+            QVERIFY2(edit->saveRefusal().contains(QStringLiteral("Размер")), qPrintable(edit->saveRefusal()));
+        else {
+            FieldPropertiesListEdit *other = make({"bold#Жирный", "size@string#Размер"}, editFormat);
+            show(other, edit->getValue().toString());
+            QCOMPARE(qobject_cast<QLineEdit *>(other->valueWidgets().at(1))->text(), typed);
+            QVERIFY(!qobject_cast<QCheckBox *>(other->valueWidgets().at(0))->isChecked());
+            delete other;
+        }
+        delete edit;
+    }
+
     void flagsAreWholeItems()
     {
         FieldPropertiesListEdit *edit = make({"bold#Жирный", "font@string#Шрифт", "on#Вкл"});
