@@ -392,6 +392,9 @@ void BaseFrame::frameChanged(QFrame *frame, bool isVisible)
     if (expandable)
         applyExpanding();
     if (childVisible) {
+        // A handler of the children's reload or of the signals below may
+        // close the form (and delete it at once): the expansion ends there.
+        const QPointer<BaseFrame> self(this);
         bool completed = false;
         for (const ObjectWidgetPointer &child : getChildObjectWidgets()) {
             if (!child)
@@ -402,10 +405,14 @@ void BaseFrame::frameChanged(QFrame *frame, bool isVisible)
                 child->connectCallHandlers(true);
                 child->reloadWidget();
                 completed = true;
+                if (!self)
+                    return;
             }
         }
         if (completed)
             emit createChildObjectsFinished();
+        if (!self)
+            return;
         QTimer::singleShot(1, this, &BaseFrame::ensureChildFrameVisible);
     }
     emit childVisibleChanged(childVisible);

@@ -58,6 +58,8 @@ class TestContainerLabels : public QObject
 private slots:
     void initTestCase();
     void labelDefaultsAndProperties();
+    void frameHandlerThatDeletesTheFormOnExpansion_data();
+    void frameHandlerThatDeletesTheFormOnExpansion();
     void labelValuesByName();
     void fittingEndsAtOnePointAtLeast_data();
     void fittingEndsAtOnePointAtLeast();
@@ -347,6 +349,41 @@ void TestContainerLabels::messageBoxShowsItsMessageOnEachRefresh()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(1).text, shown.at(0).text);
     objectGuiHelper->deleteObject(form);
+}
+
+// A handler of the first expansion's signals that deletes the form (as a
+// close whose end deletes it at once) ends the expansion there.
+void TestContainerLabels::frameHandlerThatDeletesTheFormOnExpansion_data()
+{
+    QTest::addColumn<int>("road");
+    QTest::newRow("space, childVisibleChanged") << 0;
+    QTest::newRow("click, childVisibleChanged") << 1;
+    QTest::newRow("space, createChildObjectsFinished") << 2;
+}
+
+void TestContainerLabels::frameHandlerThatDeletesTheFormOnExpansion()
+{
+    QFETCH(int, road);
+    ObjectWidget *form = buildForm(
+        QStringLiteral("<widget class=\"baseFrame\" name=\"frame\">") + prop("frameCaption", "Реквизиты")
+        + boolProp("isChildVisible", false)
+        + QStringLiteral("<widget class=\"baseBoxLayout\" name=\"holder\">")
+        + QStringLiteral("<widget class=\"baseBoxLayout\" name=\"lazy\">")
+        + boolProp("createChildObjectsWhenCreating", false)
+        + QStringLiteral("<widget class=\"baseLabel\" name=\"late\">") + prop("labelCaption", "Поздняя подпись")
+        + QStringLiteral("</widget></widget></widget></widget>"));
+    auto *frame = qobject_cast<BaseFrame *>(form);
+    QWidget *top = frame->getWidget();
+    showAndSave(top, QSize(400, 120), QStringLiteral("containers-frame-deleted-on-expansion"));
+    QPointer<ObjectWidget> guard(form);
+    auto killer = [&] { if (guard) objectGuiHelper->deleteObject(guard.data()); };
+    if (road == 2) connect(frame, &ObjectBase::createChildObjectsFinished, this, killer);
+    else connect(frame, &BaseFrame::childVisibleChanged, this, killer);
+    if (road == 1) QTest::mouseClick(frame->getMainLabel(), Qt::LeftButton);
+    else QTest::keyClick(frame->getMainLabel(), Qt::Key_Space);
+    QVERIFY(!guard);
+    // The queued scroll into view has no frame left to run on.
+    QTest::qWait(20);
 }
 
 QTEST_MAIN(TestContainerLabels)
