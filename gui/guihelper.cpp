@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScriptEngineDebugger>
 #include <QTimer>
 #include <QUrl>
@@ -37,6 +38,11 @@
 GuiHelper *guiHelper = nullptr;
 
 namespace {
+
+// A message or question is being given to a template's listener (GUI thread
+// only): a nested one from that listener goes to the own box.
+bool errorInTemplate = false;
+bool questionInTemplate = false;
 
 // A plain text as the HTML of a browser that shows it exactly: escaped,
 // its line breaks and runs of spaces kept.
@@ -379,7 +385,11 @@ void GuiHelper::showErrorMessage(QString text, QString informativeText, QString 
 {
     logMessageBox(messageType, title, text, informativeText);
     const bool hidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
-    if (receivers(SIGNAL(showErrorMessageInTemplate(QString,QString,QString,QString,int,int))) > 0) {
+    // A listener that hands the message back (its frame cannot show it just
+    // now) gets the own box: emitted to it again, the message went round
+    // until the stack ran out.
+    if (!errorInTemplate && receivers(SIGNAL(showErrorMessageInTemplate(QString,QString,QString,QString,int,int))) > 0) {
+        const QScopedValueRollback<bool> inTemplate(errorInTemplate, true);
         emit showErrorMessageInTemplate(text, informativeText, detailedText, title, autoCloseTime, messageType);
     } else {
         if (title.isEmpty())
@@ -404,8 +414,11 @@ void GuiHelper::showQuestionMessage(QString text, int *result, QString informati
 {
     logMessageBox(messageType, title, text, informativeText);
     const bool hidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
-    if (receivers(SIGNAL(showQuestionMessageInTemplate(QString,int*,QString,QString,QString,QStringList,int,int))) >
-        0) {
+    // A listener that asks back gets the own box (see showErrorMessage).
+    if (!questionInTemplate
+        && receivers(SIGNAL(showQuestionMessageInTemplate(QString,int*,QString,QString,QString,QStringList,int,int)))
+               > 0) {
+        const QScopedValueRollback<bool> inTemplate(questionInTemplate, true);
         emit showQuestionMessageInTemplate(text, result, informativeText, detailedText, title, buttonTexts,
                                            autoCloseTime, messageType);
     } else {

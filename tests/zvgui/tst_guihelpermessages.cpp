@@ -45,6 +45,7 @@ private slots:
     void reasonAndDetailsAreShownExactly();
     void customButtonsWithoutDefaultNeverCountDown();
     void templateListenerTakesTheMessageInstead();
+    void templateListenerAskingAgainGetsTheOwnBox();
     void errorRaisedDuringAQuestionWaitsForIt();
     void interruptedQuestionAnswersTheClickedButton_data();
     void interruptedQuestionAnswersTheClickedButton();
@@ -415,6 +416,49 @@ void TestGuiHelperMessages::customButtonsWithoutDefaultNeverCountDown()
         systemUtils->showQuestionMessage(QStringLiteral("?"), {QStringLiteral("А"), QStringLiteral("Б")}, 5);
     QCOMPARE(answer, 1);
     QCOMPARE(texts, (QStringList{QStringLiteral("А"), QStringLiteral("Б")}));
+}
+
+// A template's listener that hands a message back to the helper (its own
+// frame cannot show it just now) gets the helper's own box for it: emitted
+// to the listener again, the message went round until the stack ran out.
+void TestGuiHelperMessages::templateListenerAskingAgainGetsTheOwnBox()
+{
+    QObject listener;
+    int errorsHeard = 0;
+    int questionsHeard = 0;
+    connect(helper, &GuiHelper::showErrorMessageInTemplate, &listener, [&errorsHeard](QString text) {
+        ++errorsHeard;
+        if (errorsHeard < 50)
+            guiHelper->showErrorMessage(text);
+    });
+    connect(helper, &GuiHelper::showQuestionMessageInTemplate, &listener,
+            [&questionsHeard](QString text, int *result) {
+                ++questionsHeard;
+                if (questionsHeard < 50)
+                    guiHelper->showQuestionMessage(text, result);
+            });
+    QStringList boxes;
+    whenModal([&boxes](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        boxes << box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    systemUtils->showErrorMessage(QStringLiteral("назад"));
+    QCOMPARE(errorsHeard, 1);
+    QCOMPARE(boxes, QStringList{QStringLiteral("назад")});
+    whenModal([&boxes](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        boxes << box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    systemUtils->showQuestionMessage(QStringLiteral("вопрос?"));
+    QCOMPARE(questionsHeard, 1);
+    QCOMPARE(boxes, (QStringList{QStringLiteral("назад"), QStringLiteral("вопрос?")}));
+    // Outside the listener the template takes the messages again.
+    disconnect(helper, nullptr, &listener, nullptr);
+    connect(helper, &GuiHelper::showErrorMessageInTemplate, &listener, [&errorsHeard] { ++errorsHeard; });
+    systemUtils->showErrorMessage(QStringLiteral("снова"));
+    QCOMPARE(errorsHeard, 2);
 }
 
 void TestGuiHelperMessages::templateListenerTakesTheMessageInstead()
