@@ -11,6 +11,7 @@
 
 #include "advancedtextedit.h"
 #include "documenttext.h"
+#include "log.h"
 #include "objectbasetemplate.h"
 #include "stylehelper.h"
 #include "systemutils.h"
@@ -509,11 +510,18 @@ void TextEditor::insertImage()
         return;
     if (systemUtils)
         systemUtils->setLastFileName(fileName);
+    // A file that gives no picture (a document chosen under "Все файлы", a
+    // cut or damaged picture, one past the bounds) inserts nothing: its
+    // empty picture went in as an image without data.
     const QImage image = BoundedImage::readFile(fileName);
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || bytes.isEmpty()) {
+        ZV_LOG(Log::ObjectsErrors) << "TextEditor::No picture in" << fileName;
+        if (systemUtils)
+            systemUtils->showErrorMessage(codecText("Изображение не прочитано"), fileName, QString(), QString(), 0, 3);
+        return;
+    }
     insertPng(bytes.toBase64());
 }
 

@@ -16,11 +16,13 @@
 
 #include "advancedtextedit.h"
 #include "changeschecker.h"
+#include "systemutils.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QTemporaryDir>
@@ -244,6 +246,37 @@ private slots:
         QVERIFY(shown.loadFromData(data, "PNG"));
         QCOMPARE(shown.size(), QSize(6, 4));
         QCOMPARE(shown.pixelColor(2, 2), QColor(200, 30, 30));
+    }
+
+    // A file chosen under "Все файлы" that gives no picture (a document, a
+    // cut or damaged picture) inserts nothing and says so: an empty picture
+    // went into the text as an image without data and the text was marked
+    // changed.
+    void aFileThatGivesNoPictureInsertsNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("notes.png"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("no picture") == 10);
+        }
+        Host host;
+        host.edit->setPlainText(QStringLiteral("Текст"));
+        QSignalSpy changes(host.toolbar, &TextEditor::setChanges);
+        QStringList errors;
+        QObject receiver;
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, &receiver,
+                [&errors](QString text) { errors << text; }, Qt::DirectConnection);
+        QObject answering;
+        zvtest::whenModal<QFileDialog>(&answering,
+                                       [&path](QFileDialog *dialog) { zvtest::answerFileDialog(dialog, path); });
+        host.toolbar->findAction(QStringLiteral("Вставить картинку"))->trigger();
+        QCOMPARE(changes.count(), 0);
+        QVERIFY2(!host.edit->toHtml().contains(QStringLiteral("<img")), qPrintable(host.edit->toHtml()));
+        QCOMPARE(host.edit->toPlainText(), QStringLiteral("Текст"));
+        QCOMPARE(errors, QStringList{QStringLiteral("Изображение не прочитано")});
     }
 
     void formattingFollowsTheCursor()
