@@ -83,7 +83,9 @@ QList<FieldInfo> ObjectHelper::getTableFields(const ObjectInfo &tableObjectInfo,
             "(t_base_type.id = t_type.base_type_id) LEFT JOIN %1.t_table_field_group t_table_field_group ON "
             "(t_table_field_group.id = t_table_field.table_field_group_id) WHERE t_table_field.table_id = %2")
             .replace(QLatin1String("%2"), QString::number(tableObjectInfo.objectId));
-    readRows(this, statement, QueryBindValueList(), [&](QSqlQuery &query) {
+    // A failed read (the empty list) counts, so that a caller that keeps the
+    // list can tell it from a table without fields.
+    if (!readRows(this, statement, QueryBindValueList(), [&](QSqlQuery &query) {
         while (query.next()) {
             FieldInfo field(query.value(1).toString(), QVariant(), QString(), QString());
             field.fieldMetaAlias = query.value(3).toString();
@@ -100,7 +102,8 @@ QList<FieldInfo> ObjectHelper::getTableFields(const ObjectInfo &tableObjectInfo,
             result.append(field);
             refreshApplication();
         }
-    });
+    }))
+        ++metabaseReadFailures;
     return result;
 }
 
@@ -123,7 +126,7 @@ QList<FieldInfo> ObjectHelper::getTableFieldGroups(const ObjectInfo &tableObject
             "ON (t_parent_table_field_group.id = t_table_field_group.table_field_group_id) WHERE "
             "t_table_field_group.table_id = %2")
             .replace(QLatin1String("%2"), QString::number(tableObjectInfo.objectId));
-    readRows(this, statement, QueryBindValueList(), [&](QSqlQuery &query) {
+    if (!readRows(this, statement, QueryBindValueList(), [&](QSqlQuery &query) {
         while (query.next()) {
             FieldInfo group(query.value(1).toString(), QVariant(), QString(), QString());
             group.fieldMetaAlias = query.value(2).toString();
@@ -138,7 +141,8 @@ QList<FieldInfo> ObjectHelper::getTableFieldGroups(const ObjectInfo &tableObject
             result.append(group);
             refreshApplication();
         }
-    });
+    }))
+        ++metabaseReadFailures;
     return result;
 }
 

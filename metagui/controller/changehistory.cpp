@@ -206,12 +206,18 @@ QList<FieldInfo> tableFields(const QString &tableAlias)
         return found.value();
     QList<FieldInfo> fields;
     const ObjectHelper::ObjectInfo table = tableInfoOf(tableAlias);
+    // What a failed read gave (no fields, or fields without the links'
+    // tables) serves this history only: kept, the table's changes showed
+    // column names and codes for the rest of the process.
+    bool read = true;
     if (objectHelper && table.objectId != 0) {
+        const quint64 failures = objectHelper->metabaseReadFailures;
         fields = objectHelper->getTableFields(table, QVariantMap());
         // The plain list names each field's base type only; a link finds the
         // record it names by the type alias (and its view formula) of the
         // table's description.
         const FieldInfo description = objectHelper->getObject(QString(), table, ObjectHelper::ObjectInfo(), true);
+        read = objectHelper->metabaseReadFailures == failures && !(description.isEmpty() && !fields.isEmpty());
         for (FieldInfo &field : fields) {
             if (!FieldInfo::isLinkedType(field.fieldType.editType))
                 continue;
@@ -227,7 +233,8 @@ QList<FieldInfo> tableFields(const QString &tableAlias)
         }
     }
     fields = inViewOrder(fields);
-    known.insert(tableAlias, fields);
+    if (read)
+        known.insert(tableAlias, fields);
     return fields;
 }
 

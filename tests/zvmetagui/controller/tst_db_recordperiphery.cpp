@@ -24,11 +24,13 @@
 #include "objectproperty.h"
 #include "querybindvalue.h"
 #include "systemutils.h"
+#include "tablelock.h"
 #include "testdatabase.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -476,6 +478,34 @@ private slots:
         QVERIFY2(order.error.isEmpty(), qPrintable(order.error));
         QCOMPARE(changeOf(order, QStringLiteral("Организация")), (QStringList{first, second}));
         QCOMPARE(fieldOf(order, QStringLiteral("Организация")), second);
+    }
+
+    // The fields of a table whose history is shown are read once for the
+    // process; a read that failed (another session holding the fields past
+    // the statement timeout) is read again at the next history, not kept as
+    // a table without fields whose changes show as none.
+    void historyFieldsNotReadAreReadAgain()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET inn = '7700000077' WHERE id = 2"),
+                             &error),
+                 qPrintable(error));
+        const QString row = stored(QStringLiteral(
+            "SELECT max(id) FROM s_content.dict_change_history WHERE alias = 'Организации' AND operation = 'UPDATE'"));
+        QVERIFY(!row.isEmpty());
+        const QString data = stored(
+            QStringLiteral("SELECT changed_data::text FROM s_content.dict_change_history WHERE id = %1").arg(row));
+        QString whileLocked;
+        {
+            zvtest::TableLock lock(m_db.name(), QStringLiteral("s_content_meta.t_table_field"));
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
+            QSqlQuery session(dbUtils->getDb(DBUtils::defaultConnectionName));
+            QVERIFY(session.exec(QStringLiteral("SET statement_timeout = '200ms'")));
+            whileLocked = changehistory::changesText(QStringLiteral("Организации"), data);
+            QVERIFY(session.exec(QStringLiteral("SET statement_timeout = 0")));
+        }
+        const QString after = changehistory::changesText(QStringLiteral("Организации"), data);
+        QCOMPARE(after, QStringLiteral("ИНН: 7701000002 → 7700000077"));
     }
 
     // The favourite marks of a record form: offered, and set once the user
