@@ -230,7 +230,12 @@ void BaseController::execController()
     }
     loading = true;
     ZV_LOG(Log::ObjectsData) << "BaseController::Exec controller" << ownName();
+    // A handler of the start signals may delete the whole form (a form's
+    // script on a record it cannot show): the start ends there.
+    const QPointer<BaseController> alive(this);
     emit loadingStarted();
+    if (!alive)
+        return;
     rootWidget = qobject_cast<ObjectWidget *>(getRootObject());
     if (rootWidget) {
         FieldEdit::linkFieldEdits(zvcontroller::fieldEditsOf(rootWidget.data()));
@@ -293,21 +298,41 @@ void BaseController::execController()
                 takeClosedReceiver();
         }
         emit showSelectControls(selectMode);
+        if (!alive)
+            return;
         emit showSelectMoveControls(selectMode && (movingObjectId != 0 || !movingObjectIds.isEmpty()));
+        if (!alive)
+            return;
         emit showMultiSelectionControls(multipleSelect);
+        if (!alive)
+            return;
     }
     emit setDataChanged(false);
+    if (!alive)
+        return;
     emit executed();
-    if (!mainDataSource) {
-        tableFeaturesChanged(QStringList(), 0);
-        loading = false;
-        emit loadingFinished();
-        emit showAndRaise();
-        readyAndShowing = true;
-        emit formIsReadyAndShown();
-        if (isRoot())
-            setFocusOnFirstFieldEdit();
-    }
+    if (!alive || mainDataSource)
+        return;
+    tableFeaturesChanged(QStringList(), 0);
+    if (!alive)
+        return;
+    loading = false;
+    announceReadyAndShown();
+}
+
+void BaseController::announceReadyAndShown()
+{
+    const QPointer<BaseController> alive(this);
+    emit loadingFinished();
+    if (!alive)
+        return;
+    emit showAndRaise();
+    if (!alive)
+        return;
+    readyAndShowing = true;
+    emit formIsReadyAndShown();
+    if (alive && isRoot())
+        setFocusOnFirstFieldEdit();
 }
 
 QString BaseController::simplePurpose() const
@@ -397,12 +422,7 @@ void BaseController::initializeFinished()
     loading = false;
     changedSinceShown = false;
     ZV_LOG(Log::ObjectsData) << "BaseController::Initialize finished" << ownName();
-    emit loadingFinished();
-    emit showAndRaise();
-    readyAndShowing = true;
-    emit formIsReadyAndShown();
-    if (isRoot())
-        setFocusOnFirstFieldEdit();
+    announceReadyAndShown();
 }
 
 void BaseController::holdVersionRead(bool hold)

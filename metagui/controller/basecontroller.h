@@ -266,6 +266,9 @@ private:
     QString settingPrefix() const;
     void storeRepresentation(const QString &value);
     QString simplePurpose() const;
+    // The end of the start: loading finished, shown, ready; stops when a
+    // handler deleted the form.
+    void announceReadyAndShown();
     // Whether the form holds unsaved changes: what its data sources answer,
     // and the form's own flag unless it is embedded in an outer form.
     bool formHasChanges();

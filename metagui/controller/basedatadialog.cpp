@@ -120,10 +120,12 @@ void BaseDataDialog::refreshWidget()
         return;
     }
     const bool binding = zvcontroller::bindOwnController(this, baseControllerName, baseController);
+    const QPointer<BaseDataDialog> alive(this);
     ObjectWidget::refreshWidget();
     // A modal dialog shown by the refresh has run, and may have been
-    // closed and deleted, by now.
-    if (!dialog)
+    // closed and deleted, by now; a handler of the form's start may have
+    // deleted the whole form.
+    if (!alive || !dialog)
         return;
     const QPointer<BaseDataDialog> self(this);
     if (binding && (!baseController || !baseController->isLoading()) && !dialog->isVisible() && !shownOnce)

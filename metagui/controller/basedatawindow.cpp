@@ -679,7 +679,11 @@ void BaseDataWindow::refreshWidget()
         return;
     }
     const bool binding = zvcontroller::bindOwnController(this, baseControllerName, baseController);
+    const QPointer<BaseDataWindow> alive(this);
     ObjectWidget::refreshWidget();
+    // A handler of the form's start may have deleted the form.
+    if (!alive)
+        return;
     // The menu takes the texts the tool buttons have after their refresh.
     if (binding && baseController)
         buildMainMenu();

@@ -406,22 +406,33 @@ void ObjectBase::clearChildObjects()
 
 void ObjectBase::refreshObject()
 {
+    // A handler run by a child's refresh may delete this object with the
+    // whole form (a form's script): the refresh ends there.
+    const QPointer<ObjectBase> alive(this);
     const QList<ObjectBasePointer> snapshot = childObjects;
     for (const ObjectBasePointer &child : snapshot) {
         if (auto *widget = qobject_cast<ObjectWidget *>(child.data()))
             widget->refreshWidget();
+        if (!alive)
+            return;
     }
     for (const ObjectBasePointer &child : snapshot) {
         if (auto *controller = qobject_cast<ObjectController *>(child.data()))
             controller->execController();
+        if (!alive)
+            return;
     }
     for (const ObjectBasePointer &child : snapshot) {
         if (auto *dataSource = qobject_cast<ObjectDataSource *>(child.data()))
             dataSource->refreshDataSource();
+        if (!alive)
+            return;
     }
     for (const ObjectBasePointer &child : snapshot) {
         if (auto *dataSource = qobject_cast<ObjectDataSource *>(child.data()))
             dataSource->linkDataSource();
+        if (!alive)
+            return;
     }
 }
 

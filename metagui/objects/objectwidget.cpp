@@ -252,8 +252,10 @@ void ObjectWidget::showWidget()
 
 void ObjectWidget::refreshWidget()
 {
+    const QPointer<ObjectWidget> alive(this);
     ObjectBase::refreshObject();
-    applyWidgetProperties();
+    if (alive)
+        applyWidgetProperties();
 }
 
 void ObjectWidget::refreshWidgetFinished()

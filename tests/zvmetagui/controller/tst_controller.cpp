@@ -155,6 +155,23 @@ public slots:
     }
 };
 
+// Deletes a whole form when a signal reaches it, as a form's script may
+// (objectGuiHelper.deleteObject) on a record it cannot show.
+class FormDeleter : public QObject
+{
+    Q_OBJECT
+
+public:
+    QPointer<ObjectWidget> form;
+
+public slots:
+    void deleteForm()
+    {
+        if (form)
+            objectGuiHelper->deleteObject(form.data());
+    }
+};
+
 class TestController : public QObject
 {
     Q_OBJECT
@@ -666,6 +683,32 @@ private slots:
         window->getFormSizeAndPos(reported);
         QCOMPARE(reported.value(QStringLiteral("form")).toMap().value(QStringLiteral("maximized")).toBool(), maximized);
         objectGuiHelper->deleteObject(form);
+    }
+
+    // A handler of a start signal that deletes the whole form: the start
+    // ends there. It went on in the deleted controller and window (the
+    // next signals, the features, the focus), reading freed memory.
+    void aHandlerDeletingTheFormEndsItsStart_data()
+    {
+        QTest::addColumn<QString>("signal");
+        for (const char *name : {"loadingStarted", "executed", "loadingFinished", "showAndRaise", "formIsReadyAndShown"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void aHandlerDeletingTheFormEndsItsStart()
+    {
+        QFETCH(QString, signal);
+        QPointer<ObjectWidget> form = zvformtest::buildForm(
+            formOf(QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\"/>")));
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("КонтроллерСправочника"));
+        QVERIFY(controller);
+        FormDeleter deleter;
+        deleter.form = form;
+        const QByteArray signature = "2" + signal.toLatin1() + "()";
+        QVERIFY(connect(controller, signature.constData(), &deleter, SLOT(deleteForm())));
+        form->refreshWidget();
+        QVERIFY(form.isNull());
     }
 
     // The close request passes the controller; a receiver that clears the
