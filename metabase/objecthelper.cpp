@@ -774,8 +774,10 @@ QList<ObjectHelper::ObjectInfo> ObjectHelper::readSubscriptionChilds(DBSerial su
         while (query.next())
             result.append(ObjectInfo(getObjectPurposeByAlias(query.value(1).toString()), toId(query.value(0)),
                                      toId(query.value(2))));
-    } else if (read) {
-        *read = false;
+    } else {
+        ++metabaseReadFailures;
+        if (read)
+            *read = false;
     }
     dbUtils->clearQuery(query, connectionName);
     return result;
@@ -923,6 +925,12 @@ void ObjectHelper::loadObjectCacheFromCache()
     cacheLoaded = true;
 }
 
+namespace {
+// The key of the whole-cache map that lists the subscriptions whose tables
+// the sender could not read.
+constexpr char unreadSubscribersKey[] = "scu";
+} // namespace
+
 QVariant ObjectHelper::getCache()
 {
     QVariantMap cacheMap;
@@ -933,6 +941,16 @@ QVariant ObjectHelper::getCache()
                     FieldTypeCache::fieldTypeCachesByAliasToVariantMap(fieldTypeCachesByAlias));
     cacheMap.insert(QLatin1String(zv::cacheMapSubscriptions),
                     SubscriptionCache::subscriptionCachesToVariantMap(subscriptionCaches));
+    // The subscriptions whose tables are still to be read, only when there
+    // are any (a key of its own, which a reader without it ignores).
+    const QSet<DBSerial> unread = ObjectHelperPrivate::unreadSubscribersOf(this);
+    if (!unread.isEmpty()) {
+        QStringList ids;
+        for (DBSerial id : unread)
+            ids.append(QString::number(id));
+        ids.sort();
+        cacheMap.insert(QLatin1String(unreadSubscribersKey), ids);
+    }
     QMutexLocker locker(&mutex);
     cacheMap.insert(QLatin1String(zv::cacheMapObjects), ObjectCache::objectCachesToVariantHash(objectCaches));
     return cacheMap;
@@ -950,7 +968,14 @@ void ObjectHelper::setCache(QVariantMap cacheMap)
         cacheMap.value(QLatin1String(zv::cacheMapFieldTypesByAlias)).toMap());
     subscriptionCaches = SubscriptionCache::subscriptionCachesFromVariantMap(
         cacheMap.value(QLatin1String(zv::cacheMapSubscriptions)).toMap());
-    ObjectHelperPrivate::keepUnreadSubscribers(this, QSet<DBSerial>());
+    QSet<DBSerial> unread;
+    for (const QString &id : cacheMap.value(QLatin1String(unreadSubscribersKey)).toStringList()) {
+        bool ok = false;
+        const DBSerial value = id.toULongLong(&ok);
+        if (ok && subscriptionCaches.contains(value))
+            unread.insert(value);
+    }
+    ObjectHelperPrivate::keepUnreadSubscribers(this, unread);
     const QHash<QString, ObjectCache> entries =
         ObjectCache::objectCachesFromVariantHash(toVariantHash(cacheMap.value(QLatin1String(zv::cacheMapObjects))));
     QMutexLocker locker(&mutex);

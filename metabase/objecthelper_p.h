@@ -121,6 +121,7 @@ void forgetCommitRegisters();
 // The subscriptions of helper whose tables are still to be read (the read of
 // the metadata could not read them); replaces what was kept for helper.
 void keepUnreadSubscribers(const ObjectHelper *helper, const QSet<DBSerial> &ids);
+QSet<DBSerial> unreadSubscribersOf(const ObjectHelper *helper);
 
 // The message a metabase schema assembly adds when one of its statements
 // failed; an update given a message list that holds it makes no statement.

@@ -56,6 +56,12 @@ void ObjectHelperPrivate::keepUnreadSubscribers(const ObjectHelper *helper, cons
         unreadSubscribers().insert(helper, ids);
 }
 
+QSet<DBSerial> ObjectHelperPrivate::unreadSubscribersOf(const ObjectHelper *helper)
+{
+    QMutexLocker locker(&unreadSubscribersMutex());
+    return unreadSubscribers().value(helper);
+}
+
 QList<ObjectHelper::SubscriptionCache> ObjectHelper::getSubscriptionsOfSubscriber(const ObjectInfo &objectInfo,
                                                                                   QString eventName)
 {
@@ -74,9 +80,11 @@ QList<ObjectHelper::SubscriptionCache> ObjectHelper::getSubscriptionsOfSubscribe
         // asked now. Still unknown, the subscription applies nowhere (taken
         // as none, it would apply where no object is given, and its own
         // tables would never see it again).
-        bool read = true;
-        const QList<ObjectInfo> subscribers = readSubscriptionChilds(it.key(), &read);
-        if (!read) {
+        // Through the virtual read, so that a client of an application
+        // server asks the server.
+        const quint64 failures = metabaseReadFailures;
+        const QList<ObjectInfo> subscribers = getSubscriptionChilds(it.key());
+        if (metabaseReadFailures != failures) {
             ZV_LOG(Log::ErrorMessages) << "ObjectHelper::The tables of the subscription" << it.value().alias
                                        << "were not read: it is not run this time";
             continue;

@@ -14,7 +14,9 @@
 #include "objecthelper_structures.h"
 #include "objecthelperproxy.h"
 #include "systemutils.h"
+#include "tablelock.h"
 
+#include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
 
@@ -51,6 +53,7 @@ private slots:
     void invocationByNameReachesTheOverride();
     void failedRequestsGiveEmptyResults();
     void requestsNotAnsweredAreFailedReads();
+    void subscriptionTablesTheServerCouldNotReadAreAskedAgain();
     void otherThreadsReadLocally();
     void aFailedRequestIsNotKept();
 
@@ -340,6 +343,43 @@ void DbObjectHelperProxyTest::requestsNotAnsweredAreFailedReads()
     m_server->cannedAnswer = QVariantList();
     QVERIFY(readFunctionalFeatureChilds(objectHelper, features, &read).value(5101).isEmpty());
     QVERIFY(read);
+}
+
+// The server's cache building could not read the tables of a subscription
+// (another session holding them past the statement timeout): a client that
+// takes the whole cache from it asks for them, through the server, when the
+// subscription's event comes, instead of holding it for one that names no
+// table (its table's check would never run there, and it would run where no
+// object is given).
+void DbObjectHelperProxyTest::subscriptionTablesTheServerCouldNotReadAreAskedAgain()
+{
+    m_controller.enabled = false;
+    m_serverSide->prepareCache();
+    const ObjectHelper::SubscriptionCache known = m_serverSide->subscriptionCaches.value(3201);
+    QVERIFY(!known.subscribers.isEmpty());
+    const ObjectInfo table = known.subscribers.first();
+    {
+        zvtest::TableLock lock(m_db.name(), QStringLiteral("s_content_meta.t_subscription_table"));
+        QVERIFY2(lock.held(), qPrintable(lock.error()));
+        QSqlQuery session(dbUtils->getDb(DBUtils::defaultConnectionName));
+        QVERIFY(session.exec(QStringLiteral("SET statement_timeout = '200ms'")));
+        m_serverSide->prepareCache();
+        QVERIFY(session.exec(QStringLiteral("SET statement_timeout = 0")));
+    }
+    QVERIFY(m_serverSide->subscriptionCaches.value(3201).subscribers.isEmpty());
+    m_controller.enabled = true;
+    objectHelper->prepareCache();
+    const auto applies = [&known](const ObjectInfo &object) {
+        for (const ObjectHelper::SubscriptionCache &subscription :
+             objectHelper->getSubscriptionsOfSubscriber(object, known.eventName))
+            if (subscription.id == known.id)
+                return true;
+        return false;
+    };
+    QVERIFY2(!applies(ObjectInfo()), "a subscription whose tables the server did not read applied where no object is given");
+    QVERIFY(applies(table));
+    m_controller.enabled = false;
+    m_serverSide->prepareCache();
 }
 
 void DbObjectHelperProxyTest::otherThreadsReadLocally()
