@@ -11,14 +11,9 @@
 #include "validators.h"
 
 #include <QCheckBox>
-#include <QClipboard>
-#include <QDropEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUuid>
@@ -100,46 +95,6 @@ QValidator::State validatorState(const AdvancedLineEdit *edit, QString text)
     return validator->validate(text, pos);
 }
 
-// A paste or a drop longer than the field's column takes goes in whole:
-// the line edit's length is raised to it, as for a longer stored text, and
-// the save names the field and its limit. Cut to the length by the line
-// edit, the tail was lost without a word. Typing still stops at the limit.
-class WholeInsertFilter : public QObject
-{
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *edit = qobject_cast<QLineEdit *>(watched);
-        if (!edit)
-            return false;
-        QString incoming;
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
-                incoming = QGuiApplication::clipboard()->text();
-            break;
-        case QEvent::ContextMenu:
-            // The menu's paste acts later, without an event of its own.
-            incoming = QGuiApplication::clipboard()->text();
-            break;
-        case QEvent::Drop:
-            if (const QMimeData *data = static_cast<QDropEvent *>(event)->mimeData())
-                incoming = data->text();
-            break;
-        default:
-            break;
-        }
-        if (!incoming.isEmpty()) {
-            const int needed = edit->text().length() - edit->selectedText().length() + incoming.length();
-            if (needed > edit->maxLength())
-                edit->setMaxLength(needed);
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 bool isSpellCheckField(const FieldInfo &fieldInfo)
@@ -172,9 +127,6 @@ FieldTextEdit::FieldTextEdit(const FieldInfo &_fieldInfo, ChangesChecker *_chang
         if (changesChecker)
             changesChecker->addLineEdit(lineEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
         applyTextValidator(lineEdit, fieldInfo, this, SLOT(fieldLineEditTextChanged(QString)));
-        auto *wholeInserts = new WholeInsertFilter(lineEdit);
-        wholeInserts->setObjectName(QStringLiteral("wholeInsertFilter"));
-        lineEdit->installEventFilter(wholeInserts);
     }
     setReadOnly(!getEditable());
 }

@@ -20,9 +20,7 @@
 #include "validators.h"
 #include "zoneswap.h"
 
-#include <QClipboard>
 #include <QColorDialog>
-#include <QMimeData>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -231,39 +229,6 @@ private slots:
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QStringLiteral("\u00a0конец"));
         QCOMPARE(edit->getValue().toString(), text + QStringLiteral("\u00a0конец"));
-        delete edit;
-    }
-
-    // A text pasted or dropped into a one-line field whose column holds
-    // fewer characters goes in whole, so that the save names the field and
-    // its limit: cut to the length by the line edit, its tail was lost
-    // without a word. Typing still stops at the limit.
-    void pastedTextLongerThanTheColumnGoesInWhole()
-    {
-        auto *edit = make<FieldTextEdit>(QStringLiteral("string"));
-        QLineEdit *line = edit->getLineEdit();
-        line->setMaxLength(10);
-        QApplication::clipboard()->setText(QStringLiteral("0123456789ABCDEF"));
-        line->setFocus();
-        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(edit->getValue().toString(), QStringLiteral("0123456789ABCDEF"));
-
-        line->clear();
-        line->setMaxLength(10);
-        QMimeData dropped;
-        dropped.setText(QStringLiteral("Улица Длинная, 12"));
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-        // Qt delivers a drop only during a drag: handed to the line edit's
-        // filter as the drag would, the drop makes room for the whole text.
-        QObject *filter = line->findChild<QObject *>(QStringLiteral("wholeInsertFilter"));
-        QVERIFY(filter);
-        QVERIFY(!filter->eventFilter(line, &drop));
-        QCOMPARE(line->maxLength(), dropped.text().size());
-
-        line->clear();
-        line->setMaxLength(5);
-        QTest::keyClicks(line, QStringLiteral("abcdefgh"));
-        QCOMPARE(edit->getValue().toString(), QStringLiteral("abcde"));
         delete edit;
     }
 
