@@ -185,9 +185,16 @@ void BaseController::prepareForSave(bool isForceSave)
             saveProperties.append(ObjectPropertyPointer(
                 new ObjectQVariantProperty(QStringLiteral("commitOperation"), QStringLiteral("COMMIT"))));
     }
+    // A handler of the save's signals may delete the whole form (a form's
+    // script): the save ends there.
+    const QPointer<BaseController> alive(this);
     emit saveAlmostStarted();
+    if (!alive)
+        return;
     bool canSave = true;
     emit saveAlmostStarted(&canSave);
+    if (!alive)
+        return;
     if (!canSave) {
         ZV_LOG(Log::ObjectsData) << "BaseController::Save refused by a receiver";
         return;
@@ -195,6 +202,8 @@ void BaseController::prepareForSave(bool isForceSave)
     ScriptCallbacker callbacker;
     callbacker.accept();
     emit saveAlmostStarted(static_cast<QObject *>(&callbacker));
+    if (!alive)
+        return;
     if (!callbacker.isAccepted()) {
         ZV_LOG(Log::ObjectsData) << "BaseController::Save refused by a script";
         return;
@@ -205,6 +214,8 @@ void BaseController::prepareForSave(bool isForceSave)
     else
         emit saveStart(&saveProperties);
     systemUtils->hideWaitDialog(waitId, true);
+    if (!alive)
+        return;
     if (const auto changed = qSharedPointerObjectCast<ObjectQVariantProperty>(
             ObjectProperty::findInList(saveProperties, QStringLiteral("versionChanged")))) {
         if (changed->value.toBool()) {
@@ -391,8 +402,9 @@ void BaseController::saveAlmostCompleted()
     }
     lastSaveOk = true;
     ZV_LOG(Log::ObjectsData) << "BaseController::Save completed" << ownName();
+    const QPointer<BaseController> alive(this);
     emit saveCompleted();
-    if (closeAfterSave)
+    if (alive && closeAfterSave)
         emit close();
 }
 

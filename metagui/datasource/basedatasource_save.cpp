@@ -610,22 +610,27 @@ void BaseDataSource::saveAlmostComplete(ObjectPropertyList _properties)
         if (property)
             map.insert(property->name, property->toVariant());
     }
+    // A handler may delete the whole form (a form's script).
+    const QPointer<BaseDataSource> alive(this);
     emit savePostProcessing(map);
-    emit saveAlmostCompleted();
+    if (alive)
+        emit saveAlmostCompleted();
 }
 
 void BaseDataSource::insertAlmostComplete(ObjectPropertyList _properties)
 {
-    BaseDataSource *top = topDataSource();
+    const QPointer<BaseDataSource> top = topDataSource();
     emit top->insertAlmostCompleted();
-    top->saveAlmostComplete(_properties);
+    if (top)
+        top->saveAlmostComplete(_properties);
 }
 
 void BaseDataSource::updateAlmostComplete(ObjectPropertyList _properties)
 {
-    BaseDataSource *top = topDataSource();
+    const QPointer<BaseDataSource> top = topDataSource();
     emit top->updateAlmostCompleted();
-    top->saveAlmostComplete(_properties);
+    if (top)
+        top->saveAlmostComplete(_properties);
 }
 
 void BaseDataSource::saveCompleted()

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -81,6 +82,22 @@ QString recordForm(const QString &fields)
 }
 
 } // namespace
+
+// Deletes a whole form when a signal reaches it, as a form's script may.
+class FormDeleter : public QObject
+{
+    Q_OBJECT
+
+public:
+    QPointer<ObjectWidget> form;
+
+public slots:
+    void deleteForm()
+    {
+        if (form)
+            objectGuiHelper->deleteObject(form.data());
+    }
+};
 
 class TestDbSaveRoad : public QObject
 {
@@ -722,6 +739,40 @@ private slots:
         QVERIFY(name->text() != first);
         QCOMPARE(name->text(), QStringLiteral("Значение 9"));
         objectGuiHelper->deleteObject(form);
+    }
+
+    // A handler of the save's signals that deletes the whole form: the save
+    // ends there (before the write when the form goes at its start, after
+    // it when it goes at its end). It went on in the deleted controller and
+    // data source and crashed.
+    void aHandlerDeletingTheFormEndsItsSave_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("saveAlmostStarted") << QStringLiteral("2saveAlmostStarted()") << false;
+        QTest::newRow("saveCompleted") << QStringLiteral("2saveCompleted()") << true;
+    }
+
+    void aHandlerDeletingTheFormEndsItsSave()
+    {
+        QFETCH(QString, signal);
+        QFETCH(bool, written);
+        const QString name = QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 23");
+        const QString before = stored(name);
+        QPointer<ObjectWidget> form = openRecord("КаталогТоваров", 23, frame("Наименование", "Наименование:"));
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(controller);
+        type(lineOf(form, "Наименование"), QStringLiteral("Форма уходит при сохранении"));
+        FormDeleter deleter;
+        deleter.form = form;
+        QVERIFY(connect(controller, signal.toLatin1().constData(), &deleter, SLOT(deleteForm())));
+        clickSave(form);
+        QVERIFY(form.isNull());
+        QCOMPARE(stored(name), written ? QStringLiteral("Форма уходит при сохранении") : before);
+        QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+        if (written)
+            QVERIFY(secondSql(QStringLiteral("UPDATE s_content.dict_catalogue SET name = 'Средство для посуды' WHERE id = 23")));
     }
 
     // A group chosen on a record's own form (a groups tree or a script
