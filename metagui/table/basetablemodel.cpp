@@ -14,9 +14,12 @@
 #include "objecthelper.h"
 #include "objectitem.h"
 #include "quietsection.h"
+#include "systemutils.h"
 #include "zvconstants.h"
 
 #include <QColor>
+
+#include <algorithm>
 
 #include <QDate>
 #include <QDateTime>
@@ -490,6 +493,14 @@ void BaseTableModel::removeNewRow()
 void BaseTableModel::setEditingRow(int row)
 {
     editing = row >= 0 && row < rows ? row : -1;
+    // What is stored when the editing begins: the base against which a
+    // change by another session is seen at the save.
+    if (editing >= 0 && !isNewRow(editing)) {
+        storedAtStartId = readStored(editing, &storedAtStart) ? rowId(editing) : 0;
+    } else if (editing < 0 && pendingRow < 0) {
+        storedAtStart.clear();
+        storedAtStartId = 0;
+    }
     if (rows > 0 && !columns.isEmpty())
         emit dataChanged(index(0, 0), index(rows - 1, columns.size() - 1));
 }
@@ -987,6 +998,8 @@ bool BaseTableModel::submit()
     }
     if (item.id == 0)
         return false;
+    if (!added && changedMeanwhile(row))
+        return false;
     source->saveObjectItem(&item);
     if (item.newId == 0) {
         // The save was refused (the user was told why): a stored row shows
@@ -1011,6 +1024,91 @@ bool BaseTableModel::submit()
     }
     dropPending();
     emit rowSaved(row, item.id);
+    return true;
+}
+
+bool BaseTableModel::readStored(int row, QHash<QString, ObjectItem::DataField> *fields)
+{
+    // Only a list of its own table's records read straight from it: rows of
+    // a buffer, or of a source working on another's units, are not rows of
+    // that table as stored. Inside a caller's transaction (a form saving its
+    // record with its lines) the form's own version check stands, and a
+    // failed read would end that transaction.
+    fields->clear();
+    if (!source || source->haveMainDataSource() || source->checkBuffered() || row < 0 || isNewRow(row)
+        || (dbUtils && dbUtils->isHaveTransaction()))
+        return false;
+    ObjectDataUnit *unit = source->getObjectDataUnit();
+    ObjectDataUnit *queries = source->getObjectDataUnitForQueries();
+    if (!unit || !queries || !queries->getDataUnit() || !unit->getDataUnit()
+        || queries->getDataUnit()->tableMetaAlias != unit->getDataUnit()->tableMetaAlias || columns.isEmpty())
+        return false;
+    const DBSerial id = rowId(row);
+    FieldInfo first;
+    first.fieldMetaAlias = columns.first().fieldMetaAlias;
+    {
+        // A read that fails (a lock held elsewhere, a timeout) says nothing
+        // of its own and checks nothing: the save that follows meets the
+        // same cause and tells it.
+        QuietSection quiet;
+        source->refreshField(&first, id);
+    }
+    if (queries->getDataItemsCount() != 1 || queries->getObjectDataItem(0, 1).getId() != id)
+        return false;
+    const QList<FieldInfo> &readable = queries->getDataUnit()->fields;
+    for (const FieldInfo &column : qAsConst(columns)) {
+        const QString &alias = column.fieldMetaAlias;
+        const bool read = std::any_of(readable.cbegin(), readable.cend(),
+                                      [&alias](const FieldInfo &field) { return field.fieldMetaAlias == alias; });
+        if (read)
+            fields->insert(alias, queries->getObjectDataField(alias, 0));
+    }
+    return !fields->isEmpty();
+}
+
+bool BaseTableModel::changedMeanwhile(int row)
+{
+    // The edited fields as PostgreSQL holds them now, against what it held
+    // when the row's editing began: a field another session changed
+    // meanwhile is not written over without a word (the form road checks
+    // the record's version for the same reason). The row's own cached
+    // values are no base: they hold the form's unsaved and undone changes.
+    if (pendingValues.isEmpty() || storedAtStart.isEmpty() || storedAtStartId != rowId(row))
+        return false;
+    QHash<QString, ObjectItem::DataField> now;
+    if (!readStored(row, &now))
+        return false;
+    QStringList captions;
+    QList<QPair<QString, ObjectItem::DataField>> current;
+    for (auto it = pendingValues.cbegin(); it != pendingValues.cend(); ++it) {
+        if (!storedAtStart.contains(it.key()) || !now.contains(it.key()))
+            continue;
+        const ObjectItem::DataField stored = now.value(it.key());
+        if (sameValue(storedAtStart.value(it.key()).value, stored.value))
+            continue;
+        current.append(qMakePair(it.key(), stored));
+        for (const FieldInfo &field : qAsConst(columns)) {
+            if (field.fieldMetaAlias == it.key())
+                captions << field.shownName();
+        }
+    }
+    if (current.isEmpty())
+        return false;
+    ZV_LOG(Log::ObjectsData) << "BaseTableModel::Changed meanwhile" << rowId(row) << captions;
+    // The row shows what is stored now; the user's edit goes, as after any
+    // refused save of a stored row.
+    for (const auto &field : qAsConst(current)) {
+        source->setItemValue(unitRow(row), field.first, field.second.value);
+        source->setItemView(unitRow(row), field.first, field.second.view);
+    }
+    dropPending();
+    storedAtStart.clear();
+    emit dataChanged(index(row, 0), index(row, columns.size() - 1));
+    if (systemUtils)
+        systemUtils->showWarningMessage(
+            QString::fromUtf8("Запись изменена другим пользователем, правка не сохранена."),
+            QString::fromUtf8("Изменены поля: %1. Строка показывает сохранённые значения.")
+                .arg(captions.join(QStringLiteral(", "))));
     return true;
 }
 

@@ -246,6 +246,13 @@ private:
     QVariant cellValue(int row, const QString &alias) const;
     QString cellView(int row, const QString &alias) const;
     bool isHistoryDataField(const FieldInfo &field) const;
+    // True (the row shown as stored, the user told) when a field being
+    // saved was changed by another session since the list was read.
+    bool changedMeanwhile(int row);
+    // The row's fields as PostgreSQL holds them (the columns it can read);
+    // false when the list is not read straight from its table or the read
+    // fails.
+    bool readStored(int row, QHash<QString, ObjectDataUnit::DataItem::DataField> *fields);
     void dropPending();
     void rebuildHeader();
     void fetchAround(int row) const;
@@ -297,6 +304,8 @@ private:
     bool isEditable = false;
     int pendingRow = -1;
     QHash<QString, QVariant> pendingValues;
+    QHash<QString, ObjectDataUnit::DataItem::DataField> storedAtStart;
+    DBSerial storedAtStartId = 0;
     QHash<QString, QString> pendingViews;
     QString valueJustSet;
     bool valueUnchanged = false;

@@ -513,6 +513,73 @@ private slots:
         QCOMPARE(view->currentIndex().data().toString().isEmpty(), false);
     }
 
+    // Another session changes the field being edited in place after the
+    // list was read: the save does not put the user's value over it without
+    // a word. The row shows what is stored now and the user is told; a
+    // second try, on what is stored, saves. A change of another field of
+    // the record does not stop the save.
+    void directEditKeepsAnotherSessionsChange()
+    {
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        zvbizlogictest::MessageRecorder messages;
+        view->resize(640, 300);
+        view->show();
+        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
+        const int nameCol = columnOf(model, QStringLiteral("Наименование"));
+        QVERIFY(nameCol >= 0);
+        QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+        const auto stored = [&sql](const char *column) {
+            sql.exec(QStringLiteral("SELECT coalesce(%1, 'NULL') FROM s_content.dict_organizations WHERE id = 22")
+                         .arg(QLatin1String(column)));
+            return sql.next() ? sql.value(0).toString() : QStringLiteral("<none>");
+        };
+        const QString innBefore = stored("inn");
+        const auto typeName = [&](const QString &text, const std::function<void()> &meanwhile) {
+            const int row = idsOfModel(model).indexOf(22);
+            QVERIFY(row >= 0);
+            view->setFocus();
+            view->setCurrentIndex(model->index(row, nameCol));
+            QTest::keyClick(view, Qt::Key_Return);
+            QVERIFY(table.isInDirectEditing());
+            FieldEdit *fieldEdit = table.fieldDelegate()->getFieldEdit(model->index(row, nameCol));
+            QVERIFY(fieldEdit);
+            auto *line = qobject_cast<QLineEdit *>(fieldEdit->focusWidget());
+            QVERIFY(line);
+            line->setFocus();
+            line->selectAll();
+            line->insert(text);
+            meanwhile();
+            QTest::keyClick(line, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        };
+        // The same field changed meanwhile: refused, told, the row shows it.
+        typeName(QStringLiteral("Мой вариант"), [&] {
+            QVERIFY(sql.exec(QStringLiteral(
+                "UPDATE s_content.dict_organizations SET name = 'Чужой вариант' WHERE id = 22")));
+        });
+        QCOMPARE(stored("name"), QStringLiteral("Чужой вариант"));
+        QCOMPARE(messages.errors.size(), 1);
+        QVERIFY2(messages.errors.first().contains(QString::fromUtf8("изменена")), qPrintable(messages.errors.first()));
+        QCOMPARE(model->index(idsOfModel(model).indexOf(22), nameCol).data().toString(), QStringLiteral("Чужой вариант"));
+        // Again, on what is stored now: saved.
+        typeName(QStringLiteral("Мой вариант"), [] {});
+        QCOMPARE(stored("name"), QStringLiteral("Мой вариант"));
+        // Another field changed meanwhile: both kept.
+        typeName(QStringLiteral("Третий вариант"), [&] {
+            QVERIFY(sql.exec(QStringLiteral("UPDATE s_content.dict_organizations SET inn = '7701' WHERE id = 22")));
+        });
+        QCOMPARE(stored("name"), QStringLiteral("Третий вариант"));
+        QCOMPARE(stored("inn"), QStringLiteral("7701"));
+        QCOMPARE(messages.errors.size(), 1);
+        sql.exec(QStringLiteral("UPDATE s_content.dict_organizations SET name = 'Организация 22', inn = %1 WHERE id = 22")
+                     .arg(innBefore == QLatin1String("NULL") ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(innBefore)));
+    }
+
     // A cell whose editor holds a text that is no value (a date that no
     // calendar has, a name that no organisation has) is not written, though
     // the field may stay empty: the row stays open on the text, the user is
