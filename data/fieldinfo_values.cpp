@@ -768,6 +768,49 @@ QString plainNumberText(QString number)
     return ok && std::isfinite(d) ? QString::number(d, 'f', QLocale::FloatingPointShortest) : number;
 }
 
+// A number in exponent form ("-1.25e3") written out in its digits by moving
+// the decimal point, every digit kept ("-1250"); an exponent past a
+// thousand leaves the text as it is, for the server to read or to tell the
+// overflow, rather than thousands of zeros.
+QString shiftedExponentText(const QString &number)
+{
+    const int e = number.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+    bool ok = false;
+    const int exponent = number.mid(e + 1).toInt(&ok);
+    if (!ok || exponent > 1000 || exponent < -1000)
+        return number;
+    QString mantissa = number.left(e);
+    QString sign;
+    if (mantissa.startsWith(QLatin1Char('-')) || mantissa.startsWith(QLatin1Char('+'))) {
+        if (mantissa.startsWith(QLatin1Char('-')))
+            sign = QStringLiteral("-");
+        mantissa.remove(0, 1);
+    }
+    const int dot = mantissa.indexOf(QLatin1Char('.'));
+    QString digits = mantissa;
+    int point = dot < 0 ? mantissa.size() : dot;
+    if (dot >= 0)
+        digits.remove(dot, 1);
+    point += exponent;
+    if (point < 0) {
+        digits.prepend(QString(-point, QLatin1Char('0')));
+        point = 0;
+    } else if (point > digits.size()) {
+        digits.append(QString(point - digits.size(), QLatin1Char('0')));
+    }
+    QString integerPart = digits.left(point);
+    QString fraction = digits.mid(point);
+    while (integerPart.size() > 1 && integerPart.startsWith(QLatin1Char('0')))
+        integerPart.remove(0, 1);
+    if (integerPart.isEmpty())
+        integerPart = QStringLiteral("0");
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (integerPart == QLatin1String("0") && fraction.isEmpty())
+        return QStringLiteral("0");
+    return sign + integerPart + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+}
+
 } // namespace
 
 QString FieldInfo::getFloatText(const QVariant &value, const QString &numberFormat)
@@ -805,12 +848,13 @@ QVariant FieldInfo::getFloatFromText(const QString &text, const QString &numberF
     // a wide number), in either mode: the script takes only "e+" and "e-"
     // for an exponent and reads any other such text digit by digit ("1e3"
     // gave 13), and the own mode's trailing zeros are the exponent's
-    // ("1.5e10" gave 1.5e1).
+    // ("1.5e10" gave 1.5e1). The digits are moved, not read through a
+    // double, which kept 17 of them.
     static const QRegularExpression exponentForm(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
     QString compact = number;
     compact.remove(QRegularExpression(QStringLiteral("\\s")));
     if (exponentForm.match(compact).hasMatch())
-        return QVariant(plainNumberText(compact));
+        return QVariant(shiftedExponentText(compact));
     if (mode == ownNumberMode) {
         number.remove(QLatin1Char(' '));
         if (number.contains(QLatin1Char('.'))) {

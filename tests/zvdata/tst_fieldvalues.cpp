@@ -741,6 +741,18 @@ private slots:
         QTest::newRow("own: exponent ending in zeros") << "1.5e10" << "Без Numeral.js#0.00" << "15000000000";
         QTest::newRow("own: spreadsheet exponent") << "1,5E+10" << "Без Numeral.js" << "15000000000";
         QTest::newRow("own: exponent without sign") << "1e3" << "Без Numeral.js" << "1000";
+        // The own mode keeps a number's digits as written (the column is
+        // exact): an exponent form is shifted in its digits, not read
+        // through a double, which kept 17 of them.
+        QTest::newRow("own: exponent, more digits than a double holds")
+            << "1.2345678901234567891e3" << "Без Numeral.js" << "1234.5678901234567891";
+        QTest::newRow("own: exponent, twenty integer digits")
+            << "12345678901234567891E+2" << "Без Numeral.js" << "1234567890123456789100";
+        QTest::newRow("own: small exponent, zeros on both sides") << "-0025.50e-3" << "Без Numeral.js" << "-0.0255";
+        QTest::newRow("own: zero in exponent form") << "-0.0e5" << "Без Numeral.js" << "0";
+        // An exponent past a thousand is left as written, for the server to
+        // read or to tell the overflow, rather than spelt out in digits.
+        QTest::newRow("own: exponent past every column") << "1e400000" << "Без Numeral.js" << "1e400000";
     }
 
     void numberParsing()
