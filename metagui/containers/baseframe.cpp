@@ -161,7 +161,13 @@ void BaseFrame::applyExpanding()
 
 void BaseFrame::refreshWidget()
 {
+    // A handler run by the refresh (of a child, or of this frame's own
+    // expansion step below) may delete the form at once: the refresh ends
+    // there.
+    const QPointer<BaseFrame> self(this);
     ObjectWidget::refreshWidget();
+    if (!self)
+        return;
     if (const auto property = widgetProperty(QStringLiteral("frameCaption")))
         frameCaption = property->value.toString();
     if (const auto property = widgetProperty(QStringLiteral("frameRightCaption")))
@@ -191,6 +197,8 @@ void BaseFrame::refreshWidget()
         const bool wasVisible = childVisible;
         childVisible = !childVisible;
         frameChanged(mainFrame, wasVisible);
+        if (!self)
+            return;
     } else {
         if (guiHelper) {
             guiHelper->freeFrame(mainFrame);
@@ -208,7 +216,10 @@ void BaseFrame::refreshWidget()
         styleHelper->setStyleSheet(mainFrame, styleSheet);
         styleHelper->setStyleSheet(childFrame, styleSheet);
     }
+    // The caption lets pending events run, a queued handler among them.
     showFrameCaption();
+    if (!self)
+        return;
     showFrameRightCaption();
     refreshWidgetFinished();
 }

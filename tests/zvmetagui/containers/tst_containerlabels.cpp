@@ -352,13 +352,18 @@ void TestContainerLabels::messageBoxShowsItsMessageOnEachRefresh()
 }
 
 // A handler of the first expansion's signals that deletes the form (as a
-// close whose end deletes it at once) ends the expansion there.
+// close whose end deletes it at once) ends the expansion there, and the
+// refresh that ran it.
 void TestContainerLabels::frameHandlerThatDeletesTheFormOnExpansion_data()
 {
     QTest::addColumn<int>("road");
     QTest::newRow("space, childVisibleChanged") << 0;
     QTest::newRow("click, childVisibleChanged") << 1;
     QTest::newRow("space, createChildObjectsFinished") << 2;
+    // Every refresh brings the frame's state up to date through the same
+    // expansion step, childVisibleChanged among it: the refresh went on in
+    // the freed frame.
+    QTest::newRow("refresh, childVisibleChanged") << 3;
 }
 
 void TestContainerLabels::frameHandlerThatDeletesTheFormOnExpansion()
@@ -379,7 +384,8 @@ void TestContainerLabels::frameHandlerThatDeletesTheFormOnExpansion()
     auto killer = [&] { if (guard) objectGuiHelper->deleteObject(guard.data()); };
     if (road == 2) connect(frame, &ObjectBase::createChildObjectsFinished, this, killer);
     else connect(frame, &BaseFrame::childVisibleChanged, this, killer);
-    if (road == 1) QTest::mouseClick(frame->getMainLabel(), Qt::LeftButton);
+    if (road == 3) frame->refreshWidget();
+    else if (road == 1) QTest::mouseClick(frame->getMainLabel(), Qt::LeftButton);
     else QTest::keyClick(frame->getMainLabel(), Qt::Key_Space);
     QVERIFY(!guard);
     // The queued scroll into view has no frame left to run on.
