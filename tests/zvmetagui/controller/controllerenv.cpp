@@ -37,6 +37,12 @@ QStringList takeLogLines()
     return zvtest::takeLogLines();
 }
 
+void FormDeleter::deleteForm()
+{
+    if (form)
+        objectGuiHelper->deleteObject(form.data());
+}
+
 } // namespace zvcontrollertest
 
 namespace {

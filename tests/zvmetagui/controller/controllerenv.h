@@ -38,6 +38,20 @@ T *objectOf(ObjectWidget *form, const QString &name)
 
 QStringList takeLogLines();
 
+// Deletes a whole form when a signal reaches its slot deleteForm(), as a
+// form's script may (objectGuiHelper.deleteObject) on a record it cannot
+// show.
+class FormDeleter : public QObject
+{
+    Q_OBJECT
+
+public:
+    QPointer<ObjectWidget> form;
+
+public slots:
+    void deleteForm();
+};
+
 } // namespace zvcontrollertest
 
 // A component of line edits ("editCount", default 2); it answers keys with

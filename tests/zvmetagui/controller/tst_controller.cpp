@@ -155,23 +155,6 @@ public slots:
     }
 };
 
-// Deletes a whole form when a signal reaches it, as a form's script may
-// (objectGuiHelper.deleteObject) on a record it cannot show.
-class FormDeleter : public QObject
-{
-    Q_OBJECT
-
-public:
-    QPointer<ObjectWidget> form;
-
-public slots:
-    void deleteForm()
-    {
-        if (form)
-            objectGuiHelper->deleteObject(form.data());
-    }
-};
-
 class TestController : public QObject
 {
     Q_OBJECT
@@ -703,7 +686,7 @@ private slots:
         QVERIFY(form);
         auto *controller = objectOf<BaseController>(form, QStringLiteral("КонтроллерСправочника"));
         QVERIFY(controller);
-        FormDeleter deleter;
+        zvcontrollertest::FormDeleter deleter;
         deleter.form = form;
         const QByteArray signature = "2" + signal.toLatin1() + "()";
         QVERIFY(connect(controller, signature.constData(), &deleter, SLOT(deleteForm())));

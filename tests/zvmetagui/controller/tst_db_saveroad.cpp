@@ -83,22 +83,6 @@ QString recordForm(const QString &fields)
 
 } // namespace
 
-// Deletes a whole form when a signal reaches it, as a form's script may.
-class FormDeleter : public QObject
-{
-    Q_OBJECT
-
-public:
-    QPointer<ObjectWidget> form;
-
-public slots:
-    void deleteForm()
-    {
-        if (form)
-            objectGuiHelper->deleteObject(form.data());
-    }
-};
-
 class TestDbSaveRoad : public QObject
 {
     Q_OBJECT
@@ -764,7 +748,7 @@ private slots:
         auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
         QVERIFY(controller);
         type(lineOf(form, "Наименование"), QStringLiteral("Форма уходит при сохранении"));
-        FormDeleter deleter;
+        zvcontrollertest::FormDeleter deleter;
         deleter.form = form;
         QVERIFY(connect(controller, signal.toLatin1().constData(), &deleter, SLOT(deleteForm())));
         clickSave(form);
