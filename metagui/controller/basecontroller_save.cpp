@@ -325,8 +325,9 @@ bool BaseController::save(bool isForceSave)
     // A save that was refused (a receiver, a script, a stale version) or
     // that the business logic failed is no success, also when the form had
     // nothing changed but the status that was to be written.
+    const QPointer<BaseController> alive(this);
     prepareForSave(isForceSave);
-    return lastSaveOk && !formHasChanges();
+    return alive && lastSaveOk && !formHasChanges();
 }
 
 QStringList BaseController::prepareDataForSave(ObjectPropertyList &_properties)

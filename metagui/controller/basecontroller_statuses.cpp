@@ -114,7 +114,12 @@ void BaseController::headStatusSelected()
     map.insert(QStringLiteral("useStatusCodeInsteadId"), useStatusCodeInsteadId);
     map.insert(QStringLiteral("issueNotifications"), notifyUsers);
     map.insert(QStringLiteral("determiningStatusModelByCurrentStatus"), determiningStatusModelByCurrentStatus);
+    // A handler may delete the whole form (a form's script): the change
+    // ends there.
+    const QPointer<BaseController> alive(this);
     emit statusSelectedStart(map);
+    if (!alive)
+        return;
     if (rootWidget) {
         const auto rejected = qSharedPointerObjectCast<ObjectQVariantProperty>(
             ObjectProperty::findInList(rootWidget->getAllProperties(), QStringLiteral("isRequestRejected")));
@@ -126,7 +131,10 @@ void BaseController::headStatusSelected()
     statusButton->setProperty("statusId", QVariant::fromValue<qulonglong>(newId));
     statusButton->setText(newName);
     const bool hadChanges = mainDataSource && mainDataSource->getDataChanged();
-    if (!save(true)) {
+    const bool saved = save(true);
+    if (!alive)
+        return;
+    if (!saved) {
         statusButton->setProperty("statusId", map.value(QStringLiteral("statusIdOld")));
         statusButton->setText(map.value(QStringLiteral("statusNameOld")).toString());
         if (!hadChanges && mainDataSource && mainDataSource->getDataChanged())

@@ -982,6 +982,25 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("В продаже"));
         QVERIFY(!button->isEnabled());  // no transition leaves "В продаже"
         objectGuiHelper->deleteObject(form);
+
+        // A handler of the start that deletes the whole form ends the
+        // change there (it went on in the deleted controller and crashed):
+        // nothing is written.
+        QVERIFY(secondSql(QStringLiteral("UPDATE s_content.dict_catalogue SET status = 1 WHERE id = 12")));
+        QPointer<ObjectWidget> reopened = openRecord("КаталогТоваров", 12, statusField + frame("Наименование", "Наименование:"));
+        QVERIFY(reopened);
+        auto *again = reopened->getWidget()->findChild<QToolButton *>(QStringLiteral("statusButton"));
+        QVERIFY(again && again->menu());
+        FormDeleter deleter;
+        deleter.form = reopened;
+        QVERIFY(connect(objectOf<BaseController>(reopened, QStringLiteral("Контроллер")),
+                        SIGNAL(statusSelectedStart(QVariantMap)), &deleter, SLOT(deleteForm())));
+        for (QAction *action : again->menu()->actions()) {
+            if (action->text() == QStringLiteral("Снят"))
+                action->trigger();
+        }
+        QVERIFY(reopened.isNull());
+        QCOMPARE(stored(status), QStringLiteral("1"));
     }
 
     // A float field holding a number below 1e-6 (its text has an
