@@ -421,6 +421,7 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
     tableView->setObjectName(QStringLiteral("tableView"));
     tableModel = new BaseTableModel(tableView);
     tableView->setModel(tableModel);
+    connect(tableModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++rowsResets; });
     // A new line dropped unsaved, whatever dropped it (Escape, the close
     // question, a revert).
     connect(tableModel, &BaseTableModel::newRowRemoved, this, [this] { newRowDropped(true); });

@@ -626,8 +626,10 @@ private slots:
     // The menu of the tool buttons named by "contextMenuItems".
     void customContextMenuRequested(QPoint pos);
     void onTableViewScrolled(int value);
-    void onTableViewCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
-    void onTableViewCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    // By value: the selection model hands its own current index, which a
+    // receiver of the table's reports frees when it reloads the rows.
+    void onTableViewCurrentRowChanged(QModelIndex current, QModelIndex previous);
+    void onTableViewCurrentChanged(QModelIndex current, QModelIndex previous);
     void onTableViewSelectionChanged();
 
 private:
@@ -709,6 +711,9 @@ private:
     QPointer<QTableView> basement;
     QVariantMap basementTexts;
     bool selecting = false;
+    // Counts the model's resets: a receiver of the current row's reports
+    // that reloaded the rows ends them (onTableViewCurrentRowChanged).
+    quint64 rowsResets = 0;
 
     int commitedRow = -1;
     bool resizing = false;

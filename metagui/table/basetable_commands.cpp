@@ -194,7 +194,7 @@ void BaseTable::bringBackCurrent(DBSerial currentObjectId, int currentColumn)
     setFocus();
 }
 
-void BaseTable::onTableViewCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous)
+void BaseTable::onTableViewCurrentRowChanged(QModelIndex current, QModelIndex previous)
 {
     if (current.isValid() && previous.isValid() && current.row() == previous.row())
         return;
@@ -222,26 +222,41 @@ void BaseTable::onTableViewCurrentRowChanged(const QModelIndex &current, const Q
     const bool isSelected = itemIsSelected(current);
     const DBSerial id = isSelected ? tableModel->rowId(current.row()) : 0;
     const bool committed = isSelected && tableModel->data(current, BaseTableModel::CommittedRole).toBool();
+    // A receiver may reload the rows or choose another row (a script on
+    // the row change): the rest of this row's reports would then name a
+    // row that is no longer current, after the new one reported itself.
+    const quint64 resets = rowsResets;
+    const auto stillCurrent = [this, resets, &current] {
+        return resets == rowsResets && tableView && tableView->currentIndex() == current;
+    };
     emit itemSelected(isSelected);
     emit featureChanged(QStringLiteral("isItemSelected"), isSelected);
     emit featureChanged(QStringLiteral("isItemCommited"), committed);
     if (isSelected) {
+        if (!stillCurrent())
+            return;
         emit cellSelected(id, current.column());
+        if (!stillCurrent())
+            return;
         emit itemSelected(id, current.column());
+        if (!stillCurrent())
+            return;
         emit setCurrentObjectId(id, current.column());
-        if (treeHiddenMode)
+        if (treeHiddenMode && stillCurrent())
             emit setCurrentGroupIdByObjectId(id);
     }
-    emit currentItemChanged();
+    if (!current.isValid() || stillCurrent())
+        emit currentItemChanged();
 }
 
-void BaseTable::onTableViewCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
+void BaseTable::onTableViewCurrentChanged(QModelIndex current, QModelIndex previous)
 {
     if (!tableModel || !current.isValid())
         return;
     // Whether the current column's field may be filtered by (its property
     // string "ps" holds "nofilter").
     const QList<FieldInfo> &columns = tableModel->fields();
+    const quint64 resets = rowsResets;
     if (current.column() < columns.size()
         && columns.at(current.column()).properties.contains(QStringLiteral("ps")))
         emit featureChanged(QStringLiteral("fieldNoFilter"),
@@ -249,8 +264,9 @@ void BaseTable::onTableViewCurrentChanged(const QModelIndex &current, const QMod
                                 .properties.value(QStringLiteral("ps"))
                                 .toString()
                                 .contains(QLatin1String("nofilter")));
-    // Within one row only: a new row is reported by the row change.
-    if (!previous.isValid() || current.row() != previous.row())
+    // Within one row only: a new row is reported by the row change. A
+    // receiver that reloaded the rows leaves no cell to report.
+    if (!previous.isValid() || current.row() != previous.row() || resets != rowsResets)
         return;
     emit cellSelected(tableModel->rowId(current.row()), current.column());
 }

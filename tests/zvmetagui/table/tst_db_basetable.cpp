@@ -1233,6 +1233,52 @@ private slots:
 
     // A row saved from a list that did not read the hidden fields keeps
     // them: the data source fills them from the stored record first.
+    // A receiver of the row change that reloads the rows, or reloads them
+    // and chooses another row (a script on the form): the table reported
+    // the rest of the old row's change after that, from the index the
+    // reload had freed, so the form's current record was the row left
+    // behind, under the column of the row chosen after it.
+    void aReceiverThatReloadsEndsTheOldRowsReports_data()
+    {
+        QTest::addColumn<int>("chosenAfter");
+        QTest::newRow("reloads") << 3;
+        QTest::newRow("reloads and chooses another row") << 7;
+    }
+
+    void aReceiverThatReloadsEndsTheOldRowsReports()
+    {
+        QFETCH(int, chosenAfter);
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        view->resize(640, 300);
+        view->show();
+        QVERIFY(model->rowCount() > 8 && model->columnCount() > 1);
+        QSignalSpy reported(&table, &BaseTable::setCurrentObjectId);
+        int calls = 0;
+        connect(&table, qOverload<DBSerial, int>(&BaseTable::itemSelected), &table, [&](DBSerial, int) {
+            if (++calls > 1)
+                return;
+            ds->refresh();
+            if (chosenAfter != 3)
+                table.setRowIsCurrent(chosenAfter, 0);
+        });
+        table.setRowIsCurrent(3, 1);
+        // What the form was told last is the row the view shows, with its
+        // own column; nothing is told of a row no longer current.
+        const QModelIndex shown = view->currentIndex();
+        QVERIFY(shown.isValid());
+        QCOMPARE(shown.row(), chosenAfter);
+        QVERIFY(!reported.isEmpty());
+        QCOMPARE(reported.last().at(0).value<DBSerial>(), model->rowId(shown.row()));
+        QCOMPARE(reported.last().at(1).toInt(), shown.column());
+        for (const QList<QVariant> &report : qAsConst(reported))
+            QCOMPARE(report.at(0).value<DBSerial>(), model->rowId(shown.row()));
+    }
+
     void savedRowKeepsTheFieldsTheListDidNotRead()
     {
         const std::function<void()> shown = hideSuppliersInn();
