@@ -103,6 +103,13 @@ bool FieldEdit::fillChildFieldEdits(quint64 parentObjectId, const FieldInfo &par
         child->fillChildFieldEdits(isManualChange);
         child->setChanged(true);
     };
+    const auto clear = [&refill](FieldEdit *child) {
+        FieldInfo field = child->getFieldInfo();
+        field.currentValue = QVariant();
+        field.currentView.clear();
+        field.currentType.clear();
+        refill(child, field);
+    };
 
     const QString typeAlias = (parentFieldInfo.fieldType.editType == QLatin1String("complex") ||
                                parentFieldInfo.fieldMetaAlias.startsWith(QStringLiteral("СПК_")))
@@ -173,13 +180,8 @@ bool FieldEdit::fillChildFieldEdits(quint64 parentObjectId, const FieldInfo &par
             if (!result.result) {
                 if (isManualChange) {
                     for (FieldEdit *child : childFieldEdits) {
-                        if (!child || !aliases.contains(child))
-                            continue;
-                        FieldInfo childField = child->getFieldInfo();
-                        childField.currentValue = QVariant();
-                        childField.currentView.clear();
-                        childField.currentType.clear();
-                        refill(child, childField);
+                        if (child && aliases.contains(child))
+                            clear(child);
                     }
                 }
                 return true;
@@ -205,13 +207,8 @@ bool FieldEdit::fillChildFieldEdits(quint64 parentObjectId, const FieldInfo &par
 
     if (!filled) {
         for (FieldEdit *child : childFieldEdits) {
-            if (!child || keepsValue(child))
-                continue;
-            FieldInfo childField = child->getFieldInfo();
-            childField.currentValue = QVariant();
-            childField.currentView.clear();
-            childField.currentType.clear();
-            refill(child, childField);
+            if (child && !keepsValue(child))
+                clear(child);
         }
     }
     return true;
