@@ -278,25 +278,33 @@ void BaseController::prepareForSaveAndClose(bool isForceSave)
         mainController->prepareForSaveAndClose(isForceSave);
         return;
     }
+    // The close at the end of the save may delete the form at once (a form
+    // a script opened), and a handler of the save may delete it: the flags
+    // are put back only on a controller that is still there.
+    const QPointer<BaseController> alive(this);
     closeAfterSave = true;
     prepareForSave(isForceSave);
-    closeAfterSave = false;
+    if (alive)
+        closeAfterSave = false;
 }
 
 void BaseController::prepareForCommit(bool isForceSave)
 {
-    BaseController *top = topController();
+    const QPointer<BaseController> top = topController();
     top->commitAfterSave = true;
     top->prepareForSave(isForceSave);
-    top->commitAfterSave = false;
+    if (top)
+        top->commitAfterSave = false;
 }
 
 void BaseController::prepareForCommitAndClose(bool isForceSave)
 {
-    BaseController *top = topController();
+    const QPointer<BaseController> top = topController();
     top->commitAfterSave = true;
     top->closeAfterSave = true;
     top->prepareForSave(isForceSave);
+    if (!top)
+        return;
     top->commitAfterSave = false;
     top->closeAfterSave = false;
 }
@@ -313,9 +321,11 @@ void BaseController::forceSaveAndClose()
         mainController->prepareForSaveAndClose(true);
         return;
     }
+    const QPointer<BaseController> alive(this);
     closeAfterSave = true;
     prepareForSave(true);
-    closeAfterSave = false;
+    if (alive)
+        closeAfterSave = false;
 }
 
 bool BaseController::save(bool isForceSave)
@@ -325,6 +335,8 @@ bool BaseController::save(bool isForceSave)
     // A save that was refused (a receiver, a script, a stale version) or
     // that the business logic failed is no success, also when the form had
     // nothing changed but the status that was to be written.
+    // A form that went during its save (a handler deleted it) answers no
+    // success: nothing of it can be asked any more.
     const QPointer<BaseController> alive(this);
     prepareForSave(isForceSave);
     return alive && lastSaveOk && !formHasChanges();

@@ -759,6 +759,48 @@ private slots:
             QVERIFY(secondSql(QStringLiteral("UPDATE s_content.dict_catalogue SET name = 'Средство для посуды' WHERE id = 23")));
     }
 
+    // A form that goes at the end of its save, by its own close (a form a
+    // script opened goes at once: "save and close") or by a handler of
+    // saveCompleted, leaves the save's callers alone: they wrote their flags
+    // into the deleted controller (a one-byte write into freed memory), and
+    // save() read its answer from it (a crash). The record is stored.
+    void aFormGoneAtTheEndOfItsSaveIsNotTouched_data()
+    {
+        QTest::addColumn<int>("road");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("save and close") << 0 << false;
+        QTest::newRow("forced save and close") << 2 << false;
+        QTest::newRow("save(), a handler of saveCompleted") << 3 << false;
+    }
+
+    void aFormGoneAtTheEndOfItsSaveIsNotTouched()
+    {
+        QFETCH(int, road);
+        QFETCH(bool, answer);
+        const QString name = QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 23");
+        QPointer<ObjectWidget> form = openRecord("КаталогТоваров", 23, frame("Наименование", "Наименование:"));
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+        QVERIFY(controller);
+        type(lineOf(form, "Наименование"), QStringLiteral("Форма уходит после сохранения"));
+        FormDeleter deleter;
+        deleter.form = form;
+        connect(controller, &BaseController::deleteOnClose, objectGuiHelper, &ObjectGuiHelper::deleteObject);
+        if (road == 0) {
+            controller->prepareForSaveAndClose(false);
+        } else if (road == 2) {
+            controller->forceSaveAndClose();
+        } else {
+            QVERIFY(connect(controller, SIGNAL(saveCompleted()), &deleter, SLOT(deleteForm())));
+            QCOMPARE(controller->save(false), answer);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(form.isNull());
+        QCOMPARE(stored(name), QStringLiteral("Форма уходит после сохранения"));
+        QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+        QVERIFY(secondSql(QStringLiteral("UPDATE s_content.dict_catalogue SET name = 'Средство для посуды' WHERE id = 23")));
+    }
+
     // A group chosen on a record's own form (a groups tree or a script
     // calling groupSelected) restricts nothing: the form keeps its record,
     // one that lies in a group too.
