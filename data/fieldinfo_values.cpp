@@ -811,6 +811,35 @@ QString shiftedExponentText(const QString &number)
     return sign + integerPart + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
 }
 
+// A plain decimal number of more significant digits than a double holds
+// exactly (15), without group blanks or trailing fraction zeros and with a
+// point; an empty text for any other text. The numeral script reads and
+// writes numbers as doubles: 9007199254740993 (a bigint past 2^53) came
+// back 9007199254740992 and was stored so.
+QString longPlainNumber(const QString &text)
+{
+    QString number = text;
+    number.remove(QLatin1Char(' '));
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)0*([0-9]*)(?:\\.([0-9]*))?$"));
+    const QRegularExpressionMatch match = plain.match(number);
+    if (!match.hasMatch())
+        return QString();
+    QString integerPart = match.captured(2);
+    QString fraction = match.captured(3);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    QString significant = integerPart + fraction;
+    while (significant.startsWith(QLatin1Char('0')))
+        significant.remove(0, 1);
+    if (significant.size() <= 15)
+        return QString();
+    if (integerPart.isEmpty())
+        integerPart = QStringLiteral("0");
+    const QString sign = match.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
+    return sign + integerPart + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+}
+
 } // namespace
 
 QString FieldInfo::getFloatText(const QVariant &value, const QString &numberFormat)
@@ -821,8 +850,17 @@ QString FieldInfo::getFloatText(const QVariant &value, const QString &numberForm
     QString mode;
     QString format;
     splitNumberFormat(numberFormat, mode, format);
-    if (mode != ownNumberMode)
+    if (mode != ownNumberMode) {
+        // The default format groups the digits and keeps up to eight
+        // decimals: a long number is written so here, digit for digit.
+        const QString longNumber = format.isEmpty() ? longPlainNumber(number) : QString();
+        if (!longNumber.isEmpty() && longNumber.section(QLatin1Char('.'), 1, 1).size() <= 8) {
+            const QString fractionPart = longNumber.section(QLatin1Char('.'), 1, 1);
+            return groupDigits(longNumber.section(QLatin1Char('.'), 0, 0))
+                   + (fractionPart.isEmpty() ? QString() : QLatin1Char('.') + fractionPart);
+        }
         return numeralFormat(number, format.isEmpty() ? defaultNumeralFormat : format);
+    }
 
     QString integerPart = number.section(QLatin1Char('.'), 0, 0);
     if (integerPart.isEmpty())
@@ -865,6 +903,9 @@ QVariant FieldInfo::getFloatFromText(const QString &text, const QString &numberF
         }
         return QVariant(number.isEmpty() ? QStringLiteral("0") : number);
     }
+    const QString longNumber = longPlainNumber(number);
+    if (!longNumber.isEmpty())
+        return QVariant(longNumber);
     // Text that is no number comes back as null or, for some texts (two
     // decimal points, a comma beside a point), as NaN: both read as 0.
     const QString parsed = numeralUnformat(number);

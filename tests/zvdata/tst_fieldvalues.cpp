@@ -701,6 +701,15 @@ private slots:
         QTest::newRow("exponent text, own mode") << QVariant("2.5E-7") << "Без Numeral.js#0.0000000" << "0.0000002";
         QTest::newRow("from 1e21, script") << QVariant(1e21) << "0,0" << "1 000 000 000 000 000 000 000";
         QTest::newRow("from 1e21, own mode") << QVariant(1e21) << "Без Numeral.js#0" << "1 000 000 000 000 000 000 000";
+        // More digits than a double holds (a bigint past 2^53, a long
+        // decimal) are written as they are: the script showed
+        // 9007199254740993 as "9 007 199 254 740 992".
+        QTest::newRow("bigint past 2^53, script") << QVariant(QStringLiteral("9007199254740993")) << ""
+                                                  << "9 007 199 254 740 993";
+        QTest::newRow("bigint maximum, script") << QVariant(QStringLiteral("-9223372036854775808")) << ""
+                                                << "-9 223 372 036 854 775 808";
+        QTest::newRow("long decimal, script") << QVariant(QStringLiteral("12345678901234567.25")) << ""
+                                              << "12 345 678 901 234 567.25";
     }
 
     void numberText()
@@ -753,6 +762,15 @@ private slots:
         // An exponent past a thousand is left as written, for the server to
         // read or to tell the overflow, rather than spelt out in digits.
         QTest::newRow("own: exponent past every column") << "1e400000" << "Без Numeral.js" << "1e400000";
+        // A number of more digits than a double holds keeps every digit:
+        // read by the script, 9007199254740993 came back 9007199254740992,
+        // and a bigint field stored it so.
+        QTest::newRow("script: bigint past 2^53") << "9007199254740993" << "" << "9007199254740993";
+        QTest::newRow("script: bigint maximum, grouped") << "9 223 372 036 854 775 807" << ""
+                                                         << "9223372036854775807";
+        QTest::newRow("script: negative, leading zeros") << "-00012345678901234567" << "" << "-12345678901234567";
+        QTest::newRow("script: long decimal, comma") << "1234567890123456,7800" << "" << "1234567890123456.78";
+        QTest::newRow("script: many decimals") << "0.12345678901234567" << "" << "0.12345678901234567";
     }
 
     void numberParsing()

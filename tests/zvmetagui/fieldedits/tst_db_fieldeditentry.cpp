@@ -165,6 +165,45 @@ private slots:
         delete edit;
     }
 
+    // A bigint of more digits than a double holds keeps every digit: shown,
+    // passed through in focus and typed (read as a double, 9007199254740993
+    // became 9007199254740992 and was stored so).
+    void longNumbersKeepEveryDigit_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("past 2^53") << "9007199254740993" << "9 007 199 254 740 993";
+        QTest::newRow("the bigint maximum") << "9223372036854775807" << "9 223 372 036 854 775 807";
+        QTest::newRow("the bigint minimum") << "-9223372036854775808" << "-9 223 372 036 854 775 808";
+    }
+
+    void longNumbersKeepEveryDigit()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, shown);
+        auto *edit = dynamic_cast<FieldNumberEditBase *>(make(numberField(QStringLiteral("integer"),
+                                                                          QStringLiteral("Идентификатор"))));
+        QVERIFY(edit);
+        AdvancedLineEdit *line = edit->getLineEdit();
+        zvfieldeditstest::showValue(edit, number);
+        QCOMPARE(line->text(), shown);
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        QCOMPARE(line->text(), number);
+        leave(edit, line);
+        QCOMPARE(edit->getValue().toString(), number);
+        QCOMPARE(line->text(), shown);
+        zvfieldeditstest::showValue(edit, 7);
+        line->setFocus();
+        edit->setFocusIn(Qt::TabFocusReason);
+        line->selectAll();
+        zvfieldeditstest::typeText(line, number);
+        leave(edit, line);
+        QCOMPARE(edit->getValue().toString(), number);
+        QVERIFY(edit->isFieldValid());
+        delete edit;
+    }
+
     // A number the column cannot hold (past its range, or with a fraction
     // in a whole-number column) or a sign alone, typed key by key or pasted over the
     // selected stored 7, is taken whole and refused whole when the field is
