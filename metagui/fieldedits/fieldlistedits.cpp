@@ -461,8 +461,14 @@ FieldInfo FieldEditableListEdit::getField() const
     const QString text = combo && combo->lineEdit() ? combo->lineEdit()->text() : QString();
     // A text that names an entry gives the entry's value, whether it was
     // chosen from the list or typed; other text is a value of its own
-    // unless the field takes entries only.
-    const int row = combo ? combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) : -1;
+    // unless the field takes entries only. The entry shown is the one
+    // taken when it bears the text: two entries may show one text (two
+    // people of one name), and the first of them read 1 for a stored 2.
+    int row = -1;
+    if (combo && combo->currentIndex() >= 0 && combo->itemText(combo->currentIndex()) == text)
+        row = combo->currentIndex();
+    else if (combo)
+        row = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row >= 0 && !combo->itemData(row, HeadingRole).toBool())
         field.currentValue = combo->itemData(row, Qt::UserRole);
     else if (listOnly)

@@ -168,6 +168,41 @@ private slots:
         delete edit;
     }
 
+    // Two entries may show the same text (two people of one name): the
+    // entry shown is the value, stored or chosen, not the first entry of
+    // that text (the editable list read 1 for a stored 2, and the form
+    // stored 1 for the 2 the user chose). A typed text of another entry
+    // is that entry's value.
+    void entriesOfOneTextKeepTheirOwnValue_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::newRow("editable list") << QStringLiteral("editablelist");
+        QTest::newRow("plain list") << QStringLiteral("list");
+    }
+
+    void entriesOfOneTextKeepTheirOwnValue()
+    {
+        QFETCH(QString, editType);
+        FieldEdit *edit = make<FieldEdit>(editType, {{"vs", QStringList{"1#Иванов", "2#Иванов", "3#Петров"}}});
+        QVERIFY(edit);
+        auto *box = qobject_cast<QComboBox *>(edit->focusWidget());
+        QVERIFY(box);
+        edit->setField(withValue(edit, QStringLiteral("2")));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("2"));
+        QCOMPARE(edit->getView(), QStringLiteral("Иванов"));
+        const int first = box->findData(QStringLiteral("1"));
+        QVERIFY(first >= 0);
+        box->setCurrentIndex(first);
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("1"));
+        box->setCurrentIndex(box->findData(QStringLiteral("2")));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("2"));
+        if (box->isEditable()) {
+            box->setCurrentText(QStringLiteral("Петров"));
+            QCOMPARE(edit->getValue().toString(), QStringLiteral("3"));
+        }
+        delete edit;
+    }
+
     void editableListSortsAndReadsItsEditFormat()
     {
         auto *edit = make<FieldEditableListEdit>(
