@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
@@ -29,6 +30,34 @@ namespace {
 QString compactJson(const QVariantMap &map)
 {
     return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+}
+
+// The compact JSON text of a nested object or array.
+QString nestedText(const QVariant &value)
+{
+    const QJsonDocument document = value.type() == QVariant::Map
+                                       ? QJsonDocument(QJsonObject::fromVariantMap(value.toMap()))
+                                       : QJsonDocument(QJsonArray::fromVariantList(value.toList()));
+    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+}
+
+// What a row of the dialog saves: its text as a JSON string; for a row that
+// held a nested object or array, that value while its text is unchanged,
+// or the object or array its new text reads as.
+QVariant rowValue(const QLineEdit *valueEdit)
+{
+    const QString text = valueEdit->text();
+    const QVariant nested = valueEdit->property("nestedValue");
+    if (!nested.isValid())
+        return text;
+    if (text == nestedText(nested))
+        return nested;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (document.isObject())
+        return document.object().toVariantMap();
+    if (document.isArray())
+        return document.array().toVariantList();
+    return text;
 }
 
 QVariantMap objectOf(const QString &text)
@@ -252,7 +281,12 @@ void FieldJsonEdit::editButtonSlot()
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         const QVariant &value = it.value();
         const bool nested = value.type() == QVariant::Map || value.type() == QVariant::List;
-        addRow(it.key(), nested ? QString() : value.toString());
+        QWidget *valueEdit = addRow(it.key(), nested ? nestedText(value) : value.toString());
+        // A nested object or array is shown as its JSON text and kept as
+        // it was unless that text is changed: saved from an empty row, the
+        // object went from the value on any save of the dialog.
+        if (nested && valueEdit)
+            valueEdit->setProperty("nestedValue", value);
     }
     tree->resizeColumnToContents(0);
     tree->resizeColumnToContents(1);
@@ -268,10 +302,10 @@ void FieldJsonEdit::editButtonSlot()
     delete dialog.data();
 }
 
-void FieldJsonEdit::addRow(const QString &name, const QString &value)
+QWidget *FieldJsonEdit::addRow(const QString &name, const QString &value)
 {
     if (!tree)
-        return;
+        return nullptr;
     auto *item = new HierarchicalTreeWidgetItem(tree.data());
     item->setFlags(Qt::NoItemFlags);
     auto *nameEdit = new AdvancedLineEdit(tree);
@@ -286,6 +320,7 @@ void FieldJsonEdit::addRow(const QString &name, const QString &value)
     }
     tree->setItemWidget(item, 0, nameEdit);
     tree->setItemWidget(item, 1, valueEdit);
+    return valueEdit;
 }
 
 void FieldJsonEdit::markDialogChanged()
@@ -352,7 +387,7 @@ bool FieldJsonEdit::saveButtonSlot()
             continue;
         if (values.contains(name) && !duplicates.contains(name))
             duplicates.append(name);
-        values.insert(name, valueEdit ? valueEdit->text() : QString());
+        values.insert(name, valueEdit ? rowValue(valueEdit) : QVariant(QString()));
     }
     if (!duplicates.isEmpty() && systemUtils) {
         QStringList escaped;

@@ -60,7 +60,8 @@ private slots:
     void lineEditTextChanged();
 
 private:
-    void addRow(const QString &name, const QString &value);
+    // A row of the dialog; the value edit it made (null without a tree).
+    QWidget *addRow(const QString &name, const QString &value);
     void markDialogChanged();
     QTreeWidgetItem *itemOfEdit(QObject *edit) const;
 

@@ -140,10 +140,10 @@ private slots:
         checker.setHaveChanged(false);
         edit->getEditButton()->click();
         shown.sort();
-        QCOMPARE(shown, (QStringList{"a=1", "b=2", "n="}));
-        // Values come back as strings; the nested object had no text.
+        QCOMPARE(shown, (QStringList{"a=1", "b=2", "n={\"x\":1}"}));
+        // Values come back as strings; the nested object, untouched, as it was.
         QCOMPARE(edit->getField().currentValue.toString(),
-                 QStringLiteral("{\"a\":\"1\",\"b\":\"2\",\"c\":\"3\",\"n\":\"\"}"));
+                 QStringLiteral("{\"a\":\"1\",\"b\":\"2\",\"c\":\"3\",\"n\":{\"x\":1}}"));
         QVERIFY(checker.haveChanged());
         QVERIFY(!edit->getDialog());
 
@@ -154,6 +154,54 @@ private slots:
         QVERIFY(!edit->getClearButton()->isVisible());
         QVERIFY(edit->getLineEdit()->isVisible());
         delete host;
+    }
+
+    // A nested object or array shows as its JSON text and stays what it was
+    // through a save of the dialog (saved from an empty row, it left the
+    // value); its text changed, it is the object, array or text it reads as.
+    void jsonDialogKeepsNestedValues_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("untouched") << QString()
+                                   << QStringLiteral("{\"k\":\"v\",\"list\":[1,\"два\",{\"y\":null}],\"n\":{\"x\":1}}");
+        QTest::newRow("another object") << QStringLiteral("{\"x\":2}")
+                                        << QStringLiteral("{\"k\":\"v\",\"list\":[1,\"два\",{\"y\":null}],\"n\":{\"x\":2}}");
+        QTest::newRow("plain text") << QStringLiteral("нет")
+                                    << QStringLiteral("{\"k\":\"v\",\"list\":[1,\"два\",{\"y\":null}],\"n\":\"нет\"}");
+    }
+
+    void jsonDialogKeepsNestedValues()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QWidget host;
+        new QVBoxLayout(&host);
+        auto *edit = qobject_cast<FieldJsonEdit *>(
+            zvfieldeditstest::makeEdit(&host, zvfieldeditstest::field(QStringLiteral("json"), QStringLiteral("Параметры"))));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, QStringLiteral("{\"k\":\"v\",\"n\":{\"x\":1},\"list\":[1,\"два\",{\"y\":null}]}"));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        zvtest::whenModal([&](QWidget *w) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            HierarchicalTreeWidget *tree = edit->getTree();
+            if (!dialog || !tree) {
+                w->close();
+                return;
+            }
+            for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+                if (rowEdit(tree, row, 0)->text() == QLatin1String("n") && !typed.isEmpty())
+                    rowEdit(tree, row, 1)->setText(typed);
+                if (rowEdit(tree, row, 0)->text() == QLatin1String("k"))
+                    rowEdit(tree, row, 1)->setText(QStringLiteral("v"));
+            }
+            // A change elsewhere makes the dialog save.
+            dialog->findChild<QToolButton *>(QStringLiteral("addRowButton"))->click();
+            dialog->findChild<QToolButton *>(QStringLiteral("saveAndButton"))->click();
+        });
+        edit->getEditButton()->click();
+        QCOMPARE(edit->getField().currentValue.toString(), stored);
     }
 
     void jsonDuplicateNamesAsk()
