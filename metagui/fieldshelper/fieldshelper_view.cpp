@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardItem>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -129,6 +130,32 @@ void FieldsHelper::setHeader()
     headerSetupMode = false;
 }
 
+namespace {
+
+// Whether the parents of the group lead back to the group itself. A
+// circle the chain runs into above the group is no circle through it.
+bool parentsLeadBack(const QList<FieldInfo> &groups, const QString &alias)
+{
+    QSet<QString> seen;
+    QString current = alias;
+    while (!current.isEmpty() && !seen.contains(current)) {
+        seen.insert(current);
+        QString parent;
+        for (const FieldInfo &group : groups) {
+            if (group.fieldMetaAlias == current) {
+                parent = group.fieldGroupMetaAlias;
+                break;
+            }
+        }
+        if (parent == alias)
+            return true;
+        current = parent;
+    }
+    return false;
+}
+
+} // namespace
+
 QStandardItem *FieldsHelper::makeFieldsHeaderItem(const QString &caption, const QString &toolTip,
                                                   const QString &fieldMetaAlias, const QString &groupMetaAlias,
                                                   const QString &parentGroupMetaAlias, int viewOrder, bool filtered,
@@ -140,9 +167,11 @@ QStandardItem *FieldsHelper::makeFieldsHeaderItem(const QString &caption, const 
         for (const FieldInfo &group : groups) {
             if (group.fieldMetaAlias != parentGroupMetaAlias)
                 continue;
-            // A group that names itself as its own parent stays at the top.
+            // A group whose parents lead back to it (itself as its own
+            // parent, or a longer circle) stays at the top: built up the
+            // parents, the header had no end.
             const QString grandParent =
-                group.fieldGroupMetaAlias == group.fieldMetaAlias ? QString() : group.fieldGroupMetaAlias;
+                parentsLeadBack(groups, group.fieldMetaAlias) ? QString() : group.fieldGroupMetaAlias;
             const QString cc = group.properties.value(QStringLiteral("cc")).toString();
             parentItem = makeFieldsHeaderItem(cc.isEmpty() ? group.comment : cc, group.description, QString(),
                                               group.fieldMetaAlias, grandParent, group.viewOrder, false, -1, false,

@@ -23,6 +23,8 @@
 #include <QStandardItem>
 #include <QtTest>
 
+#include <functional>
+
 using namespace FieldsHeaderRoles;
 
 namespace {
@@ -314,6 +316,57 @@ private slots:
         QVERIFY(helper.getIsSectionClickable(7));
         helper.setNoSort(true);
         QVERIFY(!helper.getIsSectionClickable(0));
+    }
+
+    // Groups whose parents lead round in a circle (a metabase where G is
+    // put in H while H is in G, or longer) head their fields once each,
+    // the circle broken where it closes: the header was built up the
+    // parents without end and the program died of it when the table
+    // opened (a saved display names fields of such groups).
+    void circularGroupsHeadTheirFieldsOnce_data()
+    {
+        QTest::addColumn<QStringList>("parents");
+        QTest::newRow("two groups") << QStringList{"G:H", "H:G"};
+        QTest::newRow("three groups") << QStringList{"G:H", "H:K", "K:G"};
+        QTest::newRow("a circle above a chain") << QStringList{"G:H", "H:K", "K:H"};
+    }
+
+    void circularGroupsHeadTheirFieldsOnce()
+    {
+        QFETCH(QStringList, parents);
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        view.setModel(&model);
+        FieldsHelper helper(QStringLiteral("none"), QStringLiteral("s"), QString(), nullptr, nullptr, nullptr, &view,
+                            &model);
+        for (const QString &pair : parents)
+            helper.addFieldGroup(field(pair.section(QLatin1Char(':'), 0, 0), 1, pair.section(QLatin1Char(':'), 1, 1)));
+        helper.setFields({field(QStringLiteral("A"), 1, QStringLiteral("G")), field(QStringLiteral("B"), 2, QStringLiteral("G")),
+                          field(QStringLiteral("C"), 3)});
+        helper.setHeader();
+        HierarchicalHeaderModel *header = helper.getFieldsHeaderModel();
+        QCOMPARE(header->columnCount(), 3);
+        // Every field is a leaf once, A and B under one group G.
+        QStringList leaves;
+        QStandardItem *groupOfA = nullptr;
+        std::function<void(QStandardItem *, QStandardItem *)> walk = [&](QStandardItem *item, QStandardItem *parent) {
+            if (!item)
+                return;
+            if (!item->data(FieldMetaAliasRole).toString().isEmpty()) {
+                leaves << item->data(FieldMetaAliasRole).toString();
+                if (item->data(FieldMetaAliasRole).toString() == QLatin1String("A"))
+                    groupOfA = parent;
+            }
+            for (int c = 0; c < item->columnCount(); ++c)
+                walk(item->child(0, c), item);
+        };
+        for (int c = 0; c < header->columnCount(); ++c)
+            walk(header->item(0, c), nullptr);
+        leaves.sort();
+        QCOMPARE(leaves, (QStringList{"A", "B", "C"}));
+        QVERIFY(groupOfA);
+        QCOMPARE(groupOfA->data(GroupMetaAliasRole).toString(), QStringLiteral("G"));
+        QCOMPARE(groupOfA->columnCount(), 2);
     }
 
     // A data unit that asks for totals: the totals row under the table
