@@ -255,12 +255,24 @@ QString FieldComplexEdit::getValueForQuery() const
 void FieldComplexEdit::setValueForQuery(QString fieldValueForQuery)
 {
     const QString separator = QStringLiteral("'::");
-    const int at = fieldValueForQuery.indexOf(separator);
+    // The value is the quoted literal the query form begins with, its
+    // doubled apostrophes read as one: cut at the first apostrophe inside,
+    // "O'Brien" came back "O".
+    const int first = fieldValueForQuery.indexOf(QLatin1Char('\''));
+    QString value;
+    int at = -1;
+    for (int i = first + 1; first >= 0 && i < fieldValueForQuery.size(); ++i) {
+        if (fieldValueForQuery.at(i) != QLatin1Char('\'')) {
+            value += fieldValueForQuery.at(i);
+        } else if (i + 1 < fieldValueForQuery.size() && fieldValueForQuery.at(i + 1) == QLatin1Char('\'')) {
+            value += QLatin1Char('\'');
+            ++i;
+        } else {
+            at = fieldValueForQuery.midRef(i).startsWith(separator) ? i : -1;
+            break;
+        }
+    }
     if (at >= 0) {
-        const QString before = fieldValueForQuery.left(at + 1);
-        const int first = before.indexOf(QLatin1Char('\''));
-        const int second = first >= 0 ? before.indexOf(QLatin1Char('\''), first + 1) : -1;
-        const QString value = second > first ? before.mid(first + 1, second - first - 1) : QString();
         QString type = fieldValueForQuery.mid(at + separator.size());
         const int further = type.indexOf(separator);
         if (further >= 0)

@@ -160,6 +160,45 @@ private slots:
         QVERIFY(edit->getInnerFieldEdit()->getReadOnly());
         delete host;
     }
+
+    // The query form of a text member read back gives the text as it was,
+    // with its apostrophes (doubled in the form): "O'Brien" came back "O",
+    // and the exchange package's condition editor kept that.
+    void queryFormKeepsApostrophes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one apostrophe") << QStringLiteral("O'Brien");
+        QTest::newRow("apostrophes and the separator") << QStringLiteral("'a'::b''");
+        QTest::newRow("none") << QStringLiteral("Иванов");
+        QTest::newRow("empty") << QString();
+    }
+
+    void queryFormKeepsApostrophes()
+    {
+        QFETCH(QString, text);
+        FieldInfo field = basisField();
+        FieldInfo member = zvfieldeditstest::field(QStringLiteral("string"), QStringLiteral("Текст"));
+        member.fieldType.typeAlias = QStringLiteral("Строка");
+        member.comment = QStringLiteral("Строка");
+        field.complexFields = {member};
+        QWidget *host = zvfieldeditstest::makeHost(QSize(420, 60));
+        auto *edit = qobject_cast<FieldComplexEdit *>(zvfieldeditstest::makeEdit(host, field));
+        QVERIFY(edit);
+        field.currentValue = text;
+        field.currentView = text;
+        field.currentType = QStringLiteral("Строка");
+        edit->setField(field);
+        // The query form through the editor interface, as its callers use it.
+        FieldEdit *asEdit = edit;
+        const QString query = asEdit->getValueForQuery();
+        QVERIFY2(query.endsWith(QStringLiteral("::Строка")), qPrintable(query));
+        edit->setField(basisField());
+        asEdit->setValueForQuery(query);
+        QCOMPARE(edit->getCurrentType(), QStringLiteral("Строка"));
+        QCOMPARE(edit->getField().currentValue.toString(), text);
+        QCOMPARE(asEdit->getValueForQuery(), query);
+        delete host;
+    }
 };
 
 QTEST_MAIN(DbFieldEditComplexTest)
