@@ -537,10 +537,9 @@ bool FieldsHelper::addCurrentFilter(const QVariant &column, const QVariant &valu
     QString sign = QStringLiteral("=");
     bool quoted = false;
     QString valueText = FieldInfo::convertFieldValueForDb(value, field, quoted);
-    const QString editType = field.fieldType.editType;
-    if (!value.isValid()
-        && (FieldInfo::isLinkedType(editType) || editType == QLatin1String("date")
-            || editType == QLatin1String("time") || editType == QLatin1String("timestamp"))) {
+    // An empty cell (a NULL of any type) is filtered for as empty: its
+    // database text, "0" for a number, found the rows of 0 in its place.
+    if (!value.isValid() || value.isNull()) {
         sign = QStringLiteral("not filled with NULL");
         valueText.clear();
     }

@@ -20,6 +20,7 @@
 #include "usersettings.h"
 
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QStandardItem>
 #include <QtTest>
 
@@ -380,6 +381,48 @@ private slots:
         QVERIFY(helper->filterForSelect().isEmpty());
         QVERIFY(!helper->haveEditableFilters());
         QCOMPARE(fillModel(helper.get(), &model), 7);
+    }
+
+    // The filter by an empty cell finds the rows whose field is empty (IS
+    // NULL), whatever the field's type: a number's empty cell made
+    // "= '0'" and showed the rows of price 0 in place of the empty one, a
+    // text's "= ''" none. An empty text that is no NULL stays "= ''".
+    void cellFilterOfAnEmptyCellFindsTheEmptyRows_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("a number") << QStringLiteral("Цена") << QVariant() << QStringLiteral("price IS NULL");
+        QTest::newRow("a typed null number") << QStringLiteral("Цена") << QVariant(QVariant::Double)
+                                             << QStringLiteral("price IS NULL");
+        QTest::newRow("a price of 0") << QStringLiteral("Цена") << QVariant(0) << QStringLiteral("price = 0");
+    }
+
+    void cellFilterOfAnEmptyCellFindsTheEmptyRows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, where);
+        rows(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES "
+                            "(41, 'Без цены', 1, NULL, false), (42, 'Даром', 1, 0, false)"));
+        const auto drop = qScopeGuard([this] { rows(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id IN (41, 42)")); });
+        QStringList names = rows(QStringLiteral("SELECT name FROM s_content.dict_goods WHERE %1").arg(where));
+        names.sort();
+        QVERIFY(names.contains(QStringLiteral("Без цены")) || names.contains(QStringLiteral("Даром")));
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        view.setModel(&model);
+        std::unique_ptr<FieldsHelper> helper(FieldsHelper::fillFieldsHelper(
+            purpose, nullptr, nullptr, &view, &model, QStringLiteral("_empty"), QString(), nullptr,
+            QList<FieldInfo>(), true, false));
+        const int filtered = helper->getFieldIndex(field);
+        QVERIFY(filtered >= 0);
+        QVERIFY(helper->addCurrentFilter(filtered, value, QVariant(), QString()));
+        fillModel(helper.get(), &model);
+        QStringList shown = column(&model, helper->getFieldIndex(QStringLiteral("Наименование")));
+        shown.sort();
+        QVERIFY2(shown == names, qPrintable(shown.join(QLatin1Char('|')) + QStringLiteral(" / ") + helper->filterForSelect()));
+        helper->removeFilters(true);
     }
 
     // Saved texts are a database row: an ORDER text that is not a direction
