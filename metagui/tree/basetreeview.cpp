@@ -824,10 +824,12 @@ void BaseTreeView::onActivated(QModelIndex index)
 void BaseTreeView::onCurrentChanged(QModelIndex current, QModelIndex previous)
 {
     // A handler that reloads the tree leaves the index naming a freed item:
-    // a persistent index is let go by the model's reset.
+    // a persistent index is let go by the model's reset. A handler that
+    // chose another item had it report itself: this item is no longer the
+    // current one, and telling it now would make it the form's again.
     const QPersistentModelIndex place(current);
     emit onCurrentItemChanged(current, previous);
-    if (place.isValid())
+    if (place.isValid() && treeView && treeView->currentIndex() == place)
         emit itemSelected(place.sibling(place.row(), 0).data(BaseTreeModel::ItemIdRole).toULongLong(),
                           place.column());
 }

@@ -517,6 +517,41 @@ private slots:
         QCOMPARE(model->findItemById(11)->value(0, Qt::CheckStateRole).toInt(), 2);
     }
 
+    // A handler of the current item's change that chooses another item (a
+    // form's script): the item chosen reported itself, and the change left
+    // behind must not report its item after it, or the form's current
+    // record is the item the tree no longer shows as current.
+    void aHandlerThatChoosesAnotherItemIsTheLastReported_data()
+    {
+        QTest::addColumn<quint64>("chosenAfter");
+        QTest::newRow("chooses the other group") << quint64(4);
+        QTest::newRow("chooses the first child") << quint64(2);
+        QTest::newRow("chooses the item itself again") << quint64(3);
+    }
+
+    void aHandlerThatChoosesAnotherItemIsTheLastReported()
+    {
+        QFETCH(quint64, chosenAfter);
+        std::unique_ptr<BaseTreeView> view(makeView(1));
+        view->addRowsToTree(QVariantList{group(QStringLiteral("g"), QString(), 1),
+                                         row(QStringLiteral("1"), QStringLiteral("g"), 2),
+                                         row(QStringLiteral("2"), QStringLiteral("g"), 3),
+                                         group(QStringLiteral("h"), QString(), 4)});
+        view->view()->expandAll();
+        QSignalSpy selected(view.get(), &BaseTreeView::itemSelected);
+        int calls = 0;
+        connect(view.get(), &BaseTreeView::onCurrentItemChanged, view.get(), [&] {
+            if (++calls == 1)
+                view->setCurrentItemById(DBSerial(chosenAfter));
+        });
+        view->setCurrentItemById(DBSerial(3));
+        const QModelIndex shown = view->view()->currentIndex();
+        QVERIFY(shown.isValid());
+        QCOMPARE(shown.data(BaseTreeModel::ItemIdRole).toULongLong(), chosenAfter);
+        QVERIFY(!selected.isEmpty());
+        QCOMPARE(selected.last().at(0).value<DBSerial>(), DBSerial(chosenAfter));
+    }
+
     void scriptHandlerThatReloadsTheTree_data()
     {
         QTest::addColumn<QString>("how");
