@@ -334,16 +334,21 @@ bool FileWriter::copyFile(const QString &source, const QString &target, Options 
     FileWriter writer(target, options);
     if (!writer.open())
         return failed(writer.reason(), false);
-    while (!from.atEnd()) {
-        const QByteArray chunk = from.read(1 << 20);
-        // Nothing read before the end: a read error, or a file cut meanwhile.
-        if (chunk.isEmpty()) {
+    // Read until the read itself finds the end: a file of the system's own
+    // tells the size 0 and a pipe only what has come so far, so the size
+    // and atEnd() would end the copy before its bytes.
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = from.read(chunk.data(), chunk.size());
+        if (got < 0) {
             writer.cancel();
             return failed(from.error() != QFileDevice::NoError ? from.errorString()
-                                                               : QStringLiteral("the file ended while it was read"),
+                                                               : QStringLiteral("the file could not be read"),
                           true);
         }
-        if (!writer.write(chunk))
+        if (got == 0)
+            break;
+        if (!writer.write(QByteArray::fromRawData(chunk.constData(), int(got))))
             return failed(writer.reason(), false);
     }
     if (!writer.commit())

@@ -11,6 +11,7 @@
 #include <QXmlStreamWriter>
 
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -381,6 +382,44 @@ private slots:
             QCOMPARE(contentOf(onDisk), QByteArray("old"));
             QCOMPARE(disk.entries(), QStringList{QStringLiteral("copy.bin")});
         }
+    }
+    void copiesASourceReadToItsEnd_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a file that tells no size") << false;
+        QTest::newRow("a pipe") << true;
+    }
+    void copiesASourceReadToItsEnd()
+    {
+        // A source is read until it ends, not until its size says so: a
+        // file of the system's own (its size 0) or a pipe whose writer has
+        // not written yet is no empty file.
+        QFETCH(bool, pipe);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("copy.bin"));
+        QString source = QStringLiteral("/proc/self/cmdline");
+        QByteArray expected;
+        std::thread writer;
+        if (pipe) {
+            source = dir.filePath(QStringLiteral("pipe"));
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+            expected = QByteArray(70000, 'p');
+            writer = std::thread([source, expected] {
+                QFile end(source);
+                if (end.open(QIODevice::WriteOnly))
+                    end.write(expected);
+            });
+        } else {
+            expected = contentOf(source);
+            QVERIFY(!expected.isEmpty());
+        }
+        QString reason;
+        const bool copied = FileWriter::copyFile(source, target, FileWriter::NoOption, &reason);
+        if (writer.joinable())
+            writer.join();
+        QVERIFY2(copied, qPrintable(reason));
+        QCOMPARE(contentOf(target), expected);
     }
 };
 
