@@ -530,16 +530,8 @@ bool defaultFromMeta(ObjectHelper *helper, const QString &optionName, QVariant *
 QVariant ObjectHelper::getOptionValueFromMeta(QString optionName)
 {
     QVariant result;
-    if (!dbUtils)
-        return result;
-    const QString connectionName = DBUtils::defaultConnectionName;
-    const QString text = QStringLiteral(
-        "SELECT t_option.default_value AS value FROM %1.t_option t_option WHERE t_option.alias = :alias");
-    QSqlQuery query(dbUtils->getDb(connectionName));
-    const QueryBindValueList binds{QueryBindValue(QStringLiteral("alias"), optionName)};
-    if (dbUtils->execQuery(text.arg(getCurrentMetaSchema()), binds, query, true, connectionName) && query.first())
-        result = query.value(0);
-    dbUtils->clearQuery(query, connectionName);
+    bool found = false;
+    zvoptionvalues::defaultFromMeta(this, optionName, &result, &found);
     return result;
 }
 
