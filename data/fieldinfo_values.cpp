@@ -768,6 +768,21 @@ QString plainNumberText(QString number)
     return ok && std::isfinite(d) ? QString::number(d, 'f', QLocale::FloatingPointShortest) : number;
 }
 
+// Sign, integer digits and fraction digits as one decimal text: no leading
+// zeros, no trailing fraction zeros, a zero without its sign.
+QString decimalText(const QString &sign, QString integerPart, QString fraction)
+{
+    while (integerPart.size() > 1 && integerPart.startsWith(QLatin1Char('0')))
+        integerPart.remove(0, 1);
+    if (integerPart.isEmpty())
+        integerPart = QStringLiteral("0");
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (integerPart == QLatin1String("0") && fraction.isEmpty())
+        return QStringLiteral("0");
+    return sign + integerPart + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+}
+
 // A number in exponent form ("-1.25e3") written out in its digits by moving
 // the decimal point, every digit kept ("-1250"); an exponent past a
 // thousand leaves the text as it is, for the server to read or to tell the
@@ -798,17 +813,7 @@ QString shiftedExponentText(const QString &number)
     } else if (point > digits.size()) {
         digits.append(QString(point - digits.size(), QLatin1Char('0')));
     }
-    QString integerPart = digits.left(point);
-    QString fraction = digits.mid(point);
-    while (integerPart.size() > 1 && integerPart.startsWith(QLatin1Char('0')))
-        integerPart.remove(0, 1);
-    if (integerPart.isEmpty())
-        integerPart = QStringLiteral("0");
-    while (fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    if (integerPart == QLatin1String("0") && fraction.isEmpty())
-        return QStringLiteral("0");
-    return sign + integerPart + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+    return decimalText(sign, digits.left(point), digits.mid(point));
 }
 
 // A plain decimal number of more significant digits than a double holds
@@ -834,10 +839,8 @@ QString longPlainNumber(const QString &text)
         significant.remove(0, 1);
     if (significant.size() <= 15)
         return QString();
-    if (integerPart.isEmpty())
-        integerPart = QStringLiteral("0");
-    const QString sign = match.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
-    return sign + integerPart + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+    return decimalText(match.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString(), integerPart,
+                       fraction);
 }
 
 } // namespace
@@ -889,8 +892,9 @@ QVariant FieldInfo::getFloatFromText(const QString &text, const QString &numberF
     // ("1.5e10" gave 1.5e1). The digits are moved, not read through a
     // double, which kept 17 of them.
     static const QRegularExpression exponentForm(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
     QString compact = number;
-    compact.remove(QRegularExpression(QStringLiteral("\\s")));
+    compact.remove(blanks);
     if (exponentForm.match(compact).hasMatch())
         return QVariant(shiftedExponentText(compact));
     if (mode == ownNumberMode) {
