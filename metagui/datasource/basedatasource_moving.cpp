@@ -2,6 +2,7 @@
 // known group through the business logic, by choosing the group in the
 // dictionary's selection form, or in the move dialog a form script fills.
 #include "datasource/basedatasource.h"
+#include "datasource/datasource_p.h"
 
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectbasecreator.h"
@@ -82,42 +83,25 @@ class MoveTransaction
 public:
     explicit MoveTransaction(const DataHelper::DataUnit *unit)
     {
-        if (!dbUtils)
+        // No transaction (one could not be started) is no lock either.
+        if (!dbUtils || !dbUtils->isHaveTransaction())
             return;
-        own = !dbUtils->isHaveTransaction();
-        if (own && !dbUtils->startTransaction())
-            return;
-        started = true;
         locked = dbUtils->execQuery(
             QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:zvMoveTable))"),
             QueryBindValueList{QueryBindValue(QStringLiteral("zvMoveTable"),
                                               QStringLiteral("zv.move.%1").arg(unit->tableMetaAlias))},
             nullptr, false);
     }
-    ~MoveTransaction() { rollback(); }
-    MoveTransaction(const MoveTransaction &) = delete;
-    MoveTransaction &operator=(const MoveTransaction &) = delete;
 
     bool isReady() const { return locked; }
-    bool commit()
-    {
-        finished = true;
-        return !own || !dbUtils || dbUtils->commitTransaction();
-    }
+    bool commit() { return transaction.finish(true); }
     // Ends the transaction before the user is told anything: no lock is
     // held while a message waits for its answer.
-    void rollback()
-    {
-        if (own && started && !finished && dbUtils && dbUtils->isHaveTransaction())
-            dbUtils->rollbackTransaction();
-        finished = true;
-    }
+    void rollback() { transaction.finish(false); }
 
 private:
-    bool own = false;
-    bool started = false;
+    zvdatasource::OwnTransaction transaction;
     bool locked = false;
-    bool finished = false;
 };
 
 void tellIntoOwnBranch()
