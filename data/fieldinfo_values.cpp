@@ -768,6 +768,20 @@ QString plainNumberText(QString number)
     return ok && std::isfinite(d) ? QString::number(d, 'f', QLocale::FloatingPointShortest) : number;
 }
 
+// The text without its blanks of any kind: the group blanks a user types,
+// the no-break ones a spreadsheet copies a grouped number with, a line end
+// or a tab around a pasted cell.
+QString withoutBlanks(const QString &text)
+{
+    QString compact;
+    compact.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            compact.append(c);
+    }
+    return compact;
+}
+
 // Sign, integer digits and fraction digits as one decimal text: no leading
 // zeros, no trailing fraction zeros, a zero without its sign.
 QString decimalText(const QString &sign, QString integerPart, QString fraction)
@@ -823,8 +837,7 @@ QString shiftedExponentText(const QString &number)
 // back 9007199254740992 and was stored so.
 QString longPlainNumber(const QString &text)
 {
-    QString number = text;
-    number.remove(QLatin1Char(' '));
+    QString number = withoutBlanks(text);
     number.replace(QLatin1Char(','), QLatin1Char('.'));
     static const QRegularExpression plain(QStringLiteral("^([+-]?)0*([0-9]*)(?:\\.([0-9]*))?$"));
     const QRegularExpressionMatch match = plain.match(number);
@@ -892,13 +905,11 @@ QVariant FieldInfo::getFloatFromText(const QString &text, const QString &numberF
     // ("1.5e10" gave 1.5e1). The digits are moved, not read through a
     // double, which kept 17 of them.
     static const QRegularExpression exponentForm(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
-    static const QRegularExpression blanks(QStringLiteral("\\s"));
-    QString compact = number;
-    compact.remove(blanks);
+    const QString compact = withoutBlanks(number);
     if (exponentForm.match(compact).hasMatch())
         return QVariant(shiftedExponentText(compact));
     if (mode == ownNumberMode) {
-        number.remove(QLatin1Char(' '));
+        number = compact;
         if (number.contains(QLatin1Char('.'))) {
             while (number.endsWith(QLatin1Char('0')))
                 number.chop(1);

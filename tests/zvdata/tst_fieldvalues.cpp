@@ -771,6 +771,19 @@ private slots:
         QTest::newRow("script: negative, leading zeros") << "-00012345678901234567" << "" << "-12345678901234567";
         QTest::newRow("script: long decimal, comma") << "1234567890123456,7800" << "" << "1234567890123456.78";
         QTest::newRow("script: many decimals") << "0.12345678901234567" << "" << "0.12345678901234567";
+        // A spreadsheet copies a grouped number with no-break spaces, and a
+        // line's last cell with its line end: the long number still keeps
+        // every digit (it came back 9007199254740992).
+        QTest::newRow("script: bigint grouped with no-break spaces")
+            << QString::fromUtf8("9\u00a0007\u00a0199\u00a0254\u00a0740\u00a0993") << "" << "9007199254740993";
+        QTest::newRow("script: bigint grouped with narrow no-break spaces")
+            << QString::fromUtf8("9\u202f007\u202f199\u202f254\u202f740\u202f993") << "" << "9007199254740993";
+        QTest::newRow("script: bigint with its line end") << "9007199254740993\r" << "" << "9007199254740993";
+        QTest::newRow("script: short number grouped with no-break spaces")
+            << QString::fromUtf8("1\u00a0234,5") << "" << "1234.5";
+        QTest::newRow("own: grouped with no-break spaces")
+            << QString::fromUtf8("12\u00a0345\u00a0678\u00a0901\u00a0234\u00a0567,25") << "Без Numeral.js"
+            << "12345678901234567.25";
     }
 
     void numberParsing()
