@@ -66,10 +66,12 @@ BaseGuiLogic *BaseGuiLogic::executeOperation(const ObjectInfo &objectInfo, const
 {
     if (!guiLogicHelper)
         return nullptr;
-    BaseGuiLogic *logic = guiLogicHelper->createGuiLogic(objectInfo, parentObjectInfo, false);
+    // The form's scripts and its receiver may end the logic that shows it
+    // (a shutdown, a reload of the object): a logic gone meanwhile is none.
+    QPointer<BaseGuiLogic> logic = guiLogicHelper->createGuiLogic(objectInfo, parentObjectInfo, false);
     if (logic)
         logic->executeOperation(operation, properties);
-    return logic;
+    return logic.data();
 }
 
 BaseGuiLogic::ObjectInfo BaseGuiLogic::getObjectInfo()
@@ -163,6 +165,7 @@ void BaseGuiLogic::executeOperation(const QString &_operation, const ObjectPrope
         candidate = nullptr;
     }
     bool opened = true;
+    const QPointer<BaseGuiLogic> self(this);
     if (candidate) {
         ObjectBaseTemplate::deleteTree(objectTemplate);
         candidate->setProperties(properties);
@@ -170,6 +173,8 @@ void BaseGuiLogic::executeOperation(const QString &_operation, const ObjectPrope
     } else {
         opened = buildForm(objectTemplate, properties);
     }
+    if (!self)
+        return;
     operationFinished(_operation,
                       opened ? ObjectOperationResult(QStringLiteral("SUCCESS"), QString(), QString(), 3, 0,
                                                      QVariantMap())

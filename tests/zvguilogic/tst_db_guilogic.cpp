@@ -45,6 +45,23 @@ ObjectPropertyList valueProperty(const QString &name, const QVariant &value)
     return ObjectPropertyList{ObjectPropertyPointer(new ObjectQVariantProperty(name, value, false))};
 }
 
+// A receiver of the new form that ends every GUI logic, as a shutdown or a
+// reload reached from the form's own start does.
+class LogicsEnder : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void onObjectWidgetCreated(ObjectWidgetPointer form)
+    {
+        received = !form.isNull();
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+public:
+    bool received = false;
+};
+
 } // namespace
 
 class TestGuiLogic : public QObject
@@ -62,6 +79,7 @@ private slots:
     void withoutViewRightNothingIsCached();
     void executorWithoutFormDoesNotWait();
     void scriptModuleFindsTheOpenForm();
+    void showOutlivedByItsLogic();
 
 private:
     zvtest::TestDatabase db;
@@ -378,6 +396,27 @@ void TestGuiLogic::scriptModuleFindsTheOpenForm()
                                      QScriptValue(QStringLiteral("dict_tables")),
                                      QScriptValue(QStringLiteral("dictTableWindow")))
                  .isValid());
+    guiLogicHelper->deleteGuiLogics();
+}
+
+// "SHOW" whose form's receiver deletes the GUI logic that showed it: the
+// operation ends without touching the deleted logic and hands back none
+// (before, it stored its result in freed memory and returned the dead
+// pointer, which the GUI controller read the result from).
+void TestGuiLogic::showOutlivedByItsLogic()
+{
+    LogicsEnder ender;
+    ObjectPropertyList properties;
+    properties.append(ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("createdReceiver"), &ender, false)));
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(
+        QStringLiteral("createdMethod"), QStringLiteral("1onObjectWidgetCreated(ObjectWidgetPointer)"), false)));
+    QVERIFY(!BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), properties));
+    QVERIFY(ender.received);
+    QVERIFY(guiLogicHelper->getGuiLogics().isEmpty());
+    // The same pair is served again by a new logic.
+    BaseGuiLogic *logic = BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), ObjectPropertyList());
+    QVERIFY(logic);
+    QCOMPARE(logic->operationResult.result, QStringLiteral("SUCCESS"));
     guiLogicHelper->deleteGuiLogics();
 }
 
