@@ -14,6 +14,7 @@
 #include "objectbasetemplate.h"
 #include "systemutils.h"
 #include "translator.h"
+#include "xmltext.h"
 #include "usershelper.h"
 
 #include <QDir>
@@ -78,6 +79,42 @@ QDomElement newListDocument(QDomDocument &document, const char *rootName, const 
     root.setAttribute(QLatin1String(lastAttribute), lastName);
     document.appendChild(root);
     return root;
+}
+
+// A value that no XML document can hold (a control character pasted into a
+// field, U+FFFE, half of a surrogate pair) made a list that the program's
+// own reader refuses, so that the whole list was gone at the next start
+// after a save told as done. Such a list is not written: the user is told
+// which entry and field hold the character, and the file stays as it was.
+bool holdsOnlyXml(const QDomElement &root, const char *lastAttribute, const QString &fileName)
+{
+    QString entry;
+    QString field;
+    QString value = root.attribute(QLatin1String(lastAttribute));
+    if (XmlText::firstNonXml(value) >= 0)
+        field = QLatin1String(lastAttribute);
+    for (QDomElement item = root.firstChildElement(); field.isEmpty() && !item.isNull();
+         item = item.nextSiblingElement()) {
+        for (QDomElement child = item.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+            if (XmlText::firstNonXml(child.text()) >= 0) {
+                entry = item.firstChildElement().text();
+                field = child.tagName();
+                value = child.text();
+                break;
+            }
+        }
+    }
+    if (field.isEmpty())
+        return true;
+    const QString code =
+        QStringLiteral("U+%1").arg(value.at(XmlText::firstNonXml(value)).unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    const QString reason = codecText("Поле \"%1\" записи \"%2\" содержит символ %3, который файл XML не может хранить")
+                               .arg(field, XmlText::withoutNonXml(entry), code);
+    ZV_LOG(Log::ErrorMessages) << "BaseGuiController::Can't write file" << fileName << reason;
+    if (systemUtils)
+        systemUtils->showErrorMessage(codecText("Не удалось записать файл %1").arg(fileName), reason, QString(),
+                                      QString(), 0, 3);
+    return false;
 }
 
 bool parseFile(QFile &file, QDomDocument &document)
@@ -178,13 +215,16 @@ bool BaseGuiController::createNewProjectsFile(const QList<ProjectSettings> &list
 {
     QDomDocument document;
     QDomElement root = newListDocument(document, "Projects", "lastprojectname", lastProjectName);
+    for (const ProjectSettings &settings : list)
+        root.appendChild(getProjectSettingsSection(settings, document, exportFile));
+    if (!holdsOnlyXml(root, "lastprojectname", fileName))
+        return false;
     for (const ProjectSettings &settings : list) {
         if (!exportFile && !settings.projectName.isEmpty() && !storePassword(settings.projectName, settings.password)
             && !settings.password.isEmpty()) {
             ZV_LOG(Log::ErrorMessages) << "BaseGuiController::No credential store, the password of the project"
                                        << settings.projectName << "is not kept";
         }
-        root.appendChild(getProjectSettingsSection(settings, document, exportFile));
     }
     ZV_LOG(Log::Messages) << "BaseGuiController::Write projects to" << fileName;
     // An exported project carries its password.
@@ -476,6 +516,8 @@ bool BaseGuiController::createNewDbsFile(const QList<DbSettings> &list, const QS
     QDomElement root = newListDocument(document, "Dbs", "lastDbName", lastName);
     for (const DbSettings &settings : list)
         root.appendChild(getDbSettingsSection(settings, document));
+    if (!holdsOnlyXml(root, "lastDbName", fileName))
+        return false;
     ZV_LOG(Log::Messages) << "BaseGuiController::Write dbs to" << fileName;
     return writeListFile(fileName, document.toString(1));
 }

@@ -15,6 +15,7 @@
 #include "fulldisk.h"
 #include "objects/objectbasecreator.h"
 #include "objectdatahelper.h"
+#include "outsidexml.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "objecttemplatehelper.h"
@@ -145,6 +146,8 @@ private slots:
     void projectEntryFromXml();
     void projectListWrittenWithoutPasswords();
     void listFilesOnAFullDisk();
+    void listValueXmlCannotHoldIsRefused_data();
+    void listValueXmlCannotHoldIsRefused();
     void sampleListsRead();
     void projectChosenByCommandLineName();
     void projectDialogImportsExportsAndRemoves();
@@ -493,6 +496,55 @@ void TestGuiControllerDb::listFilesOnAFullDisk()
         QCOMPARE(readFile(dbs).toUtf8(), dbsBefore);
         QCOMPARE(disk.entries(), (QStringList{QStringLiteral("zvdbs.user.xml"), QStringLiteral("zvprojects.user.xml")}));
     }
+}
+
+void TestGuiControllerDb::listValueXmlCannotHoldIsRefused_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    // 0: the user's project list, 1: an exported project, 2: the database list.
+    QTest::newRow("project name with a vertical tab") << 0 << "projectName" << QString::fromUtf8("Склад\x0b" "1");
+    QTest::newRow("database user with U+0001") << 0 << "userName" << QString::fromUtf8("kladov\x01" "shik");
+    QTest::newRow("exported password with U+001F") << 1 << "password" << QString::fromUtf8("pa\x1f" "ss");
+    QTest::newRow("exported host with U+FFFE") << 1 << "hostName" << (QStringLiteral("db") + QChar(0xFFFE));
+    QTest::newRow("database entry name with U+000B") << 2 << "dbName" << QString::fromUtf8("Основная\x0b");
+    QTest::newRow("database host with a lone surrogate") << 2 << "hostName" << (QStringLiteral("h") + QChar(0xD800));
+}
+
+void TestGuiControllerDb::listValueXmlCannotHoldIsRefused()
+{
+    // A character no XML document can hold, pasted into one field, made a
+    // list file that the program's own reader refuses: the whole list was
+    // lost at the next start, after a save told as done. The save is
+    // refused naming the entry and the field, and the file stays as it was.
+    QFETCH(int, which);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(which == 2 ? QStringLiteral("zvdbs.user.xml") : QStringLiteral("zvprojects.user.xml"));
+    ProjectSettings project = BaseGuiController::getDefaultProjectSettings();
+    project.projectName = QStringLiteral("Склад");
+    DbSettings db;
+    db.dbName = QStringLiteral("Основная");
+    db.hostName = QStringLiteral("db1.local");
+    QVERIFY(which == 2 ? controller->createNewDbsFile({db}, path, db.dbName)
+                       : controller->createNewProjectsFile({project}, path, project.projectName, which == 1));
+    const QByteArray before = readFile(path).toUtf8();
+
+    QVariantMap changed = which == 2 ? db.toMap() : project.toMap();
+    changed.insert(field, value);
+    zvguicontroltest::MessageRecorder recorder;
+    const bool written =
+        which == 2 ? controller->createNewDbsFile({db, DbSettings::fromMap(changed)}, path, db.dbName)
+                   : controller->createNewProjectsFile({project, ProjectSettings(changed)}, path, project.projectName,
+                                                       which == 1);
+    QVERIFY(!written);
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY2(recorder.errors.first().contains(field), qPrintable(recorder.errors.first()));
+    QCOMPARE(readFile(path).toUtf8(), before);
+    QDomDocument document;
+    QVERIFY(OutsideXml::readDocument(&document, before, false));
 }
 
 void TestGuiControllerDb::sampleListsRead()
