@@ -968,6 +968,33 @@ private slots:
                  qPrintable(names.join('|') + "\n" + query));
     }
 
+    // The value dialog of a row that has a value shows that value, and
+    // confirming it unchanged keeps it: the editor was given the value as a
+    // query fragment it does not read (a text editor reads none), so it
+    // opened empty and "OK" emptied the condition.
+    void theValueDialogShowsAndKeepsTheRowsValue()
+    {
+        WheresTreeWidget tree;
+        DBTablePointer table;
+        QTreeWidgetItem *row = organisationsInRow(tree, &table);
+        QVERIFY(table);
+        row->setText(2, QStringLiteral("="));
+        WheresTreeWidget::setConditionValue(row, QStringLiteral("O'Brien"), QStringLiteral("O'Brien"));
+        QString shown = QStringLiteral("<no dialog>");
+        QTimer::singleShot(0, [&shown]() {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                auto *edit = dialog->findChild<FieldEdit *>();
+                shown = edit ? edit->getValue().toString() : QStringLiteral("<no editor>");
+                dialog->accept();
+            }
+        });
+        QVERIFY(QMetaObject::invokeMethod(&tree, "onItemActivated", Qt::DirectConnection, Q_ARG(QTreeWidgetItem *, row),
+                                          Q_ARG(int, 3)));
+        QCOMPARE(shown, QStringLiteral("O'Brien"));
+        QCOMPARE(WheresTreeWidget::getConditionValue(row), QStringLiteral("O'Brien"));
+        QCOMPARE(row->text(3), QStringLiteral("O'Brien"));
+    }
+
     // A value with a comma inside it, chosen in the value dialog of an "IN"
     // row, stays one value of the list: the export selects "Ромашка,
     // филиал" (the list was kept as "(a,b)" and split at every comma, so

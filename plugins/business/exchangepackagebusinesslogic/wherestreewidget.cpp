@@ -199,8 +199,15 @@ void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
         field.currentValue = QString::fromUtf8(QJsonDocument(elements).toJson(QJsonDocument::Compact));
         edit->setField(field);
     } else {
+        // The row keeps the value itself (below), which the editor shows as
+        // its value: as a query fragment a text editor reads nothing of it,
+        // the dialog opened empty and "OK" emptied the condition.
+        const QString value = getConditionValue(item);
+        if (!value.isEmpty()) {
+            field.currentValue = value;
+            field.currentView = item->text(ValueColumn);
+        }
         edit->setField(field);
-        edit->setValueForQuery(getConditionValue(item));
     }
     FieldEditFocusRouter::attach(edit);
     if (QWidget *w = edit->widget())
