@@ -5,6 +5,9 @@
 #include "log.h"
 #include "projectsettings.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 QVariantMap asMap(const QVariant &params)
 {
@@ -31,6 +34,17 @@ bool hasConnectionKeys(const QVariantMap &params)
 {
     return params.contains(QLatin1String(ei::hostName)) && params.contains(QLatin1String(ei::port))
            && params.contains(QLatin1String(ei::databaseName));
+}
+
+// An archive that can be read: a file that opens, or the directory of a
+// directory-format dump.
+bool archiveReadable(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        return info.isReadable();
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly);
 }
 
 void defaultToMaintenanceDatabase(QVariantMap &params)
@@ -164,6 +178,10 @@ QString ExportImportHelperScriptHelperModule::restoreDatabase(QString fileName, 
     if (!containsAllDatabaseOperationParams(map) || !exportImportHelper)
         return ei::text(ei::msgModRestoreNoParams);
     if (map.value(QLatin1String(ei::needToCreateDatabase)).toBool()) {
+        // Making the database first may drop the one of that name: not for
+        // an archive that cannot be read, which would leave it empty.
+        if (!archiveReadable(fileName))
+            return ei::text(ei::msgModRestoreError).arg(ei::text(ei::msgRestoreNoFile));
         const QString created = createDatabase(params);
         if (!created.isEmpty())
             return ei::text(ei::msgModRestoreError).arg(created);

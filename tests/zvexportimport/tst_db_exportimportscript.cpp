@@ -12,6 +12,8 @@
 #include "scripthelper.h"
 #include "systemutils.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -67,6 +69,7 @@ private slots:
     void groupRolesFromAScript();
     void proxyWithoutAppServerIsThePlainHelper();
     void proxyForwardsToTheAppServer();
+    void replacingFromAnArchiveThatIsNotThere();
 
 private:
     QScriptValue run(const QString &script)
@@ -201,10 +204,14 @@ void ExportImportScriptTest::parameterChecks_data()
     QTest::newRow("restore: keys missing")
         << "ei.restoreDatabase('f.sql', {hostName: 'h', port: 1})"
         << u("Ошибка восстановления базы данных! Не указаны необходимые для восстановления базы данных параметры!");
+    const QString someArchive = dir.filePath("some archive.sql");
+    QFile someFile(someArchive);
+    QVERIFY(someFile.open(QIODevice::WriteOnly));
+    someFile.close();
     QTest::newRow("restore: creating first fails")
         << QStringLiteral("var p = %1; p.databaseName = '%2'; p.needToCreateDatabase = true;"
-                          "ei.restoreDatabase('f.sql', p)")
-               .arg(host, source.name())
+                          "ei.restoreDatabase('%3', p)")
+               .arg(host, source.name(), someArchive)
         << u("Ошибка восстановления базы данных! Создание базы данных не выполнено! Ошибка создания базы данных. "
              "createdb: error: database creation failed: ERROR:  database \"%1\" already exists\n")
                .arg(source.name());
@@ -349,6 +356,31 @@ void ExportImportScriptTest::proxyForwardsToTheAppServer()
                &AppServerStandIn::isAppServerExist);
     delete proxy;
     exportImportHelper = plain;
+}
+
+// A replacement from an archive that is not there (a path mistyped, a dump
+// that was never written): nothing is dropped or made, the database keeps
+// its data. Before, the database was dropped and made anew, and the
+// restore then failed on the missing file: an empty database was left.
+void ExportImportScriptTest::replacingFromAnArchiveThatIsNotThere()
+{
+    zvtest::TestDatabase kept(QStringLiteral("eikept"));
+    QString error;
+    QVERIFY2(kept.create(&error), qPrintable(error));
+    QVERIFY(kept.runSql(u("CREATE TABLE precious(id int); INSERT INTO precious VALUES (42);")));
+    engine->globalObject().setProperty("keptName", kept.name());
+    QTemporaryDir unreadable;
+    QVERIFY(QDir().mkpath(unreadable.filePath("dir archive")));
+    for (const QString &archive : {dir.filePath("never written.sql"), unreadable.filePath("dir archive/../none.dump")}) {
+        engine->globalObject().setProperty("archive", archive);
+        const QString answer =
+            run(QStringLiteral("var t = %1; t.databaseName = keptName; t.needToCreateDatabase = true;"
+                               "t.needToReplaceDatabase = true; ei.restoreDatabase(archive, t)")
+                    .arg(serverObject(QString())))
+                .toString();
+        QCOMPARE(answer, u("Ошибка восстановления базы данных! Ошибка открытия файла архива!"));
+        QCOMPARE(kept.query("SELECT id FROM precious"), QStringList{"42"});
+    }
 }
 
 QTEST_GUILESS_MAIN(ExportImportScriptTest)
