@@ -194,8 +194,17 @@ void ObjectGuiHelper::markNotificationRead(DBSerial id)
     unit->refresh(QStringList{zvguihelper::text("Уведомления.Код = %1").arg(id)}, QStringList(), QStringList(),
                   QStringList(), true);
     if (unit->getDataItemsCount() > 0) {
-        unit->setObjectFieldValue(zvguihelper::text("Прочитано"), true, 0, false);
-        objectDataHelper->updateObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), false);
+        // The read flag alone is written: the record's other fields, read
+        // here a moment before, may meanwhile have been changed and
+        // committed by another session, whose change they would undo.
+        const QString readMark = zvguihelper::text("Прочитано");
+        unit->setObjectFieldValue(readMark, true, 0, false);
+        QList<FieldInfo> written;
+        for (const FieldInfo &field : unit->getObjectFieldsWithValues(0))
+            if (field.fieldMetaAlias == readMark)
+                written.append(field);
+        if (!written.isEmpty())
+            objectDataHelper->updateObject(unit->getDataPurpose(), id, written, false);
     }
     objectDataHelper->deleteObjectDataUnit(unit, true, true);
 }

@@ -207,6 +207,55 @@ private slots:
         QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
     }
 
+    // The read mark is written while another session changes the record
+    // (a task renaming the notification, another client typing it): the
+    // mark waits for the other's row lock and then sets the read flag only,
+    // over the other's committed name and type.
+    void theReadMarkKeepsAnotherSessionsChange_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("close button") << false;
+        QTest::newRow("menu entry") << true;
+    }
+    void theReadMarkKeepsAnotherSessionsChange()
+    {
+        QFETCH(bool, byMenu);
+        const quint64 id = insertNotification(QStringLiteral("Старое имя"));
+        QVERIFY(id > 0);
+        objectGuiHelper->showNotifyMessage(QStringLiteral("Старое имя"), QStringLiteral("Текст"), id);
+        NotificationWidget *window = objectGuiHelper->getNotificationWidgets().last();
+        QProcess other;
+        other.setProcessEnvironment(m_db.server().clientEnvironment(m_db.name()));
+        other.start(QStringLiteral("psql"),
+                    {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                     QStringLiteral("-c"),
+                     QStringLiteral("BEGIN; UPDATE s_content.dict_notifications SET name = 'Новое имя', "
+                                    "notification_type = 2 WHERE id = %1; SELECT pg_sleep(3); COMMIT;")
+                         .arg(id)});
+        QVERIFY(other.waitForStarted());
+        // The other session holds the record's row lock, its change not yet
+        // committed.
+        QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_class c ON "
+                                                       "c.oid = l.relation WHERE c.relname = 'dict_notifications' "
+                                                       "AND l.mode = 'RowExclusiveLock' AND l.pid <> pg_backend_pid()")),
+                                  QStringLiteral("1"), 10000);
+        if (byMenu) {
+            window->stopAndClose();
+            emit window->menuRead();
+        } else {
+            QToolButton *close = buttonOf(window, QStringLiteral("Закрыть и отметить прочитанным"));
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+        }
+        QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(value(QStringLiteral("SELECT concat_ws('|', name, notification_type, is_read) FROM "
+                                      "s_content.dict_notifications WHERE id = %1")
+                           .arg(id)),
+                 QStringLiteral("Новое имя|2|t"));
+    }
+
     // A notification without a record has no close button, and hiding the
     // middle one of three moves only the newest down.
     void unboundNotificationsStackAndRestack()
