@@ -225,10 +225,18 @@ int ExchangeData::textXMLToFile(const QString &text, QString &fileId, bool repor
     fileId.clear();
     // In the process's private directory, for this account only; a write
     // the disk refuses is the import's error, not an empty file stored.
+    const QByteArray packed = QByteArray::fromBase64(text.toUtf8());
+    const QByteArray content = qUncompress(packed);
+    // qUncompress answers nothing for bytes that do not unpack as for the
+    // packed form of an empty file (its length alone, four zero bytes): a
+    // damaged value is the file's fault, not an empty file stored.
+    if (content.isEmpty() && packed != QByteArray(4, '\0')) {
+        kodReturn(18, QStringLiteral("значение файла не распаковывается"));
+        return reportError ? 18 : 0;
+    }
     const QString path = getTmpFileForExchange();
     QString error;
-    if (!FileWriter::writeFile(path, qUncompress(QByteArray::fromBase64(text.toUtf8())), &error,
-                               FileWriter::Private)) {
+    if (!FileWriter::writeFile(path, content, &error, FileWriter::Private)) {
         ZV_LOG(Log::ErrorMessages) << "ExchangeData::textXMLToFile:" << error;
         kodReturn(12, path);
         return reportError ? 12 : 0;

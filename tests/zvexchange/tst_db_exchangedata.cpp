@@ -39,6 +39,8 @@ private slots:
     void journalRow();
     void fileValuesAreStored();
     void anEmptyFileValueIsStored();
+    void aDamagedFileValueIsAnError_data();
+    void aDamagedFileValueIsAnError();
     void oneProcessWideInstance();
     void transitionKeys();
 
@@ -179,6 +181,36 @@ void TestExchangeDataDb::anEmptyFileValueIsStored()
     const QString back = dir.filePath(QStringLiteral("back.bin"));
     QVERIFY(dbUtils->getFileFromDB(quint32(fileId.toULongLong()), back));
     QCOMPARE(QFileInfo(back).size(), qint64(0));
+}
+
+// A file value whose bytes do not unpack (a package cut or changed on its
+// way) is the import's error, not an empty file stored under the record.
+void TestExchangeDataDb::aDamagedFileValueIsAnError_data()
+{
+    QTest::addColumn<QByteArray>("packed");
+    const QByteArray whole = qCompress(QByteArray(5000, 'x') + "конец");
+    QTest::newRow("not packed") << QByteArray("просто текст, не сжатый");
+    QTest::newRow("cut in half") << whole.left(whole.size() / 2);
+    QTest::newRow("one byte changed") << QByteArray(whole).replace(10, 1, "\xff");
+    QTest::newRow("length alone") << whole.left(4);
+    QTest::newRow("three bytes") << QByteArray(3, '\0');
+}
+
+void TestExchangeDataDb::aDamagedFileValueIsAnError()
+{
+    QFETCH(QByteArray, packed);
+    const QString before = db.query(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata")).value(0);
+    Probe exchange;
+    QString fileId;
+    QVERIFY(exchange.textXMLToFile(QString::fromLatin1(packed.toBase64()), fileId, true) != 0);
+    QVERIFY(fileId.isEmpty());
+    QVERIFY(!exchange.getLastError().isEmpty());
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata")).value(0), before);
+    // A caller that goes on past errors gets no id, and the error is listed.
+    Probe goingOn;
+    QCOMPARE(goingOn.textXMLToFile(QString::fromLatin1(packed.toBase64()), fileId, false), 0);
+    QVERIFY(fileId.isEmpty());
+    QVERIFY(!goingOn.getLastError().isEmpty());
 }
 
 void TestExchangeDataDb::oneProcessWideInstance()
