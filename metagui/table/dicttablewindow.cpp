@@ -444,7 +444,14 @@ void DictTableWindow::refreshWidget()
     const QPointer<BaseController> controller = binding ? formController() : nullptr;
     if (controller)
         controller->holdVersionRead(true);
+    const QPointer<DictTableWindow> alive(this);
     BaseDataWindow::refreshWidget();
+    // A handler of the form's start may have deleted the window.
+    if (!alive) {
+        if (controller)
+            controller->holdVersionRead(false);
+        return;
+    }
     if (!inEditor())
         bindTable();
     if (controller)

@@ -152,7 +152,10 @@ void DictTreeTableWindow::buildModeActions()
 
 void DictTreeTableWindow::refreshWidget()
 {
+    const QPointer<DictTreeTableWindow> alive(this);
     DictTableWindow::refreshWidget();
+    if (!alive)
+        return;
     if (!openedInEditor(this))
         bindTree();
 }

@@ -116,6 +116,23 @@ public:
     QList<DBSerial> ids;
 };
 
+// Deletes the whole list window when a signal reaches it, as a script of
+// the form may (objectGuiHelper.deleteObject).
+class FormDeleter : public QObject
+{
+    Q_OBJECT
+
+public:
+    QPointer<ObjectWidget> form;
+
+public slots:
+    void deleteForm()
+    {
+        if (form)
+            objectGuiHelper->deleteObject(form.data());
+    }
+};
+
 class TestDbDictTableWindow : public QObject
 {
     Q_OBJECT
@@ -1997,6 +2014,45 @@ private slots:
         QVERIFY2(messages->errors.first().contains(printAnswer()), qPrintable(messages->errors.first()));
         commandButton(form, "КнопкаЗакрыть")->click();
         QVERIFY(closedSoon(form));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A handler of the list's start signals that deletes the whole window
+    // (a flat list and a tree list): the window's own refresh ends there.
+    // It went on in the deleted window (asking whether it stood in the
+    // template editor, binding its table and tree) and crashed.
+    void aStartHandlerDeletingTheListEndsItsRefresh_data()
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("signal");
+        for (const char *dictionary : {"Склады", "КаталогТоваров"}) {
+            for (const char *signal : {"loadingStarted", "executed", "loadingFinished", "showAndRaise",
+                                       "formIsReadyAndShown"})
+                QTest::addRow("%s, %s", dictionary, signal) << QString::fromUtf8(dictionary) << QString::fromLatin1(signal);
+        }
+    }
+
+    void aStartHandlerDeletingTheListEndsItsRefresh()
+    {
+        QFETCH(QString, dictionary);
+        QFETCH(QString, signal);
+        const ObjectInfo object = zvbizlogictest::dictionary(dictionary);
+        QVERIFY(object.objectId != 0);
+        BaseGuiLogic *logic = guiLogicHelper->createGuiLogic(object, tables, false);
+        QVERIFY(logic);
+        ObjectBaseTemplate *objectTemplate = logic->getObjectTemplate(ObjectPropertyList());
+        QVERIFY(objectTemplate);
+        QPointer<ObjectWidget> form =
+            ObjectWidgetCreator::createObjectWidget(objectTemplate, ObjectPropertyList(), nullptr, nullptr, true);
+        QVERIFY(qobject_cast<DictTableWindow *>(form.data()));
+        BaseController *controller = controllerOf(form);
+        QVERIFY(controller);
+        FormDeleter deleter;
+        deleter.form = form;
+        const QByteArray signature = "2" + signal.toLatin1() + "()";
+        QVERIFY(connect(controller, signature.constData(), &deleter, SLOT(deleteForm())));
+        form->refreshWidget();
+        QVERIFY(form.isNull());
         guiLogicHelper->deleteGuiLogics();
     }
 
