@@ -36,11 +36,31 @@ void packKey(const QString &key, KeyEntry *entry)
     entry->length = key.size();
 }
 
+// One cell of a key or compared-values string: "|", the cell padded on the
+// left with "0" to padTo, each "|" and each backslash of the cell preceded
+// by a backslash.
+// Marked so, the "|" only ever stands between cells: ("x|", "y") and
+// ("x", "|y") stay two different strings.
+void appendCell(QString *to, const QString &cell, int padTo)
+{
+    to->append(QLatin1Char('|'));
+    for (int pad = cell.size(); pad < padTo; ++pad)
+        to->append(QLatin1Char('0'));
+    if (!cell.contains(QLatin1Char('|')) && !cell.contains(QLatin1Char('\\'))) {
+        to->append(cell);
+        return;
+    }
+    for (const QChar c : cell) {
+        if (c == QLatin1Char('|') || c == QLatin1Char('\\'))
+            to->append(QLatin1Char('\\'));
+        to->append(c);
+    }
+}
+
 // The key and compared-values strings of a row, built in place (no
 // temporary per cell).
-void buildStrings(const ModelTableCompare *model, int row, QString *key, QString *values)
+void buildStrings(const ModelTableCompare *model, const QVector<QString> &cells, QString *key, QString *values)
 {
-    const QVector<QString> &cells = model->rows.at(row);
     int keyLength = 0;
     int valuesLength = 0;
     for (int i = 0; i < model->fields.size(); ++i) {
@@ -57,15 +77,10 @@ void buildStrings(const ModelTableCompare *model, int row, QString *key, QString
         const CompareField &field = model->fields.at(i);
         // A row short of cells reads the missing ones as empty text.
         const QString &cell = i < cells.size() ? cells.at(i) : QString();
-        if (field.type == FieldKey) {
-            key->append(QLatin1Char('|'));
-            for (int pad = cell.size(); pad < field.justified; ++pad)
-                key->append(QLatin1Char('0'));
-            key->append(cell);
-        } else if (field.type == FieldData) {
-            values->append(QLatin1Char('|'));
-            values->append(cell);
-        }
+        if (field.type == FieldKey)
+            appendCell(key, cell, field.justified);
+        else if (field.type == FieldData)
+            appendCell(values, cell, 0);
     }
 }
 
@@ -162,19 +177,7 @@ QPair<QString, QString> Compare::getKeyString(const ModelTableCompare *model, in
     QString key;
     QString values;
     const QVector<QString> empty;
-    const QVector<QString> &cells = row >= 0 && row < model->rows.size() ? model->rows.at(row) : empty;
-    for (int i = 0; i < model->fields.size(); ++i) {
-        const CompareField &field = model->fields.at(i);
-        // A row short of cells reads the missing ones as empty text.
-        const QString cell = i < cells.size() ? cells.at(i) : QString();
-        if (field.type == FieldKey) {
-            key += QLatin1Char('|');
-            key += cell.rightJustified(field.justified, QLatin1Char('0'));
-        } else if (field.type == FieldData) {
-            values += QLatin1Char('|');
-            values += cell;
-        }
-    }
+    buildStrings(model, row >= 0 && row < model->rows.size() ? model->rows.at(row) : empty, &key, &values);
     return qMakePair(key, values);
 }
 
@@ -248,7 +251,7 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
 
     // 7. The left rows, all only in the source to begin with.
     for (int j = 0; j < leftCount; ++j) {
-        buildStrings(left, j, &keys[j], &values[j]);
+        buildStrings(left, left->rows.at(j), &keys[j], &values[j]);
         packKey(keys.at(j), &entries[j]);
         entries[j].item = j;
         TablesCompareModelRowsInfo &info = leftInfo[j];
@@ -262,7 +265,7 @@ void Compare::run(ModelTableCompare *left, ModelTableCompare *right, bool _addEm
     // 8. The right rows, all only in the target to begin with.
     for (int k = 0; k < rightCount; ++k) {
         const int item = leftCount + k;
-        buildStrings(right, k, &keys[item], &values[item]);
+        buildStrings(right, right->rows.at(k), &keys[item], &values[item]);
         packKey(keys.at(item), &entries[item]);
         entries[item].item = item;
         TablesCompareModelRowsInfo &info = rightInfo[k];

@@ -176,6 +176,61 @@ private slots:
         QCOMPARE(r.realRowCount, right.size());
     }
 
+    // Cells that hold the "|" between the cells of a key or of the compared
+    // values (or the "\\" that marks it) are told apart by what they hold,
+    // not by where the "|" falls: ("x|", "y") and ("x", "|y") are other
+    // values, ("a|b", "c") and ("a", "b|c") other records. Before, both pairs
+    // read as one and the same record, identical.
+    void separatorInACellIsNoBoundary_data()
+    {
+        QTest::addColumn<int>("keyFields");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("right");
+        QTest::addColumn<QString>("counts"); // none, modified, added, deleted
+
+        QTest::newRow("values: the bar moves to the next cell") << 1 << QStringList{"A", "x|", "y"}
+                                                                << QStringList{"A", "x", "|y"} << "0 1 0 0";
+        QTest::newRow("values: a backslash before the bar") << 1 << QStringList{"A", "x\\", "|y"}
+                                                            << QStringList{"A", "x\\|", "y"} << "0 1 0 0";
+        QTest::newRow("keys: the bar moves to the next cell") << 2 << QStringList{"a|b", "c", "1"}
+                                                              << QStringList{"a", "b|c", "1"} << "0 0 1 1";
+        QTest::newRow("the same cells stay identical") << 2 << QStringList{"a|b", "c\\", "|"}
+                                                       << QStringList{"a|b", "c\\", "|"} << "1 0 0 0";
+    }
+
+    void separatorInACellIsNoBoundary()
+    {
+        QFETCH(int, keyFields);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, right);
+        QFETCH(QString, counts);
+        ModelTableCompare l;
+        ModelTableCompare r;
+        for (ModelTableCompare *model : {&l, &r}) {
+            for (int i = 0; i < 3; ++i) {
+                CompareField field;
+                field.name = field.columnAlias = QStringLiteral("f%1").arg(i);
+                field.type = i < keyFields ? FieldKey : FieldData;
+                model->fields.append(field);
+            }
+        }
+        l.rows = {left.toVector()};
+        r.rows = {right.toVector()};
+        Compare compare;
+        compare.run(&l, &r, true);
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                     .arg(compare.countNone)
+                     .arg(compare.countModified)
+                     .arg(compare.countAdded)
+                     .arg(compare.countDelited),
+                 counts);
+        // The strings the script module and the frame see agree with the run.
+        const bool sameKey = Compare::getKeyString(&l, 0).first == Compare::getKeyString(&r, 0).first;
+        const bool sameValues = Compare::getKeyString(&l, 0).second == Compare::getKeyString(&r, 0).second;
+        QCOMPARE(sameKey, compare.countAdded == 0);
+        QCOMPARE(sameKey && sameValues, compare.countNone == 1);
+    }
+
     // Role 6: in a changed row only the differing cells are bold; a cell
     // whose partner cell is missing (a shorter partner row) stays plain.
     void changedCellsAreBold()
