@@ -54,9 +54,11 @@ QString excelCellText(const QString &type, const QString &text)
         return moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     }
     if (type == QLatin1String("Number") && text.contains(QLatin1Char('.'))) {
+        // The cell's value with the fifteen digits a sheet keeps: the noise
+        // of binary fractions goes, no digit of the value does.
         bool ok = false;
         const double number = text.toDouble(&ok);
-        return ok ? QString::number(number, 'g', 6) : text;
+        return ok ? QString::number(number, 'g', 15) : text;
     }
     return text;
 }

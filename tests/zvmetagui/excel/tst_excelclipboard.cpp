@@ -145,7 +145,20 @@ private slots:
             "<Cell><Data ss:Type=\"Number\">3.14159265</Data></Cell>"
             "<Cell><Data ss:Type=\"Number\">0.125</Data></Cell>"
             "</Row></Table>")
-                                           << QStringList{"17.05.2023\t17.05.2023 13:45:10\t13:45:10\t31.12.1899\t\t42\t3.14159\t0.125"};
+                                           << QStringList{"17.05.2023\t17.05.2023 13:45:10\t13:45:10\t31.12.1899\t\t42\t3.14159265\t0.125"};
+        // A number cell holds the value itself: pasted with all its digits
+        // (cut to six, a price of 1234567.5 became 1.23457e+06 and
+        // 98765.4321 became 98765.4); a sum a sheet wrote with the noise of
+        // binary fractions comes as the number a sheet shows.
+        QTest::newRow("numbers keep their digits") << spreadsheet(
+            "<Table><Row>"
+            "<Cell><Data ss:Type=\"Number\">1234567.5</Data></Cell>"
+            "<Cell><Data ss:Type=\"Number\">98765.4321</Data></Cell>"
+            "<Cell><Data ss:Type=\"Number\">0.30000000000000004</Data></Cell>"
+            "<Cell><Data ss:Type=\"Number\">-0.000012345678</Data></Cell>"
+            "<Cell><Data ss:Type=\"Number\">1.5E+20</Data></Cell>"
+            "</Row></Table>")
+                                                   << QStringList{"1234567.5\t98765.4321\t0.3\t-1.2345678e-05\t1.5e+20"};
         QTest::newRow("tabs split, line breaks stay") << spreadsheet(
             "<Table><Row><Cell><Data>a&#9;b</Data></Cell><Cell><Data>c&#10;d</Data></Cell></Row></Table>")
                                                       << QStringList{"a\tb\tc\nd"};
@@ -375,7 +388,7 @@ private slots:
         QVERIFY(process.waitForFinished(60000));
         const QString output = QString::fromUtf8(process.readAllStandardOutput());
         QVERIFY2(process.exitCode() == 0, qPrintable(output + QString::fromUtf8(process.readAllStandardError())));
-        QVERIFY2(output.contains(QStringLiteral("ROWS [Чай|3.14159][|450]")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("ROWS [Чай|3.14159265][|450]")), qPrintable(output));
     }
 
     void childReadsTheClipboard()
