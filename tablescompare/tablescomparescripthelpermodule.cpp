@@ -39,14 +39,14 @@ int fieldType(const QScriptValue &value)
 }
 
 // The text of one cell given by a script: booleans as "Да"/"Нет", numbers
-// (doubles in scripts) with at most six significant digits, null and
-// undefined as empty text, anything else as its text.
+// in the script's own number form (as String() writes them, every digit
+// kept), null and undefined as empty text, anything else as its text.
 QString cellText(const QScriptValue &value)
 {
     if (value.isBool())
         return value.toBool() ? codecText("Да") : codecText("Нет");
     if (value.isNumber())
-        return QString::number(value.toNumber(), 'g', 6);
+        return value.toString();
     if (value.isNull() || value.isUndefined() || !value.isValid())
         return QString();
     if (value.isString())

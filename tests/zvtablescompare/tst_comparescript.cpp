@@ -64,10 +64,10 @@ private slots:
         run(QStringLiteral("tc.addRowToModel('new', ' right ', [true, 2.5, 'x', 1000000, 0.5, false, null]);"));
         QCOMPARE(module->pairs().size(), 1);
         QCOMPARE(QStringList(module->pairs().value(QStringLiteral("new")).rightModel->rows.value(0).toList()),
-                 (QStringList{"Да", "2.5", "x", "1e+06", "0.5", "Нет", ""}));
+                 (QStringList{"Да", "2.5", "x", "1000000", "0.5", "Нет", ""}));
         QVERIFY(run(QStringLiteral("tc.getAllDatas('new', 'right')")).isUndefined());
         QCOMPARE(json(QStringLiteral("tc.getAllDatas('new', 'RIGHT')")),
-                 QStringLiteral("[[\"Да\",\"2.5\",\"x\",\"1e+06\",\"0.5\",\"Нет\",\"\"]]"));
+                 QStringLiteral("[[\"Да\",\"2.5\",\"x\",\"1000000\",\"0.5\",\"Нет\",\"\"]]"));
         // A value that is not an array gives a row without cells; an unknown
         // side adds nothing but makes the pair.
         run(QStringLiteral("tc.addRowToModel('new', 'left', 'not an array'); tc.addRowToModel('other', 'up', [1]);"));
@@ -93,6 +93,33 @@ private slots:
         QVERIFY2(refused.toString().startsWith(QStringLiteral("RangeError: tablesCompare.addFieldInfoToModel: ")),
                  qPrintable(refused.toString()));
         QCOMPARE(module->pairs().value(QStringLiteral("new")).leftModel->fields.size(), 2);
+    }
+
+    // Numbers from a script are cells in the script's own number form, as
+    // String() writes them and as addQueryToModel writes a query's numbers:
+    // every digit kept. Cut to six significant digits, the codes 1000001 and
+    // 1000002 both read "1e+06" (one key twice, so the changed record was
+    // not paired) and the sums 12345.67 and 12345.71 both "12345.7" (a
+    // difference shown as none).
+    void numbersKeepEveryDigit()
+    {
+        run(QStringLiteral(R"js(
+            ["LEFT", "RIGHT"].forEach(function (side) {
+                tc.addFieldInfoToModel("sums", side, "code", "Код", "KEY", true, true, 0);
+                tc.addFieldInfoToModel("sums", side, "sum", "Сумма", "DATA", true, true, 0);
+            });
+            tc.addRowToModel("sums", "LEFT", [1000001, 12345.67]);
+            tc.addRowToModel("sums", "LEFT", [1000002, 0.1 + 0.2]);
+            tc.addRowToModel("sums", "RIGHT", [1000001, 12345.71]);
+            tc.runCompare("sums");
+        )js"));
+        QCOMPARE(json(QStringLiteral("tc.getCountInfo('sums')")),
+                 QStringLiteral("{\"countNone\":0,\"countAdded\":0,\"countDelited\":1,\"countModified\":1}"));
+        QCOMPARE(run(QStringLiteral("JSON.stringify(tc.getAllDatas('sums', 'LEFT')) === "
+                                    "JSON.stringify([[String(1000001), String(12345.67)], [String(1000002), String(0.1 + 0.2)]])"))
+                     .toBool(),
+                 true);
+        QCOMPARE(json(QStringLiteral("tc.getAllDatas('sums', 'RIGHT')")), QStringLiteral("[[\"1000001\",\"12345.71\"]]"));
     }
 
     void comparesAndReadsInDisplayOrder()
