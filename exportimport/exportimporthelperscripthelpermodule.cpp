@@ -5,6 +5,7 @@
 #include "log.h"
 #include "projectsettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,15 +37,16 @@ bool hasConnectionKeys(const QVariantMap &params)
            && params.contains(QLatin1String(ei::databaseName));
 }
 
-// An archive that can be read: a file that opens, or the directory of a
-// directory-format dump.
+// An archive that can be read: a file that opens and holds something, or
+// the directory of a directory-format dump with its table of contents. An
+// empty file restores into an empty database, told as done.
 bool archiveReadable(const QString &fileName)
 {
     const QFileInfo info(fileName);
     if (info.isDir())
-        return info.isReadable();
+        return info.isReadable() && archiveReadable(QDir(fileName).filePath(QStringLiteral("toc.dat")));
     QFile file(fileName);
-    return file.open(QIODevice::ReadOnly);
+    return file.open(QIODevice::ReadOnly) && !file.read(1).isEmpty();
 }
 
 void defaultToMaintenanceDatabase(QVariantMap &params)

@@ -207,6 +207,7 @@ void ExportImportScriptTest::parameterChecks_data()
     const QString someArchive = dir.filePath("some archive.sql");
     QFile someFile(someArchive);
     QVERIFY(someFile.open(QIODevice::WriteOnly));
+    someFile.write("SELECT 1;\n");
     someFile.close();
     QTest::newRow("restore: creating first fails")
         << QStringLiteral("var p = %1; p.databaseName = '%2'; p.needToCreateDatabase = true;"
@@ -362,6 +363,9 @@ void ExportImportScriptTest::proxyForwardsToTheAppServer()
 // that was never written): nothing is dropped or made, the database keeps
 // its data. Before, the database was dropped and made anew, and the
 // restore then failed on the missing file: an empty database was left.
+// An empty file, or a dump directory without its table of contents, holds
+// no database either: psql restored the empty file into the new database
+// and the replacement was told as done, with every table gone.
 void ExportImportScriptTest::replacingFromAnArchiveThatIsNotThere()
 {
     zvtest::TestDatabase kept(QStringLiteral("eikept"));
@@ -371,14 +375,19 @@ void ExportImportScriptTest::replacingFromAnArchiveThatIsNotThere()
     engine->globalObject().setProperty("keptName", kept.name());
     QTemporaryDir unreadable;
     QVERIFY(QDir().mkpath(unreadable.filePath("dir archive")));
-    for (const QString &archive : {dir.filePath("never written.sql"), unreadable.filePath("dir archive/../none.dump")}) {
+    QFile empty(unreadable.filePath("empty.sql"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    for (const QString &archive : {dir.filePath("never written.sql"), unreadable.filePath("dir archive/../none.dump"),
+                                   unreadable.filePath("empty.sql"), unreadable.filePath("dir archive")}) {
         engine->globalObject().setProperty("archive", archive);
         const QString answer =
             run(QStringLiteral("var t = %1; t.databaseName = keptName; t.needToCreateDatabase = true;"
                                "t.needToReplaceDatabase = true; ei.restoreDatabase(archive, t)")
                     .arg(serverObject(QString())))
                 .toString();
-        QCOMPARE(answer, u("Ошибка восстановления базы данных! Ошибка открытия файла архива!"));
+        QVERIFY2(answer == u("Ошибка восстановления базы данных! Ошибка открытия файла архива!"),
+                 qPrintable(archive + ": " + answer));
         QCOMPARE(kept.query("SELECT id FROM precious"), QStringList{"42"});
     }
 }
