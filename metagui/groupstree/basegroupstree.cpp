@@ -996,9 +996,13 @@ void BaseGroupsTree::onGroupsTreeWidgetCurrentItemChanged(QTreeWidgetItem *curre
                 emit featureChanged(QStringLiteral("isItemCommited"), commited);
             }
             if (selected) {
+                if (!stillCurrent(id))
+                    return;
                 emit itemSelected(id, column);
+                if (!stillCurrent(id))
+                    return;
                 emit setCurrentObjectId(id, column);
-                if (!isNew)
+                if (!isNew && stillCurrent(id))
                     sendCurrentGroupId();
             } else {
                 sendCurrentGroupId();
@@ -1028,6 +1032,15 @@ void BaseGroupsTree::onSelectionModelSelectedItemChanged()
     selectionGuard = false;
 }
 
+bool BaseGroupsTree::stillCurrent(DBSerial id) const
+{
+    // A handler of the change may choose another item, which then told
+    // itself: the change it answered tells nothing more. A reload leaves no
+    // item current, or the same record's new item.
+    const QTreeWidgetItem *now = treeWidget ? treeWidget->currentItem() : nullptr;
+    return !now || itemId(now) == id;
+}
+
 void BaseGroupsTree::selectItem(DBSerial objectId, int column, bool prepareItemForDirectEdit)
 {
     QTreeWidgetItem *found = objectId != 0 ? findGroupItem(objectId) : nullptr;
@@ -1038,6 +1051,8 @@ void BaseGroupsTree::selectItem(DBSerial objectId, int column, bool prepareItemF
         if (prepareItemForDirectEdit)
             found->setData(0, NewItemRole, true);
         treeWidget->setCurrentItem(found, column);
+        if (!stillCurrent(objectId))
+            return;
     } else if (treeWidget) {
         treeWidget->setCurrentItem(nullptr);
     }

@@ -252,6 +252,9 @@ private slots:
 
 private:
     static DBSerial itemId(const QTreeWidgetItem *item);
+    // Whether the record of id is still the current item (or none is, after
+    // a reload): false once a handler has chosen another item.
+    bool stillCurrent(DBSerial id) const;
     QSharedPointer<ObjectQVariantProperty> ownProperty(const QString &name) const;
     bool applies(const QString &mode) const;
     void addByEditMode(bool group);

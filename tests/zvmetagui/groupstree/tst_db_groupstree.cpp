@@ -447,7 +447,7 @@ private slots:
     // A form's handler of "an item is chosen" may read the tree again
     // (refreshTree frees every item): choosing an item by its id reads
     // nothing of the freed item afterwards (run under valgrind for the freed
-    // reads), and the item is told as chosen.
+    // reads), and the item the reloaded tree shows is the last told.
     void selectionHandlerThatReloadsTheTree()
     {
         QFETCH(bool, records);
@@ -466,9 +466,68 @@ private slots:
         QSignalSpy chosen(form.tree, SIGNAL(itemSelected(DBSerial,int)));
         form.tree->selectItem(3, 0, false);
         QVERIFY(reloads >= 1);
+        // The reload made its root current: the group it took away is not
+        // told as chosen after it (the form's record was the group the tree
+        // no longer showed), the item the tree shows is.
+        QTreeWidgetItem *shown = form.tree->tree()->currentItem();
+        QVERIFY(shown);
         QVERIFY(!chosen.isEmpty());
-        QCOMPARE(chosen.last().at(0).toULongLong(), 3ULL);
+        QCOMPARE(chosen.last().at(0).toULongLong(), shown->data(0, Qt::UserRole).toULongLong());
+        QVERIFY(chosen.last().at(0).toULongLong() != 3ULL);
         QVERIFY(form.tree->tree()->topLevelItemCount() > 0);
+        closeForm(form);
+    }
+
+    // A form's handler of "an item is chosen" may choose another group (a
+    // script that goes on to a group of its own): the group it chose is the
+    // last one told, to the form and to the data source, as the tree shows
+    // it; the change it answered told its own group after it, so the form
+    // acted on a group the tree no longer showed as current.
+    void aHandlerThatChoosesAnotherGroupIsTheLastTold_data()
+    {
+        QTest::addColumn<bool>("records");
+        QTest::newRow("groups") << false;
+        QTest::newRow("groups and records, no list") << true;
+    }
+
+    void aHandlerThatChoosesAnotherGroupIsTheLastTold()
+    {
+        QFETCH(bool, records);
+        Form form = openForm();
+        QVERIFY(form.root);
+        if (records)
+            form.controller->setListHiddenMode();
+        form.tree->scrollToItem(6, -1);
+        form.tree->tree()->setCurrentItem(form.tree->tree()->topLevelItem(0));
+        QSignalSpy current(form.tree, SIGNAL(setCurrentObjectId(DBSerial,int)));
+        QSignalSpy chosen(form.tree, SIGNAL(itemSelected(DBSerial,int)));
+        bool redirected = false;
+        connect(form.tree, qOverload<DBSerial, int>(&BaseGroupsTree::itemSelected), form.tree,
+                [&](DBSerial id, int) {
+                    if (id == 3 && !redirected) {
+                        redirected = true;
+                        form.tree->selectItem(4, 0, false);
+                    }
+                });
+        current.clear();
+        chosen.clear();
+        form.tree->selectItem(3, 0, false);
+        QTreeWidgetItem *shown = form.tree->tree()->currentItem();
+        QVERIFY(shown);
+        QCOMPARE(shown->data(0, Qt::UserRole).toULongLong(), 4ULL);
+        // Once the group chosen is told, the group left behind is not.
+        const auto told = [](const QSignalSpy &spy) {
+            QStringList ids;
+            for (const QList<QVariant> &report : spy)
+                ids << report.at(0).toString();
+            return ids;
+        };
+        for (const QSignalSpy *spy : {&current, &chosen}) {
+            const QStringList ids = told(*spy);
+            QVERIFY2(ids.contains(QStringLiteral("4")), qPrintable(ids.join(QLatin1Char(' '))));
+            QVERIFY2(!ids.mid(ids.indexOf(QStringLiteral("4"))).contains(QStringLiteral("3")),
+                     qPrintable(ids.join(QLatin1Char(' '))));
+        }
         closeForm(form);
     }
 
