@@ -481,6 +481,13 @@ QVariantMap BaseObjectSource::getForSearchMenuElementInfoMap(ObjectHelper::Subsy
 QVariantMap BaseObjectSource::getForSearchMenuElementInfoMap(ObjectHelper::SubsystemChildObjectInfo c,
                                                              QString p)
 {
+    QSet<QString> onPath;
+    return searchRecord(c, p, onPath);
+}
+
+QVariantMap BaseObjectSource::searchRecord(const ObjectHelper::SubsystemChildObjectInfo &c, const QString &p,
+                                           QSet<QString> &onPath)
+{
     QString caption;
     bool groupMark = false;
     ObjectHelper::ObjectInfo element;
@@ -500,11 +507,28 @@ QVariantMap BaseObjectSource::getForSearchMenuElementInfoMap(ObjectHelper::Subsy
         elementProperties = c.objectInfo.properties;
     }
     const QString childPath = p.isEmpty() ? caption : QStringLiteral("%1 | %2").arg(p, caption);
+    // A subsystem may list one of the subsystems above it (the structure
+    // allows it) and a group record may name one above it as its group:
+    // such an element is searched under its caption, its children are not
+    // walked again (the walk would never end).
+    QString walked;
+    if (element.objectPurpose == QLatin1String("subsystem"))
+        walked = QStringLiteral("subsystem:%1").arg(element.objectId);
+    else if (groupMark)
+        walked = QStringLiteral("group:%1:%2")
+                     .arg(elementProperties.value(QStringLiteral("dependingOnDictDictMetaAlias")).toString())
+                     .arg(elementProperties.value(QStringLiteral("dependingOnDictGroupId")).toULongLong());
     QVariantList children;
-    for (const ObjectHelper::SubsystemChildObjectInfo &child : getChildObjectInfos(element)) {
-        const QVariantMap record = getForSearchMenuElementInfoMap(child, childPath);
-        if (!record.isEmpty())
-            children.append(record);
+    if (walked.isEmpty() || !onPath.contains(walked)) {
+        if (!walked.isEmpty())
+            onPath.insert(walked);
+        for (const ObjectHelper::SubsystemChildObjectInfo &child : getChildObjectInfos(element)) {
+            const QVariantMap record = searchRecord(child, childPath, onPath);
+            if (!record.isEmpty())
+                children.append(record);
+        }
+        if (!walked.isEmpty())
+            onPath.remove(walked);
     }
     if (caption.isEmpty() && children.isEmpty())
         return {};

@@ -7,6 +7,7 @@
 
 class ObjectDataUnit;
 
+#include <QSet>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -91,6 +92,10 @@ private:
         const QVariantMap &element);
     ObjectHelper::ObjectInfo menuSubsystem() const;
     bool mayView(const ObjectHelper::ObjectInfo &objectInfo) const;
+    // The search record of an element below the subsystems and dictionary
+    // groups on its path (onPath): one of those met again is not walked.
+    QVariantMap searchRecord(const ObjectHelper::SubsystemChildObjectInfo &menuElementInfo,
+                             const QString &menuElementPath, QSet<QString> &onPath);
 
     ObjectHelper::ObjectInfo objectInfo;
     bool startFromMainMenu = true;

@@ -323,6 +323,40 @@ private slots:
         check(builder.getModel()->index(0, 0), 4001);
         QCOMPARE(subsystems, menu.size());
     }
+
+    // A subsystem may be listed below itself, at once or further down (the
+    // structure allows it): the walk gives the repeated subsystem its row
+    // and does not go into it again, so it ends.
+    void aSubsystemListedBelowItselfEndsTheWalk()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(u("INSERT INTO s_content_meta.t_subsystem_structure (id, subsystem_id, "
+                               "childsubsystem_id, caption, view_order) VALUES "
+                               "(990005, 4003, 4003, 'Склад в складе', 9999), "
+                               "(990006, 4002, 4001, 'Снова главное', 9999)"),
+                             &error),
+                 qPrintable(error));
+        auto removeRows = qScopeGuard([this] {
+            m_db.runSql(u("DELETE FROM s_content_meta.t_subsystem_structure WHERE id IN (990005, 990006)"));
+        });
+        objectHelper->clearCache();
+        const QList<ObjectHelper::SubsystemChildObjectInfo> storeEntries = objectHelper->getSubsystemChilds(4003);
+        QVERIFY(!storeEntries.isEmpty());
+        QCOMPARE(storeEntries.last().objectInfo.objectId, DBSerial(4003));
+
+        MetadataStructureBuilder store(filterOf({{"subsystem", 4003}}));
+        QVERIFY(store.build());
+        const QModelIndex top = store.getModel()->index(0, 0);
+        const int entries = store.getModel()->rowCount(top);
+        QCOMPARE(entries, storeEntries.size());
+        const QModelIndex itself = store.getModel()->index(entries - 1, 0, top);
+        QCOMPARE(text(itself), u("Подсистемы"));
+        QCOMPARE(store.getModel()->rowCount(itself), 0);
+
+        MetadataStructureBuilder menu(filterOf({{"subsystem", 4001}}));
+        QVERIFY(menu.build());
+        QCOMPARE(menu.getModel()->rowCount(), 1);
+    }
 };
 
 QTEST_MAIN(TestDbMetadataExport)

@@ -464,6 +464,8 @@ void MetadataStructureBuilder::walk()
             WalkNode &node = nodes[size_t(index)];
             node.purpose = plan.purpose;
             node.row = plan.row;
+            if (node.repeated)
+                continue;
             const ObjectInfo object = node.object;
             const int allowed = node.allowed;
             const QString componentPurpose = node.componentPurpose;
@@ -473,6 +475,14 @@ void MetadataStructureBuilder::walk()
                 made.object = child;
                 made.allowed = childAllowed;
                 made.componentPurpose = componentPurpose;
+                made.parent = index;
+                // The structure may list a subsystem below itself: the walk
+                // would never end going into it again.
+                if (child.objectPurpose == QLatin1String("subsystem")) {
+                    for (int above = index; above >= 0 && !made.repeated; above = nodes[size_t(above)].parent)
+                        made.repeated = nodes[size_t(above)].object.objectPurpose == child.objectPurpose
+                                        && nodes[size_t(above)].object.objectId == child.objectId;
+                }
                 Source source;
                 source.node = int(nodes.size());
                 nodes.push_back(std::move(made)); // node is not used past here
@@ -536,6 +546,7 @@ void MetadataStructureBuilder::walk()
                     child.object = object;
                     child.allowed = nodes[size_t(index)].allowed;
                     child.componentPurpose = nodes[size_t(index)].componentPurpose;
+                    child.parent = index;
                     const int childIndex = int(nodes.size());
                     nodes.push_back(std::move(child));
                     nodes[size_t(index)].children.append(childIndex);

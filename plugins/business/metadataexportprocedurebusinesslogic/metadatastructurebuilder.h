@@ -114,6 +114,8 @@ private:
         bool row = false; // its purpose is one of them
         QString componentPurpose;
         QVector<int> children;
+        int parent = -1; // the node it was found below
+        bool repeated = false; // a subsystem listed below itself: a row, not walked again
     };
 
     // What the walk does with the objects of one purpose under one list of

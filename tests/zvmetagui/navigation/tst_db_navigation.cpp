@@ -588,6 +588,31 @@ private slots:
         QCOMPARE(pages.count(), 1);
         QVERIFY(pages.first().first().toString().isEmpty());
     }
+
+    // A subsystem may be listed below itself (the structure's editor lets a
+    // section hold the menu's root, as the menu bar knows): the search walks
+    // each subsystem once on a path and still finds what lies below it.
+    void menuSearchWalksASubsystemListedBelowItselfOnce()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content_meta.t_subsystem_structure (id, subsystem_id, "
+                                            "childsubsystem_id, caption, view_order) VALUES "
+                                            "(990003, 4002, 4001, 'Снова главное', 9999), "
+                                            "(990004, 4003, 4003, 'Склад в складе', 9999)"),
+                             &error),
+                 qPrintable(error));
+        auto removeRows = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_subsystem_structure WHERE id IN (990003, 990004)"));
+        });
+        objectHelper->clearCache();
+        QSignalSpy pages(source, &BaseObjectSource::refreshSearchResultWebView);
+        source->recursiveSearch(QVariantMap{{QStringLiteral("text"), QStringLiteral("склады")}});
+        QCOMPARE(pages.count(), 1);
+        QFile file(QUrl(pages.first().first().toString()).toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        QCOMPARE(html.count(QStringLiteral("\">Склады</a>")), 1);
+    }
 };
 
 ZV_NAVIGATION_TEST_MAIN(TestDbNavigation)
