@@ -229,8 +229,14 @@ void BaseGuiController::executeChildOperationSlot(ObjectHelper::ObjectInfo objec
 {
     BaseBusinessLogic *logic =
         BaseBusinessLogic::executeChildOperation(objectInfo, parentObjectInfo, operation, properties);
-    if (logic)
+    if (logic) {
         result = logic->lastOperationResult;
+    } else {
+        // Nothing ran: the caller (a script's "executeChildOperation") must
+        // not take the "SUCCESS" it prepared for a record opened or saved.
+        const QString text = codecText("Ошибка создания бизнес-логики объекта");
+        result = ObjectOperationResult(QStringLiteral("FAIL"), text, text, 3, 0, QVariantMap());
+    }
 }
 
 void BaseGuiController::executeGuiOperationSlot(ObjectHelper::ObjectInfo objectInfo,

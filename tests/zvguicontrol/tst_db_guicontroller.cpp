@@ -141,6 +141,7 @@ private slots:
     void cleanupTestCase();
     void constructionAndMetaObject();
     void routing();
+    void childOperationWithoutALogicFails();
     void refreshOfANewRecordsGuiLogic();
     void projectEntryFromXml_data();
     void projectEntryFromXml();
@@ -269,6 +270,27 @@ void TestGuiControllerDb::routing()
                                         QStringLiteral("SHOW"), ObjectPropertyList(), refused);
     QCOMPARE(refused.result, QStringLiteral("FAIL"));
     QCOMPARE(recorder.errors.size(), 1);
+}
+
+void TestGuiControllerDb::childOperationWithoutALogicFails()
+{
+    // A child operation for which no business logic can be made (a
+    // dictionary alias a script misspelled, one the metadata no longer has)
+    // ran nothing, and its caller was told "SUCCESS": a script's
+    // "executeChildOperation(...)" answered true for a record never opened,
+    // saved or deleted. It fails as the plain operation does.
+    zvguicontroltest::MessageRecorder recorder;
+    for (const QString &operation : {QStringLiteral("GET"), QStringLiteral("DELETE")}) {
+        const ObjectOperationResult result = objectGuiHelper->executeChildOperation(
+            ObjectInfo(QStringLiteral("no_such_purpose"), 7), ObjectInfo(), operation,
+            ObjectPropertyList{ObjectPropertyPointer(
+                new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(7), false))});
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QCOMPARE(result.messageType, 3);
+        QCOMPARE(result.errorMessage, QStringLiteral("Ошибка создания бизнес-логики объекта"));
+    }
+    // Nothing is shown by the controller: the caller decides.
+    QVERIFY(recorder.errors.isEmpty());
 }
 
 void TestGuiControllerDb::refreshOfANewRecordsGuiLogic()
