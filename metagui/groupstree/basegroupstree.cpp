@@ -25,6 +25,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QResizeEvent>
 
 using zvcontainers::addValueProperty;
@@ -1148,8 +1149,10 @@ void BaseGroupsTree::itemActivated(QTreeWidgetItem *item)
     }
     if (group)
         return;
+    // A handler may close the form (its close deleting it at once).
+    const QPointer<BaseGroupsTree> alive(this);
     emit itemActivated();
-    if (useItemActivatedSignalOnly)
+    if (!alive || useItemActivatedSignalOnly)
         return;
     BaseController *controller = formController();
     if (controller && controller->getIsReadOnly()) {

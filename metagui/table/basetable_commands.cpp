@@ -556,8 +556,12 @@ void BaseTable::itemActivated(QModelIndex _index)
     BaseDataSource *source = tableModel->dataSource();
     const DBSerial id = tableModel->rowId(index.row());
     const bool group = source && index.data(BaseTableModel::GroupRole).toBool();
+    // A handler may close the form (its close deleting it at once).
+    const QPointer<BaseTable> alive(this);
     if (showTree && !treeHiddenMode && group) {
         emit groupActivated();
+        if (!alive)
+            return;
         useGroupActivatedSignalOnly = propertyFlag("useGroupActivatedSignalOnly", useGroupActivatedSignalOnly);
         if (!useGroupActivatedSignalOnly)
             emit groupSelected(id);
@@ -571,6 +575,8 @@ void BaseTable::itemActivated(QModelIndex _index)
         return;
     }
     emit itemActivated();
+    if (!alive)
+        return;
     useItemActivatedSignalOnly = propertyFlag("useItemActivatedSignalOnly", useItemActivatedSignalOnly);
     if (useItemActivatedSignalOnly)
         return;

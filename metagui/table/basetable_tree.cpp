@@ -169,7 +169,11 @@ void BaseTable::fixedGroupActivated(const QModelIndex &index)
     }
     if (!showTree || treeHiddenMode)
         return;
+    // A handler may close the form (its close deleting it at once).
+    const QPointer<BaseTable> alive(this);
     emit groupActivated();
+    if (!alive)
+        return;
     useGroupActivatedSignalOnly = propertyFlag("useGroupActivatedSignalOnly", useGroupActivatedSignalOnly);
     if (useGroupActivatedSignalOnly)
         return;

@@ -531,6 +531,43 @@ private slots:
         closeForm(form);
     }
 
+    void activationHandlerThatClosesTheForm_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("double click") << false;
+        QTest::newRow("F3") << true;
+    }
+
+    // A form's handler of "a record is activated" may close the form (as a
+    // close whose end deletes it at once): the activation ends there. It
+    // went on in the freed tree to look for the form's controller, and the
+    // program crashed.
+    void activationHandlerThatClosesTheForm()
+    {
+        QFETCH(bool, byKey);
+        Form form = openForm();
+        QVERIFY(form.root);
+        form.controller->setListHiddenMode();
+        form.tree->scrollToItem(6, -1);
+        QTreeWidgetItem *record = itemOf(form.tree->tree(), 6);
+        QVERIFY(record);
+        QVERIFY(!record->data(0, BaseGroupsTree::GroupMarkRole).toBool());
+        form.tree->tree()->setCurrentItem(record);
+        QPointer<ObjectWidget> root(form.root);
+        int activated = 0;
+        connect(form.tree, qOverload<>(&BaseGroupsTree::itemActivated), this, [&form, &activated] {
+            ++activated;
+            objectGuiHelper->deleteObject(form.root);
+        });
+        if (byKey)
+            QCOMPARE(form.tree->processKeyPress(Qt::Key_F3, Qt::NoModifier), 3);
+        else
+            emit form.tree->tree()->itemActivated(record, 0);
+        QCOMPARE(activated, 1);
+        QVERIFY(root.isNull());
+        form = Form();
+    }
+
     void viewModesKeepTheCurrentRecord()
     {
         Form form = openForm();

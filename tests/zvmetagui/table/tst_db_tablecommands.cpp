@@ -37,6 +37,7 @@
 #include "testdatabase.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QHeaderView>
 #include <QIcon>
@@ -1226,6 +1227,38 @@ private slots:
         QCOMPARE(itemsToGroup.first().at(0).value<QList<DBSerial>>(),
                  (QList<DBSerial>{table->model()->rowId(0), table->model()->rowId(1)}));
         objectGuiHelper->deleteObject(opened.form);
+    }
+
+    void activationHandlerThatClosesTheForm_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("double click") << false;
+        QTest::newRow("Enter") << true;
+    }
+
+    // A form's handler of "a record is activated" may close the form (as a
+    // close whose end deletes it at once): the activation ends there. It
+    // went on in the freed table to read its properties, and the program
+    // crashed.
+    void activationHandlerThatClosesTheForm()
+    {
+        QFETCH(bool, byKey);
+        DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Склады"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        table->setRowIsCurrent(0);
+        QPointer<ObjectWidget> form(opened.form);
+        int activated = 0;
+        connect(table, qOverload<>(&BaseTable::itemActivated), this, [&opened, &activated] {
+            ++activated;
+            objectGuiHelper->deleteObject(opened.form);
+        });
+        if (byKey)
+            QTest::keyPress(table->view(), Qt::Key_Return);
+        else
+            emit table->view()->doubleClicked(table->view()->currentIndex());
+        QCOMPARE(activated, 1);
+        QVERIFY(form.isNull());
     }
 
     // Deleting in the database: one transaction for the selection, so a

@@ -155,6 +155,54 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    void groupActivationHandlerThatClosesTheForm_data()
+    {
+        QTest::addColumn<bool>("parentGroup");
+        QTest::newRow("a parent group above the records") << true;
+        QTest::newRow("a group among the records") << false;
+    }
+
+    // A form's handler of "a group is activated" may close the form (as a
+    // close whose end deletes it at once): the activation ends there. It
+    // went on in the freed table to read its properties, and the program
+    // crashed.
+    void groupActivationHandlerThatClosesTheForm()
+    {
+        QFETCH(bool, parentGroup);
+        DictTreeTableWindow *window = openCatalogue();
+        QVERIFY(window);
+        BaseTable *table = window->getTable();
+        ObjectPropertyList properties;
+        for (const ObjectPropertyPointer &property : table->getAllProperties()) {
+            if (property && property->name != QLatin1String("showTree"))
+                properties << property;
+        }
+        properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("showTree"), true));
+        table->setProperties(properties);
+        ObjectBase::makeAutoConnections(table, window->getController(), QString());
+        table->connectCallHandlers(false);
+        if (parentGroup) {
+            window->getGroupsTree()->scrollToItem(6, -1);
+            QCOMPARE(table->getFixedGroupIds(), (QList<DBSerial>{1, 3}));
+        } else {
+            const int groupTwo = window->getDataSource()->getRowByItemId(2, false);
+            QVERIFY(groupTwo >= 0);
+            table->setRowIsCurrent(groupTwo, 0);
+        }
+        QPointer<ObjectWidget> form(window);
+        int activated = 0;
+        connect(table, &BaseTable::groupActivated, this, [&activated, window] {
+            ++activated;
+            objectGuiHelper->deleteObject(window);
+        });
+        if (parentGroup)
+            table->fixedGroupActivated(table->fixedGroupsView()->model()->index(1, 0));
+        else
+            table->onActivateCurrentItem();
+        QCOMPARE(activated, 1);
+        QVERIFY(form.isNull());
+    }
+
     // The tree mode of the table: with "showTree" the groups from the top
     // down to the shown group stand above its records in the parent-group
     // colours; activating one shows the level above it with that group
