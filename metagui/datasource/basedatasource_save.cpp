@@ -269,14 +269,22 @@ void BaseDataSource::fillObjectItemServiceFields(ObjectItemSharedPointer objectI
         parentLink.setValid(true);
         objectItem->setDataField(parentLinkTableField, parentLink);
     }
-    QVariant parent;
-    if (currentGroupId != 0 && currentGroupId != objectItem->id)
-        parent = QVariant::fromValue<DBSerial>(currentGroupId);
-    if (linkFieldInfo.fieldMetaAlias == QStringLiteral("ИдентификаторРодительскойЗаписи")
-        && (parent.isNull() || parent.toULongLong() == 0))
-        parent = QVariant::fromValue<DBSerial>(linkObjectId);
-    objectItem->setDataField(QStringLiteral("ИдентификаторРодительскойЗаписи"), plainDataField(parent));
-    objectItem->setDataField(QStringLiteral("ПризнакГруппы"), plainDataField(objectItem->isGroup));
+    // The current group is the place of a new record, and its group mark
+    // says what it is made as. A stored one keeps the group it is stored in
+    // (or the one its own fields name) and what it is: a row edited in a
+    // list is not moved into the group the list shows (another session may
+    // have moved it meanwhile, a list may show rows of other groups or of
+    // none), nor made an item because the list does not read group marks.
+    if (objectItem->id == 0 || isTemporaryId(objectItem->id)) {
+        QVariant parent;
+        if (currentGroupId != 0 && currentGroupId != objectItem->id)
+            parent = QVariant::fromValue<DBSerial>(currentGroupId);
+        if (linkFieldInfo.fieldMetaAlias == QStringLiteral("ИдентификаторРодительскойЗаписи")
+            && (parent.isNull() || parent.toULongLong() == 0))
+            parent = QVariant::fromValue<DBSerial>(linkObjectId);
+        objectItem->setDataField(QStringLiteral("ИдентификаторРодительскойЗаписи"), plainDataField(parent));
+        objectItem->setDataField(QStringLiteral("ПризнакГруппы"), plainDataField(objectItem->isGroup));
+    }
     objectItem->setDataField(QStringLiteral("Версия"), plainDataField(QDateTime::currentDateTime()));
 }
 

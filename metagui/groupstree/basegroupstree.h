@@ -216,6 +216,9 @@ public slots:
     void commitRow(QTreeWidgetItem *item);
     bool saveDataFromRow(QTreeWidgetItem *item, DBSerial &objectId);
     bool saveDataFromRow(QTreeWidgetItem *item);
+    // True (the row shows what is stored, the user told) when one of the
+    // edited fields was changed by another session since the editing began.
+    bool changedMeanwhile(QTreeWidgetItem *item, const QStringList &edited);
     void setDefaultSorts();
     void setSorts(int column, bool keepOldSortOrder = false, int modifiers = 0);
 
@@ -322,6 +325,11 @@ private:
     // The open row's id: a handler that reads the tree again frees the row,
     // which is then found again by it (or is gone).
     DBSerial directEditId = 0;
+    // The values a stored row showed when its editing began, by field: the
+    // save writes only what differs from them, and a field another session
+    // changed since is not written over.
+    QHash<QString, QVariant> editBase;
+    DBSerial editBaseId = 0;
     bool editing = false;
     bool committing = false;
 };

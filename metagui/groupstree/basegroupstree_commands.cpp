@@ -7,6 +7,7 @@
 #include "fieldedits/fieldedit.h"
 #include "fieldshelper/fielddelegate.h"
 #include "fieldshelper/fieldshelper.h"
+#include "fieldshelper/storedcells.h"
 #include "fieldshelper/universalstoragelink.h"
 #include "objectguihelper/objectguihelper.h"
 
@@ -14,9 +15,11 @@
 #include "dbutils.h"
 #include "guihelper.h"
 #include "hierarchicaltable.h"
+#include "log.h"
 #include "objecthelper.h"
 #include "objectdatahelper.h"
 #include "objectproperty.h"
+#include "quietsection.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -533,6 +536,18 @@ void BaseGroupsTree::editRow(QTreeWidgetItem *item)
 {
     if (!item || !treeWidget)
         return;
+    editBase.clear();
+    editBaseId = 0;
+    const DBSerial id = itemId(item);
+    if (id != 0 && id < firstTemporaryId && dataHelper) {
+        for (int c = 0; c < treeWidget->columnCount(); ++c) {
+            const QString key = item->data(c, FieldCellRoles::FieldKeyRole).toString();
+            if (dataHelper->fieldsCache.contains(key))
+                editBase.insert(dataHelper->fieldsCache.value(key).fieldMetaAlias,
+                                item->data(c, FieldCellRoles::ValueRole));
+        }
+        editBaseId = id;
+    }
     treeWidget->verticalScrollBar()->setEnabled(false);
     QString focusKey;
     for (int c = 0; c < treeWidget->columnCount(); ++c) {
@@ -671,18 +686,42 @@ bool BaseGroupsTree::saveDataFromRow(QTreeWidgetItem *item, DBSerial &objectId)
     QSharedPointer<ObjectItem> objectItem(new ObjectItem());
     objectItem->id = itemId(item);
     objectItem->isGroup = item->data(0, GroupMarkRole).toBool();
+    // A stored row opened for editing writes the fields the user changed and
+    // nothing else, as a list's row does: a field nobody touched keeps what
+    // is stored, another session's change of it included.
+    const bool fromBase = objectItem->id != 0 && objectItem->id < firstTemporaryId && editBaseId == objectItem->id
+                          && !editBase.isEmpty();
+    QStringList edited;
     for (int c = 0; c < treeWidget->columnCount(); ++c) {
         const QString key = item->data(c, FieldCellRoles::FieldKeyRole).toString();
         if (!dataHelper || !dataHelper->fieldsCache.contains(key))
             continue;
         const FieldInfo cached = dataHelper->fieldsCache.value(key);
+        const QVariant value = item->data(c, FieldCellRoles::ValueRole);
+        if (fromBase && editBase.contains(cached.fieldMetaAlias)
+            && zvcells::sameValue(editBase.value(cached.fieldMetaAlias), value))
+            continue;
+        edited << cached.fieldMetaAlias;
         ObjectDataUnit::DataItem::DataField field;
-        field.setValue(item->data(c, FieldCellRoles::ValueRole));
+        field.setValue(value);
         field.setView(item->text(c));
         field.setType(item->data(c, FieldCellRoles::ValueTypeRole).toString());
         field.setValid(item->data(c, FieldCellRoles::ValidRole).toBool());
         objectItem->setDataField(cached.fieldMetaAlias, field);
     }
+    if (fromBase) {
+        if (edited.isEmpty()) {
+            // Nothing changed: nothing to write.
+            editBase.clear();
+            editBaseId = 0;
+            objectId = objectItem->id;
+            return true;
+        }
+        if (changedMeanwhile(item, edited))
+            return false;
+    }
+    editBase.clear();
+    editBaseId = 0;
     emit saveObjectItem(objectItem.data());
     if (objectItem->newId == 0)
         return false;
@@ -698,6 +737,58 @@ bool BaseGroupsTree::saveDataFromRow(QTreeWidgetItem *item, DBSerial &objectId)
         }
     }
     selectItem(objectId, column, false);
+    return true;
+}
+
+bool BaseGroupsTree::changedMeanwhile(QTreeWidgetItem *item, const QStringList &edited)
+{
+    // The edited fields as PostgreSQL holds them now, against what the row
+    // showed when its editing began. Inside a caller's transaction its own
+    // checks stand (a failed read would end it); buffered rows are no
+    // stored rows.
+    const DBSerial id = itemId(item);
+    if (itemsBuffered || (dbUtils && dbUtils->isHaveTransaction()) || !dataHelper)
+        return false;
+    QStringList captions;
+    QList<QPair<int, FieldInfo>> current;
+    for (int c = 0; c < treeWidget->columnCount(); ++c) {
+        const QString key = item->data(c, FieldCellRoles::FieldKeyRole).toString();
+        if (!dataHelper->fieldsCache.contains(key))
+            continue;
+        FieldInfo stored = dataHelper->fieldsCache.value(key);
+        if (!edited.contains(stored.fieldMetaAlias) || !editBase.contains(stored.fieldMetaAlias))
+            continue;
+        {
+            // A read that fails says nothing of its own: the save that
+            // follows meets the same cause and tells it.
+            QuietSection quiet;
+            emit refreshField(&stored, id);
+        }
+        if (zvcells::sameValue(editBase.value(stored.fieldMetaAlias), stored.currentValue))
+            continue;
+        current.append(qMakePair(c, stored));
+        captions << stored.shownName();
+    }
+    if (current.isEmpty())
+        return false;
+    // The record was read (a failed read gives no row, and no id).
+    FieldInfo readId = idField;
+    {
+        QuietSection quiet;
+        emit refreshField(&readId, id);
+    }
+    if (readId.fieldMetaAlias.isEmpty() || readId.currentValue.toULongLong() != id)
+        return false;
+    ZV_LOG(Log::ObjectsData) << "BaseGroupsTree::Changed meanwhile" << id << captions;
+    // The row shows what is stored now; the user's edit goes, as after any
+    // refused save of a stored row.
+    for (const auto &cell : qAsConst(current)) {
+        item->setData(cell.first, FieldCellRoles::ValueRole, cell.second.currentValue);
+        item->setText(cell.first, cell.second.currentView);
+    }
+    editBase.clear();
+    editBaseId = 0;
+    zvcells::tellChangedMeanwhile(captions);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "objecthelper.h"
 #include "objectitem.h"
 #include "quietsection.h"
+#include "fieldshelper/storedcells.h"
 #include "systemutils.h"
 #include "zvconstants.h"
 
@@ -31,19 +32,8 @@ namespace {
 
 const char senderName[] = "baseTable";
 
-bool isEmptyValue(const QVariant &value)
-{
-    return value.isNull() || !value.isValid()
-           || (value.type() == QVariant::String && value.toString().isEmpty());
-}
-
-// Equal values, and every kind of empty equal to every other.
-bool sameValue(const QVariant &stored, const QVariant &edited)
-{
-    if (isEmptyValue(stored) || isEmptyValue(edited))
-        return isEmptyValue(stored) && isEmptyValue(edited);
-    return stored == edited || stored.toString() == edited.toString();
-}
+using zvcells::isEmptyValue;
+using zvcells::sameValue;
 
 // A link whose value and view are one text ending in "#" (a query that
 // gives both in one column, "Чай#42#") carries its record's id in the view:
@@ -1104,11 +1094,7 @@ bool BaseTableModel::changedMeanwhile(int row)
     dropPending();
     storedAtStart.clear();
     emit dataChanged(index(row, 0), index(row, columns.size() - 1));
-    if (systemUtils)
-        systemUtils->showWarningMessage(
-            QString::fromUtf8("Запись изменена другим пользователем, правка не сохранена."),
-            QString::fromUtf8("Изменены поля: %1. Строка показывает сохранённые значения.")
-                .arg(captions.join(QStringLiteral(", "))));
+    zvcells::tellChangedMeanwhile(captions);
     return true;
 }
 

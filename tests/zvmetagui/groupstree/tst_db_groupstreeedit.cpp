@@ -483,6 +483,92 @@ private slots:
         objectGuiHelper->deleteObject(root);
     }
 
+    // Another session changes the group being edited in place after its
+    // row was opened: the save does not put the row's values over that change
+    // without a word. The field the user edited and the other session changed
+    // too is refused: the row shows what is stored and the user is told; a
+    // second try, on what is stored, saves. A field the user left alone keeps
+    // the other session's value while the edited one is saved.
+    void inPlaceSaveKeepsAnotherSessionsChange()
+    {
+        QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY2(sql.exec(QString::fromUtf8("INSERT INTO s_content.dict_catalogue (name, is_group, parent_id, "
+                                            "serial_number) VALUES ('Группа двух сессий', true, 2, 9) "
+                                            "RETURNING id")) &&
+                     sql.next(),
+                 qPrintable(sql.lastError().text()));
+        const DBSerial group = sql.value(0).toULongLong();
+        const auto cleanup = qScopeGuard([group] {
+            QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
+                .exec(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = %1").arg(group));
+        });
+        const auto stored = [group](const char *column) {
+            return rowBySql(QStringLiteral("SELECT coalesce(%1::text, 'NULL') FROM s_content.dict_catalogue WHERE id = %2")
+                                .arg(QLatin1String(column))
+                                .arg(group))
+                .value(0)
+                .toString();
+        };
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree);
+        QVERIFY(root && tree);
+        tree->setListHiddenMode(true);
+        root->getWidget()->resize(700, 400);
+        root->getWidget()->show();
+        zvbizlogictest::MessageRecorder messages;
+        const auto editName = [&](const QString &name, const QString &meanwhile) {
+            tree->scrollToItem(group, -1);
+            tree->tree()->setCurrentItem(FieldsHelper::findItem(group, tree->tree()));
+            QCOMPARE(tree->getCurrentRowId(), group);
+            tree->onEdit();
+            FieldEdit *nameEdit = nullptr;
+            for (FieldEdit *edit : FieldEdit::toFieldEdits(tree->getFieldEdits()))
+                if (edit->getFieldMetaAlias() == QStringLiteral("Наименование"))
+                    nameEdit = edit;
+            QVERIFY(nameEdit);
+            nameEdit->setValue(name);
+            if (!meanwhile.isEmpty())
+                QVERIFY2(sql.exec(meanwhile), qPrintable(sql.lastError().text()));
+            QVERIFY(tree->commitAllRows(true, true, true));
+            QVERIFY(tree->getFieldEdits().isEmpty());
+        };
+        const auto shownName = [&] {
+            QTreeWidgetItem *item = FieldsHelper::findItem(group, tree->tree());
+            for (int c = 0; item && c < tree->tree()->columnCount(); ++c) {
+                if (item->text(c) == QString::fromUtf8("Чужой вариант") || item->text(c) == QString::fromUtf8("Мой вариант"))
+                    return item->text(c);
+            }
+            return QString();
+        };
+        // The same field changed meanwhile: refused, told, the row shows it.
+        editName(QString::fromUtf8("Мой вариант"),
+                 QStringLiteral("UPDATE s_content.dict_catalogue SET name = 'Чужой вариант' WHERE id = %1").arg(group));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(stored("name"), QString::fromUtf8("Чужой вариант"));
+        QCOMPARE(messages.errors.size(), 1);
+        QVERIFY2(messages.errors.first().contains(QString::fromUtf8("изменена")), qPrintable(messages.errors.first()));
+        QCOMPARE(shownName(), QString::fromUtf8("Чужой вариант"));
+        // Again, on what is stored now: saved.
+        editName(QString::fromUtf8("Мой вариант"), QString());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(stored("name"), QString::fromUtf8("Мой вариант"));
+        // Another field of the row changed meanwhile: both kept.
+        editName(QString::fromUtf8("Третий вариант"),
+                 QStringLiteral("UPDATE s_content.dict_catalogue SET parent_id = 3, serial_number = 7 WHERE id = %1")
+                     .arg(group));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(stored("name"), QString::fromUtf8("Третий вариант"));
+        QCOMPARE(stored("parent_id"), QStringLiteral("3"));
+        QCOMPARE(stored("serial_number"), QStringLiteral("7"));
+        QCOMPARE(messages.errors.size(), 1);
+        tree->setListHiddenMode(false);
+        root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
+    }
+
     // The database refuses the delete and the delete mark at commit (a
     // deferred trigger): the user is told, no transaction is left open, the
     // group is stored as before and the tree still shows it as current.

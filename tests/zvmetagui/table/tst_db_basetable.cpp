@@ -513,6 +513,80 @@ private slots:
         QCOMPARE(view->currentIndex().data().toString().isEmpty(), false);
     }
 
+    // A record of a hierarchical dictionary edited in place stays in the
+    // group it is stored in: not moved to the root by a list that shows no
+    // group, nor back into the list's group after another session moved it
+    // meanwhile.
+    void directEditKeepsTheRecordsGroup_data()
+    {
+        QTest::addColumn<DBSerial>("listGroup");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("isGroup");
+        QTest::newRow("no group chosen") << DBSerial(0) << QString() << false;
+        QTest::newRow("moved by another session") << DBSerial(2)
+                                                  << QStringLiteral("UPDATE s_content.dict_catalogue SET parent_id = 4 "
+                                                                    "WHERE id = %1")
+                                                  << false;
+        QTest::newRow("a group") << DBSerial(0) << QString() << true;
+    }
+
+    void directEditKeepsTheRecordsGroup()
+    {
+        QFETCH(DBSerial, listGroup);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, isGroup);
+        QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY2(sql.exec(QStringLiteral("INSERT INTO s_content.dict_catalogue (name, is_group, parent_id, serial_number) "
+                                         "VALUES ('Запись в группе', %2, %1, 9) RETURNING id")
+                              .arg(listGroup == 0 ? 3 : listGroup)
+                              .arg(isGroup ? QStringLiteral("true") : QStringLiteral("false"))) &&
+                     sql.next(),
+                 qPrintable(sql.lastError().text()));
+        const DBSerial record = sql.value(0).toULongLong();
+        const auto cleanup = qScopeGuard([record] {
+            QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
+                .exec(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = %1").arg(record));
+        });
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("КаталогТоваров"), &ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        ds->setCurrentGroupId(listGroup);
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        view->resize(640, 300);
+        view->show();
+        table.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 0);
+        const int nameCol = columnOf(model, QStringLiteral("Наименование"));
+        QVERIFY(nameCol >= 0);
+        const int row = idsOfModel(model).indexOf(record);
+        QVERIFY(row >= 0);
+        const QString expectedGroup = meanwhile.isEmpty() ? QStringLiteral("3") : QStringLiteral("4");
+        view->setFocus();
+        view->setCurrentIndex(model->index(row, nameCol));
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(table.isInDirectEditing());
+        FieldEdit *fieldEdit = table.fieldDelegate()->getFieldEdit(model->index(row, nameCol));
+        QVERIFY(fieldEdit);
+        auto *line = qobject_cast<QLineEdit *>(fieldEdit->focusWidget());
+        QVERIFY(line);
+        line->setFocus();
+        line->selectAll();
+        line->insert(QStringLiteral("Новое имя записи"));
+        if (!meanwhile.isEmpty())
+            QVERIFY2(sql.exec(meanwhile.arg(record)), qPrintable(sql.lastError().text()));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY2(sql.exec(QStringLiteral("SELECT name, coalesce(parent_id::text, 'NULL'), is_group FROM s_content.dict_catalogue "
+                                         "WHERE id = %1")
+                              .arg(record)) &&
+                     sql.next(),
+                 qPrintable(sql.lastError().text()));
+        QCOMPARE(sql.value(0).toString(), QStringLiteral("Новое имя записи"));
+        QCOMPARE(sql.value(1).toString(), expectedGroup);
+        QCOMPARE(sql.value(2).toBool(), isGroup);
+    }
+
     // Another session changes the field being edited in place after the
     // list was read: the save does not put the user's value over it without
     // a word. The row shows what is stored now and the user is told; a
