@@ -349,13 +349,17 @@ void BaseImageFrame::onMovieFrameChanged(int frameNumber)
         return;
     const int previous = previousFrameNumber;
     previousFrameNumber = frameNumber;
+    // A movie of one picture that repeats itself shows its first frame
+    // again with no other between: that too ends a loop (its frame count
+    // may be unknown, 0).
+    const bool cameAgain = frameNumber == 0 && previous == 0;
     if (movie->property("zvPlayOnce").toBool()) {
         const int last = movie->frameCount() - 1;
-        if (last > 0 && frameNumber == last)
+        if ((last > 0 && frameNumber == last) || cameAgain)
             movie->setPaused(true);
         return;
     }
-    if (frameNumber == 0 && previous > 0)
+    if (frameNumber == 0 && (previous > 0 || cameAgain))
         emit movieFinished();
 }
 

@@ -254,6 +254,48 @@ private slots:
         QCOMPARE(movie->state(), QMovie::Running);
     }
 
+    // A GIF of one picture that repeats itself (its loop count) shows the
+    // same frame again and again: each showing ends a loop, so a final
+    // animation that waits for the end of the running loop starts.
+    void oneFrameGifThatRepeatsItselfEndsItsLoops()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile gif(dir.filePath(QStringLiteral("one.gif")));
+        QVERIFY(gif.open(QIODevice::WriteOnly));
+        // 1x1, two colours, NETSCAPE2.0 loop count 0 (for ever), 100 ms.
+        gif.write(QByteArray::fromHex("47494638396101000100800000000000ffffff"
+                                      "21ff0b4e45545343415045322e300301000000"
+                                      "21f904000a000000"
+                                      "2c00000000010001000002024401003b"));
+        gif.close();
+        QMovie probe(gif.fileName());
+        QVERIFY(probe.isValid());
+        const QString imagesDir = QFileInfo(systemUtils->getGifImage(QStringLiteral("circul"))).absolutePath();
+        const QString name = QDir(imagesDir).relativeFilePath(dir.filePath(QStringLiteral("one")));
+
+        QPointer<BaseImageFrame> frame = new BaseImageFrame();
+        frame->getWidget()->show();
+        QSignalSpy loops(frame.data(), &BaseImageFrame::movieFinished);
+        frame->setGifImage(name);
+        QVERIFY(frame->getMovie());
+        QVERIFY(loops.wait(5000));
+        // Without an end of its loops the wait below never returns: the
+        // timer stops the movie, which ends the wait, and the test fails.
+        bool waitedForever = false;
+        QTimer::singleShot(10000, frame.data(), [&waitedForever, frame]() {
+            waitedForever = true;
+            frame->stopMovie();
+        });
+        const int before = loops.count();
+        frame->setGifImage(QStringLiteral("splash"), true);
+        QVERIFY(!waitedForever);
+        QCOMPARE(loops.count(), before + 1);
+        QVERIFY(!frame->isGifCircledFlag());
+        QVERIFY(frame->getMovie());
+        delete frame.data();
+    }
+
     void waitEndsWhenTheFrameOrItsMovieGoes_data()
     {
         QTest::addColumn<QString>("how");
