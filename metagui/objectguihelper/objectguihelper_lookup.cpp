@@ -145,10 +145,21 @@ ObjectPropertyList ObjectGuiHelper::getConnections(ObjectBase *senderObject, Obj
     ObjectPropertyList result;
     if (!senderObject || !receiverObject || !systemUtils)
         return result;
+    // The names go into the file's XML as text: a name holding "&", "<" or
+    // a quote would otherwise leave the file unreadable (no connection at
+    // all) or write attributes of its own into it.
+    const auto asXmlText = [](QString name) {
+        name.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+        name.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+        name.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+        name.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+        name.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+        return name;
+    };
     const auto readFile = [&](const QString &path) {
         QString content = systemUtils->readTextFromFile(path);
-        content.replace(QStringLiteral("@senderName@"), senderObject->getObjectName());
-        content.replace(QStringLiteral("@receiverName@"), receiverObject->getObjectName());
+        content.replace(QStringLiteral("@senderName@"), asXmlText(senderObject->getObjectName()));
+        content.replace(QStringLiteral("@receiverName@"), asXmlText(receiverObject->getObjectName()));
         return ObjectBaseTemplate::parseObjectConnections(content.toUtf8());
     };
     const QString path = systemUtils->getConnectionsFilePath(senderObject->getObjectClass(),

@@ -390,6 +390,41 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // The connection files name the two objects by text put in their XML:
+    // a name holding a character XML gives a meaning to keeps its
+    // connections, and carries no attribute of its own into them.
+    void connectionsOfObjectsWithAnyName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("Дерево");
+        QTest::newRow("ampersand") << QStringLiteral("Группы & Склады");
+        QTest::newRow("quote") << QStringLiteral("Дерево \"А\"");
+        QTest::newRow("apostrophe") << QStringLiteral("Дерево 'Б'");
+        QTest::newRow("angle") << QStringLiteral("a<b>c");
+        QTest::newRow("an attribute") << QStringLiteral("x\" handler=\"deleteAll()");
+    }
+    void connectionsOfObjectsWithAnyName()
+    {
+        QFETCH(QString, name);
+        const QString attribute = name.toHtmlEscaped();
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseBoxLayout\" name=\"root\"><widget class=\"baseFrame\" name=\"%1\"/>"
+            "<controller class=\"baseController\" name=\"%1 ctl\"/></widget>").arg(attribute));
+        QVERIFY(form);
+        ObjectBase *frame = form->findObjectInChildObjects(QStringLiteral("*"), QStringLiteral("baseFrame"));
+        ObjectBase *controller = form->findObjectInChildObjects(QStringLiteral("*"), QStringLiteral("baseController"));
+        QVERIFY(frame && controller);
+        QCOMPARE(frame->getObjectName(), name);
+        const ObjectPropertyList connections = objectGuiHelper->getConnections(frame, controller);
+        QCOMPARE(connections.size(), 1);
+        auto *connection = qobject_cast<ObjectCallHandlerProperty *>(connections.first().data());
+        QVERIFY(connection);
+        QCOMPARE(connection->callObjectName, name);
+        QCOMPARE(connection->handlerObjectName, name + QStringLiteral(" ctl"));
+        QCOMPARE(connection->handler, QStringLiteral("execController()"));
+        objectGuiHelper->deleteObject(form);
+    }
+
     // The script lookups: lists of classes and names, the prefix rule of the
     // single lookup, the module attached to its results.
     void scriptLookups()
