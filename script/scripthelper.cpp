@@ -72,6 +72,35 @@ int guardLevel(QScriptEngine *engine)
     return level.isValid() ? level.toInt() : ScriptHelper::fullLevel;
 }
 
+// Removes the debugger or the agent attached to an engine about to go.
+void releaseEngineTools(QScriptEngine *engine)
+{
+    auto *debugger = qvariant_cast<QScriptEngineDebugger *>(engine->property(zvscript::propScriptDebugger));
+    if (debugger) {
+        engine->setProperty(zvscript::propScriptDebugger, QVariant::fromValue<QScriptEngineDebugger *>(nullptr));
+        debugger->detach();
+        delete debugger;
+        return;
+    }
+    if (ScriptEngineAgent *agent = qvariant_cast<ScriptEngineAgentPointer>(engine->property(zvscript::propScriptAgent))) {
+        engine->setProperty(zvscript::propScriptAgent, QVariant::fromValue<ScriptEngineAgentPointer>(nullptr));
+        // The engine owns the agent it has installed; uninstall it first so
+        // that it is deleted only once.
+        if (engine->agent() == agent)
+            engine->setAgent(nullptr);
+        delete agent;
+    }
+}
+
+// Deletes a released engine, with what is still attached to it.
+void deleteReleasedEngine(QScriptEngine *engine)
+{
+    if (!engine)
+        return;
+    releaseEngineTools(engine);
+    delete engine;
+}
+
 // Released engines that may wait for their deferred delete at one time.
 constexpr int maxWaitingEngines = 8;
 constexpr int engineDeleteDelayMsec = 1000;
@@ -116,7 +145,7 @@ void sweepWaitingEngines()
         if (entry.engine.isNull()) {
             waiting.removeAt(i);
         } else if (now - entry.releasedAt >= engineDeleteDelayMsec && !entry.engine->isEvaluating()) {
-            delete waiting.takeAt(i).engine.data();
+            deleteReleasedEngine(waiting.takeAt(i).engine.data());
         } else {
             const qint64 due = entry.engine->isEvaluating() ? engineDeleteDelayMsec
                                                             : entry.releasedAt + engineDeleteDelayMsec - now;
@@ -146,7 +175,7 @@ void deleteEngineLater(QScriptEngine *engine)
         if (waiting.at(i).engine->isEvaluating())
             ++i;
         else
-            delete waiting.takeAt(i).engine.data();
+            deleteReleasedEngine(waiting.takeAt(i).engine.data());
     }
     waiting.append({engine, waitClock().elapsed()});
     if (!engineSweeper()) {
@@ -741,23 +770,18 @@ void ScriptHelper::deleteScriptEngine(QScriptEngine *engine)
     if (keepForNextRun(engine))
         return;
 
-    if (QScriptEngineDebugger *debugger = getScriptDebugger(engine)) {
-        engine->setProperty(zvscript::propScriptDebugger, QVariant::fromValue<QScriptEngineDebugger *>(nullptr));
-        debugger->detach();
-        delete debugger;
-    } else if (ScriptEngineAgent *agent = getScriptAgent(engine)) {
-        engine->setProperty(zvscript::propScriptAgent, QVariant::fromValue<ScriptEngineAgentPointer>(nullptr));
-        // The engine owns the agent it has installed; uninstall it first so
-        // that it is deleted only once.
-        if (engine->agent() == agent)
-            engine->setAgent(nullptr);
-        delete agent;
-    }
-
-    if (SystemUtils::isGuiThread())
+    if (SystemUtils::isGuiThread()) {
+        // An engine released from inside its own run (a form deleted by a
+        // script of its own, or while one of its scripts waits in a nested
+        // loop) keeps its debugger or agent until it is deleted: the run
+        // goes on in it when the wait returns.
+        if (!engine->isEvaluating())
+            releaseEngineTools(engine);
         deleteEngineLater(engine);
-    else
+    } else {
+        releaseEngineTools(engine);
         delete engine;
+    }
 }
 
 void ScriptHelper::registerModule(const QString &name, QObject *module, int minimumLevel)

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QEventLoop>
 #include <QtTest>
 
 namespace {
@@ -148,6 +150,30 @@ QVariantMap engineOptions(QScriptEngine *engine, bool deleteOnExit = false)
 
 } // namespace
 
+// Releases the engine of the script that calls it: at once, or from a
+// nested event loop the call waits in (a form deleted while one of its
+// scripts waits for a dialog).
+class Releaser : public QObject, protected QScriptable
+{
+    Q_OBJECT
+
+public slots:
+    void release(bool fromNestedLoop)
+    {
+        QScriptEngine *caller = engine();
+        if (!fromNestedLoop) {
+            scriptHelper->deleteScriptEngine(caller);
+            return;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [caller, &loop]() {
+            scriptHelper->deleteScriptEngine(caller);
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        });
+        loop.exec();
+    }
+};
+
 class TestScriptEngine : public QObject
 {
     Q_OBJECT
@@ -180,6 +206,35 @@ private slots:
     {
         delete receiver;
         receiver = nullptr;
+    }
+
+    // An engine released from inside its own run (its form deleted by one
+    // of its scripts, or while the script waits in a dialog's loop) runs
+    // the script on to its end, and goes afterwards.
+    void engineReleasedInItsOwnRunRunsOn_data()
+    {
+        QTest::addColumn<bool>("fromNestedLoop");
+        QTest::newRow("at once") << false;
+        QTest::newRow("from a nested loop") << true;
+    }
+    void engineReleasedInItsOwnRunRunsOn()
+    {
+        QFETCH(bool, fromNestedLoop);
+        Releaser releaser;
+        QPointer<QScriptEngine> engine = scriptHelper->createScriptEngine();
+        QVERIFY(scriptHelper->getScriptAgent(engine));
+        engine->globalObject().setProperty("releaser", engine->newQObject(&releaser));
+        const QScriptValue answer =
+            engine->evaluate(QStringLiteral("function twice(a) { return a * 2; }"
+                                            "var n = 0; for (var i = 0; i < 10; ++i) n += i;"
+                                            "releaser.release(%1);"
+                                            "for (var j = 0; j < 10; ++j) n = twice(n) - n + j;"
+                                            "try { throw n; } catch (e) { n = e + 1; }"
+                                            "n")
+                                 .arg(fromNestedLoop ? "true" : "false"));
+        QVERIFY(engine);
+        QCOMPARE(answer.toInt32(), 45 + 45 + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!engine, 10000);
     }
 
     void newEngineCarriesHelperLevelAndAgent()

@@ -297,6 +297,37 @@ private slots:
 
     // The selection opens the dictionary's form; a double click on a row
     // returns that record's id, from C++ and from a script.
+    // The form whose script waits for a selection is deleted meanwhile
+    // (closed by a timer or another form's script): the script runs on
+    // with the chosen id when the selection returns.
+    void formDeletedWhileItsScriptWaitsForASelection()
+    {
+        ControllerStandIn controller;
+        const auto formShown = [&controller]() {
+            auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
+            return form && form->getWidget() && form->getWidget()->isVisible();
+        };
+        ObjectWidget *caller = zvformtest::buildForm(QStringLiteral("<widget class=\"baseLabel\" name=\"caller\"/>"));
+        QVERIFY(caller);
+        const QPointer<ObjectWidget> callerAlive(caller);
+        QScriptEngine *engine = caller->getScriptEngine();
+        QVERIFY(engine);
+        const QPointer<QScriptEngine> engineAlive(engine);
+        engine->globalObject().setProperty(QStringLiteral("scriptHelper"), engine->newQObject(scriptHelper));
+        QObject answering;
+        zvtest::when(&answering, formShown, [&controller, caller]() {
+            objectGuiHelper->deleteObject(caller);
+            qobject_cast<TestSelectionForm *>(controller.lastForm.data())->choose(0);
+        });
+        QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemFromDict(); });
+        const QScriptValue chosen = engine->evaluate(QStringLiteral(
+            "var id = scriptHelper.getModule(\"objectGuiHelper\").selectItemFromDict(\"Склады\", \"\"); \"id \" + id"));
+        QVERIFY(!callerAlive);
+        QCOMPARE(chosen.toString(),
+                 QStringLiteral("id %1").arg(value(QStringLiteral("SELECT min(id) FROM s_content.dict_stores"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!engineAlive, 10000);
+    }
+
     void selectionDialogReturnsThePickedId()
     {
         ControllerStandIn controller;
