@@ -295,8 +295,6 @@ private slots:
         QTRY_COMPARE(objectGuiHelper->notificationCount(), 0);
     }
 
-    // The selection opens the dictionary's form; a double click on a row
-    // returns that record's id, from C++ and from a script.
     // The form whose script waits for a selection is deleted meanwhile
     // (closed by a timer or another form's script): the script runs on
     // with the chosen id when the selection returns.
@@ -328,6 +326,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!engineAlive, 10000);
     }
 
+    // The selection opens the dictionary's form; a double click on a row
+    // returns that record's id, from C++ and from a script.
     void selectionDialogReturnsThePickedId()
     {
         ControllerStandIn controller;
