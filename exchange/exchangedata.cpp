@@ -15,9 +15,32 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <zlib.h>
+
 ExchangeData *objectExchangeData = nullptr;
 
 namespace {
+
+// The packed form of an empty file: the length 0 alone (Qt's packer) or
+// followed by a zlib stream of nothing (another packer's, zlib's own).
+bool packsNothing(const QByteArray &packed)
+{
+    if (packed.size() < 4 || !packed.startsWith(QByteArray(4, '\0')))
+        return false;
+    if (packed.size() == 4)
+        return true;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData() + 4));
+    stream.avail_in = uInt(packed.size() - 4);
+    char out[1];
+    stream.next_out = reinterpret_cast<Bytef *>(out);
+    stream.avail_out = sizeof out;
+    const bool nothing = inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.total_out == 0;
+    inflateEnd(&stream);
+    return nothing;
+}
 
 // The exchange error codes: 0 is success, the others index these texts.
 const QStringList &errorTexts()
@@ -228,9 +251,9 @@ int ExchangeData::textXMLToFile(const QString &text, QString &fileId, bool repor
     const QByteArray packed = QByteArray::fromBase64(text.toUtf8());
     const QByteArray content = qUncompress(packed);
     // qUncompress answers nothing for bytes that do not unpack as for the
-    // packed form of an empty file (its length alone, four zero bytes): a
-    // damaged value is the file's fault, not an empty file stored.
-    if (content.isEmpty() && packed != QByteArray(4, '\0')) {
+    // packed form of an empty file: a damaged value is the file's fault,
+    // not an empty file stored.
+    if (content.isEmpty() && !packsNothing(packed)) {
         kodReturn(18, QStringLiteral("значение файла не распаковывается"));
         return reportError ? 18 : 0;
     }

@@ -38,6 +38,7 @@ private slots:
     void digestSwitchPerProtocol();
     void journalRow();
     void fileValuesAreStored();
+    void anEmptyFileValueIsStored_data();
     void anEmptyFileValueIsStored();
     void aDamagedFileValueIsAnError_data();
     void aDamagedFileValueIsAnError();
@@ -168,12 +169,23 @@ void TestExchangeDataDb::fileValuesAreStored()
 
 // A package's file value of no bytes (the export packs an empty file as
 // the compressed form of nothing) is stored as an empty file, not recorded
-// as a file that did not reach the database.
+// as a file that did not reach the database. Qt's packer writes the length
+// alone; another one (zlib's own, as a peer's script packs) writes the
+// length 0 and a stream of nothing, which is an empty file all the same.
+void TestExchangeDataDb::anEmptyFileValueIsStored_data()
+{
+    QTest::addColumn<QByteArray>("packed");
+    QTest::newRow("the length alone") << qCompress(QByteArray());
+    QTest::newRow("the length and a stream of nothing")
+        << QByteArray::fromRawData("\0\0\0\0x\x9c\x03\x00\x00\x00\x00\x01", 12);
+}
+
 void TestExchangeDataDb::anEmptyFileValueIsStored()
 {
+    QFETCH(QByteArray, packed);
     Probe exchange;
     QString fileId;
-    QCOMPARE(exchange.textXMLToFile(QString::fromLatin1(qCompress(QByteArray()).toBase64()), fileId, true), 0);
+    QCOMPARE(exchange.textXMLToFile(QString::fromLatin1(packed.toBase64()), fileId, true), 0);
     QVERIFY(exchange.getAllErrorsExchange().isEmpty());
     QVERIFY(fileId.toULongLong() > 0);
     QTemporaryDir dir;
@@ -194,6 +206,7 @@ void TestExchangeDataDb::aDamagedFileValueIsAnError_data()
     QTest::newRow("one byte changed") << QByteArray(whole).replace(10, 1, "\xff");
     QTest::newRow("length alone") << whole.left(4);
     QTest::newRow("three bytes") << QByteArray(3, '\0');
+    QTest::newRow("length 0 and no stream") << QByteArray(4, '\0') + "не поток";
 }
 
 void TestExchangeDataDb::aDamagedFileValueIsAnError()
