@@ -5,6 +5,8 @@
 
 #include "systemutils.h"
 
+#include <QFileInfo>
+
 using namespace zvwidgets;
 
 // ---- timer -------------------------------------------------------------------------------------
@@ -111,7 +113,15 @@ BaseFileWatcher::BaseFileWatcher(const ObjectPropertyList &properties)
 {
     setObjectName(QStringLiteral("BaseFileWatcher"));
     BaseFileWatcher::setProperties(properties);
-    connect(&watcher, &QFileSystemWatcher::fileChanged, this, &BaseFileWatcher::fileChanged);
+    // A file written anew by rename (the checked file writer, most editors)
+    // is a new file under the watched name: the watcher lets the old one
+    // go, and the name is watched again so that the next writing is told
+    // too. A file removed is told and stays let go.
+    connect(&watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
+        if (!watcher.files().contains(path) && QFileInfo::exists(path))
+            watcher.addPath(path);
+        emit fileChanged(path);
+    });
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &BaseFileWatcher::directoryChanged);
 }
 

@@ -8,6 +8,8 @@
 #include "widgets/baseheaderlabel.h"
 #include "widgets/basetimers.h"
 
+#include "filewriter.h"
+
 #include "objectguihelper/objectguihelper.h"
 
 #include "modulediagram.h"
@@ -251,6 +253,33 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(fired.count(), 1);
         QVERIFY(!once->isActive());
+    }
+
+    // A file written anew by rename (the program's own checked writer,
+    // most editors) is a new file under the old name: the watcher keeps
+    // watching that name and tells each writing, not only the first.
+    void fileWrittenAnewByRenameStaysWatched()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("watched.txt"));
+        QVERIFY(FileWriter::writeFile(file, "first"));
+        QScopedPointer<BaseFileWatcher> watcher(qobject_cast<BaseFileWatcher *>(construct(
+            QStringLiteral("baseFileWatcher"),
+            {value(QStringLiteral("buttonsNames"), systemUtils->stringListToStr({file}))})));
+        QVERIFY(watcher);
+        QSignalSpy changed(watcher.data(), &BaseFileWatcher::fileChanged);
+        for (int round = 1; round <= 3; ++round) {
+            QVERIFY(FileWriter::writeFile(file, QByteArray("round ") + QByteArray::number(round)));
+            QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= round, 10000);
+            QCOMPARE(changed.last().at(0).toString(), file);
+            QCOMPARE(watcher->files(), QStringList{file});
+        }
+        // A file removed is told and no longer watched.
+        const int before = changed.count();
+        QVERIFY(QFile::remove(file));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > before, 10000);
+        QVERIFY(watcher->files().isEmpty());
     }
 
     void fileWatcherReportsChanges()
