@@ -119,6 +119,7 @@ void BaseTableView::setModel(QAbstractItemModel *model)
         frozen->setModel(model);
         frozen->setSelectionModel(selectionModel());
         updateFrozenColumns();
+        emit frozenViewSharesSelection();
     }
 }
 
@@ -225,7 +226,8 @@ void BaseTableView::setFrozenColumnCount(int count)
         frozen->setAcceptDrops(dropOnRows);
         viewport()->stackUnder(frozen);
         frozen->setModel(model());
-        if (model())
+        const bool sharesSelection = model() != nullptr;
+        if (sharesSelection)
             frozen->setSelectionModel(selectionModel());
         frozen->setEditTriggers(editTriggers());
         frozen->setSelectionMode(selectionMode());
@@ -254,6 +256,8 @@ void BaseTableView::setFrozenColumnCount(int count)
         connect(frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
                 &QAbstractSlider::setValue);
         frozen->show();
+        if (sharesSelection)
+            emit frozenViewSharesSelection();
     }
     updateFrozenColumns();
 }
@@ -507,16 +511,31 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
         if (index.isValid() && !inDirectEditing)
             itemActivated(index);
     });
-    connect(tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &BaseTable::onTableViewCurrentRowChanged);
-    connect(tableView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &BaseTable::onTableViewCurrentChanged);
-    connect(tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &BaseTable::onTableViewSelectionChanged);
+    connectSelectionReports();
+    connect(tableView, &BaseTableView::frozenViewSharesSelection, this, &BaseTable::connectSelectionReports);
     connect(tableView->verticalScrollBar(), &QAbstractSlider::valueChanged, this, &BaseTable::onTableViewScrolled);
     tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tableView, &QWidget::customContextMenuRequested, this, &BaseTable::customContextMenuRequested);
     setProperties(properties);
+}
+
+void BaseTable::connectSelectionReports()
+{
+    // The table's receivers of the selection come after the views' own:
+    // a handler of what the table reports may read the rows again, and the
+    // model's reset frees the index the selection hands its receivers (the
+    // frozen view's header, told after the table, read it freed). The
+    // frozen view joins the selection later, so the table connects again
+    // behind it.
+    QItemSelectionModel *selection = tableView ? tableView->selectionModel() : nullptr;
+    if (!selection)
+        return;
+    disconnect(selection, &QItemSelectionModel::currentRowChanged, this, &BaseTable::onTableViewCurrentRowChanged);
+    disconnect(selection, &QItemSelectionModel::currentChanged, this, &BaseTable::onTableViewCurrentChanged);
+    disconnect(selection, &QItemSelectionModel::selectionChanged, this, &BaseTable::onTableViewSelectionChanged);
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, &BaseTable::onTableViewCurrentRowChanged);
+    connect(selection, &QItemSelectionModel::currentChanged, this, &BaseTable::onTableViewCurrentChanged);
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &BaseTable::onTableViewSelectionChanged);
 }
 
 BaseTable::~BaseTable()

@@ -69,6 +69,9 @@ public:
 
 signals:
     void dropEventOnRowSignal(int row, int column, QVariant data);
+    // The frozen view took the main view's selection: its own receivers of
+    // the selection's reports now come after those connected before.
+    void frozenViewSharesSelection();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -620,6 +623,7 @@ private slots:
     void onFrozenTableViewSectionClicked(int logicalIndex, int modifiers);
     void onFrozenTableViewSectionResized(int logicalIndex, int oldSize, int newSize);
     void onFrozenTableCurrentChanged(QModelIndex current, QModelIndex previous);
+    void connectSelectionReports();
     void onFrozenTableViewSelectionChanged(QItemSelection current, QItemSelection previous);
     void itemActivated(QModelIndex _index);
     void showLinkObjectButtonClicked();

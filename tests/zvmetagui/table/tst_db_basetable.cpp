@@ -1353,6 +1353,69 @@ private slots:
             QCOMPARE(report.at(0).value<DBSerial>(), model->rowId(shown.row()));
     }
 
+    // Receivers that reload the rows when told of a cell chosen within the
+    // row, with frozen columns shown and the current cell moved in the
+    // frozen view: the frozen view shares the main view's selection, and
+    // its own header and view are told of the change after the table. The
+    // reload made there must not free the index they are still handed (it
+    // crashed in Qt's header view); the reload's rows are shown.
+    void aReceiverThatReloadsFromTheFrozenViewEndsItsReports()
+    {
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        BaseTableView *view = table.view();
+        view->resize(640, 300);
+        view->show();
+        table.tableFeaturesChanged(QStringList(), 2);
+        QTableView *frozen = view->frozenView();
+        QVERIFY(frozen);
+        const int rows = model->rowCount();
+        QVERIFY(rows > 8 && model->columnCount() > 1);
+        int reloads = 0;
+        auto receivers = std::make_unique<QObject>();
+        const auto reload = [&] {
+            ++reloads;
+            ds->refresh();
+        };
+        connect(&table, &BaseTable::cellSelected, receivers.get(), reload);
+        connect(&table, &BaseTable::featureChanged, receivers.get(), [&](const QString &name, const QVariant &) {
+            if (name == QStringLiteral("fieldNoFilter"))
+                reload();
+        });
+        // Each move from a cell of a row current before: within the row
+        // (the cell report), and to another row.
+        const struct
+        {
+            int row;
+            int column;
+            int toRow;
+            int toColumn;
+        } moves[] = {{3, 0, 3, 1}, {5, 1, 5, 0}, {5, 0, 6, 1}};
+        for (const auto &move : moves) {
+            const QSignalBlocker quiet(&table);
+            frozen->setCurrentIndex(model->index(move.row, move.column));
+        }
+        for (const auto &move : moves) {
+            {
+                const QSignalBlocker quiet(&table);
+                frozen->setCurrentIndex(model->index(move.row, move.column));
+            }
+            QCOMPARE(view->currentIndex().row(), move.row);
+            frozen->setFocus();
+            frozen->setCurrentIndex(model->index(move.toRow, move.toColumn));
+            QCoreApplication::processEvents();
+            QCOMPARE(model->rowCount(), rows);
+        }
+        QVERIFY(reloads >= 2);
+        // The view goes on: without the receivers, a cell chosen is current.
+        receivers.reset();
+        frozen->setCurrentIndex(model->index(2, 1));
+        QCOMPARE(view->currentIndex().row(), 2);
+    }
+
     void savedRowKeepsTheFieldsTheListDidNotRead()
     {
         const std::function<void()> shown = hideSuppliersInn();
