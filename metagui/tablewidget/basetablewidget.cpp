@@ -428,10 +428,16 @@ bool BaseTableWidget::isVisibleRow(int _row)
 
 int BaseTableWidget::getItemRowByIdAndColumn(QVariant itemId, int _column)
 {
-    const quint64 id = itemId.toULongLong();
+    // Only a row that holds an id answers, and only to an id that is a
+    // number: a total line or a caption holds none.
+    bool ok = false;
+    const quint64 id = itemId.toULongLong(&ok);
+    if (!ok)
+        return -1;
     for (int r = 0; r < getRowCount(); ++r) {
         QTableWidgetItem *item = existingItem(r, _column);
-        if (item && item->data(Qt::UserRole).toULongLong() == id)
+        const QVariant held = item ? item->data(Qt::UserRole) : QVariant();
+        if (held.isValid() && held.toULongLong() == id)
             return r;
     }
     return -1;

@@ -80,6 +80,40 @@ private slots:
         QCOMPARE(record.first().at(0).toULongLong(), 18ULL);
     }
 
+    void rowByIdOnlyWhereARowHoldsOne_data()
+    {
+        QTest::addColumn<QVariant>("id");
+        QTest::addColumn<int>("row");
+        QTest::newRow("the record's id") << QVariant(17) << 2;
+        QTest::newRow("as a script's number") << QVariant(17.0) << 2;
+        QTest::newRow("as a text") << QVariant(QStringLiteral("17")) << 2;
+        QTest::newRow("id 0, held by a row") << QVariant(0) << 1;
+        QTest::newRow("no id") << QVariant() << -1;
+        QTest::newRow("a text that is no number") << QVariant(QStringLiteral("abc")) << -1;
+        QTest::newRow("an id no row holds") << QVariant(18) << -1;
+    }
+
+    // A row is found by the id it holds: a row that holds none (a total
+    // line, a caption) is no answer, and neither is an id that is no
+    // number; both found the first such row, which a script then changed
+    // or removed as the record's.
+    void rowByIdOnlyWhereARowHoldsOne()
+    {
+        QFETCH(QVariant, id);
+        QFETCH(int, row);
+        BaseTableWidget table;
+        table.setColumns(QStringList{QStringLiteral("A")});
+        for (int r = 0; r < 3; ++r)
+            table.addRow();
+        table.setItemText(0, 0, QStringLiteral("Итого"));
+        table.setItemText(1, 0, QStringLiteral("record 0"));
+        table.setItemData(1, 0, 0, 0);
+        table.setItemText(2, 0, QStringLiteral("record 17"));
+        table.setItemData(2, 0, 0, 17);
+        QCOMPARE(table.getItemRowByIdAndColumn(id), row);
+        QCOMPARE(table.getItemRowByIdAndColumn(id, 0), row);
+    }
+
     void rowsColumnsAndHeader()
     {
         BaseTableWidget table;
