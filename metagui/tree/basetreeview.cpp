@@ -827,9 +827,12 @@ void BaseTreeView::onCurrentChanged(QModelIndex current, QModelIndex previous)
     // a persistent index is let go by the model's reset. A handler that
     // chose another item had it report itself: this item is no longer the
     // current one, and telling it now would make it the form's again.
+    // A handler may also close the form, its close deleting the component
+    // at once: nothing of it is read afterwards.
     const QPersistentModelIndex place(current);
+    const QPointer<BaseTreeView> alive(this);
     emit onCurrentItemChanged(current, previous);
-    if (place.isValid() && treeView && treeView->currentIndex() == place)
+    if (alive && place.isValid() && treeView && treeView->currentIndex() == place)
         emit itemSelected(place.sibling(place.row(), 0).data(BaseTreeModel::ItemIdRole).toULongLong(),
                           place.column());
 }
@@ -847,9 +850,11 @@ void BaseTreeView::onExpanded(QModelIndex index)
     if (!first.isValid())
         return;
     const QPersistentModelIndex place(first);
+    const QPointer<BaseTreeView> alive(this);
     emit afterExpanded(first.data(BaseTreeModel::ItemIdRole).toULongLong());
-    // The handler may have reloaded the tree (see onCurrentChanged).
-    if (!place.isValid())
+    // The handler may have reloaded the tree or deleted the component (see
+    // onCurrentChanged).
+    if (!alive || !place.isValid())
         return;
     const QString name = QStringLiteral("%1-expanded").arg(place.data(BaseTreeModel::IconPathRole).toString());
     if (systemUtils && !systemUtils->getImage(name).isEmpty() && styleHelper) {
@@ -880,7 +885,10 @@ void BaseTreeView::propagateDown(TreeModelItem *item, int column, int state)
 void BaseTreeView::onDataChanged(QModelIndex topLeftIndex, QModelIndex bottomRightIndex, QVector<int> roles)
 {
     dataChangedFlag = true;
+    const QPointer<BaseTreeView> alive(this);
     emit dataChanged(true);
+    if (!alive)
+        return;
     if (topLeftIndex != bottomRightIndex || !topLeftIndex.isValid() || !haveChildCheckBoxLink
         || !roles.contains(Qt::CheckStateRole))
         return;
@@ -900,8 +908,12 @@ void BaseTreeView::handleItemChecked(TreeModelItem *item, int column, bool check
     // that reloads the tree").
     const quint64 handle = item->handle;
     const bool shown = index.isValid();
+    const QPointer<BaseTreeView> alive(this);
     emit itemCheckStateChanged(QVariantMap{{QStringLiteral("id"), item->value(column, BaseTreeModel::NameRole)}},
                                column, checked);
+    // A handler that closed the form deleted the component with it.
+    if (!alive)
+        return;
     item = treeModel->itemByHandle(handle);
     if (!item) {
         connectToHandleItemChecked(true);
@@ -949,10 +961,14 @@ void BaseTreeView::checkOrUncheckAllItems(bool checked, int column, bool process
         return;
     // Each item's check is told to the form, whose handler may reload the
     // tree: the items are kept by handle and looked up again one by one.
+    // A handler that closes the form deletes the component: the walk ends.
     QList<quint64> handles;
     for (TreeModelItem *item : treeModel->getTopLevelItems())
         handles << item->handle;
+    const QPointer<BaseTreeView> alive(this);
     for (quint64 handle : qAsConst(handles)) {
+        if (!alive)
+            return;
         TreeModelItem *item = treeModel->itemByHandle(handle);
         if (!item)
             continue;
@@ -971,7 +987,7 @@ void BaseTreeView::checkOrUncheckAllItems(bool checked, int column, bool process
             if (checkHandlingConnected) {
                 dataChangedFlag = true;
                 emit dataChanged(true);
-                if (haveChildCheckBoxLink)
+                if (alive && haveChildCheckBoxLink)
                     handleItemChecked(item, column, checked, QModelIndex());
             }
         }

@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QScriptEngine>
 #include <QSignalSpy>
+#include <QPointer>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -515,6 +517,64 @@ private slots:
         // tree is heard and propagated.
         view->setItemCheckStateByItemId(12, 0, 2);
         QCOMPARE(model->findItemById(11)->value(0, Qt::CheckStateRole).toInt(), 2);
+    }
+
+    void handlerThatDeletesTheComponent_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("current item changed") << QStringLiteral("current");
+        QTest::newRow("expanded") << QStringLiteral("expanded");
+        QTest::newRow("check state changed") << QStringLiteral("checked");
+        QTest::newRow("check all") << QStringLiteral("all");
+        QTest::newRow("data changed") << QStringLiteral("data");
+    }
+
+    // A form's handler may close the form, and a close whose end deletes it
+    // at once takes the component with it: the change that ran the handler
+    // ends there. It went on reading the freed component (its view, its
+    // model, its settings) and, after an expansion, wrote an icon through
+    // the model it had read there (run under valgrind for the freed reads).
+    void handlerThatDeletesTheComponent()
+    {
+        QFETCH(QString, how);
+        BaseTreeView *view = makeView(1);
+        const QVariantList unchecked{QVariantMap{{QStringLiteral("caption"), QStringLiteral("g")}, {QStringLiteral("isChecked"), false}}};
+        QVariantMap top = group(QStringLiteral("g"), QString(), 1);
+        top.insert(QStringLiteral("columns"), unchecked);
+        QVariantMap second = group(QStringLiteral("h"), QString(), 3);
+        second.insert(QStringLiteral("columns"), unchecked);
+        view->addRowsToTree(QVariantList{top, row(QStringLiteral("1"), QStringLiteral("g"), 2, unchecked), second});
+        view->setValue(QStringLiteral("needCheckCollapsedExpandedIcons"), QString(), true);
+        QPointer<BaseTreeView> alive(view);
+        QPointer<QWidget> widget(view->getWidget());
+        int calls = 0;
+        const auto deleteIt = [&calls, view] {
+            if (!calls++)
+                delete view;
+        };
+        if (how == QLatin1String("current"))
+            connect(view, &BaseTreeView::onCurrentItemChanged, this, deleteIt);
+        else if (how == QLatin1String("expanded"))
+            connect(view, &BaseTreeView::afterExpanded, this, deleteIt);
+        else if (how == QLatin1String("data"))
+            connect(view, &ObjectWidget::dataChanged, this, deleteIt);
+        else
+            connect(view, &BaseTreeView::itemCheckStateChanged, this, deleteIt);
+        QTreeView *tree = view->view();
+        if (how == QLatin1String("current"))
+            tree->setCurrentIndex(view->model()->index(0, 0));
+        else if (how == QLatin1String("expanded"))
+            tree->expand(view->model()->index(0, 0));
+        else if (how == QLatin1String("all"))
+            view->checkOrUncheckAllItems(true, 0, false);
+        else
+            view->setItemCheckStateByItemId(2, 0, 2);
+        QCOMPARE(calls, 1);
+        QVERIFY(alive.isNull());
+        // The view goes later, with its model.
+        QVERIFY(widget);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!widget);
     }
 
     // A handler of the current item's change that chooses another item (a
