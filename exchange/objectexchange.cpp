@@ -1,8 +1,9 @@
 #include "objectexchange.h"
 
+#include "scripthelper.h"
+
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace {
 
@@ -165,16 +166,7 @@ QString ObjectExchange::dateFormat(QVariant _date, QString _formatIn, QString _f
 
 QString ObjectExchange::dateTimeFormat(QVariant _date, QString _formatIn, QString _formatOut)
 {
-    QDateTime dateTime = QDateTime::fromString(_date.toString(), _formatIn);
-    // A date alone is read as a date: the local midnight of a day a clock
-    // change skips does not exist, the day's first time does.
-    const bool dateOnly = !_formatIn.contains(QRegularExpression(QStringLiteral("[hHmsz]")));
-    if (!dateTime.isValid() && dateOnly) {
-        const QDate day = QDate::fromString(_date.toString(), _formatIn);
-        if (day.isValid())
-            dateTime = day.startOfDay();
-    }
-    return dateTime.toString(_formatOut);
+    return ScriptHelper::readDateTimeText(_date.toString(), _formatIn, _formatOut).toString(_formatOut);
 }
 
 ParametersExchange::ParametersExchange(const QVariantMap &params)

@@ -217,6 +217,11 @@ public:
     // The date of a script value: a script Date, or a text in
     // "yyyy.MM.dd hh:mm:ss"; invalid otherwise.
     static QDateTime scriptValueToDateTime(const QScriptValue &value);
+    // A date and time text written anew in another format; invalid when the
+    // text does not read in formatIn. With no zone in either format the
+    // text is a wall clock read as it stands (in UTC), so a time that a
+    // clock change of this machine's zone skips is still that time.
+    static QDateTime readDateTimeText(const QString &text, const QString &formatIn, const QString &formatOut);
 
 signals:
     void exceptionCatched(QScriptEngine *scriptEngine);

@@ -48,17 +48,42 @@ QDateTime ScriptHelper::convertToDateTime(QScriptValue value)
     return scriptValueToDateTime(value);
 }
 
-QString ScriptHelper::convertDateTimeStringToFormat(QScriptValue date, QScriptValue formatIn, QScriptValue formatOut)
+namespace {
+
+// Whether a date-time format names the time zone ("t" outside quotes).
+bool formatNamesZone(const QString &format)
 {
-    QDateTime dateTime = QDateTime::fromString(date.toString(), formatIn.toString());
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('t'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QDateTime ScriptHelper::readDateTimeText(const QString &text, const QString &formatIn, const QString &formatOut)
+{
+    if (!formatNamesZone(formatIn) && !formatNamesZone(formatOut))
+        return QDateTime::fromString(text + QStringLiteral(" UTC"), formatIn + QStringLiteral(" t"));
+    QDateTime dateTime = QDateTime::fromString(text, formatIn);
     // A date alone is read as a date: the local midnight of a day a clock
     // change skips does not exist, the day's first time does.
-    const bool dateOnly = !formatIn.toString().contains(QRegularExpression(QStringLiteral("[hHmsz]")));
+    const bool dateOnly = !formatIn.contains(QRegularExpression(QStringLiteral("[hHmsz]")));
     if (!dateTime.isValid() && dateOnly) {
-        const QDate day = QDate::fromString(date.toString(), formatIn.toString());
+        const QDate day = QDate::fromString(text, formatIn);
         if (day.isValid())
             dateTime = day.startOfDay();
     }
+    return dateTime;
+}
+
+QString ScriptHelper::convertDateTimeStringToFormat(QScriptValue date, QScriptValue formatIn, QScriptValue formatOut)
+{
+    const QDateTime dateTime = readDateTimeText(date.toString(), formatIn.toString(), formatOut.toString());
     return dateTime.isValid() ? dateTime.toString(formatOut.toString()) : invalidDateText;
 }
 

@@ -122,15 +122,32 @@ void TestExchangeScript::copiesAndDates()
                                      QStringLiteral("hh:mm dd.MM")),
              QStringLiteral("10:05 31.12"));
     // A date alone is read as a date, on a day whose midnight a clock
-    // change skips too (read as a local midnight it was no time: "").
+    // change skips too (read as a local midnight it was no time: ""); a
+    // time that change skips is written anew as it stands (it was "", the
+    // value lost), in a zone whose change falls at another hour likewise.
     {
         const ZoneSwap zoneSwap(QByteArray("America/Santiago"));
         QCOMPARE(original.dateTimeFormat(QStringLiteral("06.09.2026"), QStringLiteral("dd.MM.yyyy"),
                                          QStringLiteral("yyyy-MM-dd")),
                  QStringLiteral("2026-09-06"));
+        QCOMPARE(original.dateTimeFormat(QStringLiteral("06.09.2026"), QStringLiteral("dd.MM.yyyy"),
+                                         QStringLiteral("yyyy-MM-dd hh:mm")),
+                 QStringLiteral("2026-09-06 00:00"));
         QCOMPARE(original.dateTimeFormat(QStringLiteral("06.09.2026 00:30"), QStringLiteral("dd.MM.yyyy hh:mm"),
                                          QStringLiteral("yyyy-MM-dd")),
-                 QString());
+                 QStringLiteral("2026-09-06"));
+        QCOMPARE(original.dateTimeFormat(QStringLiteral("06.09.2026 00:30:15"), QStringLiteral("dd.MM.yyyy hh:mm:ss"),
+                                         QStringLiteral("yyyy-MM-ddThh:mm:ss")),
+                 QStringLiteral("2026-09-06T00:30:15"));
+    }
+    {
+        const ZoneSwap zoneSwap(QByteArray("Europe/Berlin"));
+        QCOMPARE(original.dateTimeFormat(QStringLiteral("2026-03-29 02:30"), QStringLiteral("yyyy-MM-dd hh:mm"),
+                                         QStringLiteral("dd.MM.yyyy hh:mm")),
+                 QStringLiteral("29.03.2026 02:30"));
+        QCOMPARE(original.dateTimeFormat(QStringLiteral("2026-03-29 02:30"), QStringLiteral("yyyy-MM-dd hh:mm"),
+                                         QStringLiteral("dd.MM 'at' hh:mm")),
+                 QStringLiteral("29.03 at 02:30"));
     }
 }
 

@@ -168,13 +168,18 @@ private slots:
     }
 
     // A date alone is read as a date, on a day whose midnight a clock change
-    // skips too; a time the change skips stays no time.
+    // skips too; a time the change skips is written anew as it stands (it
+    // was "Invalid Date", the value lost); a text that does not read stays
+    // no date.
     void datesOfASkippedMidnight()
     {
         const ZoneSwap zoneSwap(QByteArray("America/Santiago"));
         QCOMPARE(runText("scriptHelper.convertDateTimeStringToFormat('06.09.2026', 'dd.MM.yyyy', 'yyyy-MM-dd')"),
                  QStringLiteral("2026-09-06"));
         QCOMPARE(runText("scriptHelper.convertDateTimeStringToFormat('06.09.2026 00:30', 'dd.MM.yyyy hh:mm', "
+                         "'yyyy-MM-dd hh:mm')"),
+                 QStringLiteral("2026-09-06 00:30"));
+        QCOMPARE(runText("scriptHelper.convertDateTimeStringToFormat('06.09.2026 25:30', 'dd.MM.yyyy hh:mm', "
                          "'yyyy-MM-dd')"),
                  QStringLiteral("Invalid Date"));
     }
