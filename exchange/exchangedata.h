@@ -449,8 +449,10 @@ public slots:
 
 protected:
     // A new set as the options say (generated at once or on demand, the
-    // hash-sum field lists from the checksum settings); never null.
-    RulesExchange *fillRulesExchange(const QMap<QString, QVariant> &options);
+    // hash-sum field lists from the checksum settings); never null. When
+    // the check is asked for and the settings do not read, error 1 is
+    // recorded and put in failure (else 0): the set then checks no table.
+    RulesExchange *fillRulesExchange(const QMap<QString, QVariant> &options, int *failure = nullptr);
     // Metadata lookups of the exchange.
     QString getAliasTypeOnNameObject(const QString &objectName);
     QString getNameObjectOnIdType(qulonglong typeId);

@@ -2051,7 +2051,10 @@ int ExchangeData::uploadDataOnObjectInfoToString(const QString &ruleName, const 
                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
     QScopedPointer<RulesExchange> own;
     if (!rules) {
-        own.reset(fillRulesExchange(params));
+        int failure = 0;
+        own.reset(fillRulesExchange(params, &failure));
+        if (failure)
+            return failure;
         rules = own.data();
     }
     if (params.contains(QStringLiteral("addRulesInFile")))

@@ -341,7 +341,10 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
 {
     initOperationExchange();
     sendSignalInfoOperation(QStringLiteral("Выгрузка запущена: %1").arg(now()));
-    QScopedPointer<RulesExchange> rules(given ? given : fillRulesExchange(params));
+    int failure = 0;
+    QScopedPointer<RulesExchange> rules(given ? given : fillRulesExchange(params, &failure));
+    if (failure)
+        return failure;
     const QVariantMap parameters = params[QStringLiteral("parameters")].toMap();
     params[QStringLiteral("packageInfo")];
     const bool virtualParts = parameters.value(QStringLiteral("generateVirtualParts")).toBool();
@@ -488,7 +491,10 @@ int ExchangeData::uploadDataOnQueriesToString(const QVariantList &queries, QVari
 {
     initOperationExchange();
     sendSignalInfoOperation(QStringLiteral("Выгрузка запущена: %1").arg(now()));
-    QScopedPointer<RulesExchange> rules(given ? given : fillRulesExchange(params));
+    int failure = 0;
+    QScopedPointer<RulesExchange> rules(given ? given : fillRulesExchange(params, &failure));
+    if (failure)
+        return failure;
     params[QStringLiteral("packageInfo")];
     prepareParameters(rules.data(), params, false);
     const QString invalidNames = invalidElementNamesText(rules.data());

@@ -188,8 +188,10 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeData(const QStringLis
     return rules;
 }
 
-ExchangeData::RulesExchange *ExchangeData::fillRulesExchange(const QMap<QString, QVariant> &options)
+ExchangeData::RulesExchange *ExchangeData::fillRulesExchange(const QMap<QString, QVariant> &options, int *failure)
 {
+    if (failure)
+        *failure = 0;
     const QStringList notOnLink = options.value(QStringLiteral("objectsNotUploadOnLink")).toStringList();
     const QStringList onLinkOnly = options.value(QStringLiteral("objectsUploadOnLinkOnly")).toStringList();
     RulesExchange *rules = nullptr;
@@ -214,6 +216,7 @@ ExchangeData::RulesExchange *ExchangeData::fillRulesExchange(const QMap<QString,
         if (checkHashSum && objectDataHelper) {
             QHash<qulonglong, QString> tableOfSetting;
             QHash<QString, QStringList> fields;
+            bool unread = false;
             if (ObjectDataUnit *settings = objectDataHelper->getContentDataUnitOnMetaAlias(
                     QStringLiteral("Справочник.НастройкаКонтрольныхСумм"), true)) {
                 settings->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
@@ -224,6 +227,9 @@ ExchangeData::RulesExchange *ExchangeData::fillRulesExchange(const QMap<QString,
                     tableOfSetting.insert(id, alias);
                     fields.insert(alias, QStringList());
                 }
+                // The count and the reads of the rows (a failed one leaves
+                // the rows empty).
+                unread = unread || settings->isCountFailed();
             }
             if (ObjectDataUnit *list = objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("ПереченьПолей"), true)) {
                 list->refresh(QStringList(), QStringList{QStringLiteral("ПереченьПолей.ПорядковыйНомер")}, QStringList(),
@@ -235,8 +241,16 @@ ExchangeData::RulesExchange *ExchangeData::fillRulesExchange(const QMap<QString,
                         fields[tableOfSetting.value(owner)].append(
                             list->getObjectFieldValue(QStringLiteral("Поле"), i).toString());
                 }
+                unread = unread || list->isCountFailed();
             }
             rules->hashSumFields = fields;
+            // Settings that did not read leave tables without their check:
+            // the rows would go out unchecked.
+            if (unread) {
+                const int code = kodReturn(1, QStringLiteral("Справочник.НастройкаКонтрольныхСумм"));
+                if (failure)
+                    *failure = code;
+            }
         }
     }
     if (options.contains(QStringLiteral("calcHash")))

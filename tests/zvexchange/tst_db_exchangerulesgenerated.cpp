@@ -6,6 +6,8 @@
 
 #include "objectdatatestenv.h"
 
+#include <QScopeGuard>
+#include <QXmlStreamWriter>
 #include <QtTest>
 
 using Rules = ExchangeData::RulesExchange;
@@ -40,6 +42,8 @@ private slots:
     void metaRuleFromTheCatalogues();
     void setOfAllTables();
     void setFromOptions();
+    void checksumSettingsThatDoNotReadFailTheExport_data();
+    void checksumSettingsThatDoNotReadFailTheExport();
     void lookups();
     void metaSchemaFromTheCatalogue();
 
@@ -196,6 +200,64 @@ void TestExchangeRulesGenerated::setFromOptions()
     QVERIFY(off->hashSumFields.isEmpty());
     QVERIFY(!off->rules.isEmpty()); // generated at once
     QCOMPARE(off->versionRules, QStringLiteral("2.1"));
+}
+
+// The row check asked for needs the checksum settings: a read of them that
+// fails is the export's error, where the set came back with no table to
+// check and the rows went out unchecked, told as success.
+void TestExchangeRulesGenerated::checksumSettingsThatDoNotReadFailTheExport_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("settings") << QStringLiteral("dict_checksum_settings") << QStringLiteral("table_alias");
+    QTest::newRow("their fields") << QStringLiteral("part_checksum_fields") << QStringLiteral("field_alias");
+}
+
+void TestExchangeRulesGenerated::checksumSettingsThatDoNotReadFailTheExport()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_checksum_settings (id, table_alias) VALUES "
+                                      "(90, 'Номенклатура');"
+                                      "INSERT INTO s_content.part_checksum_fields (link, field_alias, serial_number) "
+                                      "VALUES (90, 'Наименование', 1);"),
+                       &error),
+             qPrintable(error));
+    const auto remove = qScopeGuard([&] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.part_checksum_fields WHERE link = 90;"
+                                 "DELETE FROM s_content.dict_checksum_settings WHERE id = 90;"));
+    });
+    QVERIFY2(db.runSql(QStringLiteral("ALTER TABLE s_content.%1 RENAME COLUMN %2 TO %2_gone").arg(table, column), &error),
+             qPrintable(error));
+    const auto restore = qScopeGuard([&] {
+        db.runSql(QStringLiteral("ALTER TABLE s_content.%1 RENAME COLUMN %2_gone TO %2").arg(table, column));
+    });
+    Probe exchange;
+    int failure = 0;
+    QScopedPointer<Rules> rules(exchange.fillRulesExchange(
+        {{QStringLiteral("autoGenerate"), true}, {QStringLiteral("checkHashSum"), true}}, &failure));
+    QVERIFY(rules);
+    QCOMPARE(failure, 1);
+    QVERIFY(exchange.getLastError().contains(QStringLiteral("НастройкаКонтрольныхСумм")));
+
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование "
+                                                 "FROM Справочник.Номенклатура AS Номенклатура")}}};
+    const QVariantMap params{{QStringLiteral("autoGenerate"), true},
+                             {QStringLiteral("checkHashSum"), true},
+                             {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("addRulesInFile"), false}}}};
+    QString text;
+    QCOMPARE(exchange.uploadDataOnQueriesToString(queries, params, text, nullptr), 1);
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    QVariantMap streamed = params;
+    QCOMPARE(exchange.uploadDataOnQueriesToStream(queries, streamed, writer, nullptr), 1);
+    // Without the check the settings are not read, and the export goes on.
+    QVariantMap unchecked = params;
+    unchecked.remove(QStringLiteral("checkHashSum"));
+    QCOMPARE(exchange.uploadDataOnQueriesToString(queries, unchecked, text, nullptr), 0);
 }
 
 void TestExchangeRulesGenerated::lookups()
