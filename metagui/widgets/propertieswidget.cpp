@@ -371,6 +371,7 @@ void PropertiesWidget::refresh()
         if (dataUnit) {
             dataUnit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
             list = dataUnit->getObjectFieldsWithValues(0);
+            readFields = list;
             objectDataHelper->deleteObjectDataUnit(dataUnit, false, true);
             dataUnit = nullptr;
         }
@@ -605,16 +606,55 @@ bool PropertiesWidget::saveUnit()
     const QString oldCaption = objectHelper->fillObjectCaption(info, false, connection);
     const QString oldAlias = objectHelper->fillObjectAlias(info, ObjectHelper::ObjectInfo(), false, connection);
     FieldEdit::prepareEdits(fieldEdits);
+    // Only the properties the user changed are written: the others keep
+    // what the unit has just read, another session's change included. A
+    // property the user changed that another session changed too since it
+    // was read is not written over the other's value.
+    const auto valueIn = [](const QList<FieldInfo> &fields, const QString &alias, bool *found) {
+        for (const FieldInfo &field : fields) {
+            if (field.fieldMetaAlias == alias) {
+                *found = true;
+                return field.currentValue;
+            }
+        }
+        *found = false;
+        return QVariant();
+    };
+    const QList<FieldInfo> current = unit->getObjectFieldsWithValues(0);
     QStringList unfilled;
+    QStringList changedMeanwhile;
     for (const FieldEditPointer &pointer : qAsConst(fieldEdits)) {
         FieldEdit *edit = editOf(pointer);
         if (!edit)
             continue;
         const FieldInfo field = edit->getField();
-        if (field.linkedFieldFormula == QLatin1String("camel") && field.currentValue.toString().trimmed().isEmpty())
+        if (field.linkedFieldFormula == QLatin1String("camel") && field.currentValue.toString().trimmed().isEmpty()) {
             unfilled.append(field.comment);
-        else
-            unit->setObjectDataField(field.fieldMetaAlias, objectDataHelper->makeDataField(field), 0, false);
+            continue;
+        }
+        bool loaded = false;
+        const QVariant loadedValue = valueIn(loadedFields, field.fieldMetaAlias, &loaded);
+        if (loaded && loadedValue == field.currentValue)
+            continue;
+        bool read = false;
+        bool now = false;
+        const QVariant readValue = valueIn(readFields, field.fieldMetaAlias, &read);
+        const QVariant nowValue = valueIn(current, field.fieldMetaAlias, &now);
+        if (read && now && readValue != nowValue) {
+            changedMeanwhile.append(field.comment);
+            continue;
+        }
+        unit->setObjectDataField(field.fieldMetaAlias, objectDataHelper->makeDataField(field), 0, false);
+    }
+    if (unfilled.isEmpty() && !changedMeanwhile.isEmpty()) {
+        dbUtils->rollbackTransaction(connection);
+        systemUtils->showWarningMessage(
+            codecText("Сохранение не выполнено"),
+            codecText("После чтения свойств их изменил другой сеанс:\n %1\nОбновите свойства и внесите изменения снова.")
+                .arg(changedMeanwhile.join(QStringLiteral(",\n "))),
+            QString(), QString(), 0);
+        release();
+        return false;
     }
     if (!unfilled.isEmpty()) {
         dbUtils->rollbackTransaction(connection);
@@ -660,7 +700,8 @@ bool PropertiesWidget::saveUnit()
     }
     FieldEdit::cleanEdits(fieldEdits);
     changesChecker->setChanged(false);
-    const QStringList lines = changeLines(loadedFields, saved);
+    // What this save changed: the values just before it against the saved.
+    const QStringList lines = changeLines(current, saved);
     const QString fieldName = objectHelper->fillObjectFieldName(info, true, connection);
     const QString tableName = objectHelper->fillObjectTableName(info, true, connection);
     const QString newAlias = objectHelper->fillObjectAlias(info, ObjectHelper::ObjectInfo(), true, connection);
@@ -669,6 +710,7 @@ bool PropertiesWidget::saveUnit()
     objectDataHelper->writeToSystemLog(codecText("Изменение"), path, uuid, oldCaption, oldAlias, newCaption, newAlias,
                                        tableName, fieldName, lines.join(QLatin1Char('\n')), logQuery, logBinds);
     loadedFields = saved;
+    readFields = saved;
     release();
     emit propertiesChanged();
     return true;

@@ -152,6 +152,9 @@ private:
     QString name;
     QList<FieldInfo> fields;
     QList<FieldInfo> loadedFields;
+    // The object's values as the last refresh (or save) read them from the
+    // database: a value another session changed since is told apart.
+    QList<FieldInfo> readFields;
     QMap<QString, QMap<QString, CacheEntry>> editCache;
     QList<FieldEditPointer> fieldEdits;
     Locker *locker = nullptr;

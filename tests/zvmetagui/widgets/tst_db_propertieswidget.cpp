@@ -312,6 +312,49 @@ private slots:
         QCOMPARE(tableName(1004), QStringLiteral("Отказ при фиксации"));
     }
 
+    // Another session changes the object while its properties are open.
+    // A property the user did not touch keeps the other's value; one both
+    // changed is not stored over the other's: the save stops and says so,
+    // the edits stay pending.
+    void anotherSessionsChangeIsKept()
+    {
+        const QString description = QStringLiteral("SELECT coalesce(description, '<null>') FROM @meta@.t_table WHERE id = 1004");
+        PropertiesWidget widget;
+        widget.show();
+        widget.objectSelected(QStringLiteral("dict_table"), 1004, 0, QStringLiteral("Справочники.Склады"), false);
+        const QString stored = tableName(1004);
+        QCOMPARE(column(meta(QStringLiteral("UPDATE @meta@.t_table SET description = 'Описание другого' WHERE id = 1004"))).size(), 0);
+        retype(widget, QStringLiteral("Склады при другом"));
+        QVERIFY(widget.save());
+        QCOMPARE(tableName(1004), QStringLiteral("Склады при другом"));
+        QCOMPARE(column(meta(description)).value(0).toString(), QStringLiteral("Описание другого"));
+
+        // Both change the caption.
+        QCOMPARE(column(meta(QStringLiteral("UPDATE @meta@.t_table SET name_full = 'Склады другого' WHERE id = 1004"))).size(), 0);
+        retype(widget, QStringLiteral("Склады мои"));
+        const int logBefore = column(QStringLiteral("SELECT count(*) FROM s_service.system_log")).value(0).toInt();
+        QSignalSpy boxes(systemUtils, &SystemUtils::showErrorMessageInGui);
+        QSignalSpy saved(&widget, SIGNAL(propertiesChanged()));
+        QCOMPARE(widget.save(), false);
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.first().at(0).toString(), QStringLiteral("Сохранение не выполнено"));
+        QVERIFY2(boxes.first().at(1).toString().contains(captionEdit(widget)->getFieldInfo().comment),
+                 qPrintable(boxes.first().at(1).toString()));
+        QCOMPARE(tableName(1004), QStringLiteral("Склады другого"));
+        QCOMPARE(column(QStringLiteral("SELECT count(*) FROM s_service.system_log")).value(0).toInt(), logBefore);
+        QVERIFY2(widget.haveChanges(), "the edits stay pending");
+        QVERIFY(!dbUtils->isHaveTransaction());
+
+        // Read again, the user's caption saves.
+        widget.refresh();
+        QCOMPARE(captionEdit(widget)->getLineEdit()->text(), QStringLiteral("Склады другого"));
+        retype(widget, stored);
+        QVERIFY(widget.save());
+        QCOMPARE(tableName(1004), stored);
+        column(meta(QStringLiteral("UPDATE @meta@.t_table SET description = NULL WHERE id = 1004")));
+    }
+
     void fieldsModeHandsTheListOver()
     {
         // The fields mode hands the edited list over and writes nothing.
