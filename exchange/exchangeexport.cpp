@@ -41,40 +41,40 @@ bool cancelled()
     return systemUtils && !systemUtils->refreshWaitDialog(-1, true);
 }
 
-// A value as key or property text: doubles in fixed notation without
-// trailing zeros (the multi-field key: 6 significant digits).
-QString valueText(const QVariant &value, bool multiKey = false)
+// Room for any double in fixed notation (309 digits before the point, or
+// 324 decimals after it, a sign).
+constexpr int doubleTextRoom = 400;
+
+// A double as key or property text: the fewest digits in fixed notation
+// that read back as the same number (2.5, 100, 1234567.89, 1e-20 as
+// 0.00000000000000000001). Written with fifteen decimals a price of
+// 1234567.89 went out as 1234567.889999999897555 and 1e-20 as 0; with six
+// significant digits (the keys of several fields) 1234567.89 as
+// 1.23457e+06: neither finds the record it names on the importing side.
+// False for a value that is no finite number.
+bool doubleChars(double number, char *out, char *&end)
+{
+    if (!qIsFinite(number))
+        return false;
+    const std::to_chars_result made = std::to_chars(out, out + doubleTextRoom, number, std::chars_format::fixed);
+    if (made.ec != std::errc())
+        return false;
+    end = made.ptr;
+    return true;
+}
+
+// A value as key or property text: doubles as doubleChars writes them.
+QString valueText(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return QString();
     switch (value.type()) {
     case QVariant::Double: {
-        if (multiKey)
-            return QString::number(value.toDouble(), 'g', 6);
-        // Trailing zeros go, then a trailing point. A finite value of
-        // moderate size is formatted by the standard library: fixed
-        // notation with 15 decimals is correctly rounded by both, so the
-        // digits are Qt's, made several times faster.
-        const double number = value.toDouble();
-        QString text;
-        if (qIsFinite(number) && qAbs(number) < 1e15) {
-            char buffer[64];
-            const std::to_chars_result made =
-                std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 15);
-            text = made.ec == std::errc() ? QString::fromLatin1(buffer, int(made.ptr - buffer))
-                                          : QString::number(number, 'f', 15);
-        } else {
-            text = QString::number(number, 'f', 15);
-        }
-        if (text.contains(QLatin1Char('.'))) {
-            int end = text.size();
-            while (end > 0 && text.at(end - 1) == QLatin1Char('0'))
-                --end;
-            if (end > 0 && text.at(end - 1) == QLatin1Char('.'))
-                --end;
-            text.truncate(end);
-        }
-        return text;
+        char buffer[doubleTextRoom];
+        char *end = nullptr;
+        if (doubleChars(value.toDouble(), buffer, end))
+            return QString::fromLatin1(buffer, int(end - buffer));
+        return QString::number(value.toDouble(), 'f', 15);
     }
     case QVariant::Int:
     case QVariant::LongLong:
@@ -511,7 +511,7 @@ void fillKey(ExchangeData::StructUploaded &entry, const Cells &cells, const QStr
         entry.keyValue = valueText(cells.value(sync.first()));
     } else {
         for (const QString &column : sync)
-            entry.keyValues.insert(column, valueText(cells.value(column), true));
+            entry.keyValues.insert(column, valueText(cells.value(column)));
     }
 }
 
@@ -777,11 +777,11 @@ public:
     // writeValueElement for a cell in the answer's text (zvdb::RawRows):
     // the text writeValue writes for the cell's value, made from the
     // server's text with no value in between. False, with nothing written,
-    // when the value must be written itself (a number outside the fixed
-    // form's range or not finite, text that is not plain UTF-8).
+    // when the value must be written itself (a number that is not finite,
+    // text that is not plain UTF-8).
     bool writeRawElement(const QByteArray &name, const char *cell, int length, zvdb::RawRows::Kind kind)
     {
-        char number[64];
+        char number[doubleTextRoom];
         const char *content = cell;
         int size = length;
         bool escaped = false;
@@ -792,17 +792,9 @@ public:
         case zvdb::RawRows::Real: {
             double value = 0;
             const std::from_chars_result read = std::from_chars(cell, cell + length, value);
-            if (read.ec != std::errc() || read.ptr != cell + length || !qIsFinite(value) || qAbs(value) >= 1e15)
+            char *end = nullptr;
+            if (read.ec != std::errc() || read.ptr != cell + length || !doubleChars(value, number, end))
                 return false;
-            const std::to_chars_result made =
-                std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 15);
-            if (made.ec != std::errc())
-                return false;
-            char *end = made.ptr;
-            while (end > number && end[-1] == '0')
-                --end;
-            if (end > number && end[-1] == '.')
-                --end;
             content = number;
             size = int(end - number);
             break;
@@ -1040,20 +1032,10 @@ private:
             return;
         switch (value.type()) {
         case QVariant::Double: {
-            const double number = value.toDouble();
-            if (!qIsFinite(number) || qAbs(number) >= 1e15)
+            char *out = room(doubleTextRoom);
+            char *end = nullptr;
+            if (!doubleChars(value.toDouble(), out, end))
                 break;
-            char *out = room(64);
-            const std::to_chars_result made = std::to_chars(out, out + 64, number, std::chars_format::fixed, 15);
-            if (made.ec != std::errc())
-                break;
-            // Trailing zeros go, then a trailing point (there is a point:
-            // 15 decimals).
-            char *end = made.ptr;
-            while (end > out && end[-1] == '0')
-                --end;
-            if (end > out && end[-1] == '.')
-                --end;
             m_used = int(end - m_bytes);
             return;
         }

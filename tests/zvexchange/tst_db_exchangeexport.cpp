@@ -874,12 +874,14 @@ void TestExchangeExport::cellsWrittenFromTheAnswersTextEqualTheirValues()
         };
         const QList<QByteArray> expectedTexts{
             inBase64(QStringLiteral("управляющие ") + QChar(1) + QChar(0x1f) + QStringLiteral(" и \t\r\n остаются")),
-            "<Цена>0</Цена>", "<Цена>-0</Цена>",
+            // The fewest digits that read back as the number: with fifteen
+            // decimals 1e-20 went out as 0.
+            "<Цена>0.00000000000000000001</Цена>", "<Цена>-0.00000000000000000001</Цена>",
             "<ПризнакГруппы>true</ПризнакГруппы>", "<Наименование>с меткой порядка</Наименование>",
             inBase64(QStringLiteral("концы ") + QChar(0xfffe) + QChar(0xffff) + QStringLiteral(" и ") + QChar(0xfdd0)
                      + QStringLiteral(", 😀 <&>\"'")),
-            "<Цена>999999999999999.875</Цена>", "<Цена>1000000000000000</Цена>", "<ПризнакГруппы></ПризнакГруппы>",
-            "<Цена>123456789012.123458862304688</Цена>", "<Наименование>a\x7f" "b</Наименование>"};
+            "<Цена>999999999999999.9</Цена>", "<Цена>1000000000000000</Цена>", "<ПризнакГруппы></ПризнакГруппы>",
+            "<Цена>123456789012.12346</Цена>", "<Наименование>a\x7f" "b</Наименование>"};
         for (const QByteArray &expected : expectedTexts)
             QVERIFY2(objects.contains(expected), expected.constData());
     }

@@ -170,6 +170,8 @@ private slots:
     void everyControlCharacterTravels();
     void aTagThatIsNoXmlNameIsRefused();
     void aLinksKeyWithAControlCharacterTravels();
+    void aKeyKeepsItsNumbers_data();
+    void aKeyKeepsItsNumbers();
 
 private:
     QString state(zvtest::TestDatabase &db);
@@ -616,6 +618,79 @@ void TestExchangeRoundTrip::aLinksKeyWithAControlCharacterTravels()
     }
     QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
     QVERIFY2(keys.contains(name), qPrintable(keys.join(QLatin1Char(' '))));
+}
+
+// A link to goods found by their price (alone, or with their name) carries
+// the price as it is stored: a key of one field went out as
+// 1234567.889999999897555 (the double's fifteen decimals) and a key of
+// several as 1.23457e+06 (six digits), neither of which is the text the
+// importing side files the goods priced 1234567.89 under (1234567.89).
+void TestExchangeRoundTrip::aKeyKeepsItsNumbers_data()
+{
+    QTest::addColumn<QString>("searchFields");
+    QTest::newRow("price alone") << QStringLiteral("103");
+    QTest::newRow("name and price") << QStringLiteral("101, 103");
+}
+
+void TestExchangeRoundTrip::aKeyKeepsItsNumbers()
+{
+    QFETCH(QString, searchFields);
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral(
+                          "INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, "
+                          "add_rules_to_file, xsd_schema) VALUES (19, 'По цене', 'ЦЕН', false, true, ''); "
+                          "INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, "
+                          "type_id) SELECT 19, name, serial_number, default_value, type_id FROM "
+                          "s_content.part_protocol_packageinfo WHERE link = 10; "
+                          "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                          "external_entity_id, is_export_rule, match_by_uuid, export_by_reference, replace_existing) "
+                          "SELECT id + 90, name, 19, db_entity_id, external_entity_id, is_export_rule, id <> 101, "
+                          "export_by_reference, replace_existing FROM s_content.dict_entity_conversion_rules WHERE "
+                          "protocol_id = 10; "
+                          "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                          "db_field_id, external_field_id, conversion_rule_id, is_group, link_field_name, perform_search) "
+                          "SELECT id + 4000, name, parent_conversion_rule_id + 90, db_field_id, external_field_id, "
+                          "conversion_rule_id + 90, is_group, link_field_name, id IN (%1) FROM "
+                          "s_content.dict_field_conversion_rules WHERE parent_conversion_rule_id IN (101, 102, 103); "
+                          "UPDATE s_content.dict_field_conversion_rules SET parent_id = 4109 WHERE id IN (4110, 4111); "
+                          "UPDATE s_content.dict_goods SET price = 1234567.89 WHERE name = 'Сахар'")
+                          .arg(searchFields),
+                      &error),
+             qPrintable(error));
+    const auto cleanup = qScopeGuard([&] {
+        QString e;
+        a.runSql(QStringLiteral("UPDATE s_content.dict_goods SET price = 3.25 WHERE name = 'Сахар'; "
+                                "DELETE FROM s_content.dict_field_conversion_rules WHERE id BETWEEN 4100 AND 4199; "
+                                "DELETE FROM s_content.dict_entity_conversion_rules WHERE protocol_id = 19; "
+                                "DELETE FROM s_content.part_protocol_packageinfo WHERE link = 19; "
+                                "DELETE FROM s_content.dict_exchange_protocols WHERE id = 19"),
+                 &e);
+        zvtest::openObjectDataDatabase(b.name(), &e);
+    });
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    QByteArray xml;
+    QBuffer buffer(&xml);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(19, QVariantMap(), writer), 0);
+    // The keys of the order lines' links to goods, their fields' texts run
+    // together.
+    QXmlStreamReader reader(xml);
+    QStringList keys;
+    int inLines = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QStringLiteral("СтрокиЗаказа"))
+            ++inLines;
+        else if (reader.isEndElement() && reader.name() == QStringLiteral("СтрокиЗаказа"))
+            --inLines;
+        else if (inLines > 0 && reader.isStartElement() && reader.name() == QStringLiteral("Номенклатура"))
+            keys << reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified().remove(QLatin1Char(' '));
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QVERIFY2(!keys.isEmpty(), xml.constData());
+    QVERIFY2(keys.contains(QStringLiteral("1234567.89")) || keys.contains(QStringLiteral("Сахар1234567.89")),
+             qPrintable(keys.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestExchangeRoundTrip)
