@@ -172,6 +172,7 @@ private slots:
     void aLinksKeyWithAControlCharacterTravels();
     void aKeyKeepsItsNumbers_data();
     void aKeyKeepsItsNumbers();
+    void aKeyOfSeveralFieldsKeepsEveryDigit();
 
 private:
     QString state(zvtest::TestDatabase &db);
@@ -691,6 +692,101 @@ void TestExchangeRoundTrip::aKeyKeepsItsNumbers()
     QVERIFY2(!keys.isEmpty(), xml.constData());
     QVERIFY2(keys.contains(QStringLiteral("1234567.89")) || keys.contains(QStringLiteral("Сахар1234567.89")),
              qPrintable(keys.join(QLatin1Char(' '))));
+}
+
+// The goods linked by their name and price (protocol 20: protocol 10 with
+// the goods matched by those two fields): two goods of one name whose
+// prices share their first six digits keep two keys, and each order line
+// goes to its own goods in B. Cut to six digits both keys read
+// "1.23457e+06", a key no record holds, and B refused the whole file.
+void TestExchangeRoundTrip::aKeyOfSeveralFieldsKeepsEveryDigit()
+{
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral(
+                          "INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, "
+                          "add_rules_to_file, xsd_schema) VALUES (20, 'По двум полям', 'ДВА', false, true, ''); "
+                          "INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, "
+                          "type_id) SELECT 20, name, serial_number, default_value, type_id FROM "
+                          "s_content.part_protocol_packageinfo WHERE link = 10; "
+                          "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, "
+                          "external_entity_id, is_export_rule, match_by_uuid, export_by_reference, replace_existing) "
+                          "SELECT id + 95, name, 20, db_entity_id, external_entity_id, is_export_rule, id <> 101, "
+                          "export_by_reference, replace_existing FROM s_content.dict_entity_conversion_rules WHERE "
+                          "protocol_id = 10; "
+                          "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                          "db_field_id, external_field_id, conversion_rule_id, is_group, link_field_name, perform_search) "
+                          "SELECT id + 5000, name, parent_conversion_rule_id + 95, db_field_id, external_field_id, "
+                          "conversion_rule_id + 95, is_group, link_field_name, id IN (101, 103) FROM "
+                          "s_content.dict_field_conversion_rules WHERE parent_conversion_rule_id IN (101, 102, 103); "
+                          "UPDATE s_content.dict_field_conversion_rules SET parent_id = 5109 WHERE id IN (5110, 5111); "
+                          "INSERT INTO s_content.dict_goods (name, parent, price, is_group) VALUES "
+                          "('Двойник', 1, 1234567.25, false), ('Двойник', 1, 1234567.75, false), "
+                          "('Миллион', 1, 1000000, false); "
+                          "INSERT INTO s_content.func_orders (number, order_date, organization) VALUES "
+                          "('З-0200', '2026-03-02', 2); "
+                          "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+                          "SELECT o.id, row_number() OVER (ORDER BY g.id), g.id, 4 + row_number() OVER (ORDER BY g.id), "
+                          "1 FROM s_content.func_orders o, s_content.dict_goods g WHERE o.number = 'З-0200' AND "
+                          "(g.name IN ('Двойник', 'Миллион') OR g.name = 'Сахар')"),
+                      &error),
+             qPrintable(error));
+    const auto cleanup = qScopeGuard([&] {
+        QString e;
+        a.runSql(QStringLiteral("DELETE FROM s_content.part_order_lines WHERE link IN (SELECT id FROM "
+                                "s_content.func_orders WHERE number = 'З-0200'); "
+                                "DELETE FROM s_content.func_orders WHERE number = 'З-0200'; "
+                                "DELETE FROM s_content.dict_goods WHERE name IN ('Двойник', 'Миллион'); "
+                                "DELETE FROM s_content.dict_field_conversion_rules WHERE id BETWEEN 5100 AND 5199; "
+                                "DELETE FROM s_content.dict_entity_conversion_rules WHERE protocol_id = 20; "
+                                "DELETE FROM s_content.part_protocol_packageinfo WHERE link = 20; "
+                                "DELETE FROM s_content.dict_exchange_protocols WHERE id = 20"),
+                 &e);
+        zvtest::openObjectDataDatabase(b.name(), &e);
+    });
+    const char *linesSql = "SELECT string_agg(COALESCE(g.name || ' ' || g.price, '-') || ' x' || l.quantity, ' ; ' "
+                           "ORDER BY l.quantity) FROM s_content.part_order_lines l JOIN s_content.func_orders o ON "
+                           "o.id = l.link LEFT JOIN s_content.dict_goods g ON g.id = l.goods WHERE o.number = 'З-0200'";
+    const QString expected = a.query(QString::fromUtf8(linesSql)).value(0);
+    QCOMPARE(expected.count(QStringLiteral(" ; ")), 3);
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    QByteArray xml;
+    QBuffer buffer(&xml);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(20, QVariantMap(), writer), 0);
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(20));
+    QVERIFY(rules);
+    // The lines' keys as the file holds them.
+    QXmlStreamReader keys(xml);
+    QStringList prices;
+    while (!keys.atEnd()) {
+        keys.readNext();
+        if (!keys.isStartElement() || keys.name() != QStringLiteral("record"))
+            continue;
+        while (keys.readNextStartElement()) {
+            if (keys.name() != QStringLiteral("Номенклатура")) {
+                keys.skipCurrentElement();
+                continue;
+            }
+            while (keys.readNextStartElement()) {
+                if (keys.name() == QStringLiteral("Цена"))
+                    prices << keys.readElementText();
+                else
+                    keys.skipCurrentElement();
+            }
+        }
+    }
+    prices.removeDuplicates();
+    prices.sort();
+    QCOMPARE(prices, (QStringList{"1000000", "120.5", "1234567.25", "1234567.75", "3.25", "450"}));
+
+    QVERIFY(b.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, "
+                                    "s_content.dict_organizations CASCADE")));
+    QVERIFY2(zvtest::openObjectDataDatabase(b.name(), &error), qPrintable(error));
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(b.query(QString::fromUtf8(linesSql)).value(0), expected);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeRoundTrip)
