@@ -955,14 +955,23 @@ void BaseGroupsTree::sendCurrentGroupId()
     const int column = real ? treeWidget->currentColumn() : 0;
     const bool commited = real ? current->data(0, CommitedRole).toBool() : false;
     if (current && current->data(0, GroupMarkRole).toBool()) {
+        // A handler may close the form, its close deleting the tree at once:
+        // nothing more is told then.
+        const QPointer<BaseGroupsTree> alive(this);
         emit groupSelected(currentGroupId());
+        if (!alive)
+            return;
         emit setCurrentObjectId(id, column);
+        if (!alive)
+            return;
         emit itemSelected(real);
-        if (listHiddenMode) {
+        if (alive && listHiddenMode) {
             emit featureChanged(QStringLiteral("isItemSelected"), real);
-            emit featureChanged(QStringLiteral("isItemCommited"), commited);
+            if (alive)
+                emit featureChanged(QStringLiteral("isItemCommited"), commited);
         }
-        emit itemSelected(id, column);
+        if (alive)
+            emit itemSelected(id, column);
     }
 }
 
@@ -991,27 +1000,39 @@ void BaseGroupsTree::onGroupsTreeWidgetCurrentItemChanged(QTreeWidgetItem *curre
             // Read before the signals: a handler that reloads the tree frees
             // the item.
             const bool isNew = current->data(0, NewItemRole).toBool();
+            // A handler may also close the form, its close deleting the tree
+            // at once: nothing of it is read afterwards.
+            const QPointer<BaseGroupsTree> alive(this);
             emit itemSelected(selected);
-            if (listHiddenMode) {
+            if (alive && listHiddenMode) {
                 emit featureChanged(QStringLiteral("isItemSelected"), selected);
-                emit featureChanged(QStringLiteral("isItemCommited"), commited);
+                if (alive)
+                    emit featureChanged(QStringLiteral("isItemCommited"), commited);
             }
+            if (!alive)
+                return;
             if (selected) {
                 if (!stillCurrent(id))
                     return;
                 emit itemSelected(id, column);
-                if (!stillCurrent(id))
+                if (!alive || !stillCurrent(id))
                     return;
                 emit setCurrentObjectId(id, column);
+                if (!alive)
+                    return;
                 if (!isNew && stillCurrent(id))
                     sendCurrentGroupId();
             } else {
                 sendCurrentGroupId();
             }
+            if (!alive)
+                return;
         }
     }
+    const QPointer<BaseGroupsTree> alive(this);
     emit currentItemChanged();
-    emit embeddedEditCurrentItemChanged();
+    if (alive)
+        emit embeddedEditCurrentItemChanged();
 }
 
 void BaseGroupsTree::onGroupsTreeWidgetItemExpanded(QTreeWidgetItem *groupItem)
@@ -1048,22 +1069,29 @@ void BaseGroupsTree::selectItem(DBSerial objectId, int column, bool prepareItemF
     // Read before the signals (the change of the current item's among
     // them): a handler that reloads the tree frees the item.
     const bool committed = found && found->data(0, CommitedRole).toBool();
+    // The change's handlers may close the form and so delete the tree.
+    const QPointer<BaseGroupsTree> alive(this);
     if (found) {
         if (prepareItemForDirectEdit)
             found->setData(0, NewItemRole, true);
         treeWidget->setCurrentItem(found, column);
-        if (!stillCurrent(objectId))
+        if (!alive || !stillCurrent(objectId))
             return;
     } else if (treeWidget) {
         treeWidget->setCurrentItem(nullptr);
+        if (!alive)
+            return;
     }
     emit itemSelected(bool(found));
-    if (listHiddenMode) {
+    if (alive && listHiddenMode) {
         emit featureChanged(QStringLiteral("isItemSelected"), bool(found));
-        emit featureChanged(QStringLiteral("isItemCommited"), committed);
+        if (alive)
+            emit featureChanged(QStringLiteral("isItemCommited"), committed);
     }
+    if (!alive)
+        return;
     emit itemSelected(found ? objectId : 0, found ? column : 0);
-    if (editMode == QLatin1String("embeddedformedit") && !listHiddenMode)
+    if (alive && editMode == QLatin1String("embeddedformedit") && !listHiddenMode)
         emit embeddedEditCurrentItemChanged();
 }
 

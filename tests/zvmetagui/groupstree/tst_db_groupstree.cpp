@@ -82,6 +82,23 @@ QList<DBSerial> rowIds(BaseDataSource *ds)
 
 } // namespace
 
+// Closes a whole form when a signal reaches it, its close deleting the form
+// at once (a form's script handing it to the GUI helper).
+class FormCloser : public QObject
+{
+    Q_OBJECT
+
+public:
+    QPointer<ObjectWidget> form;
+
+public slots:
+    void closeForm()
+    {
+        if (form)
+            objectGuiHelper->deleteObject(form.data());
+    }
+};
+
 class TestDbGroupsTree : public QObject
 {
     Q_OBJECT
@@ -564,6 +581,46 @@ private slots:
         else
             emit form.tree->tree()->itemActivated(record, 0);
         QCOMPARE(activated, 1);
+        QVERIFY(root.isNull());
+        form = Form();
+    }
+
+    // A form's handler of a chosen group (each of the tree's reports of
+    // it) may close the form, its close deleting it at once: the change
+    // ends there, chosen by the form (selectItem) or by the tree itself.
+    // It went on in the freed tree to tell the group's id, its data source's
+    // group and the next reports, and the program crashed.
+    void aChoiceHandlerThatClosesTheFormEndsTheChange_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<bool>("bySelectItem");
+        for (const char *signal : {"itemSelected(DBSerial,int)", "setCurrentObjectId(DBSerial,int)",
+                                   "itemSelected(bool)", "currentItemChanged()"}) {
+            QTest::addRow("%s, chosen by the form", signal) << QString::fromLatin1(signal) << true;
+            QTest::addRow("%s, chosen in the tree", signal) << QString::fromLatin1(signal) << false;
+        }
+    }
+
+    void aChoiceHandlerThatClosesTheFormEndsTheChange()
+    {
+        QFETCH(QString, signal);
+        QFETCH(bool, bySelectItem);
+        Form form = openForm();
+        QVERIFY(form.root);
+        form.tree->scrollToItem(6, -1);
+        form.tree->tree()->setCurrentItem(form.tree->tree()->topLevelItem(0));
+        QPointer<ObjectWidget> root(form.root);
+        FormCloser closer;
+        closer.form = form.root;
+        const QByteArray signature = "2" + signal.toLatin1();
+        QVERIFY(connect(form.tree, signature.constData(), &closer, SLOT(closeForm())));
+        if (bySelectItem) {
+            form.tree->selectItem(3, 0, false);
+        } else {
+            QTreeWidgetItem *group = itemOf(form.tree->tree(), 3);
+            QVERIFY(group);
+            form.tree->tree()->setCurrentItem(group);
+        }
         QVERIFY(root.isNull());
         form = Form();
     }
