@@ -472,6 +472,10 @@ QString TextEditor::tableHtml(const QVariantMap &settings)
     const QString border = numeric ? QString::number(borderSize) : QString();
     const int rows = settings.value(QStringLiteral("rows")).toInt();
     const int columns = settings.value(QStringLiteral("columns")).toInt();
+    // A mistyped count (a million rows) would build a text past the memory
+    // there is, or a document the edit takes minutes to lay out: no table.
+    if (rows > 0 && columns > 0 && qint64(rows) * qint64(columns) > maxTableCells)
+        return QString();
     QString html = QStringLiteral("<table border=\"%1\">").arg(border);
     for (int row = 0; row < rows; ++row) {
         html += QStringLiteral("\n\t<tr>");
@@ -488,7 +492,19 @@ void TextEditor::setTable(int role, QVariant settings)
     Q_UNUSED(role)
     if (!textEdit)
         return;
-    textEdit->insertHtml(tableHtml(settings.toMap()));
+    const QVariantMap map = settings.toMap();
+    const QString html = tableHtml(map);
+    if (html.isEmpty()) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(codecText("Таблица не вставлена"),
+                                          codecText("В таблице не больше %1 ячеек: строк %2, столбцов %3")
+                                              .arg(maxTableCells)
+                                              .arg(map.value(QStringLiteral("rows")).toString(),
+                                                   map.value(QStringLiteral("columns")).toString()),
+                                          QString(), QString(), 0, 3);
+        return;
+    }
+    textEdit->insertHtml(html);
     emit setChanges(true);
 }
 

@@ -48,8 +48,9 @@ public:
     QAction *findAction(const QString &text) const;
     QFontComboBox *getFontComboBox() const { return fontComboBox; }
     QComboBox *getSizeComboBox() const { return sizeComboBox; }
-    // The HTML that a table answer inserts.
+    // The HTML that a table answer inserts; empty past maxTableCells cells.
     static QString tableHtml(const QVariantMap &settings);
+    static constexpr qint64 maxTableCells = 10000;
 
 signals:
     void setChanges(bool isHaveChanges);

@@ -130,6 +130,12 @@ private slots:
             << "<table border=\"\">\n\t<tr>\n\t\t<td></td>\n\t</tr>\n</table>";
         QTest::newRow("negative rows") << QVariantMap{{"rows", -2}, {"columns", 2}, {"borderSize", 0}}
                                        << "<table border=\"0\">\n</table>";
+        // A table past the bound (a mistyped count) is no table: its text
+        // alone would take more memory than there is.
+        QTest::newRow("past the bound") << QVariantMap{{"rows", 2000000000}, {"columns", 2000000000}, {"borderSize", 1}}
+                                        << QString();
+        QTest::newRow("one cell past the bound") << QVariantMap{{"rows", 10001}, {"columns", 1}, {"borderSize", 1}}
+                                                 << QString();
     }
 
     void tableHtml()
@@ -137,6 +143,27 @@ private slots:
         QFETCH(QVariantMap, settings);
         QFETCH(QString, html);
         QCOMPARE(TextEditor::tableHtml(settings), html);
+    }
+
+    // The answer of a table past the bound inserts nothing and says so; one
+    // at the bound is inserted whole.
+    void tableAnswerPastTheBoundInsertsNothing()
+    {
+        Host host;
+        host.edit->setPlainText(QStringLiteral("Текст"));
+        QSignalSpy changes(host.toolbar, &TextEditor::setChanges);
+        QSignalSpy errors(systemUtils, &SystemUtils::showErrorMessageInGui);
+        const QString before = host.edit->toHtml();
+        const QVariant huge = QVariantMap{{"rows", 100000}, {"columns", 100000}};
+        QVERIFY(QMetaObject::invokeMethod(host.toolbar, "setTable", Q_ARG(int, 1), Q_ARG(QVariant, huge)));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().at(0).toString(), QStringLiteral("Таблица не вставлена"));
+        QCOMPARE(host.edit->toHtml(), before);
+        const QVariant bound = QVariantMap{{"rows", 100}, {"columns", 100}};
+        QVERIFY(QMetaObject::invokeMethod(host.toolbar, "setTable", Q_ARG(int, 1), Q_ARG(QVariant, bound)));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(host.edit->toHtml().count(QStringLiteral("<td")), 10000);
     }
 
     // The table dialog of the data storage answers into the edit's HTML.
