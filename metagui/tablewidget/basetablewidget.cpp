@@ -470,10 +470,24 @@ void BaseTableWidget::onTableWidgetCurrentItemChanged(QTableWidgetItem *current,
     // item.
     const DBSerial id = selectable ? current->data(Qt::UserRole).toULongLong() : 0;
     const int column = selectable ? current->column() : 0;
+    const int row = current ? current->row() : -1;
+    // A handler may choose another row, which then told itself: this change
+    // tells nothing more, or the form would go on with the row left behind.
+    // A handler that closed the form deleted the component with it.
+    const QPointer<BaseTableWidget> alive(this);
+    const auto stillCurrent = [this, alive, row] { return alive && tableWidget && tableWidget->currentRow() == row; };
     emit itemSelected(selectable);
+    if (!alive)
+        return;
     if (selectable) {
+        if (!stillCurrent())
+            return;
         emit itemSelected(id, column);
+        if (!stillCurrent())
+            return;
         emit setCurrentObjectId(id, column);
+        if (!stillCurrent())
+            return;
     }
     emit currentItemChanged();
 }

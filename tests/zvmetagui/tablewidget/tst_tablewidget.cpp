@@ -80,6 +80,41 @@ private slots:
         QCOMPARE(record.first().at(0).toULongLong(), 18ULL);
     }
 
+    // A handler of "a row is chosen" may choose another row (a form's
+    // script going on to a row of its own): that row told itself, and the
+    // change it answered does not tell its own row after it, or the form
+    // goes on with a row the table does not show as current.
+    void selectionHandlerThatChoosesAnotherRow()
+    {
+        BaseTableWidget table;
+        table.setColumns(QStringList{QStringLiteral("A")});
+        table.addRow();
+        table.addRow();
+        table.setItemText(0, 0, QStringLiteral("first"));
+        table.setItemData(0, 0, 0, 17);
+        table.setItemText(1, 0, QStringLiteral("second"));
+        table.setItemData(1, 0, 0, 18);
+        QSignalSpy record(&table, SIGNAL(itemSelected(DBSerial,int)));
+        QSignalSpy current(&table, SIGNAL(setCurrentObjectId(DBSerial,int)));
+        bool redirected = false;
+        connect(&table, qOverload<bool>(&BaseTableWidget::itemSelected), &table, [&] {
+            if (!redirected && table.table()->currentRow() == 1) {
+                redirected = true;
+                table.setCurrentRow(0);
+            }
+        });
+        table.setCurrentRow(1);
+        QVERIFY(redirected);
+        QCOMPARE(table.table()->currentRow(), 0);
+        for (const QSignalSpy *spy : {&record, &current}) {
+            QStringList ids;
+            for (const QList<QVariant> &report : *spy)
+                ids << report.at(0).toString();
+            QVERIFY2(!ids.isEmpty() && ids.last() == QLatin1String("17"), qPrintable(ids.join(QLatin1Char(' '))));
+            QVERIFY2(!ids.contains(QStringLiteral("18")), qPrintable(ids.join(QLatin1Char(' '))));
+        }
+    }
+
     void rowByIdOnlyWhereARowHoldsOne_data()
     {
         QTest::addColumn<QVariant>("id");
