@@ -474,7 +474,8 @@ QString TextEditor::tableHtml(const QVariantMap &settings)
     const int columns = settings.value(QStringLiteral("columns")).toInt();
     // A mistyped count (a million rows) would build a text past the memory
     // there is, or a document the edit takes minutes to lay out: no table.
-    if (rows > 0 && columns > 0 && qint64(rows) * qint64(columns) > maxTableCells)
+    // A row without a cell is text of its own all the same.
+    if (rows > 0 && qint64(rows) * qint64(qMax(columns, 1)) > maxTableCells)
         return QString();
     QString html = QStringLiteral("<table border=\"%1\">").arg(border);
     for (int row = 0; row < rows; ++row) {

@@ -136,6 +136,12 @@ private slots:
                                         << QString();
         QTest::newRow("one cell past the bound") << QVariantMap{{"rows", 10001}, {"columns", 1}, {"borderSize", 1}}
                                                  << QString();
+        // Rows without a column are rows of the text all the same: two
+        // billion of them ran the memory out as the cells did.
+        QTest::newRow("rows past the bound, no columns")
+            << QVariantMap{{"rows", 2000000000}, {"columns", 0}, {"borderSize", 1}} << QString();
+        QTest::newRow("rows past the bound, negative columns")
+            << QVariantMap{{"rows", 10001}, {"columns", -3}, {"borderSize", 1}} << QString();
     }
 
     void tableHtml()
