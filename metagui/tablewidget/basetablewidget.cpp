@@ -473,9 +473,18 @@ void BaseTableWidget::onTableWidgetCurrentItemChanged(QTableWidgetItem *current,
     const int row = current ? current->row() : -1;
     // A handler may choose another row, which then told itself: this change
     // tells nothing more, or the form would go on with the row left behind.
-    // A handler that closed the form deleted the component with it.
+    // A handler that reloaded the rows may have made another record current
+    // at the same place: that one told itself too. A handler that closed
+    // the form deleted the component with it.
     const QPointer<BaseTableWidget> alive(this);
-    const auto stillCurrent = [this, alive, row] { return alive && tableWidget && tableWidget->currentRow() == row; };
+    const auto stillCurrent = [this, alive, row, id, selectable] {
+        if (!alive || !tableWidget || tableWidget->currentRow() != row)
+            return false;
+        // A cell a handler freed leaves its row current, with no record of
+        // another's in it.
+        const QTableWidgetItem *now = tableWidget->currentItem();
+        return !now || !selectable || now->data(Qt::UserRole).toULongLong() == id;
+    };
     emit itemSelected(selectable);
     if (!alive)
         return;

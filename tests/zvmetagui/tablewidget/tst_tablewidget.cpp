@@ -115,6 +115,47 @@ private slots:
         }
     }
 
+    // A handler of "a row is chosen" may read the rows again in another
+    // order and make the same place current, another record there now:
+    // that record told itself, and the change it answered does not tell
+    // its own record after it ("17 18": the form went on with record 18,
+    // which the table no longer showed as current).
+    void selectionHandlerThatReloadsAnotherRecordIntoTheRow()
+    {
+        BaseTableWidget table;
+        const auto fill = [&table](DBSerial first, DBSerial second) {
+            table.clear();
+            table.setColumns(QStringList{QStringLiteral("A")});
+            table.addRow();
+            table.addRow();
+            table.setItemText(0, 0, QString::number(first));
+            table.setItemData(0, 0, 0, first);
+            table.setItemText(1, 0, QString::number(second));
+            table.setItemData(1, 0, 0, second);
+        };
+        fill(17, 18);
+        QSignalSpy record(&table, SIGNAL(itemSelected(DBSerial,int)));
+        QSignalSpy current(&table, SIGNAL(setCurrentObjectId(DBSerial,int)));
+        bool reloaded = false;
+        connect(&table, qOverload<bool>(&BaseTableWidget::itemSelected), &table, [&] {
+            if (!reloaded && table.table()->currentRow() == 1) {
+                reloaded = true;
+                fill(18, 17);
+                table.setCurrentRow(1);
+            }
+        });
+        table.setCurrentRow(1);
+        QVERIFY(reloaded);
+        QCOMPARE(table.table()->currentRow(), 1);
+        QCOMPARE(table.table()->item(1, 0)->text(), QStringLiteral("17"));
+        for (const QSignalSpy *spy : {&record, &current}) {
+            QStringList ids;
+            for (const QList<QVariant> &report : *spy)
+                ids << report.at(0).toString();
+            QCOMPARE(ids, QStringList{QStringLiteral("17")});
+        }
+    }
+
     void rowByIdOnlyWhereARowHoldsOne_data()
     {
         QTest::addColumn<QVariant>("id");
