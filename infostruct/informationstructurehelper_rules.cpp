@@ -10,21 +10,8 @@ using ObjectInfo = ObjectHelper::ObjectInfo;
 
 bool InformationStructureHelper::testNotAddToXsdField()
 {
-    if (!objectHelper || !objectDataHelper)
-        return false;
-    const ObjectInfo object =
-        objectHelper->getObjectByAlias(QStringLiteral("ПравилаПреобразованияСущностей"),
-                                       ObjectInfo(QStringLiteral("dict_table")), ObjectInfo(QStringLiteral("dict_tables")));
-    ObjectDataUnit *unit =
-        objectDataHelper->getContentDataUnit(object, ObjectInfo(QStringLiteral("dict_tables")), ObjectInfo());
-    if (!unit)
-        return false;
-    unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
-    const QList<FieldInfo> fields = unit->getObjectFields(false);
-    for (const FieldInfo &field : fields)
-        if (field.fieldMetaAlias == QStringLiteral("НеДобавлятьВXsd"))
-            return true;
-    return false;
+    return dictionaryFieldAliases(QStringLiteral("ПравилаПреобразованияСущностей"))
+        .contains(QStringLiteral("НеДобавлятьВXsd"));
 }
 
 void InformationStructureHelper::loadMigrationEntityRules(quint64 entityId)

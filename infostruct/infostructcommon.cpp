@@ -51,13 +51,18 @@ QStringList dictionaryFieldAliases(const QString &alias)
     }
     if (object.isEmpty())
         return aliases;
-    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(parentPurpose), ObjectInfo());
+    // A unit of its own, let go afterwards: the dictionary's list unit is
+    // the one an open list window of it shows, with that window's filter
+    // and rows; refreshing it here put every row of the dictionary there.
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(parentPurpose),
+                                                                ObjectInfo(QStringLiteral("infostruct_field_test")));
     if (!unit)
         return aliases;
     unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
     const QList<FieldInfo> fields = unit->getObjectFields(false);
     for (const FieldInfo &field : fields)
         aliases.append(field.fieldMetaAlias);
+    objectDataHelper->deleteObjectDataUnit(unit, true, true);
     return aliases;
 }
 

@@ -43,6 +43,8 @@ private slots:
     void classifierCatalogue();
     // Changes the metabase: runs last.
     void metabaseWithoutOptionalFields();
+    void fieldTestsLeaveTheListsUnitAlone_data();
+    void fieldTestsLeaveTheListsUnitAlone();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvinfo")};
@@ -601,6 +603,51 @@ void TestInfoStructRead::metabaseWithoutOptionalFields()
     QCOMPARE(v2.value().packageInfoParameters.size(), 2);
     QVERIFY(!v2.loadProtocol(999, false));
     QVERIFY(v2.value().uuid.isEmpty());
+}
+
+// Whether a dictionary has an optional field is asked of the metabase: the
+// rows of the dictionary's list unit, which an open list window of it
+// shares, stay as that window filtered them.
+void TestInfoStructRead::fieldTestsLeaveTheListsUnitAlone_data()
+{
+    QTest::addColumn<QString>("dictionary");
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("structure helper, entity rules") << QStringLiteral("ПравилаПреобразованияСущностей")
+                                                    << QStringLiteral("helper");
+    QTest::newRow("protocol record, protocols") << QStringLiteral("ПротоколыОбмена") << QStringLiteral("protocol");
+    QTest::newRow("protocol v2, protocols") << QStringLiteral("ПротоколыОбмена") << QStringLiteral("protocol v2");
+}
+
+void TestInfoStructRead::fieldTestsLeaveTheListsUnitAlone()
+{
+    QFETCH(QString, dictionary);
+    QFETCH(QString, reader);
+    using ObjectInfo = ObjectHelper::ObjectInfo;
+    const ObjectInfo object = objectHelper->getObjectByAlias(dictionary, ObjectInfo(QStringLiteral("dict_table")),
+                                                             ObjectInfo(QStringLiteral("dict_tables")));
+    QVERIFY(!object.isEmpty());
+    ObjectDataUnit *list = objectDataHelper->getContentDataUnit(object, ObjectInfo(QStringLiteral("dict_tables")), ObjectInfo());
+    QVERIFY(list);
+    list->refresh(false);
+    QVERIFY(list->getDataUnit());
+    list->refresh(QStringList{QStringLiteral("%1.Код = 1").arg(list->getDataUnit()->tableMetaAlias)}, QStringList(),
+                  QStringList(), QStringList(), true);
+    QCOMPARE(list->getDataItemsCount(), 1);
+    if (reader == QLatin1String("helper")) {
+        Helper helper;
+        helper.enableLoadExchangeRules();
+        helper.setInformationStructureId(1);
+        QVERIFY(!helper.getError());
+    } else if (reader == QLatin1String("protocol")) {
+        ExchangeProtocol protocol;
+        QVERIFY(protocol.loadProtocol(1));
+    } else {
+        ExchangeProtocolV2 protocol;
+        QVERIFY(protocol.loadProtocol(1, true));
+    }
+    QCOMPARE(list->getDataItemsCount(), 1);
+    QCOMPARE(list->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong(), quint64(1));
+    objectDataHelper->deleteObjectDataUnit(list, false, true);
 }
 
 QTEST_MAIN(TestInfoStructRead)
