@@ -1,5 +1,6 @@
 #include "exchangedata.h"
 #include "exchangeexport_p.h"
+#include "exchangexmltext.h"
 
 #include "log.h"
 #include "queryexecutor.h"
@@ -166,6 +167,21 @@ QString now()
 
 // The header: the listed keys first (those the header has), then the rest
 // in key order.
+// One header entry; a value XML cannot carry as it is (a control
+// character, a CR) goes in Base64, which the header readers decode: written
+// raw, the writer dropped such characters and the reader made a CR an LF.
+void writeHeaderEntry(QXmlStreamWriter &writer, const QString &name, const QString &value)
+{
+    writer.writeStartElement(name);
+    if (exchangexml::keepsAsText(value)) {
+        writer.writeCharacters(value);
+    } else {
+        writer.writeAttribute(QStringLiteral("base64"), QString());
+        writer.writeCharacters(QString::fromLatin1(value.toUtf8().toBase64()));
+    }
+    writer.writeEndElement();
+}
+
 void writePackageInfo(QXmlStreamWriter &writer, const QVariantMap &header, const QVariantList &order)
 {
     writer.writeStartElement(QStringLiteral("packageInfo"));
@@ -174,13 +190,34 @@ void writePackageInfo(QXmlStreamWriter &writer, const QVariantMap &header, const
         const QString name = key.toString();
         if (!header.contains(name) || written.contains(name))
             continue;
-        writer.writeTextElement(name, header.value(name).toString());
+        writeHeaderEntry(writer, name, header.value(name).toString());
         written.append(name);
     }
     for (auto it = header.cbegin(); it != header.cend(); ++it)
         if (!written.contains(it.key()))
-            writer.writeTextElement(it.key(), it.value().toString());
+            writeHeaderEntry(writer, it.key(), it.value().toString());
     writer.writeEndElement();
+}
+
+// The header's keys that are no XML names, for error 42; empty when every
+// key is one. Such a key made a file no reader takes.
+QString invalidHeaderKeysText(const QVariantMap &params)
+{
+    const QVariantMap header =
+        params.value(QStringLiteral("parametersScript")).toMap().value(QStringLiteral("packageInfo")).toMap();
+    QStringList lines;
+    for (auto it = header.cbegin(); it != header.cend(); ++it)
+        if (!exchangexml::isXmlName(it.key()))
+            lines << QStringLiteral("Заголовок пакета: имя элемента «%1» не является допустимым именем XML").arg(it.key());
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The rules' and the header's names that are no XML names, one a line.
+QString invalidNamesText(const ExchangeData::RulesExchange *rules, const QVariantMap &params)
+{
+    QStringList lines{ExchangeData::invalidElementNamesText(rules), invalidHeaderKeysText(params)};
+    lines.removeAll(QString());
+    return lines.join(QLatin1Char('\n'));
 }
 
 QVariant dataHelperModule()
@@ -365,7 +402,7 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
     }
     // A tag that is no XML name made a file no reader takes, told as
     // success.
-    const QString invalidNames = invalidElementNamesText(rules.data());
+    const QString invalidNames = invalidNamesText(rules.data(), params);
     if (!invalidNames.isEmpty())
         return kodReturn(42, invalidNames);
     writer.writeStartDocument();
@@ -497,7 +534,7 @@ int ExchangeData::uploadDataOnQueriesToString(const QVariantList &queries, QVari
         return failure;
     params[QStringLiteral("packageInfo")];
     prepareParameters(rules.data(), params, false);
-    const QString invalidNames = invalidElementNamesText(rules.data());
+    const QString invalidNames = invalidNamesText(rules.data(), params);
     if (!invalidNames.isEmpty())
         return kodReturn(42, invalidNames);
     QByteArray content;

@@ -600,7 +600,11 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReade
                 if (!reader.isStartElement())
                     continue;
                 const QString key = reader.name().toString();
-                const QString value = reader.readElementText();
+                // A value the writer put in Base64 (one XML cannot carry as
+                // it is) is read back decoded, as the header reader does.
+                const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
+                const QString text = reader.readElementText();
+                const QString value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
                 info.insert(key, value);
                 if (key == QLatin1String("versionMetadata"))
                     rules->versionMetadata = value;

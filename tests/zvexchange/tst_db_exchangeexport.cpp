@@ -231,6 +231,7 @@ private slots:
     void classifierPositionsKeepToTheirClassifier_data();
     void classifierPositionsKeepToTheirClassifier();
     void complexFieldByProtocol();
+    void headerValuesTravelWhole();
     void contentTableOfAComplexField();
     void fileFieldByProtocol();
     void anAttachmentThatCannotBeHadFailsTheExport_data();
@@ -1521,6 +1522,60 @@ void TestExchangeExport::anAttachmentThatCannotBeHadFailsTheExport()
     QVERIFY2(errors.contains(QString::fromUtf8("Ошибка выгрузки объекта")), qPrintable(errors));
     QVERIFY2(errors.contains(reason), qPrintable(errors));
     QVERIFY2(errors.contains(fullDisk ? oid : QStringLiteral("4000000001")), qPrintable(errors));
+}
+
+// The package's header entries come back as they went: a value XML cannot
+// carry as it is (a control character, a CR) goes in Base64, where the
+// writer wrote it raw and the file could not be read at all (or lost its
+// CR); a key that is no XML name refuses the export, where it made a file
+// no reader takes, told as success.
+void TestExchangeExport::headerValuesTravelWhole()
+{
+    const QVariantMap header{{QStringLiteral("Комментарий"), QString(QStringLiteral("раз\r\nдва ") + QChar(1) + QChar(0xb))},
+                             {QStringLiteral("Отправитель"), QStringLiteral("<склад & \"Восток\">")},
+                             {QStringLiteral("versionRules"), QStringLiteral("2.1")}};
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование "
+                                                 "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код = 1")}}};
+    const auto exportBoth = [&](const QVariantMap &entries, QByteArray &onStream, QString &onString) {
+        QVariantMap params{{QStringLiteral("autoGenerate"), true},
+                           {QStringLiteral("packageInfo"), entries},
+                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("addRulesInFile"), true}}}};
+        QBuffer buffer(&onStream);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        QVariantMap streamed = params;
+        const int streamCode = objectExchangeData->uploadDataOnQueriesToStream(queries, streamed, writer, nullptr);
+        const int stringCode = objectExchangeData->uploadDataOnQueriesToString(queries, params, onString, nullptr);
+        return QPair<int, int>(streamCode, stringCode);
+    };
+    QByteArray onStream;
+    QString onString;
+    QCOMPARE(exportBoth(header, onStream, onString), (QPair<int, int>(0, 0)));
+    for (const QByteArray &file : {onStream, onString.toUtf8()}) {
+        QXmlStreamReader whole(file);
+        while (!whole.atEnd())
+            whole.readNext();
+        QVERIFY2(!whole.hasError(), qPrintable(whole.errorString()));
+        QXmlStreamReader reader(file);
+        QVariantMap info;
+        ExchangeData::readInfoFileExchange(reader, info);
+        for (auto it = header.cbegin(); it != header.cend(); ++it)
+            QCOMPARE(info.value(it.key()).toString(), it.value().toString());
+        QXmlStreamReader rulesReader(file);
+        QMap<QString, QVariant> rulesInfo;
+        QScopedPointer<ExchangeData::RulesExchange> rules(ExchangeData::getRulesExchangeOnXML(rulesReader, rulesInfo));
+        for (auto it = header.cbegin(); it != header.cend(); ++it)
+            QCOMPARE(rulesInfo.value(it.key()).toString(), it.value().toString());
+    }
+    QVariantMap badKey = header;
+    badKey.insert(QStringLiteral("Имя получателя"), QStringLiteral("x"));
+    onStream.clear();
+    onString.clear();
+    QCOMPARE(exportBoth(badKey, onStream, onString), (QPair<int, int>(42, 42)));
+    QVERIFY(objectExchangeData->getLastError().contains(QStringLiteral("Имя получателя")));
+    QVERIFY(onString.isEmpty());
 }
 
 QTEST_MAIN(TestExchangeExport)
