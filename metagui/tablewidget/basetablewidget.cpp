@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPointer>
 #include <QStandardItem>
 #include <QTableWidget>
 
@@ -62,7 +63,10 @@ BaseTableWidget::BaseTableWidget(const ObjectPropertyList &properties)
 
 BaseTableWidget::~BaseTableWidget()
 {
-    delete tableWidget.data();
+    // Later, as the trees do: the component may go inside a signal of its
+    // table (a handler that closes the form), which Qt finishes afterwards.
+    if (tableWidget)
+        tableWidget->deleteLater();
 }
 
 QString BaseTableWidget::getObjectClassAlias() const

@@ -1076,10 +1076,12 @@ void BaseTreeWidget::search(QVariantMap searchMap)
 
 void BaseTreeWidget::onCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
 {
+    const QPointer<BaseTreeWidget> alive(this);
     emit onCurrentItemChanged(current, previous);
     // A handler that reloads the tree frees the item: only the item still
-    // current (a live one) is read.
-    if (current && treeWidget && treeWidget->currentItem() == current)
+    // current (a live one) is read. One that closed the form deleted the
+    // component with it.
+    if (alive && current && treeWidget && treeWidget->currentItem() == current)
         emit itemSelected(current->data(0, ItemIdRole).toULongLong(), treeWidget->currentColumn());
 }
 

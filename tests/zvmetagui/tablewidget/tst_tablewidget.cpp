@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QPointer>
 #include <QtTest>
 
 // The plain table: cells by script, the selection signals by the record id
@@ -154,6 +155,48 @@ private slots:
                 ids << report.at(0).toString();
             QCOMPARE(ids, QStringList{QStringLiteral("17")});
         }
+    }
+
+    void selectionHandlerThatDeletesTheComponent_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("itemSelected(bool)") << 0;
+        QTest::newRow("itemSelected(DBSerial,int)") << 1;
+        QTest::newRow("setCurrentObjectId") << 2;
+    }
+
+    // A form's handler of "a row is chosen" may close the form, and a close
+    // whose end deletes it at once takes the component with it: its other
+    // signals of that change went out from the freed component (run under
+    // valgrind for the freed reads).
+    void selectionHandlerThatDeletesTheComponent()
+    {
+        QFETCH(int, signal);
+        auto *table = new BaseTableWidget();
+        table->setColumns(QStringList{QStringLiteral("A")});
+        table->addRow();
+        table->setItemText(0, 0, QStringLiteral("first"));
+        table->setItemData(0, 0, 0, 17);
+        QPointer<BaseTableWidget> alive(table);
+        QPointer<QTableWidget> widget(table->table());
+        int calls = 0;
+        const auto deleteIt = [&calls, table] {
+            if (!calls++)
+                delete table;
+        };
+        if (signal == 0)
+            connect(table, qOverload<bool>(&BaseTableWidget::itemSelected), this, deleteIt);
+        else if (signal == 1)
+            connect(table, qOverload<DBSerial, int>(&BaseTableWidget::itemSelected), this, deleteIt);
+        else
+            connect(table, &BaseTableWidget::setCurrentObjectId, this, deleteIt);
+        widget->setCurrentCell(0, 0);
+        QCOMPARE(calls, 1);
+        QVERIFY(alive.isNull());
+        // The table goes once its signal is over.
+        QVERIFY(widget);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!widget);
     }
 
     void rowByIdOnlyWhereARowHoldsOne_data()

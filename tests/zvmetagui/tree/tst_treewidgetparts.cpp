@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -235,6 +236,29 @@ private slots:
         QVERIFY(!topNamed(tree.tree(), QStringLiteral("b")));
         for (const QList<QVariant> &signal : selected)
             QVERIFY(signal.at(0).toULongLong() != 2);
+    }
+
+    // A form's handler of the current item's change may close the form, and a
+    // close whose end deletes it at once takes the component with it: the
+    // change ends there. It went on to read the freed component's tree (run
+    // under valgrind for the freed reads).
+    void currentHandlerThatDeletesTheComponent()
+    {
+        auto *tree = new BaseTreeWidget(ObjectPropertyList{value("baseTreeWidgetColumns", QStringLiteral("[{\"caption\":\"A\"}]"))});
+        tree->refreshWidget();
+        tree->addRowsToTree({row(QStringLiteral("a"), QString(), 1), row(QStringLiteral("b"), QString(), 2)});
+        QPointer<BaseTreeWidget> alive(tree);
+        QPointer<AdvancedTreeWidget> widget(tree->tree());
+        int calls = 0;
+        connect(tree, &BaseTreeWidget::onCurrentItemChanged, this, [&calls, tree] {
+            if (!calls++)
+                delete tree;
+        });
+        widget->setCurrentItem(topNamed(widget, QStringLiteral("b")));
+        QCOMPARE(calls, 1);
+        QVERIFY(alive.isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!widget);
     }
 
     void checkBoxes()
