@@ -633,6 +633,7 @@ void BaseTreeWidget::forgetItem(QTreeWidgetItem *item)
 void BaseTreeWidget::deleteItem(QTreeWidgetItem *item)
 {
     forgetItem(item);
+    ++itemsFreed;
     delete item;
 }
 
@@ -656,6 +657,7 @@ void BaseTreeWidget::clear()
 {
     rowsHash.clear();
     freePending();
+    ++itemsFreed;
     if (treeWidget)
         treeWidget->clear();
 }
@@ -1113,30 +1115,61 @@ void BaseTreeWidget::on_itemPressed(QTreeWidgetItem *item, int column)
 
 void BaseTreeWidget::on_itemChanged(QTreeWidgetItem *item, int column)
 {
-    Q_UNUSED(item)
     Q_UNUSED(column)
+    // The first receiver of the tree's change: the check handling comes
+    // after it and is told when the handler freed the changed item.
+    freedInChange = nullptr;
     dataChangedFlag = true;
+    const quint64 before = itemsFreed;
+    const QPointer<BaseTreeWidget> alive(this);
     emit dataChanged(true);
+    if (alive && itemsFreed != before)
+        freedInChange = item;
 }
 
 void BaseTreeWidget::itemChecked(QTreeWidgetItem *itemChecked, int column)
 {
+    // A form's handler of each change ("data changed") may reload the tree
+    // or close the form: the item of a change whose handler freed items is
+    // not read, and the walk ends once a handler freed items.
+    if (itemChecked && itemChecked == freedInChange) {
+        freedInChange = nullptr;
+        return;
+    }
     if (column != 1 || !itemChecked || !treeWidget)
         return;
+    const QPointer<BaseTreeWidget> alive(this);
+    const quint64 freed = itemsFreed;
+    const auto gone = [&alive, freed, this] { return !alive || itemsFreed != freed; };
     if (itemChecked->checkState(1) != Qt::Unchecked) {
         for (int i = 0; i < itemChecked->childCount(); ++i) {
-            itemChecked->child(i)->setCheckState(1, Qt::Checked);
-            this->itemChecked(itemChecked->child(i), 1);
+            QTreeWidgetItem *child = itemChecked->child(i);
+            child->setCheckState(1, Qt::Checked);
+            if (gone())
+                return;
+            this->itemChecked(child, 1);
+            if (gone())
+                return;
         }
         disconnect(treeWidget, &QTreeWidget::itemChanged, this, &BaseTreeWidget::itemChecked);
-        for (QTreeWidgetItem *up = itemChecked->parent(); up; up = up->parent())
+        for (QTreeWidgetItem *up = itemChecked->parent(); up; up = up->parent()) {
             up->setCheckState(1, Qt::Checked);
+            if (gone())
+                break;
+        }
+        if (!alive)
+            return;
         connect(treeWidget, &QTreeWidget::itemChanged, this, &BaseTreeWidget::itemChecked, Qt::UniqueConnection);
         checkHandlerConnected = true;
     } else {
         for (int i = 0; i < itemChecked->childCount(); ++i) {
-            itemChecked->child(i)->setCheckState(1, Qt::Unchecked);
-            this->itemChecked(itemChecked->child(i), 1);
+            QTreeWidgetItem *child = itemChecked->child(i);
+            child->setCheckState(1, Qt::Unchecked);
+            if (gone())
+                return;
+            this->itemChecked(child, 1);
+            if (gone())
+                return;
         }
         if (QTreeWidgetItem *parent = itemChecked->parent()) {
             for (int i = 0; i < parent->childCount(); ++i) {
@@ -1152,7 +1185,11 @@ void BaseTreeWidget::checkOrUncheckAllItems(bool checked, int column)
 {
     if (!simplifiedMode || column < 0 || !treeWidget)
         return;
-    for (int i = 0; i < treeWidget->topLevelItemCount(); ++i) {
+    // A handler of a change may reload the tree or close the form: the
+    // walk ends there.
+    const QPointer<BaseTreeWidget> alive(this);
+    const quint64 freed = itemsFreed;
+    for (int i = 0; alive && itemsFreed == freed && treeWidget && i < treeWidget->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = treeWidget->topLevelItem(i);
         if (!item->isDisabled())
             item->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);

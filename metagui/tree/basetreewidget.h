@@ -139,6 +139,12 @@ private:
     QMap<QTreeWidgetItem *, QList<QTreeWidgetItem *>> groupChildItems;
     bool dataChangedFlag = false;
     bool checkHandlerConnected = false;
+    // Counts the clears and removals that free items: a handler run by a
+    // change (a form's "data changed") may reload the tree.
+    quint64 itemsFreed = 0;
+    // The item of the change whose handler freed items, until the next
+    // change: the check handling of that change must not read it.
+    QTreeWidgetItem *freedInChange = nullptr;
 };
 
 class ZVMETAGUI_EXPORT BaseTreeWidgetCreator : public ObjectWidgetCreator

@@ -261,6 +261,60 @@ private slots:
         QVERIFY(!widget);
     }
 
+    void checkHandlerThatReloadsTheTree_data()
+    {
+        QTest::addColumn<bool>("checkAll");
+        QTest::newRow("a group checked") << false;
+        QTest::newRow("check all") << true;
+    }
+
+    // A form's handler of "data changed" (each check of the simplified tree
+    // tells it) may reload the tree: the check handling of that change and
+    // the propagation to the children and the group end there, and the
+    // reloaded rows stay as the handler wrote them. The handling read the
+    // freed item and walked its freed children (run under valgrind for the
+    // freed reads; Qt's own item still reads itself once after its signal).
+    void checkHandlerThatReloadsTheTree()
+    {
+        QFETCH(bool, checkAll);
+        std::unique_ptr<BaseTreeWidget> simple(simplified());
+        const auto checkable = [](QVariantMap map) {
+            map.insert(QStringLiteral("columns"),
+                       QVariantList{QVariantMap{{QStringLiteral("caption"), map.value(QStringLiteral("name"))}},
+                                    QVariantMap{{QStringLiteral("caption"), QString()}, {QStringLiteral("isChecked"), false}}});
+            return map;
+        };
+        const auto rows = [&](const QString &prefix) {
+            return QVariantList{checkable(group(prefix + QStringLiteral("g"))),
+                                checkable(row(prefix + QStringLiteral("a"), prefix + QStringLiteral("g"))),
+                                checkable(row(prefix + QStringLiteral("b"), prefix + QStringLiteral("g"))),
+                                checkable(group(prefix + QStringLiteral("h")))};
+        };
+        simple->addRowsToSimplifiedTree(rows(QStringLiteral("old")));
+        simple->connectToHandleItemChecked(true);
+        bool reloaded = false;
+        connect(simple.get(), &ObjectWidget::dataChanged, this, [&] {
+            if (reloaded)
+                return;
+            reloaded = true;
+            simple->clear();
+            simple->addRowsToSimplifiedTree(rows(QStringLiteral("new")));
+        });
+        if (checkAll)
+            simple->checkOrUncheckAllItems(true, 1);
+        else
+            topNamed(simple->tree(), QStringLiteral("oldg"))->setCheckState(1, Qt::Checked);
+        QVERIFY(reloaded);
+        QTreeWidgetItem *g = topNamed(simple->tree(), QStringLiteral("newg"));
+        QVERIFY(g && g->childCount() == 2);
+        QVERIFY(!topNamed(simple->tree(), QStringLiteral("oldg")));
+        for (QTreeWidgetItem *item : {g, g->child(0), g->child(1), topNamed(simple->tree(), QStringLiteral("newh"))})
+            QCOMPARE(item->checkState(1), Qt::Unchecked);
+        // The handling goes on for the reloaded tree.
+        g->child(0)->setCheckState(1, Qt::Checked);
+        QCOMPARE(g->checkState(1), Qt::Checked);
+    }
+
     void checkBoxes()
     {
         std::unique_ptr<BaseTreeWidget> simple(simplified());
