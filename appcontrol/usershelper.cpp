@@ -1,4 +1,5 @@
 #include "usershelper.h"
+#include "packedbytes.h"
 
 #include "basebusinesslogic.h"
 #include "dbtable.h"
@@ -99,7 +100,8 @@ QString UsersHelper::decodeString(const QString &text)
     // No value (a server that hands out no account sends none).
     if (text.isEmpty())
         return QString();
-    return QString::fromUtf8(qUncompress(QByteArray::fromBase64(text.toLatin1())));
+    // Bounded: the text comes from a login server (a peer).
+    return QString::fromUtf8(PackedBytes::unpacked(QByteArray::fromBase64(text.toLatin1())));
 }
 
 QString UsersHelper::passwordHash(const QString &salt, const QString &password)

@@ -1,4 +1,5 @@
 #include "dbutils.h"
+#include "packedbytes.h"
 #include "dbsession.h"
 #include "dbstoredfile.h"
 #include "outsidexml.h"
@@ -162,7 +163,7 @@ QString serializeCacheValue(const QVariant &value)
 
 QVariant deserializeCacheValue(const QString &text)
 {
-    const QByteArray json = qUncompress(QByteArray::fromBase64(text.toUtf8()));
+    const QByteArray json = PackedBytes::unpacked(QByteArray::fromBase64(text.toUtf8()));
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (document.isObject())
         return cacheVariant(document.object());

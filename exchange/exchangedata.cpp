@@ -1,4 +1,5 @@
 #include "exchangedata.h"
+#include "packedbytes.h"
 #include "scriptexchangedata.h"
 
 #include "dbutils.h"
@@ -15,32 +16,9 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-#include <zlib.h>
-
 ExchangeData *objectExchangeData = nullptr;
 
 namespace {
-
-// The packed form of an empty file: the length 0 alone (Qt's packer) or
-// followed by a zlib stream of nothing (another packer's, zlib's own).
-bool packsNothing(const QByteArray &packed)
-{
-    if (packed.size() < 4 || !packed.startsWith(QByteArray(4, '\0')))
-        return false;
-    if (packed.size() == 4)
-        return true;
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return false;
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData() + 4));
-    stream.avail_in = uInt(packed.size() - 4);
-    char out[1];
-    stream.next_out = reinterpret_cast<Bytef *>(out);
-    stream.avail_out = sizeof out;
-    const bool nothing = inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.total_out == 0;
-    inflateEnd(&stream);
-    return nothing;
-}
 
 // The exchange error codes: 0 is success, the others index these texts.
 const QStringList &errorTexts()
@@ -249,12 +227,13 @@ int ExchangeData::textXMLToFile(const QString &text, QString &fileId, bool repor
     // In the process's private directory, for this account only; a write
     // the disk refuses is the import's error, not an empty file stored.
     const QByteArray packed = QByteArray::fromBase64(text.toUtf8());
-    const QByteArray content = qUncompress(packed);
-    // qUncompress answers nothing for bytes that do not unpack as for the
-    // packed form of an empty file: a damaged value is the file's fault,
-    // not an empty file stored.
-    if (content.isEmpty() && !packsNothing(packed)) {
-        kodReturn(18, QStringLiteral("значение файла не распаковывается"));
+    // A damaged value is the file's fault, not an empty file stored; one
+    // that would unpack past the limits (a deflate bomb) is refused before
+    // it takes the import's memory.
+    QByteArray content;
+    QString unpackError;
+    if (!PackedBytes::unpack(packed, &content, &unpackError)) {
+        kodReturn(18, QStringLiteral("значение файла не распаковывается: ") + unpackError);
         return reportError ? 18 : 0;
     }
     const QString path = getTmpFileForExchange();

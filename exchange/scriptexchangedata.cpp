@@ -1,4 +1,5 @@
 #include "scriptexchangedata.h"
+#include "packedbytes.h"
 
 #include "dbutils.h"
 #include "exchangedata.h"
@@ -303,7 +304,17 @@ QString ExchangeDataScriptHelperModule::getNameXMLFileForLoad(const QString &fil
 
 QScriptValue ExchangeDataScriptHelperModule::saveToBDForScript(QScriptValue messageContentXML)
 {
-    const QByteArray xml = qUncompress(QByteArray::fromBase64(messageContentXML.toString().toUtf8()));
+    // A message that does not unpack, or would unpack past the limits (a
+    // deflate bomb from the peer), is refused before it takes the memory.
+    QByteArray xml;
+    QString unpackError;
+    if (!PackedBytes::unpack(QByteArray::fromBase64(messageContentXML.toString().toUtf8()), &xml, &unpackError)) {
+        const QString error = QStringLiteral("Сообщение обмена не распаковывается: %1").arg(unpackError);
+        ExchangeData::addInfoExchangeToLogExchange(QStringLiteral("Загрузка данных"),
+                                                   QStringLiteral("Загрузка сообщения обмена"), QString(), QString(),
+                                                   QVariantMap(), QStringLiteral("Загрузка не выполнена. %1.").arg(error));
+        return QScriptValue(error);
+    }
     // The trace of the exchange: a file of its own name, readable by this
     // account only, removed when the import is done.
     QTemporaryFile trace(QDir::temp().filePath(QStringLiteral("text_msg-XXXXXX.xml")));

@@ -1,4 +1,5 @@
 #include "taskinfo.h"
+#include "packedbytes.h"
 #include "outsidexml.h"
 
 #include "log.h"
@@ -248,7 +249,8 @@ void taskInfoFromXml(const QString &text, TaskInfo &taskInfo, bool compressed)
 {
     QByteArray bytes = text.toUtf8();
     if (compressed) {
-        bytes = qUncompress(QByteArray::fromBase64(bytes));
+        // A record's field, read from outside: unpacked within the limits.
+        bytes = PackedBytes::unpacked(QByteArray::fromBase64(bytes));
         ZV_LOG(Log::ObjectsData) << "GraphTasks::xmlBytes uncompressed" << bytes.size();
     }
     keepCopy(QStringLiteral("taskInfoIn.xml"), bytes);

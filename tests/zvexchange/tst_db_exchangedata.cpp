@@ -207,6 +207,12 @@ void TestExchangeDataDb::aDamagedFileValueIsAnError_data()
     QTest::newRow("length alone") << whole.left(4);
     QTest::newRow("three bytes") << QByteArray(3, '\0');
     QTest::newRow("length 0 and no stream") << QByteArray(4, '\0') + "не поток";
+    // A value of a few kilobytes that unpacks a thousand to one (a deflate
+    // bomb: one of 1.5 MB unpacked to 1.5 GB and ended the import with
+    // std::bad_alloc, past 6 GB of memory); its length stated small, too.
+    const QByteArray bomb = qCompress(QByteArray(8 << 20, '\0'));
+    QTest::newRow("unpacks a thousand to one") << bomb;
+    QTest::newRow("unpacks a thousand to one, stated small") << QByteArray(bomb).replace(0, 4, QByteArray("\0\0\0\x10", 4));
 }
 
 void TestExchangeDataDb::aDamagedFileValueIsAnError()
