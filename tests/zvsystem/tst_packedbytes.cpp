@@ -45,6 +45,9 @@ void TestPackedBytes::withinTheLimitsAsPacked_data()
     QTest::addColumn<QByteArray>("plain");
     QTest::addColumn<QByteArray>("packed");
     QTest::newRow("no bytes") << QByteArray() << qCompress(QByteArray());
+    // Another packer's form of nothing: the length 0 and a zlib stream of nothing.
+    QTest::newRow("no bytes, with a stream") << QByteArray()
+                                             << QByteArray::fromRawData("\0\0\0\0x\x9c\x03\x00\x00\x00\x00\x01", 12);
     QTest::newRow("text") << QByteArray("содержимое файла\n\x01\x02") << qCompress(QByteArray("содержимое файла\n\x01\x02"));
     const QByteArray random = randomBytes(3 << 20);
     QTest::newRow("3 MiB that do not pack") << random << qCompress(random);
