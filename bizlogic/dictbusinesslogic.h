@@ -181,6 +181,9 @@ protected:
     // The owner form held and its stamp before the row's write.
     QPointer<DictItemBusinessLogic> heldOwnerForm;
     QString heldOwnerStamp;
+    // The running transaction is this logic's own (begun by an operation of
+    // it): a failure rolls it back as its own, otherwise as the caller's.
+    bool ownTransactionRunning = false;
     // A new row without a serial number ("ПорядковыйНомер" empty or 0)
     // gets the next one: the highest among the rows of its owner record (a
     // part table), of its group (a hierarchy) or of the table, plus one.

@@ -83,8 +83,10 @@ bool DictItemBusinessLogic::beginOwnTransaction(const ObjectPropertyList &proper
     const bool began = hasValueProperty(properties, QStringLiteral("operationWithTransaction"))
                            ? propertyValue(properties, QStringLiteral("operationWithTransaction")).toBool()
                            : !dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
-    if (began)
+    if (began) {
         dbUtils->startTransaction(DBUtils::defaultConnectionName);
+        ownTransactionRunning = true;
+    }
     return began;
 }
 
@@ -621,6 +623,9 @@ QString DictItemBusinessLogic::ownerFormStampRead()
 
 bool DictItemBusinessLogic::commitHoldingOwnerForm(bool began)
 {
+    // The own transaction ends here, committed or found gone.
+    if (began)
+        ownTransactionRunning = false;
     if (!began || !dbUtils) {
         // Inside the caller's transaction (a table deleting several lines
         // all or nothing): the owner row stays locked until the caller ends
@@ -712,9 +717,16 @@ void DictItemBusinessLogic::operationFail(const QString &operation, const Object
     ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Operation failed" << operation << objectInfo.objectId
                                << result.errorMessage << result.detailErrorMessage;
     // Rolled back before the box: the box waits for the user, and the
-    // rows the transaction locked must not wait with it.
-    if (dbUtils)
-        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+    // rows the transaction locked must not wait with it. A transaction the
+    // caller began is the caller's to end: its commit then answers false
+    // (it answered true with nothing of the transaction kept).
+    if (dbUtils) {
+        if (ownTransactionRunning || !dbUtils->isHaveTransaction(DBUtils::defaultConnectionName))
+            dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+        else
+            dbUtils->rollbackCallersTransaction(result.errorMessage, DBUtils::defaultConnectionName);
+    }
+    ownTransactionRunning = false;
     if (!result.errorMessage.isEmpty() && systemUtils)
         systemUtils->showErrorMessage(result.errorMessage, QString(), result.detailErrorMessage, QString(),
                                       result.autoCloseTime, result.messageType);

@@ -199,6 +199,10 @@ struct TransactionOwners
     QHash<QString, QThread *> owners;
     QHash<QString, QThread *> lostOnClose;
     QAtomicInt lostCount;
+    // The names whose running transaction a step inside it rolled back (a
+    // record operation that failed), with why: the caller's commit of it
+    // answers false.
+    QHash<QString, QString> endedInside;
 };
 
 TransactionOwners &transactionOwners()
@@ -1555,6 +1559,7 @@ bool DBUtils::startTransaction(QString connectionName)
         TransactionOwners &owners = transactionOwners();
         QMutexLocker locker(&owners.mutex);
         owners.owners.insert(connectionName, QThread::currentThread());
+        owners.endedInside.remove(connectionName);
     }
     // The BEGIN goes with the connection's next operation, in its visit.
     if (DBConnection::beginLater(connectionName))
@@ -1567,6 +1572,20 @@ bool DBUtils::endTransaction(const QString &operationName, const QString &connec
     // The next loss, and the next failure, is told again.
     m_lostTransactionTold.storeRelaxed(0);
     noteFailureTold(connectionName, false);
+    QString endedInside;
+    {
+        TransactionOwners &owners = transactionOwners();
+        QMutexLocker locker(&owners.mutex);
+        endedInside = owners.endedInside.take(connectionName);
+    }
+    if (!endedInside.isEmpty() && operationName == QLatin1String("commitTransaction")
+        && !isHaveTransaction(connectionName)) {
+        // Nothing of the transaction is kept: a step inside it rolled it
+        // back, and its commit must not be told as one.
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::Transaction rolled back inside it, nothing committed" << endedInside
+                                   << zvdbConnectionLogName(connectionName);
+        return false;
+    }
     if (lostByClose(connectionName, true)) {
         ZV_LOG(Log::ErrorMessages) << "DBUtils::Transaction lost with its closed connection, nothing of it kept"
                                    << zvdbConnectionLogName(connectionName);
@@ -1595,6 +1614,18 @@ bool DBUtils::commitTransaction(QString connectionName)
 bool DBUtils::rollbackTransaction(QString connectionName)
 {
     return endTransaction(QStringLiteral("rollbackTransaction"), connectionName);
+}
+
+bool DBUtils::rollbackCallersTransaction(const QString &reason, QString connectionName)
+{
+    const bool running = isHaveTransaction(connectionName);
+    const bool rolledBack = rollbackTransaction(connectionName);
+    if (running) {
+        TransactionOwners &owners = transactionOwners();
+        QMutexLocker locker(&owners.mutex);
+        owners.endedInside.insert(connectionName, reason.isEmpty() ? QStringLiteral("rolled back") : reason);
+    }
+    return rolledBack;
 }
 
 bool DBUtils::isHaveTransaction(QString connectionName)

@@ -204,6 +204,10 @@ public slots:
     bool startTransaction(QString connectionName = defaultConnectionName);
     bool commitTransaction(QString connectionName = defaultConnectionName);
     bool rollbackTransaction(QString connectionName = defaultConnectionName);
+    // The rollback of a transaction the caller began, by a step inside it
+    // that failed (a record operation): the caller's commit of it then
+    // answers false, its rollback true; the next start clears the mark.
+    bool rollbackCallersTransaction(const QString &reason, QString connectionName = defaultConnectionName);
     bool isHaveTransaction(QString connectionName = defaultConnectionName);
 
     // ---- notifications, cache, files, server time ---------------------------

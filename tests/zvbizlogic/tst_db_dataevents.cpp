@@ -412,6 +412,50 @@ private slots:
                  QStringList{QStringLiteral("0")});
     }
 
+    // A record operation refused inside the caller's transaction rolls that
+    // transaction back (its rows must not stay locked while the refusal is
+    // shown). The caller's commit then answered true with nothing of the
+    // transaction kept: it fails now, telling why; its rollback ends it as
+    // ever, and the next transaction commits.
+    void aCommitAfterARefusedOperationInsideTheCallersTransactionFails_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("commit") << true;
+        QTest::newRow("rollback") << false;
+    }
+
+    void aCommitAfterARefusedOperationInsideTheCallersTransactionFails()
+    {
+        QFETCH(bool, commit);
+        setSubscriptions({{9035, QStringLiteral("event_before_insert"),
+                           QStringLiteral("function refuse(event, properties) { return ['Добавление запрещено']; }")}});
+        const auto end = qScopeGuard([this] {
+            setSubscriptions({{9035, QStringLiteral("event_before_insert"),
+                               QStringLiteral("function done(e, p) { return 'SUCCESS'; }")}});
+        });
+        ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
+        table->refresh(true);
+        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QStringLiteral("Отказанный"));
+        for (FieldInfo &field : fields)
+            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        zvbizlogictest::MessageRecorder messages;
+        QVERIFY(dbUtils->startTransaction());
+        quint64 id = 0;
+        QCOMPARE(BaseBusinessLogic::insertObject(table, id, fields).result, QStringLiteral("FAIL"));
+        QVERIFY2(messages.errors.contains(QStringLiteral("Добавление запрещено")), qPrintable(messages.errors.join('|')));
+        if (commit)
+            QVERIFY2(!dbUtils->commitTransaction(), "the commit answered true after its transaction was rolled back");
+        else
+            QVERIFY(dbUtils->rollbackTransaction());
+        QVERIFY(!dbUtils->isHaveTransaction());
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Отказанный'")),
+                 QStringList{QStringLiteral("0")});
+        // The next transaction is the caller's own again.
+        QVERIFY(dbUtils->startTransaction());
+        QVERIFY(dbUtils->commitTransaction());
+    }
+
     // An after-update subscription that saves its own record again saved,
     // run after run, until the program's stack ran out: the program ended
     // on a signal. The runs nest to a bound; the one past it is refused
