@@ -48,6 +48,21 @@ QVariantList rowBySql(const QString &sql)
     return values;
 }
 
+// An empty group of that name under group 2, written by the second
+// session; its id, or 0 (the test failed).
+DBSerial insertGroupUnder2(const QString &name)
+{
+    QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+    sql.prepare(QStringLiteral("INSERT INTO s_content.dict_catalogue (name, is_group, parent_id, serial_number) "
+                               "VALUES (?, true, 2, 9) RETURNING id"));
+    sql.addBindValue(name);
+    if (!sql.exec() || !sql.next()) {
+        QTest::qFail(qPrintable(sql.lastError().text()), __FILE__, __LINE__);
+        return 0;
+    }
+    return sql.value(0).toULongLong();
+}
+
 } // namespace
 
 class TestDbGroupsTreeEdit : public QObject
@@ -171,12 +186,8 @@ private slots:
         const QString name = added ? QString::fromUtf8("Перечитанная новая группа")
                                    : QString::fromUtf8("Перечитанная группа");
         QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
-        QVERIFY2(sql.exec(QString::fromUtf8("INSERT INTO s_content.dict_catalogue (name, is_group, parent_id, "
-                                            "serial_number) VALUES ('Группа до перечитывания', true, 2, 9) "
-                                            "RETURNING id")) &&
-                     sql.next(),
-                 qPrintable(sql.lastError().text()));
-        const DBSerial group = sql.value(0).toULongLong();
+        const DBSerial group = insertGroupUnder2(QString::fromUtf8("Группа до перечитывания"));
+        QVERIFY(group != 0);
         const auto cleanup = qScopeGuard([&] {
             QSqlQuery drop(QSqlDatabase::database(QLatin1String(secondConnection)));
             drop.exec(QString::fromUtf8("DELETE FROM s_content.dict_catalogue WHERE id = %1 OR name = '%2'")
@@ -492,12 +503,8 @@ private slots:
     void inPlaceSaveKeepsAnotherSessionsChange()
     {
         QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
-        QVERIFY2(sql.exec(QString::fromUtf8("INSERT INTO s_content.dict_catalogue (name, is_group, parent_id, "
-                                            "serial_number) VALUES ('Группа двух сессий', true, 2, 9) "
-                                            "RETURNING id")) &&
-                     sql.next(),
-                 qPrintable(sql.lastError().text()));
-        const DBSerial group = sql.value(0).toULongLong();
+        const DBSerial group = insertGroupUnder2(QString::fromUtf8("Группа двух сессий"));
+        QVERIFY(group != 0);
         const auto cleanup = qScopeGuard([group] {
             QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
                 .exec(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = %1").arg(group));
@@ -584,11 +591,8 @@ private slots:
                      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION s_content.refuse_at_commit()")),
                  qPrintable(sql.lastError().text()));
         // An empty group of its own under group 2.
-        QVERIFY2(sql.exec(QString::fromUtf8("INSERT INTO s_content.dict_catalogue (name, is_group, parent_id, "
-                                            "serial_number) VALUES ('Пустая группа', true, 2, 9) RETURNING id")) &&
-                     sql.next(),
-                 qPrintable(sql.lastError().text()));
-        const DBSerial group = sql.value(0).toULongLong();
+        const DBSerial group = insertGroupUnder2(QString::fromUtf8("Пустая группа"));
+        QVERIFY(group != 0);
         const QString row =
             QStringLiteral("SELECT row_to_json(c)::text FROM s_content.dict_catalogue c WHERE id = %1").arg(group);
         const QVariant stored = rowBySql(row).value(0);

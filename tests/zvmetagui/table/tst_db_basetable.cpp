@@ -149,6 +149,33 @@ private:
             objectGuiHelper->deleteObject(table);
     }
 
+    // The text typed into the field editor of a cell, as typing puts it
+    // there: the row is opened in place from the table first (unless a row
+    // is open already). The editor's line edit goes to line; a test that
+    // failed on the way has none.
+    static void typeInCell(BaseTable &table, const QModelIndex &cell, const QString &text, QLineEdit **line)
+    {
+        *line = nullptr;
+        BaseTableView *view = table.view();
+        if (!table.isInDirectEditing()) {
+            view->setFocus();
+            view->setCurrentIndex(cell);
+            QTest::keyClick(view, Qt::Key_Return);
+        }
+        QVERIFY(table.isInDirectEditing());
+        FieldEdit *fieldEdit = table.fieldDelegate()->getFieldEdit(cell);
+        QVERIFY(fieldEdit);
+        auto *edit = qobject_cast<QLineEdit *>(fieldEdit->focusWidget());
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->selectAll();
+        if (text.isEmpty())
+            edit->del();
+        else
+            edit->insert(text);
+        *line = edit;
+    }
+
     // Deleted the way the form layer deletes its forms.
     TableHandle openOrganizations(BaseDataSource **source)
     {
@@ -407,22 +434,9 @@ private slots:
         // The row opens from the table; the text goes into the name's field
         // editor as typing puts it there, then the key.
         const auto editName = [&](int editedRow, const QString &text, Qt::Key key) {
-            if (!table.isInDirectEditing()) {
-                view->setFocus();
-                view->setCurrentIndex(model->index(editedRow, nameCol));
-                QTest::keyClick(view, Qt::Key_Return);
-            }
-            QVERIFY(table.isInDirectEditing());
-            FieldEdit *fieldEdit = table.fieldDelegate()->getFieldEdit(model->index(editedRow, nameCol));
-            QVERIFY(fieldEdit);
-            auto *line = qobject_cast<QLineEdit *>(fieldEdit->focusWidget());
+            QLineEdit *line = nullptr;
+            typeInCell(table, model->index(editedRow, nameCol), text, &line);
             QVERIFY(line);
-            line->setFocus();
-            line->selectAll();
-            if (text.isEmpty())
-                line->del();
-            else
-                line->insert(text);
             QTest::keyClick(line, key);
             QCoreApplication::processEvents();
         };
@@ -562,17 +576,9 @@ private slots:
         const int row = idsOfModel(model).indexOf(record);
         QVERIFY(row >= 0);
         const QString expectedGroup = meanwhile.isEmpty() ? QStringLiteral("3") : QStringLiteral("4");
-        view->setFocus();
-        view->setCurrentIndex(model->index(row, nameCol));
-        QTest::keyClick(view, Qt::Key_Return);
-        QVERIFY(table.isInDirectEditing());
-        FieldEdit *fieldEdit = table.fieldDelegate()->getFieldEdit(model->index(row, nameCol));
-        QVERIFY(fieldEdit);
-        auto *line = qobject_cast<QLineEdit *>(fieldEdit->focusWidget());
+        QLineEdit *line = nullptr;
+        typeInCell(table, model->index(row, nameCol), QStringLiteral("Новое имя записи"), &line);
         QVERIFY(line);
-        line->setFocus();
-        line->selectAll();
-        line->insert(QStringLiteral("Новое имя записи"));
         if (!meanwhile.isEmpty())
             QVERIFY2(sql.exec(meanwhile.arg(record)), qPrintable(sql.lastError().text()));
         QTest::keyClick(line, Qt::Key_Return);
@@ -616,17 +622,9 @@ private slots:
         const auto typeName = [&](const QString &text, const std::function<void()> &meanwhile) {
             const int row = idsOfModel(model).indexOf(22);
             QVERIFY(row >= 0);
-            view->setFocus();
-            view->setCurrentIndex(model->index(row, nameCol));
-            QTest::keyClick(view, Qt::Key_Return);
-            QVERIFY(table.isInDirectEditing());
-            FieldEdit *fieldEdit = table.fieldDelegate()->getFieldEdit(model->index(row, nameCol));
-            QVERIFY(fieldEdit);
-            auto *line = qobject_cast<QLineEdit *>(fieldEdit->focusWidget());
+            QLineEdit *line = nullptr;
+            typeInCell(table, model->index(row, nameCol), text, &line);
             QVERIFY(line);
-            line->setFocus();
-            line->selectAll();
-            line->insert(text);
             meanwhile();
             QTest::keyClick(line, Qt::Key_Return);
             QCoreApplication::processEvents();
@@ -1695,17 +1693,10 @@ private slots:
         const int row = idsOfModel(model).indexOf(9002);
         QVERIFY(row >= 0);
         const QModelIndex cell = model->index(row, nameCol);
-        view->setFocus();
-        view->setCurrentIndex(cell);
-        QTest::keyClick(view, Qt::Key_Return);
-        QVERIFY(table.isInDirectEditing());
-        FieldEdit *nameEdit = table.fieldDelegate()->getFieldEdit(cell);
-        QVERIFY(nameEdit);
-        auto *line = qobject_cast<QLineEdit *>(nameEdit->focusWidget());
+        QLineEdit *line = nullptr;
+        typeInCell(table, cell, QStringLiteral("Набрано до смены"), &line);
         QVERIFY(line);
-        line->setFocus();
-        line->selectAll();
-        line->insert(QStringLiteral("Набрано до смены"));
+        FieldEdit *nameEdit = table.fieldDelegate()->getFieldEdit(cell);
         QTableView *before = view->viewOfColumn(nameCol);
 
         table.setFrozenColumnCount(qMax(0, nameCol + to));
