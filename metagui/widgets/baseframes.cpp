@@ -406,8 +406,23 @@ void BaseTabBar::moveTab(int from, int to)
 
 void BaseTabBar::removeTab(int index)
 {
-    if (tabBar)
-        tabBar->removeTab(index);
+    if (!tabBar)
+        return;
+    // The bar announces the new current tab from inside its removal and
+    // then goes on with the removed tab's entry: a handler of
+    // currentTabChanged that removed a tab there freed that entry under it.
+    // Such a removal is done once the running one is over, in the order
+    // asked.
+    if (removingTab) {
+        pendingRemovals.append(index);
+        return;
+    }
+    removingTab = true;
+    tabBar->removeTab(index);
+    while (!pendingRemovals.isEmpty() && tabBar)
+        tabBar->removeTab(pendingRemovals.takeFirst());
+    pendingRemovals.clear();
+    removingTab = false;
 }
 
 QVariant BaseTabBar::getCurrentTabData()

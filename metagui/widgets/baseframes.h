@@ -142,6 +142,10 @@ public slots:
 
 private:
     QPointer<QTabBar> tabBar;
+    // A removal asked while one runs (by a handler of the change it
+    // announces) waits in pendingRemovals until that one is over.
+    bool removingTab = false;
+    QList<int> pendingRemovals;
     bool autoHide = false;
     bool expanding = false;
     bool movable = false;

@@ -461,6 +461,33 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A handler of currentTabChanged that removes the tab it is told about
+    // runs again inside that removal (the bar announces the next current
+    // tab from there): each removal is done whole before the next (run
+    // under valgrind for the write into the freed tab).
+    void tabRemovedByTheChangeHandlerOfARemoval()
+    {
+        ObjectWidget *form = buildForm(QStringLiteral("<widget class=\"baseTabBar\" name=\"tabs\"/>"));
+        auto *tabs = qobject_cast<BaseTabBar *>(form);
+        QVERIFY(tabs);
+        tabs->refreshWidget();
+        for (int i = 0; i < 5; ++i)
+            tabs->addTab(QString::number(i));
+        QStringList told;
+        connect(tabs, &BaseTabBar::currentTabChanged, tabs, [tabs, &told](int index) {
+            told.append(tabs->tabText(index));
+            if (index >= 0 && tabs->count() > 2)
+                tabs->removeTab(index);
+        });
+        tabs->setCurrentIndex(3);
+        QCOMPARE(told, (QStringList{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("1")}));
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("0"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("1"));
+        QCOMPARE(tabs->getCurrentTabText(), QStringLiteral("1"));
+        objectGuiHelper->deleteObject(form);
+    }
+
     void radioGroupEnablesOneChild()
     {
         ObjectWidget *form = buildForm(QStringLiteral(
