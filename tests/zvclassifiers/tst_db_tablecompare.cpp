@@ -226,6 +226,32 @@ private slots:
                  QStringList{u("Выберите хотя бы одно поле исходной таблицы для которой указано полое целевой таблицы")});
         QVERIFY(!dialog()->comparisonWindow());
     }
+
+    // The dialog's list of a dictionary's fields is asked of a unit of its
+    // own: the dictionary's list unit, which an open list window of it
+    // shares, keeps the rows that window filtered (it was refreshed without
+    // a condition and held every row).
+    void theFieldListLeavesTheListsUnitAlone()
+    {
+        const ObjectInfo object = objectHelper->getObjectByAlias(u("ЕдиницыИзмерения"), ObjectInfo(QStringLiteral("dict_table")),
+                                                                 ObjectInfo(QStringLiteral("dict_tables")));
+        QVERIFY(!object.isEmpty());
+        ObjectDataUnit *list =
+            objectDataHelper->getContentDataUnit(object, ObjectInfo(QStringLiteral("dict_tables")), ObjectInfo());
+        QVERIFY(list);
+        list->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+        QVERIFY(list->getDataItemsCount() > 1);
+        const quint64 first = list->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+        list->refresh(QStringList{QStringLiteral("%1.Код = %2").arg(list->getDataUnit()->tableMetaAlias).arg(first)},
+                      QStringList(), QStringList(), QStringList(), true);
+        QCOMPARE(list->getDataItemsCount(), 1);
+        call({value(QStringLiteral("objectAlias"), u("ЕдиницыИзмерения"))});
+        QVERIFY(dialog());
+        QVERIFY(dialog()->sourceFields()->rowCount() > 0);
+        QCOMPARE(list->getDataItemsCount(), 1);
+        QCOMPARE(list->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong(), first);
+        objectDataHelper->deleteObjectDataUnit(list, false, true);
+    }
 };
 
 QTEST_MAIN(TestDbTableCompare)

@@ -388,12 +388,17 @@ void TableCompareDialog::fillFieldsModel(QStandardItemModel *model, const QVaria
     if (map.isEmpty() || !objectDataHelper)
         return;
     const ObjectInfo table = tableByAlias(map.value(QStringLiteral("objectAlias")).toString());
-    ObjectDataUnit *unit =
-        objectDataHelper->getContentDataUnit(table, ObjectInfo(QStringLiteral("dict_tables")), ObjectInfo());
+    // A unit of its own, let go afterwards: the dictionary's list unit is
+    // the one an open list window of it shows, with that window's filter
+    // and rows; refreshing it here put every row of the dictionary there.
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(table, ObjectInfo(QStringLiteral("dict_tables")),
+                                                                ObjectInfo(QStringLiteral("tablecompare_fields")));
     if (!unit)
         return;
     unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
-    for (const FieldInfo &field : unit->getObjectFields(false)) {
+    const QList<FieldInfo> fields = unit->getObjectFields(false);
+    objectDataHelper->deleteObjectDataUnit(unit, true, true);
+    for (const FieldInfo &field : fields) {
         auto *name = new QStandardItem(field.description);
         const bool systemField = systemFields.contains(field.fieldMetaAlias);
         name->setData(field.fieldMetaAlias, roleMeta);
