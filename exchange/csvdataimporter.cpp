@@ -65,6 +65,36 @@ bool plainName(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+// A cell that the field's type cannot read: a number field's "3,5" (a
+// decimal comma), "12abc" or "1 234.50", a date that is no date. The typed
+// value of such a cell was 0 or an empty date, stored (or searched for)
+// without a word; the row is refused, naming the value and the field.
+bool readsAsItsType(const FieldInfo &info, const QString &text, const QVariant &typed)
+{
+    const QString &editType = info.fieldType.editType;
+    const QString value = text.trimmed();
+    bool ok = true;
+    if (editType == QLatin1String("rub") || editType == QLatin1String("float"))
+        value.toDouble(&ok);
+    else if (editType == QLatin1String("integer"))
+        value.toLongLong(&ok);
+    else if (typed.type() == QVariant::Date)
+        ok = typed.toDate().isValid();
+    else if (typed.type() == QVariant::Time)
+        ok = typed.toTime().isValid();
+    else if (typed.type() == QVariant::DateTime)
+        ok = typed.toDateTime().isValid();
+    return ok;
+}
+
+QString unreadableCell(const QString &text, const QString &field, int row)
+{
+    return QStringLiteral("Значение <b>%1</b> поля <b>%2</b> (строка %3 файла) не читается как значение этого поля.")
+        .arg(text.toHtmlEscaped(), field)
+        .arg(row + 2);
+}
+
+
 } // namespace
 
 // ---- link cache ----------------------------------------------------------------------------
@@ -1176,7 +1206,10 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 } else {
                     const QString bind = QStringLiteral("search%1").arg(bindIndex++);
                     conditions << QStringLiteral("%1.%2 = :%3").arg(alias, search->alias, bind);
-                    binds << QueryBindValue(bind, convertFieldValueToDbValue(info, text));
+                    const QVariant typed = convertFieldValueToDbValue(info, text);
+                    if (!takesText(info) && !readsAsItsType(info, text, typed))
+                        return failed(unreadableCell(text, search->alias, row));
+                    binds << QueryBindValue(bind, typed);
                 }
             }
             // One query finds the first matching record (the data unit's
@@ -1233,6 +1266,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                     }
                 } else if (!value.isEmpty()) {
                     typed = cellValue(target.info, value, target.text);
+                    if (!target.text && !readsAsItsType(target.info, value, typed))
+                        return failed(unreadableCell(value, target.alias, row));
                 }
                 setField(target, typed);
             }

@@ -199,6 +199,8 @@ private slots:
     void importEqualsTheFileAndUpdatesBySearchField();
     void badLinkLateInTheFileWritesNothing();
     void withoutTransactionAndTrimmed();
+    void aNumberItsFieldCannotReadIsRefused_data();
+    void aNumberItsFieldCannotReadIsRefused();
     void aRefusedCommitIsAFailure();
     void textsArriveAsWritten();
     void textAfterAClosingQuoteStaysInItsRecord_data();
@@ -373,6 +375,52 @@ void TestCsvExchange::withoutTransactionAndTrimmed()
     QVERIFY2(!trimmed.getError(), qPrintable(trimmed.getLastErrorText()));
     QCOMPARE(db.query("SELECT '[' || name || ']' FROM s_content.dict_active_users WHERE name LIKE '%Т%'"),
              QStringList{"[Т]"});
+}
+
+// A price the number field cannot read ("3,5" with a decimal comma, as a
+// spreadsheet of a Russian locale writes it; "12abc"; "1 234.50") was
+// stored as 0.00 and the import told a success. The import is refused,
+// naming the value, the field and the file's line; nothing is stored.
+void TestCsvExchange::aNumberItsFieldCannotReadIsRefused_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("decimal comma") << "3,5" << QString();
+    QTest::newRow("letters after the digits") << "12abc" << QString();
+    QTest::newRow("a blank between thousands") << "1 234.50" << QString();
+    QTest::newRow("hexadecimal") << "0x10" << QString();
+    QTest::newRow("decimal point") << "3.5" << "3.50";
+    QTest::newRow("exponent") << "2.5e2" << "250.00";
+    QTest::newRow("below the cents") << "1e-7" << "0.00";
+}
+
+void TestCsvExchange::aNumberItsFieldCannotReadIsRefused()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, stored);
+    const QString name = QStringLiteral("Ценовой товар");
+    db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name = '%1'").arg(name));
+    const auto cleanup = qScopeGuard([&] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name = '%1'").arg(name)); });
+    const QString path = dir.filePath("prices.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("Наименование;ИдентификаторРодительскойЗаписи;Цена\n%1;;%2\n").arg(name, price).toUtf8());
+    file.close();
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+    const QStringList rows =
+        db.query(QStringLiteral("SELECT price::text FROM s_content.dict_goods WHERE name = '%1'").arg(name));
+    if (stored.isEmpty()) {
+        QVERIFY2(importer.getError(), qPrintable(rows.join(QLatin1Char(','))));
+        QCOMPARE(importer.getLastErrorText(),
+                 QStringLiteral("Значение <b>%1</b> поля <b>Цена</b> (строка 2 файла) не читается как значение "
+                                "этого поля.").arg(price));
+        QCOMPARE(rows, QStringList());
+    } else {
+        QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+        QCOMPARE(rows, QStringList{stored});
+    }
 }
 
 // The database refuses the import at its commit (a deferred constraint):
