@@ -1722,6 +1722,7 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
     const QString t = QStringLiteral("ttable");
     QStringList columns;
     QStringList expressions;
+    QVector<bool> numberColumns;
     for (const QString &field : searchFields(rule)) {
         const auto property = rule->properties.constFind(field);
         const QString column =
@@ -1731,7 +1732,46 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
         columns.append(column);
         const bool link = property != rule->properties.cend() && !property->ruleSync.isEmpty();
         expressions.append(link ? QStringLiteral("VIEW(%1.%2)").arg(t, column) : QStringLiteral("%1.%2").arg(t, column));
+        static const QStringList numberBases{QStringLiteral("integer"), QStringLiteral("float"), QStringLiteral("rub")};
+        numberColumns.append(!link && numberBases.contains(getDBField(rule->receiver, column)->getNameBaseType()));
     }
+    // A number's text in the file need not be the one the answer gives back
+    // ("450.00", "4.5E+2" for 450): the search found the record, the answer
+    // filed it under another text, and the record was added again. The
+    // file's keys are filed also under their numbers, and a found row gives
+    // its id to every key of the same numbers.
+    QHash<QString, QStringList> fileKeysOfNumbers;
+    const auto numbersKey = [&numberColumns](const QStringList &values, bool *usable) {
+        QStringList parts;
+        *usable = true;
+        for (int i = 0; i < values.size(); ++i) {
+            if (i < numberColumns.size() && numberColumns.at(i)) {
+                bool ok = false;
+                const double number = values.at(i).trimmed().toDouble(&ok);
+                *usable = *usable && ok;
+                parts.append(ok ? QString::number(number, 'g', 17) : values.at(i));
+            } else {
+                parts.append(values.at(i));
+            }
+        }
+        return joinKey(parts);
+    };
+    if (numberColumns.contains(true) && rule->keyGroupField.isEmpty()) {
+        for (const QStringList &key : keys) {
+            bool usable = false;
+            const QString numbers = numbersKey(key.mid(0, columns.size()), &usable);
+            const QString fileKey = joinKey(key.mid(0, columns.size()));
+            if (usable && numbers != fileKey)
+                fileKeysOfNumbers[numbers].append(fileKey);
+        }
+    }
+    const auto fileKeysOfRow = [&](const QStringList &rowValues) {
+        if (fileKeysOfNumbers.isEmpty())
+            return QStringList();
+        bool usable = false;
+        const QString numbers = numbersKey(rowValues, &usable);
+        return usable ? fileKeysOfNumbers.value(numbers) : QStringList();
+    };
     QueryBindValueList binds;
     QHash<QString, QString> fileValueOf; // a translated value -> the file's
     QString condition;
@@ -1795,11 +1835,16 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
             if (idColumn < 0 || valueColumn < 0)
                 return kodReturn(1, statement->sql);
             for (const QVariant &row : result.records) {
-                QString key = result.getRecordValue(valueColumn, row).toString();
+                const QString found = result.getRecordValue(valueColumn, row).toString();
+                QString key = found;
                 if (fileValueOf.contains(key))
                     key = fileValueOf.value(key);
+                const qulonglong id = result.getRecordValue(idColumn, row).toULongLong();
                 if (!ids.contains(key))
-                    ids.insert(key, result.getRecordValue(idColumn, row).toULongLong());
+                    ids.insert(key, id);
+                for (const QString &fileKey : fileKeysOfRow({found}))
+                    if (!ids.contains(fileKey))
+                        ids.insert(fileKey, id);
             }
             return 0;
         }
@@ -1866,8 +1911,12 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
         QString key = joinKey(values);
         if (columns.size() == 1 && fileValueOf.contains(key))
             key = fileValueOf.value(key);
+        const qulonglong id = result.getRecordValue(idColumn, row).toULongLong();
         if (!ids.contains(key))
-            ids.insert(key, result.getRecordValue(idColumn, row).toULongLong());
+            ids.insert(key, id);
+        for (const QString &fileKey : fileKeysOfRow(values))
+            if (!ids.contains(fileKey))
+                ids.insert(fileKey, id);
     }
     return 0;
 }

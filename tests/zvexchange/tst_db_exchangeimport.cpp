@@ -68,6 +68,8 @@ private slots:
     void onlyTheFilesRowsReplaced();
     void theBatchesOfAFileWriteWhatOneBatchWrites_data();
     void theBatchesOfAFileWriteWhatOneBatchWrites();
+    void aNumberKeyFindsItsRecordWrittenAnyWay_data();
+    void aNumberKeyFindsItsRecordWrittenAnyWay();
 
 private:
     QByteArray exported();
@@ -954,6 +956,42 @@ void TestExchangeImport::theBatchesOfAFileWriteWhatOneBatchWrites()
     QCOMPARE(now.at(1).toInt(), was.at(1).toInt() + 1);
     QCOMPARE(now.at(2).toInt(), was.at(2).toInt() + 3);
     QCOMPARE(now.at(3).toInt(), was.at(3).toInt() + 2);
+}
+
+// A number key written in another form than the database gives it back
+// ("450.00", "4.5E+2", " 450" for 450) finds its record: the search found
+// it, the answer filed it under "450", and the record was added again.
+void TestExchangeImport::aNumberKeyFindsItsRecordWrittenAnyWay_data()
+{
+    QTest::addColumn<bool>("withName");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("as stored") << false << QStringLiteral("450");
+    QTest::newRow("trailing zeros") << false << QStringLiteral("450.00");
+    QTest::newRow("exponent") << false << QStringLiteral("4.5E+2");
+    QTest::newRow("blank before") << false << QStringLiteral(" 450");
+    QTest::newRow("with the name") << true << QStringLiteral("450.0");
+}
+
+void TestExchangeImport::aNumberKeyFindsItsRecordWrittenAnyWay()
+{
+    QFETCH(bool, withName);
+    QFETCH(QString, price);
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    auto &goods = rules->rules.value(QStringLiteral("Номенклатура"))->properties;
+    goods[QStringLiteral("Наименование")].isSync = withName;
+    goods[QStringLiteral("Цена")].isSync = true;
+    const QString before = counts();
+    const QString xml = QStringLiteral("<root><packageInfo/><content><Номенклатура><Наименование>Кофе молотый</Наименование>"
+                                       "<Цена>%1</Цена></Номенклатура></content></root>")
+                            .arg(price);
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 0);
+    QCOMPARE(objectExchangeData->getCountUpdatedItems(), 1);
+    QCOMPARE(counts(), before);
 }
 
 QTEST_MAIN(TestExchangeImport)
