@@ -453,13 +453,29 @@ bool Worksheet::mergeCells(const CellRange &range, const Format &format)
             return false;
     }
     if (format.isValid()) {
-        for (int row = range.firstRow(); row <= range.lastRow(); ++row) {
-            for (int column = range.firstColumn(); column <= range.lastColumn(); ++column) {
-                if (Cell *cell = cellAt(row, column))
-                    cell->m_format = format;
-                else
-                    write(row, column, QVariant(), format);
-            }
+        // The cells the range holds take the format; a blank cell of the
+        // format is made only along the range's edges, which draw the merged
+        // area's borders (its first cell shows the value, fill and
+        // alignment; the cells inside are hidden). A blank cell for every
+        // cell of the range took about 140 bytes a cell: a merge of 100,000
+        // rows by 100 columns took the memory until the program died.
+        for (auto row = d->cells.lower_bound(range.firstRow());
+             row != d->cells.end() && row->first <= range.lastRow(); ++row) {
+            for (auto cell = row->second.lower_bound(range.firstColumn());
+                 cell != row->second.end() && cell->first <= range.lastColumn(); ++cell)
+                cell->second->m_format = format;
+        }
+        const auto edge = [&](int row, int column) {
+            if (!cellAt(row, column))
+                write(row, column, QVariant(), format);
+        };
+        for (int column = range.firstColumn(); column <= range.lastColumn(); ++column) {
+            edge(range.firstRow(), column);
+            edge(range.lastRow(), column);
+        }
+        for (int row = range.firstRow() + 1; row < range.lastRow(); ++row) {
+            edge(row, range.firstColumn());
+            edge(row, range.lastColumn());
         }
     }
     d->merged.append(range);

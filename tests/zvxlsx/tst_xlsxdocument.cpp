@@ -155,6 +155,7 @@ private slots:
     void datesOfADayWhoseMidnightIsSkipped();
     void numberFormatsTravelBetweenWorkbooks();
     void sheetAndMergeRules();
+    void aLargeMergeFormatsItsCellsAndEdges();
     void hostilePackagesAreRefused_data();
     void hostilePackagesAreRefused();
     void sharedStringIndexesAreChecked();
@@ -663,6 +664,46 @@ void tst_XlsxDocument::numberFormatsTravelBetweenWorkbooks()
     Document back(second);
     QCOMPARE(back.cellAt(1, 1)->format().numberFormat(), QStringLiteral("#,##0.0"));
     QCOMPARE(back.cellAt(2, 1)->format().numberFormat(), QStringLiteral("0.000%"));
+}
+
+// A merge with a format over a large block (100,000 rows by 100 columns)
+// gives the format to the cells the block holds and to its edges, which
+// draw the merged area's borders, and makes no blank cell inside: a blank
+// cell for each of its ten million cells took the memory until the
+// program died (std::bad_alloc). The merge and the formats come back from
+// the saved workbook.
+void tst_XlsxDocument::aLargeMergeFormatsItsCellsAndEdges()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("merged.xlsx"));
+    const CellRange block(1, 1, 100000, 100);
+    {
+        Document doc;
+        QVERIFY(doc.write(1, 1, QStringLiteral("Шапка")));
+        QVERIFY(doc.write(500, 50, 7));
+        Format bold;
+        bold.setFontBold(true);
+        bold.setHorizontalAlignment(Format::AlignHCenter);
+        QVERIFY(doc.mergeCells(block, bold));
+        QVERIFY(!doc.cellAt(50000, 50));
+        QVERIFY(doc.saveAs(path));
+    }
+    Document back(path);
+    QCOMPARE(back.currentWorksheet()->mergedCells(), QList<CellRange>{block});
+    const struct {
+        int row;
+        int column;
+        QVariant value;
+    } formatted[] = {{1, 1, QStringLiteral("Шапка")}, {500, 50, 7}, {1, 100, QVariant()}, {100000, 1, QVariant()},
+                     {100000, 100, QVariant()}, {70000, 1, QVariant()}, {70000, 100, QVariant()}};
+    for (const auto &cell : formatted) {
+        const Cell *read = back.cellAt(cell.row, cell.column);
+        QVERIFY2(read, qPrintable(QStringLiteral("%1,%2").arg(cell.row).arg(cell.column)));
+        QVERIFY(read->format().fontBold());
+        if (cell.value.isValid())
+            QCOMPARE(read->value().toString(), cell.value.toString());
+    }
+    QVERIFY(!back.cellAt(50000, 50));
 }
 
 void tst_XlsxDocument::sheetAndMergeRules()
