@@ -4,16 +4,21 @@
 
 #include "controller/controller_p.h"
 #include "datasource/basedatasource.h"
+#include "datasource/datasource_p.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectbasecreator.h"
 #include "objects/objectdatasource.h"
 
+#include "datahelper.h"
+#include "dbutils.h"
 #include "log.h"
 #include "objectbasetemplate.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "systemutils.h"
+
+#include <QRegularExpression>
 
 using zvcontroller::codecText;
 
@@ -32,6 +37,28 @@ void selectByUuid(ObjectDataUnit *unit, const QString &tableAlias, const QString
     unit->refresh(QStringList{codecText("%1.УУИД = :recordUuid").arg(tableAlias)},
                   QueryBindValueList{QueryBindValue(QStringLiteral("recordUuid"), uuid)}, QStringList(), QStringList(),
                   QStringList(), true);
+}
+
+// Holds the record's row against other sessions' writes until the caller's
+// transaction ends; false when the row could not be taken (a query that
+// failed, names that are no plain names, no record any more).
+bool lockRecord(ObjectDataUnit *unit, DBSerial recordId)
+{
+    if (!dbUtils || !dataHelper || !unit || recordId == 0)
+        return false;
+    const DataHelper::DataUnit table = dataHelper->findDataUnit(unit->getDataPurpose());
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const QString &name : {table.schemaName, table.tableName, table.tableId}) {
+        if (!plain.match(name).hasMatch())
+            return false;
+    }
+    QList<QVariantList> rows;
+    return dbUtils->execQueryWithValuesRows(
+               QStringLiteral("SELECT 1 FROM \"%1\".\"%2\" WHERE \"%3\" = :zvRestoreRecordId FOR UPDATE")
+                   .arg(table.schemaName, table.tableName, table.tableId),
+               QueryBindValueList{QueryBindValue(QStringLiteral("zvRestoreRecordId"), QVariant::fromValue<quint64>(recordId))},
+               rows, true, DBUtils::defaultConnectionName)
+           && !rows.isEmpty();
 }
 
 } // namespace
@@ -163,19 +190,33 @@ void BaseController::showRestore()
         error(codecText("Ошибка получения текущей записи справочника <b>%1</b>").arg(tableAlias));
         return;
     }
-    const bool archived = unit->getObjectFieldValue(codecText("ПризнакАрхивнойЗаписи"), 0).toBool();
     const DBSerial recordId = unit->getObjectFieldValue(codecText("Код"), 0).toULongLong();
-    if (!archived) {
-        error(codecText("Выбранная запись не является архивной."));
-        return;
-    }
-    unit->setObjectFieldValue(codecText("ПризнакАрхивнойЗаписи"), false, 0, false);
-    unit->setObjectFieldValue(codecText("ДатаПрекращенияДействия"), QVariant(), 0, false);
-    const ObjectOperationResult result =
-        objectDataHelper->updateObject(unit->getDataPurpose(), recordId, unit->getObjectFieldsWithValues(0), false);
-    if (result.result != QLatin1String("SUCCESS")) {
-        error(codecText("Ошибка обновления данных текущей записи."));
-        return;
+    {
+        // The whole record is written back as read: it is read again while
+        // its row is held, so that a change another user commits meanwhile
+        // is not written over with the values read before it.
+        zvdatasource::OwnTransaction transaction;
+        if (dbUtils && dbUtils->isHaveTransaction() && lockRecord(unit, recordId)) {
+            selectByUuid(unit, tableAlias, uuid);
+            if (unit->getDataItemsCount() == 0) {
+                transaction.finish(false);
+                error(codecText("Ошибка получения текущей записи справочника <b>%1</b>").arg(tableAlias));
+                return;
+            }
+        }
+        if (!unit->getObjectFieldValue(codecText("ПризнакАрхивнойЗаписи"), 0).toBool()) {
+            transaction.finish(false);
+            error(codecText("Выбранная запись не является архивной."));
+            return;
+        }
+        unit->setObjectFieldValue(codecText("ПризнакАрхивнойЗаписи"), false, 0, false);
+        unit->setObjectFieldValue(codecText("ДатаПрекращенияДействия"), QVariant(), 0, false);
+        const ObjectOperationResult result =
+            objectDataHelper->updateObject(unit->getDataPurpose(), recordId, unit->getObjectFieldsWithValues(0), false);
+        if (!transaction.finish(result.result == QLatin1String("SUCCESS"))) {
+            error(codecText("Ошибка обновления данных текущей записи."));
+            return;
+        }
     }
     if (!objectHelper || !objectGuiHelper)
         return;

@@ -39,6 +39,13 @@
 #include <QTreeWidgetItemIterator>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <atomic>
+#include <thread>
+#include <QThread>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlDatabase>
+#include "objectdatatestenv.h"
 #include <QtTest>
 
 using namespace zvcontrollertest;
@@ -1219,9 +1226,48 @@ private slots:
         controller->showInArchive();
         QCOMPARE(messages->errors, QStringList{QStringLiteral("Выбранная запись является архивной.")});
         messages->errors.clear();
+        // Another user renames the record and has not committed yet when
+        // this one restores it: the restore waits for the rename and keeps
+        // it (it wrote the whole record as read before, the rename lost).
+        const QString name = QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 13");
+        std::atomic<int> otherState{0};
+        QString otherError;
+        std::thread other([&] {
+            const QString connection = QStringLiteral("recordOperationsRename");
+            {
+                QString openError;
+                if (!zvtest::openPlainConnection(m_db, connection, &openError)) {
+                    otherError = openError;
+                    otherState = -1;
+                    return;
+                }
+                QSqlDatabase db = QSqlDatabase::database(connection);
+                QSqlQuery query(db);
+                db.transaction();
+                if (!query.exec(QStringLiteral("UPDATE s_content.dict_catalogue SET name = 'Переименована другим' WHERE id = 13"))) {
+                    otherError = query.lastError().text();
+                    db.rollback();
+                    otherState = -1;
+                } else {
+                    otherState = 1;
+                    // Long enough for the restore to be under way.
+                    QThread::msleep(700);
+                    db.commit();
+                    otherState = 2;
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(connection);
+        });
+        while (otherState == 0)
+            QThread::msleep(5);
+        QVERIFY2(otherState > 0, qPrintable(otherError));
         controller->showRestore();
+        other.join();
+        QCOMPARE(int(otherState), 2);
         QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
         QCOMPARE(stored(state), QStringLiteral("false:true"));
+        QCOMPARE(stored(name), QStringLiteral("Переименована другим"));
         controller->showRestore();
         QCOMPARE(messages->errors, QStringList{QStringLiteral("Выбранная запись не является архивной.")});
         // The demo brings none of the successor windows: each names what is
