@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -81,6 +83,8 @@ private slots:
     void roundTrip();
     void productsText();
     void failedSaveKeepsTheEarlierFile();
+    void valueNoXmlHoldsKeepsTheEarlierFile_data();
+    void valueNoXmlHoldsKeepsTheEarlierFile();
     void saveInAFolderThatTakesNoNewFile();
 
 private:
@@ -340,6 +344,54 @@ void UpdateSettingsTest::failedSaveKeepsTheEarlierFile()
     QVERIFY(!saved);
     QCOMPARE(readAll(path), before);
     QCOMPARE(QDir(tmp.path()).entryList({QStringLiteral("kept.xml*")}, QDir::Files), QStringList{"kept.xml"});
+}
+
+void UpdateSettingsTest::valueNoXmlHoldsKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("description with U+000B") << 0 << (QStringLiteral("a") + QChar(0x0B) + QStringLiteral("b")) << false;
+    QTest::newRow("server name with U+0001") << 1 << (QStringLiteral("x") + QChar(0x01)) << false;
+    QTest::newRow("build path with U+FFFE") << 2 << (QStringLiteral("/d/") + QChar(0xFFFE)) << false;
+    QTest::newRow("component name with a lone surrogate") << 3 << (QStringLiteral("c") + QChar(0xD800)) << false;
+    // A character beyond the Basic Multilingual Plane is one XML holds.
+    QTest::newRow("description with an emoji") << 0 << QString::fromUtf8("Склад \xF0\x9F\x93\xA6") << true;
+}
+
+// A value that no XML document can hold (a control character pasted into a
+// description, U+FFFE, half of a surrogate pair) made a file that the
+// loader refuses, after a save told as done: the server did not start again
+// until the file was mended by hand. Such a save now reports false and the
+// earlier file stays.
+void UpdateSettingsTest::valueNoXmlHoldsKeepsTheEarlierFile()
+{
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(bool, saved);
+    UpdateServerSettingsSaver saver;
+    const UpdateServerSettings s = sample();
+    const QString path = tmp.filePath(QStringLiteral("xmlchars.xml"));
+    QVERIFY(saver.saveSettings(path, &s));
+    const QByteArray before = readAll(path);
+    UpdateServerSettings changed = s;
+    if (field == 0)
+        changed.products.products[0].description = value;
+    else if (field == 1)
+        changed.general.serverName = value;
+    else if (field == 2)
+        changed.products.products[0].components[0].versions[0].locations[0].path = value;
+    else
+        changed.products.products[0].components[0].name = value;
+    QCOMPARE(saver.saveSettings(path, &changed), saved);
+    std::unique_ptr<UpdateServerSettings> back(UpdateServerSettingsLoader(path).loadSettings());
+    QVERIFY(back);
+    if (saved) {
+        QCOMPARE(back->products.products.at(0).description, value);
+    } else {
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(back->products.products.size(), s.products.products.size());
+    }
 }
 
 // A configuration file the server may write in a folder where it may make

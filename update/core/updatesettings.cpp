@@ -1,4 +1,6 @@
 #include "updatesettings.h"
+
+#include "xmltext.h"
 #include "outsidexml.h"
 
 #include <QFile>
@@ -262,6 +264,25 @@ ProductComponentUpdateServer UpdateServerSettingsLoader::loadProductComponentUpd
 
 // ---- Saver -------------------------------------------------------------------
 
+namespace {
+
+// True when every attribute and text under the element is one XML holds.
+bool holdsOnlyXml(const QDomElement &element)
+{
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        if (XmlText::firstNonXml(attributes.item(i).nodeValue()) >= 0)
+            return false;
+    }
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement() ? !holdsOnlyXml(child.toElement()) : XmlText::firstNonXml(child.nodeValue()) >= 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool UpdateServerSettingsSaver::saveSettings(const QString &path, const UpdateServerSettings *settings)
 {
     if (!settings)
@@ -278,6 +299,12 @@ bool UpdateServerSettingsSaver::saveSettings(const QString &path, const UpdateSe
     // leaves a truncated file that the next start would take as missing.
     // Unbuffered, so that a short write shows in the count written (a
     // buffered flush loses it).
+    // A value that no XML document can hold (a control character, U+FFFE,
+    // half of a surrogate pair) would make a file the loader refuses, and
+    // the server would not start again: such a configuration is not
+    // written and the earlier file stays.
+    if (!holdsOnlyXml(root))
+        return false;
     const QByteArray bytes = doc.toString(1).toUtf8();
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
