@@ -44,6 +44,22 @@ SystemUtils::~SystemUtils()
         systemUtils = nullptr;
 }
 
+QString SystemUtils::fitFileName(const QString &stem, const QString &tail)
+{
+    constexpr int maxNameBytes = 255;
+    int room = maxNameBytes - tail.toUtf8().size();
+    int end = 0;
+    while (end < stem.size()) {
+        const int length = stem.at(end).isHighSurrogate() && end + 1 < stem.size() ? 2 : 1;
+        const int bytes = stem.mid(end, length).toUtf8().size();
+        if (bytes > room)
+            break;
+        room -= bytes;
+        end += length;
+    }
+    return stem.left(end) + tail;
+}
+
 bool SystemUtils::isGuiThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();

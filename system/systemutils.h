@@ -47,6 +47,11 @@ public:
     // Whether the calling thread is the thread of the application object.
     static bool isGuiThread();
 
+    // A file name of stem and tail (a tail such as "_<uuid>.odt" kept whole)
+    // that a file system takes: the stem is cut, at a character, so that
+    // the name holds at most 255 bytes in UTF-8.
+    static QString fitFileName(const QString &stem, const QString &tail);
+
     // True when a script name and its folder (each of parts joined by "/")
     // and its extension stay inside the storages: plain parts, no "." or
     // "..", no backslash or colon, no separator in the extension, nothing

@@ -95,8 +95,13 @@ void ObjectGuiHelper::openFile(DBSerial uploadId, QString uploadName, uint uploa
     if (uploadId == 0 || !systemUtils || !dbUtils)
         return;
     // Only the file-name part of the stored name: it must not lead out of
-    // the temporary directory.
-    const QString path = systemUtils->generateTmpPath(QFileInfo(uploadName).fileName(), true);
+    // the temporary directory. A long one is cut before its extension to a
+    // name the file system takes.
+    const QFileInfo stored(uploadName);
+    const QString path = systemUtils->generateTmpPath(
+        SystemUtils::fitFileName(stored.completeBaseName(),
+                                 stored.suffix().isEmpty() ? QString() : QLatin1Char('.') + stored.suffix()),
+        true);
     QString error;
     if (storedfile::fetch(uploadOid, path, DBUtils::defaultConnectionName, &error)) {
         systemUtils->viewFile(path, false);

@@ -322,11 +322,14 @@ void ObjectGuiHelper::showReportsFromTemplates(QVariantList templatesData)
         // extension and all ("накладная.odt_<uuid>.odt"). The text comes
         // from stored data: only its last path segment is used, so the
         // document stays in the temporary directory.
+        // A long display text is cut to leave a name the file system takes
+        // (255 bytes), the uuid and the extension whole.
         const QString fileName = fileNamePart(templates->getObjectFieldView(text("ФайлШаблона"), 0));
         const QString suffix = fileNamePart(uploads->getObjectFieldValue(text("ТипФайла"), 0).toString());
+        const QString tail = QStringLiteral("_%1.%2").arg(systemUtils->generateUuid(), suffix);
         properties.append(privateValue(QStringLiteral("offlineFileName"),
-                                       QStringLiteral("%1/%2_%3.%4")
-                                           .arg(systemUtils->getTmpDir(true), fileName, systemUtils->generateUuid(), suffix)));
+                                       QStringLiteral("%1/%2")
+                                           .arg(systemUtils->getTmpDir(true), SystemUtils::fitFileName(fileName, tail))));
         runProcedure(QStringLiteral("ReportsFromTemplatesExecutor"), properties);
     }
 }

@@ -560,6 +560,39 @@ private slots:
         qunsetenv("XDG_DATA_HOME");
     }
 
+    // A name made of a stored text and a tail (a uuid, an extension) is cut
+    // to what a file system takes, 255 bytes, at a character: the file can
+    // be made, the tail stays whole, a short name stays as it is.
+    void fittedFileNamesCanBeMade_data()
+    {
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<int>("keptCharacters");
+        const QString tail = QStringLiteral("_0f8fad5b-d9cb-469f-a165-70867728950e.odt");
+        QTest::newRow("short") << QStringLiteral("накладная.odt") << tail << 13;
+        // 2 bytes a letter: (255 - 41) / 2 letters.
+        QTest::newRow("long Cyrillic") << QString(130, QChar(0x0416)) << tail << 107;
+        // 4 bytes a character, never split into halves.
+        QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(70) << tail << 2 * 53;
+        QTest::newRow("exactly full") << QString(214, QLatin1Char('a')) << tail << 214;
+        QTest::newRow("no room") << QStringLiteral("отчет") << QString(260, QLatin1Char('b')) << 0;
+    }
+    void fittedFileNamesCanBeMade()
+    {
+        QFETCH(QString, stem);
+        QFETCH(QString, tail);
+        QFETCH(int, keptCharacters);
+        const QString name = SystemUtils::fitFileName(stem, tail);
+        QCOMPARE(name, stem.left(keptCharacters) + tail);
+        if (tail.toUtf8().size() > 255)
+            return;
+        QVERIFY(name.toUtf8().size() <= 255);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(name));
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    }
+
     void valueBetweenMarkers_data()
     {
         QTest::addColumn<QString>("source");

@@ -264,9 +264,11 @@ bool TemplateFillerProcedureBusinessLogic::loadExecutor(const ObjectPropertyList
         // The document goes to the temporary directory under the upload's
         // own name (its file-name part only).
         const QFileInfo upload(objectDataHelper->getUploadName(uploadId).section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1));
-        offlineFileName = QStringLiteral("%1/%2_%3.%4")
-                              .arg(systemUtils->getTmpDir(true), upload.completeBaseName(), systemUtils->generateUuid(),
-                                   upload.suffix());
+        offlineFileName = QStringLiteral("%1/%2")
+                              .arg(systemUtils->getTmpDir(true),
+                                   SystemUtils::fitFileName(upload.completeBaseName(),
+                                                            QStringLiteral("_%1.%2").arg(systemUtils->generateUuid(),
+                                                                                         upload.suffix())));
     }
     return true;
 }
@@ -579,8 +581,12 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
     const QString uploadName = objectDataHelper->getUploadName(uploadId);
     const quint32 oid = objectDataHelper->getUploadOid(uploadId);
     const QFileInfo uploadInfo(uploadName);
-    const QString defaultName = QStringLiteral("%1/%2_%3")
-                                    .arg(systemUtils->getLastDir(), uploadInfo.completeBaseName(), systemUtils->generateUuid());
+    // The name leaves room for the suffix added below.
+    const QString uuid = systemUtils->generateUuid();
+    const QString withSuffix = QStringLiteral("_%1.%2").arg(uuid, uploadInfo.suffix());
+    QString stem = SystemUtils::fitFileName(uploadInfo.completeBaseName(), withSuffix);
+    stem.chop(withSuffix.size());
+    const QString defaultName = QStringLiteral("%1/%2_%3").arg(systemUtils->getLastDir(), stem, uuid);
     QString fileName;
     if (offlineMode || !showFileDialog) {
         fileName = offlineFileName.isEmpty() ? defaultName : offlineFileName;

@@ -738,6 +738,48 @@ private slots:
         objectGuiHelper->openFile(0, QStringLiteral("x.pdf"), oid.toUInt());
     }
 
+    // A stored file whose name is long (130 Cyrillic letters: 260 bytes)
+    // still gives files the file system takes: the template report's
+    // document and the opened file, cut before their uuid and extension.
+    void longStoredNamesGiveFilesThatCanBeMade()
+    {
+        ControllerStandIn controller;
+        const QString longName = QString(130, QChar(0x0416));
+        QByteArray content("содержимое файла");
+        const QString oid = value(QStringLiteral("SELECT lo_from_bytea(0, decode('%1', 'base64'))")
+                                      .arg(QString::fromLatin1(content.toBase64())));
+        const QString upload = value(QStringLiteral("INSERT INTO s_content.dict_uploads (name, file_oid, file_type) "
+                                                    "VALUES ('%1.odt', %2, 'odt') RETURNING id")
+                                         .arg(longName, oid));
+        const QString templateId = value(QStringLiteral("INSERT INTO s_content.dict_print_templates (name, template_file) "
+                                                        "VALUES ('Длинная', %1) RETURNING id").arg(upload));
+        objectGuiHelper->showReportsFromTemplates(
+            QVariantList{QVariantMap{{QStringLiteral("idObject"), 7}, {QStringLiteral("idReport"), templateId.toULongLong()},
+                                     {QStringLiteral("objectTableAlias"), QStringLiteral("Склады")},
+                                     {QStringLiteral("viewObject"), QStringLiteral("Склад Юг")}}});
+        const auto document = findPropertyAs<ObjectQVariantProperty>(controller.lastProperties,
+                                                                     QStringLiteral("offlineFileName"));
+        QVERIFY(document);
+        const QString path = document->value.toString();
+        QCOMPARE(QFileInfo(path).absolutePath(), systemUtils->getTmpDir(true));
+        QVERIFY2(QFileInfo(path).fileName().startsWith(longName.left(100)) && path.endsWith(QStringLiteral(".odt")),
+                 qPrintable(path));
+        QFile made(path);
+        QVERIFY2(made.open(QIODevice::WriteOnly), qPrintable(made.errorString()));
+        made.remove();
+
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        objectGuiHelper->openFile(upload.toULongLong());
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(opened.urls.size(), 1);
+        QFile temporary(opened.urls.first().toLocalFile());
+        QVERIFY2(QFileInfo(temporary).fileName().startsWith(longName.left(100)) && temporary.fileName().endsWith(".odt"),
+                 qPrintable(temporary.fileName()));
+        QVERIFY(temporary.open(QIODevice::ReadOnly));
+        QCOMPARE(temporary.readAll(), content);
+    }
+
     // The favourites of the current user, or those without a user when
     // nobody is logged in.
     void favouritesOfTheUser()
