@@ -92,8 +92,14 @@ void ObjectGuiHelper::showQuestionMessage(QString text, int *result, QString inf
                                           QString title, QStringList buttonTexts, int autoCloseTime, int messageType)
 {
     const bool yesNo = buttonTexts.isEmpty();
-    const QString buttons = yesNo ? zvguihelper::text("Да,Нет") : buttonTexts.join(QLatin1Char(','));
-    const QString defaultButton = yesNo ? zvguihelper::text("Да") : buttonTexts.first();
+    // The dialog takes its buttons as one comma-separated text: a comma of
+    // a button's own text ("Да, удалить") would make two buttons of it and
+    // shift the answers of the buttons after it. It is shown as the like
+    // low quotation mark (U+201A) instead.
+    QStringList own = buttonTexts;
+    own.replaceInStrings(QStringLiteral(","), QStringLiteral("\u201A"));
+    const QString buttons = yesNo ? zvguihelper::text("Да,Нет") : own.join(QLatin1Char(','));
+    const QString defaultButton = yesNo ? zvguihelper::text("Да") : own.first();
     int answer = -1;
     bool shown = false;
     {

@@ -780,6 +780,10 @@ private slots:
         QTest::newRow("fifth of five") << QStringList{"Первая", "Вторая", "Третья", "Четвёртая", "Пятая"} << 4 << 4
                                        << 3;
         QTest::newRow("information") << QStringList{"Понятно"} << 0 << 0 << 1;
+        // A comma of a text stays in its one button (shown as U+201A, the
+        // comma of the button list being the separator): the answer is the
+        // index of the text the script gave.
+        QTest::newRow("commas in texts") << QStringList{"Нет, оставить", "Да, удалить, всё"} << 1 << 1 << 4;
     }
 
     void questionDialogAnswers()
@@ -817,7 +821,9 @@ private slots:
                                              QStringLiteral("Вопрос"), buttons, 0, messageType);
         QVERIFY(shown);
         QVERIFY2(texts.contains(QStringLiteral("Сохранить изменения?")), qPrintable(texts.join('|')));
-        QCOMPARE(buttonTexts, buttons.isEmpty() ? (QStringList{"Да", "Нет"}) : buttons);
+        QStringList shownTexts = buttons;
+        shownTexts.replaceInStrings(QStringLiteral(","), QStringLiteral("\u201A"));
+        QCOMPARE(buttonTexts, buttons.isEmpty() ? (QStringList{"Да", "Нет"}) : shownTexts);
         QVERIFY(icon);
         QCOMPARE(result, answer);
     }
