@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QNetworkCookie>
 #include <QSettings>
 #include <QStandardPaths>
@@ -85,9 +86,24 @@ void CookieJar::save()
         dir = QDir::homePath() + QStringLiteral("/.") + QCoreApplication::applicationName();
     if (!QDir(dir).exists())
         QDir().mkpath(dir);
-    QSettings settings(dir + QStringLiteral("/cookies.ini"), QSettings::IniFormat);
+    const QString path = dir + QStringLiteral("/cookies.ini");
+    // Session cookies are secrets: the file is the user's alone, made so
+    // before a cookie is written (the settings' writer keeps the mode of the
+    // file it replaces) and again after.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    {
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.close();
+        file.setPermissions(ownerOnly);
+    }
+    QSettings settings(path, QSettings::IniFormat);
     ZV_LOG(Log::Net) << "CookieJar::Save cookies to" << settings.fileName();
     settings.setValue(QLatin1String(cookiesKey), QVariant::fromValue(allCookies()));
+    settings.sync();
+    QFile::setPermissions(path, ownerOnly);
+    if (settings.status() != QSettings::NoError)
+        ZV_LOG(Log::NetError) << "CookieJar::Cookies not saved to" << path;
 }
 
 void CookieJar::clear()

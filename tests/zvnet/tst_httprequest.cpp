@@ -618,6 +618,10 @@ void HttpRequestTest::cookiesAreKeptAcrossRuns()
         QCOMPARE(fetch(manager, QStringLiteral("/page")), QByteArray("session=abc"));
     }
     QVERIFY(QFile::exists(CookieJar::cookieFilePath()));
+    // The session cookie is a secret: the file is the user's alone.
+    QCOMPARE(QFile::permissions(CookieJar::cookieFilePath())
+                 & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
     {
         // A new run reads the file: the cookie without expiry lives 90 days.
         NetworkAccessManager manager;
