@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -66,7 +67,7 @@ bool plainName(const QString &name)
 }
 
 // A cell that the field's type cannot read: a number field's "3,5" (a
-// decimal comma), "12abc" or "1 234.50", a date that is no date. The typed
+// decimal comma), "12abc", "1 234.50" or "nan", a date that is no date. The typed
 // value of such a cell was 0 or an empty date, stored (or searched for)
 // without a word; the row is refused, naming the value and the field.
 bool readsAsItsType(const FieldInfo &info, const QString &text, const QVariant &typed)
@@ -74,9 +75,12 @@ bool readsAsItsType(const FieldInfo &info, const QString &text, const QVariant &
     const QString &editType = info.fieldType.editType;
     const QString value = text.trimmed();
     bool ok = true;
-    if (editType == QLatin1String("rub") || editType == QLatin1String("float"))
-        value.toDouble(&ok);
-    else if (editType == QLatin1String("integer"))
+    if (editType == QLatin1String("rub") || editType == QLatin1String("float")) {
+        // "nan" and "inf" read as doubles, but as no price or amount: NaN
+        // was stored and every sum over it became NaN.
+        const double number = value.toDouble(&ok);
+        ok = ok && std::isfinite(number);
+    } else if (editType == QLatin1String("integer"))
         value.toLongLong(&ok);
     else if (typed.type() == QVariant::Date)
         ok = typed.toDate().isValid();

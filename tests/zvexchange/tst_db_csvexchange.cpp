@@ -379,7 +379,7 @@ void TestCsvExchange::withoutTransactionAndTrimmed()
 
 // A price the number field cannot read ("3,5" with a decimal comma, as a
 // spreadsheet of a Russian locale writes it; "12abc"; "1 234.50") was
-// stored as 0.00 and the import told a success. The import is refused,
+// stored as 0.00 and the import told a success; "nan" was stored as NaN. The import is refused,
 // naming the value, the field and the file's line; nothing is stored.
 void TestCsvExchange::aNumberItsFieldCannotReadIsRefused_data()
 {
@@ -389,6 +389,8 @@ void TestCsvExchange::aNumberItsFieldCannotReadIsRefused_data()
     QTest::newRow("letters after the digits") << "12abc" << QString();
     QTest::newRow("a blank between thousands") << "1 234.50" << QString();
     QTest::newRow("hexadecimal") << "0x10" << QString();
+    QTest::newRow("not a number") << "nan" << QString();
+    QTest::newRow("infinity") << "-inf" << QString();
     QTest::newRow("decimal point") << "3.5" << "3.50";
     QTest::newRow("exponent") << "2.5e2" << "250.00";
     QTest::newRow("below the cents") << "1e-7" << "0.00";
