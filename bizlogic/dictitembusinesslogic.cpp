@@ -648,6 +648,7 @@ bool DictItemBusinessLogic::commitHoldingOwnerForm(bool began)
         ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Transaction rolled back inside the operation, "
                                       "nothing of it kept"
                                    << objectInfo.objectId;
+        dbUtils->forgetCallersTransactionRollback(DBUtils::defaultConnectionName);
         heldOwnerForm = nullptr;
         heldOwnerStamp.clear();
         return false;

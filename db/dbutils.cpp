@@ -1559,7 +1559,6 @@ bool DBUtils::startTransaction(QString connectionName)
         TransactionOwners &owners = transactionOwners();
         QMutexLocker locker(&owners.mutex);
         owners.owners.insert(connectionName, QThread::currentThread());
-        owners.endedInside.remove(connectionName);
     }
     // The BEGIN goes with the connection's next operation, in its visit.
     if (DBConnection::beginLater(connectionName))
@@ -1572,14 +1571,17 @@ bool DBUtils::endTransaction(const QString &operationName, const QString &connec
     // The next loss, and the next failure, is told again.
     m_lostTransactionTold.storeRelaxed(0);
     noteFailureTold(connectionName, false);
+    // The caller's end of a transaction a step inside it rolled back finds
+    // none running. One running now is a later one (a record operation's
+    // own, begun and ended between the refusal and the caller's end): its
+    // end leaves the mark to the caller's.
     QString endedInside;
-    {
+    if (!isHaveTransaction(connectionName)) {
         TransactionOwners &owners = transactionOwners();
         QMutexLocker locker(&owners.mutex);
         endedInside = owners.endedInside.take(connectionName);
     }
-    if (!endedInside.isEmpty() && operationName == QLatin1String("commitTransaction")
-        && !isHaveTransaction(connectionName)) {
+    if (!endedInside.isEmpty() && operationName == QLatin1String("commitTransaction")) {
         // Nothing of the transaction is kept: a step inside it rolled it
         // back, and its commit must not be told as one.
         ZV_LOG(Log::ErrorMessages) << "DBUtils::Transaction rolled back inside it, nothing committed" << endedInside
@@ -1626,6 +1628,13 @@ bool DBUtils::rollbackCallersTransaction(const QString &reason, QString connecti
         owners.endedInside.insert(connectionName, reason.isEmpty() ? QStringLiteral("rolled back") : reason);
     }
     return rolledBack;
+}
+
+void DBUtils::forgetCallersTransactionRollback(QString connectionName)
+{
+    TransactionOwners &owners = transactionOwners();
+    QMutexLocker locker(&owners.mutex);
+    owners.endedInside.remove(connectionName);
 }
 
 bool DBUtils::isHaveTransaction(QString connectionName)

@@ -206,8 +206,13 @@ public slots:
     bool rollbackTransaction(QString connectionName = defaultConnectionName);
     // The rollback of a transaction the caller began, by a step inside it
     // that failed (a record operation): the caller's commit of it then
-    // answers false, its rollback true; the next start clears the mark.
+    // answers false, its rollback true. The mark is the caller's end's: a
+    // transaction begun and ended meanwhile (a later record operation's own)
+    // leaves it.
     bool rollbackCallersTransaction(const QString &reason, QString connectionName = defaultConnectionName);
+    // The owner of the transaction a step inside it rolled back ends it
+    // itself (it found it gone): the mark goes.
+    void forgetCallersTransactionRollback(QString connectionName = defaultConnectionName);
     bool isHaveTransaction(QString connectionName = defaultConnectionName);
 
     // ---- notifications, cache, files, server time ---------------------------

@@ -420,15 +420,29 @@ private slots:
     void aCommitAfterARefusedOperationInsideTheCallersTransactionFails_data()
     {
         QTest::addColumn<bool>("commit");
-        QTest::newRow("commit") << true;
-        QTest::newRow("rollback") << false;
+        QTest::addColumn<bool>("saveAfter");
+        QTest::newRow("commit") << true << false;
+        QTest::newRow("rollback") << false << false;
+        // Another record saved between the refusal and the caller's end
+        // runs in a transaction of its own: the caller's commit still
+        // answers for the one the refusal rolled back.
+        QTest::newRow("commit after another save") << true << true;
+        QTest::newRow("rollback after another save") << false << true;
     }
 
     void aCommitAfterARefusedOperationInsideTheCallersTransactionFails()
     {
         QFETCH(bool, commit);
+        QFETCH(bool, saveAfter);
+        // The insert that follows the raised flag "refuseNext" is refused.
         setSubscriptions({{9035, QStringLiteral("event_before_insert"),
-                           QStringLiteral("function refuse(event, properties) { return ['Добавление запрещено']; }")}});
+                           QStringLiteral("function refuse(event, properties) {\n"
+                                          "  if (scriptHelper.getGlobalVariable('refuseNext')) {\n"
+                                          "    scriptHelper.setGlobalVariable('refuseNext', false);\n"
+                                          "    return ['Добавление запрещено'];\n"
+                                          "  }\n"
+                                          "  return 'SUCCESS';\n"
+                                          "}")}});
         const auto end = qScopeGuard([this] {
             setSubscriptions({{9035, QStringLiteral("event_before_insert"),
                                QStringLiteral("function done(e, p) { return 'SUCCESS'; }")}});
@@ -436,14 +450,37 @@ private slots:
         ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
         table->refresh(true);
         QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
-        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QStringLiteral("Отказанный"));
-        for (FieldInfo &field : fields)
-            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        const auto named = [&fields](const QString &name) {
+            QList<FieldInfo> named = fields;
+            ObjectDataUnit::setObjectFieldValue(named, QStringLiteral("Наименование"), name);
+            for (FieldInfo &field : named)
+                field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+            return named;
+        };
+        const auto count = [this](const char *name) {
+            return m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = '%1'")
+                                  .arg(QString::fromUtf8(name)));
+        };
+        const auto removeSaved = qScopeGuard([this] {
+            m_db.query(QString::fromUtf8("DELETE FROM s_content.dict_suppliers WHERE name IN ('Принятый до отказа', "
+                                         "'Принятый после отказа')"));
+        });
         zvbizlogictest::MessageRecorder messages;
         QVERIFY(dbUtils->startTransaction());
         quint64 id = 0;
-        QCOMPARE(BaseBusinessLogic::insertObject(table, id, fields).result, QStringLiteral("FAIL"));
+        systemUtils->setGlobalVariable(QStringLiteral("refuseNext"), false);
+        QCOMPARE(BaseBusinessLogic::insertObject(table, id, named(QString::fromUtf8("Принятый до отказа"))).result,
+                 QStringLiteral("SUCCESS"));
+        systemUtils->setGlobalVariable(QStringLiteral("refuseNext"), true);
+        id = 0;
+        QCOMPARE(BaseBusinessLogic::insertObject(table, id, named(QStringLiteral("Отказанный"))).result,
+                 QStringLiteral("FAIL"));
         QVERIFY2(messages.errors.contains(QStringLiteral("Добавление запрещено")), qPrintable(messages.errors.join('|')));
+        if (saveAfter) {
+            id = 0;
+            QCOMPARE(BaseBusinessLogic::insertObject(table, id, named(QString::fromUtf8("Принятый после отказа"))).result,
+                     QStringLiteral("SUCCESS"));
+        }
         if (commit)
             QVERIFY2(!dbUtils->commitTransaction(), "the commit answered true after its transaction was rolled back");
         else
@@ -451,6 +488,10 @@ private slots:
         QVERIFY(!dbUtils->isHaveTransaction());
         QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Отказанный'")),
                  QStringList{QStringLiteral("0")});
+        // What went in the caller's transaction before the refusal went
+        // with it; a record saved after it was written on its own.
+        QCOMPARE(count("Принятый до отказа"), QStringList{QStringLiteral("0")});
+        QCOMPARE(count("Принятый после отказа"), QStringList{saveAfter ? QStringLiteral("1") : QStringLiteral("0")});
         // The next transaction is the caller's own again.
         QVERIFY(dbUtils->startTransaction());
         QVERIFY(dbUtils->commitTransaction());
