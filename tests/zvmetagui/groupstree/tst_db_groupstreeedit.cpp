@@ -576,6 +576,65 @@ private slots:
         objectGuiHelper->deleteObject(root);
     }
 
+    // A field the row shows and the user leaves alone, NULL or a number as
+    // PostgreSQL holds it, is no edited field: another session's change of
+    // it is kept while the name is saved, and nobody is told.
+    void inPlaceSaveLeavesAnUntouchedValue_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::newRow("no price") << QStringLiteral("NULL");
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("fraction") << QStringLiteral("3.50");
+    }
+
+    void inPlaceSaveLeavesAnUntouchedValue()
+    {
+        QFETCH(QString, price);
+        QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY2(sql.exec(QString::fromUtf8("INSERT INTO s_content.dict_catalogue (name, is_group, parent_id, "
+                                            "serial_number, price) VALUES ('Группа с ценой', true, 2, 9, %1) "
+                                            "RETURNING id")
+                              .arg(price)) &&
+                     sql.next(),
+                 qPrintable(sql.lastError().text()));
+        const DBSerial group = sql.value(0).toULongLong();
+        const auto cleanup = qScopeGuard([group] {
+            QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
+                .exec(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = %1").arg(group));
+        });
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree);
+        QVERIFY(root && tree);
+        tree->setListHiddenMode(true);
+        root->getWidget()->resize(700, 400);
+        root->getWidget()->show();
+        zvbizlogictest::MessageRecorder messages;
+        tree->scrollToItem(group, -1);
+        tree->tree()->setCurrentItem(FieldsHelper::findItem(group, tree->tree()));
+        QCOMPARE(tree->getCurrentRowId(), group);
+        tree->onEdit();
+        FieldEdit *nameEdit = nullptr;
+        bool priceShown = false;
+        for (FieldEdit *edit : FieldEdit::toFieldEdits(tree->getFieldEdits())) {
+            if (edit->getFieldMetaAlias() == QStringLiteral("Наименование"))
+                nameEdit = edit;
+            priceShown = priceShown || edit->getFieldMetaAlias() == QStringLiteral("Цена");
+        }
+        QVERIFY(nameEdit && priceShown);
+        nameEdit->setValue(QString::fromUtf8("Новое имя группы"));
+        QVERIFY2(sql.exec(QStringLiteral("UPDATE s_content.dict_catalogue SET price = 7.25 WHERE id = %1").arg(group)),
+                 qPrintable(sql.lastError().text()));
+        QVERIFY(tree->commitAllRows(true, true, true));
+        const QVariantList stored =
+            rowBySql(QStringLiteral("SELECT name, price::text FROM s_content.dict_catalogue WHERE id = %1").arg(group));
+        QCOMPARE(stored.value(0).toString(), QString::fromUtf8("Новое имя группы"));
+        QCOMPARE(stored.value(1).toString(), QStringLiteral("7.25"));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('|')));
+        tree->setListHiddenMode(false);
+        root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
+    }
+
     // The database refuses the delete and the delete mark at commit (a
     // deferred trigger): the user is told, no transaction is left open, the
     // group is stored as before and the tree still shows it as current.
