@@ -99,6 +99,19 @@ private:
         return root;
     }
 
+    // The tree in the list-hidden mode (every field of the records a
+    // column), shown.
+    ObjectWidget *openShownListTree(BaseGroupsTree **treeOut)
+    {
+        ObjectWidget *root = openTree(treeOut);
+        if (!root || !*treeOut)
+            return root;
+        (*treeOut)->setListHiddenMode(true);
+        root->getWidget()->resize(700, 400);
+        root->getWidget()->show();
+        return root;
+    }
+
     // The first field of the tree's open new row set to name and the row
     // committed: PostgreSQL holds one group of that name, removed again so
     // the next case starts from the demo catalogue.
@@ -400,11 +413,8 @@ private slots:
     void badCellTextKeepsTheRowOpen()
     {
         BaseGroupsTree *tree = nullptr;
-        ObjectWidget *root = openTree(&tree);
+        ObjectWidget *root = openShownListTree(&tree);
         QVERIFY(root && tree);
-        tree->setListHiddenMode(true);
-        root->getWidget()->resize(700, 400);
-        root->getWidget()->show();
         tree->scrollToItem(6, -1);
         tree->tree()->setCurrentItem(FieldsHelper::findItem(6, tree->tree()));
         QCOMPARE(tree->getCurrentRowId(), DBSerial(6));
@@ -517,11 +527,8 @@ private slots:
                 .toString();
         };
         BaseGroupsTree *tree = nullptr;
-        ObjectWidget *root = openTree(&tree);
+        ObjectWidget *root = openShownListTree(&tree);
         QVERIFY(root && tree);
-        tree->setListHiddenMode(true);
-        root->getWidget()->resize(700, 400);
-        root->getWidget()->show();
         zvbizlogictest::MessageRecorder messages;
         const auto editName = [&](const QString &name, const QString &meanwhile) {
             tree->scrollToItem(group, -1);
@@ -603,11 +610,8 @@ private slots:
                 .exec(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = %1").arg(group));
         });
         BaseGroupsTree *tree = nullptr;
-        ObjectWidget *root = openTree(&tree);
+        ObjectWidget *root = openShownListTree(&tree);
         QVERIFY(root && tree);
-        tree->setListHiddenMode(true);
-        root->getWidget()->resize(700, 400);
-        root->getWidget()->show();
         zvbizlogictest::MessageRecorder messages;
         tree->scrollToItem(group, -1);
         tree->tree()->setCurrentItem(FieldsHelper::findItem(group, tree->tree()));
