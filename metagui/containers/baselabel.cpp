@@ -1,5 +1,7 @@
 #include "containers/baselabel.h"
 
+#include <QPointer>
+
 #include "containers/containers_p.h"
 
 #include "guihelper.h"
@@ -159,8 +161,14 @@ bool BaseLabel::eventFilter(QObject *watched, QEvent *event)
     if (label && watched == label.data()) {
         if (autoAdjustmentOfFontSize && event->type() == QEvent::Resize && !label->text().isEmpty())
             fitFont();
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress) {
+            // A handler of the click may close the form and delete the
+            // label with it: the event then ends here.
+            const QPointer<BaseLabel> self(this);
             emit clicked();
+            if (!self)
+                return true;
+        }
     }
     return ObjectWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #include "containers/baselayouts.h"
 
+#include <QPointer>
+
 #include "containers/containers_p.h"
 
 #include "flowlayout.h"
@@ -247,8 +249,13 @@ Qt::Alignment BaseBoxLayout::getDefaultAlignment(QBoxLayout::Direction direction
 
 bool BaseBoxLayout::eventFilter(QObject *watched, QEvent *event)
 {
-    if (qobject_cast<QFrame *>(watched) && event->type() == QEvent::MouseButtonPress)
+    if (qobject_cast<QFrame *>(watched) && event->type() == QEvent::MouseButtonPress) {
+        // A handler of the click may delete the layout with its form.
+        const QPointer<BaseBoxLayout> self(this);
         emit clicked();
+        if (!self)
+            return true;
+    }
     return ObjectWidget::eventFilter(watched, event);
 }
 

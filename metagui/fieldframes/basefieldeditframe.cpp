@@ -1,5 +1,7 @@
 #include "fieldframes/basefieldeditframe.h"
 
+#include <QPointer>
+
 #include "controller/basecontroller.h"
 #include "controller/controller_p.h"
 #include "datasource/basedatasource.h"
@@ -587,9 +589,13 @@ bool BaseFieldEditFrame::eventFilter(QObject *obj, QEvent *event)
 {
     if (obj == outerFrame && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop))
         emit eventActivated(event);
-    else if (obj == captionLabel && event->type() == QEvent::MouseButtonPress)
+    else if (obj == captionLabel && event->type() == QEvent::MouseButtonPress) {
+        // A handler of the click may delete the frame with its form.
+        const QPointer<BaseFieldEditFrame> self(this);
         emit fieldCaptionLabelClicked();
-    else
+        if (!self)
+            return true;
+    } else
         zvfieldframe::passFocusEvent(editor.data(), obj, event);
     return ObjectWidget::eventFilter(obj, event);
 }

@@ -1,6 +1,9 @@
 // The field frame of generated forms: construction, template properties,
+
+#include <QPointer>
 // refresh and placement, the connection to the component's data source,
 // values by name, the caption icon, changes, focus and keys.
+#include <QPointer>
 #include "fieldframes/basefieldframe.h"
 
 #include "controller/controller_p.h"
@@ -764,7 +767,11 @@ void BaseFieldFrame::setUseFieldChangedSignal(bool _useFieldChangedSignal)
 bool BaseFieldFrame::eventFilter(QObject *obj, QEvent *event)
 {
     if (obj == ui.fieldCaptionLabel && event->type() == QEvent::MouseButtonPress) {
+        // A handler of the click may delete the frame with its form.
+        const QPointer<BaseFieldFrame> self(this);
         emit fieldCaptionLabelClicked();
+        if (!self)
+            return true;
     } else {
         zvfieldframe::passFocusEvent(editor.data(), obj, event);
     }

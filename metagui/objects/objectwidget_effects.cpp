@@ -1,5 +1,7 @@
 #include "objects/objectwidget.h"
 
+#include <QPointer>
+
 #include "systemutils.h"
 
 #include <QColor>
@@ -148,8 +150,13 @@ bool ObjectWidget::eventFilter(QObject *obj, QEvent *event)
 {
     const auto subscription = eventFilterTypes.constFind(obj);
     if (subscription != eventFilterTypes.cend()
-        && (subscription.value().isEmpty() || subscription.value().contains(event->type())))
+        && (subscription.value().isEmpty() || subscription.value().contains(event->type()))) {
+        // A script's handler may delete this component (closing its form).
+        const QPointer<ObjectWidget> self(this);
         emit eventFiltered(obj, event);
+        if (!self)
+            return true;
+    }
     if (obj && obj == getWidget()) {
         if (event->type() == QEvent::DragEnter) {
             auto *drag = dynamic_cast<QDragEnterEvent *>(event);

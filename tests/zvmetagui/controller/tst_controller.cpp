@@ -9,6 +9,7 @@
 
 #include "containers/basebuttons.h"
 #include "containers/baseframe.h"
+#include "containers/baselabel.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
 #include "objectguihelper/objectguihelper.h"
@@ -1029,6 +1030,64 @@ private slots:
             search->clearActionTriggered();
             break;
         }
+        QVERIFY(!guard);
+    }
+
+    // A press on a component whose handler closes the form, the form's
+    // controller deleting it at once (as a form built by a script has it),
+    // ends there: the component gone, nothing reads it afterwards.
+    void pressHandlerThatClosesTheForm_data()
+    {
+        QTest::addColumn<QString>("component");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<QString>("pressed");
+        const QString caption = prop(QStringLiteral("labelCaption"), QStringLiteral("Заказы"));
+        QTest::newRow("caption label") << QStringLiteral("<widget class=\"baseCaptionLabel\" name=\"c\">%1</widget>").arg(caption)
+                                       << QByteArray(SIGNAL(clicked())) << QStringLiteral("captionLabel");
+        QTest::newRow("separator label") << QStringLiteral("<widget class=\"baseSeparatorLabel\" name=\"c\"/>")
+                                         << QByteArray(SIGNAL(clicked())) << QString();
+        QTest::newRow("label") << QStringLiteral("<widget class=\"baseLabel\" name=\"c\">%1</widget>").arg(caption)
+                               << QByteArray(SIGNAL(clicked())) << QString();
+        QTest::newRow("box layout") << QStringLiteral("<widget class=\"baseBoxLayout\" name=\"c\"/>")
+                                    << QByteArray(SIGNAL(clicked())) << QString();
+        QTest::newRow("field edit frame caption")
+            << QStringLiteral("<widget class=\"baseFieldEditFrame\" name=\"c\">%1%2</widget>")
+                   .arg(prop(QStringLiteral("fieldEditType"), QStringLiteral("string")),
+                        prop(QStringLiteral("fieldFrameCaption"), QStringLiteral("Имя")))
+            << QByteArray(SIGNAL(fieldCaptionLabelClicked())) << QStringLiteral("fieldCaptionLabel");
+        QTest::newRow("subscribed event") << QStringLiteral("<widget class=\"baseLabel\" name=\"c\">%1</widget>").arg(caption)
+                                          << QByteArray(SIGNAL(eventFiltered(QObject*,QEvent*))) << QString();
+    }
+
+    void pressHandlerThatClosesTheForm()
+    {
+        QFETCH(QString, component);
+        QFETCH(QByteArray, signal);
+        QFETCH(QString, pressed);
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\"/>") + component));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        QVERIFY(window && window->getBaseController());
+        connect(window->getBaseController(), &BaseController::deleteOnClose, objectGuiHelper,
+                &ObjectGuiHelper::deleteObject);
+        auto *object = objectOf<ObjectWidget>(form, QStringLiteral("c"));
+        QVERIFY(object && object->getWidget());
+        QWidget *target = object->getWidget();
+        if (!pressed.isEmpty()) {
+            target = target->findChild<QLabel *>(pressed);
+        } else if (auto *label = qobject_cast<BaseLabel *>(object)) {
+            target = label->getLabel();
+        }
+        QVERIFY(target);
+        if (signal.contains("eventFiltered"))
+            object->installEventFilterOfObject(target, QList<QEvent::Type>{QEvent::MouseButtonPress});
+        window->getWindow()->show();
+        QPointer<ObjectWidget> guard(form);
+        WindowCloser closer;
+        closer.window = window;
+        QVERIFY(connect(object, signal.constData(), &closer, SLOT(closeWindow())));
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
         QVERIFY(!guard);
     }
 
