@@ -722,7 +722,7 @@ void DictItemBusinessLogic::operationFail(const QString &operation, const Object
     // caller began is the caller's to end: its commit then answers false
     // (it answered true with nothing of the transaction kept).
     if (dbUtils) {
-        if (ownTransactionRunning || !dbUtils->isHaveTransaction(DBUtils::defaultConnectionName))
+        if (ownTransactionRunning)
             dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
         else
             dbUtils->rollbackCallersTransaction(result.errorMessage, DBUtils::defaultConnectionName);

@@ -1575,8 +1575,16 @@ bool DBUtils::endTransaction(const QString &operationName, const QString &connec
     // none running. One running now is a later one (a record operation's
     // own, begun and ended between the refusal and the caller's end): its
     // end leaves the mark to the caller's.
+    // The mark is looked at first: asking the connection is an operation,
+    // and nearly every end has no mark.
+    bool marked = false;
+    {
+        TransactionOwners &owners = transactionOwners();
+        QMutexLocker locker(&owners.mutex);
+        marked = owners.endedInside.contains(connectionName);
+    }
     QString endedInside;
-    if (!isHaveTransaction(connectionName)) {
+    if (marked && !isHaveTransaction(connectionName)) {
         TransactionOwners &owners = transactionOwners();
         QMutexLocker locker(&owners.mutex);
         endedInside = owners.endedInside.take(connectionName);
