@@ -257,6 +257,37 @@ private slots:
         QVERIFY(!source->getDataChanged());
     }
 
+    // The role's stored rows cannot be read (the session lost, a timeout):
+    // nothing is written from the empty read. Written, the new rows went in
+    // beside the old ones, and a right withdrawn stayed granted by its old
+    // row while the save was told done.
+    void aFailedReadOfTheStoredRowsWritesNothing()
+    {
+        zvbizlogictest::MessageRecorder messages;
+        const QString rows = count(QStringLiteral("true"));
+        const QString readers = count(QStringLiteral("o.nameentity = 'dict_users' AND o.access"));
+        const QString view = QStringLiteral(
+            "CREATE OR REPLACE VIEW s_content.reg_access_objects AS "
+            "SELECT id, uuid, nameentity AS object_name, id_role AS role_id, id_action AS action_id, access, "
+            "id_filter AS filter_id, xmin FROM s_service.access_objects%1");
+        QVERIFY(m_db.runSql(QStringLiteral("CREATE FUNCTION public.test_refuse_read() RETURNS boolean LANGUAGE plpgsql "
+                                           "AS $$BEGIN RAISE EXCEPTION 'refused'; END$$; ")
+                            + view.arg(QStringLiteral(" WHERE public.test_refuse_read()"))));
+        const auto restore = qScopeGuard([&]() {
+            m_db.runSql(view.arg(QString()) + QStringLiteral("; DROP FUNCTION public.test_refuse_read();"));
+        });
+        objects->setCurrentItem(objectItem(objects, QStringLiteral("Справочники"), QStringLiteral("dict_users")));
+        QTreeWidgetItem *reading = action(QStringLiteral("Чтение"));
+        reading->setCheckState(0, reading->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        save();
+        QCOMPARE(count(QStringLiteral("true")), rows);
+        QCOMPARE(count(QStringLiteral("o.nameentity = 'dict_users' AND o.access")), readers);
+        QVERIFY2(messages.errors.join(QLatin1Char('|')).contains(QStringLiteral("Ошибка сохранения(1)!")),
+                 qPrintable(messages.errors.join(QLatin1Char('|'))));
+        QVERIFY(source->getDataChanged());
+        reading->setCheckState(0, reading->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+
     // Without a data unit of the register nothing is written and nothing
     // is shown: the save is told done (dataChanged false), not refused for
     // want of rights.

@@ -416,6 +416,14 @@ AccessRightsVirtualPartTableFrame::RightsWrite AccessRightsVirtualPartTableFrame
         if (shown.contains(pair))
             ids.append(unit->getObjectDataItem(i).getId());
     }
+    // A read that failed tells nothing of the stored rows: the new rows
+    // would go in beside them (a right withdrawn kept by its old row).
+    if (unit->isCountFailed()) {
+        ZV_LOG(Log::ErrorMessages) << "AccessRightsVirtualPartTableFrame::The rows of role" << role
+                                   << "could not be read, the rights are not written";
+        objectDataHelper->deleteObjectDataUnit(unit, false, true);
+        return RightsWrite::Refused;
+    }
     const QString purpose = unit->getDataPurpose();
 
     QList<QList<FieldInfo>> rows;
