@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 QString pluginPath()
@@ -85,6 +87,15 @@ private:
         QVariantMap result;
         QMetaObject::invokeMethod(frame, "getSelectedRows", Q_RETURN_ARG(QVariantMap, result), Q_ARG(bool, realRows));
         return result;
+    }
+
+    std::function<void()> onPush;
+
+public slots:
+    void runOnPush()
+    {
+        if (onPush)
+            onPush();
     }
 
 private slots:
@@ -196,6 +207,29 @@ private slots:
         show(frame.data(), QScriptValue(5));
         QVERIFY(!lv->model());
         QVERIFY(selected(frame.data(), true).isEmpty());
+    }
+
+    // A handler of the central button that deletes the frame (a script
+    // closing the comparison once it took the rows): the button outlives
+    // its own click and goes once the click has ended. Deleted at once,
+    // the button's mouse release ran on freed memory.
+    void aHandlerDeletingTheFrameOnItsButton()
+    {
+        QPointer<ObjectWidget> frame(makeFrame());
+        frame->getWidget()->show();
+        QPointer<QToolButton> button = part<QToolButton>(frame.data(), "tbRun");
+        bool buttonOutlivedHandler = false;
+        onPush = [&]() {
+            delete frame.data();
+            buttonOutlivedHandler = !button.isNull();
+        };
+        connect(frame.data(), SIGNAL(centralButtonPush()), this, SLOT(runOnPush()));
+        QTest::mouseClick(button.data(), Qt::LeftButton);
+        onPush = nullptr;
+        QVERIFY(frame.isNull());
+        QVERIFY(buttonOutlivedHandler);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(button.isNull());
     }
 
     // The script module deletes the pair while the frame shows it: the

@@ -6,6 +6,7 @@
 // the item is kept.
 #include "widgetpluginsenv.h"
 
+#include "objectguihelper/objectguihelper.h"
 #include "objectproperty.h"
 #include "objects/objectcomponent.h"
 #include "systemutils.h"
@@ -102,6 +103,50 @@ private slots:
         noted = nullptr;
     }
 
+    // The host answers the item's delete button by deleting or rebuilding
+    // the frame (what a host does with "the user deleted the item"): the
+    // button outlives its own click and goes once the click has ended.
+    // Deleted at once, the button's mouse release ran on freed memory.
+    void aHostDeletingTheItemFromItsButton_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("frame deleted on deleted") << int(DeleteFrame);
+        QTest::newRow("frame deleted through the gui helper") << int(DeleteObject);
+        QTest::newRow("widget destructed on deleted") << int(Destruct);
+        QTest::newRow("frame refreshed on dataChanged") << int(Refresh);
+    }
+    void aHostDeletingTheItemFromItsButton()
+    {
+        QFETCH(int, action);
+        hostAction = action;
+        QPointer<ObjectWidget> frame(make({info({{QStringLiteral("name"), QStringLiteral("Справка")}})}));
+        frame->getWidget()->show();
+        const QList<QAbstractButton *> buttons = frame->getWidget()->findChildren<QAbstractButton *>();
+        QCOMPARE(buttons.size(), 1);
+        clickedButton = buttons.first();
+        buttonOutlivedHandler = false;
+        if (action == Refresh)
+            connect(frame.data(), &ObjectWidget::dataChanged, this, &TestPrerequisiteFrame::hostOnDataChanged);
+        else
+            connect(frame.data(), SIGNAL(deleted(ObjectWidget*)), this, SLOT(hostOnDeleted(ObjectWidget*)));
+        QTest::mouseClick(clickedButton.data(), Qt::LeftButton);
+        QVERIFY(buttonOutlivedHandler);
+        QCOMPARE(frame.isNull(), action == DeleteFrame || action == DeleteObject);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(clickedButton.isNull());
+        if (action == Refresh) {
+            // The rebuilt item shows the name, with a button of its own
+            // (shown by its layout once the events are through).
+            QCoreApplication::processEvents();
+            QVERIFY(nameLabel(frame.data()));
+            QCOMPARE(frame->getWidget()->findChildren<QAbstractButton *>().size(), 1);
+            QCOMPARE(nameLabel(frame.data())->text(), QStringLiteral("Справка"));
+        }
+        if (action == Destruct)
+            QVERIFY(!frame->getWidget());
+        delete frame.data();
+    }
+
     void dragHandleCursorIsForThisFrameOnly()
     {
         QScopedPointer<ObjectWidget> frame(make({info({{QStringLiteral("name"), QStringLiteral("Паспорт")}})}));
@@ -152,6 +197,25 @@ private slots:
     }
 
 public slots:
+    void hostOnDeleted(ObjectWidget *frame)
+    {
+        if (hostAction == DeleteFrame)
+            delete frame;
+        else if (hostAction == DeleteObject)
+            objectGuiHelper->deleteObject(frame);
+        else
+            frame->destructWidget();
+        buttonOutlivedHandler = !clickedButton.isNull();
+    }
+    void hostOnDataChanged(bool changed)
+    {
+        if (!changed)
+            return;
+        auto *frame = qobject_cast<ObjectWidget *>(sender());
+        QVERIFY(frame);
+        frame->refreshWidget();
+        buttonOutlivedHandler = !clickedButton.isNull();
+    }
     void noteDeleted()
     {
         if (noted)
@@ -159,7 +223,11 @@ public slots:
     }
 
 private:
+    enum HostAction { DeleteFrame, DeleteObject, Destruct, Refresh };
     QStringList *noted = nullptr;
+    int hostAction = DeleteFrame;
+    QPointer<QAbstractButton> clickedButton;
+    bool buttonOutlivedHandler = false;
 };
 
 QTEST_MAIN(TestPrerequisiteFrame)

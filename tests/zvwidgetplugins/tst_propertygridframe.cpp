@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 using namespace zvwidgettest;
 
 namespace {
@@ -72,6 +74,14 @@ class TestPropertyGridFrame : public QObject
     ObjectWidgetCreator *creator = nullptr;
 
     static PropertiesWidget *editorOf(ObjectWidget *frame) { return qobject_cast<PropertiesWidget *>(frame->getWidget()); }
+    std::function<void()> handlerOnSave;
+
+public slots:
+    void runHandlerOnSave()
+    {
+        if (handlerOnSave)
+            handlerOnSave();
+    }
 
 private slots:
     void initTestCase()
@@ -159,6 +169,47 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(frame.data(), "setPropertiesFieldsJson", Q_ARG(QString, QStringLiteral("{"))));
         QVERIFY(fieldsOf(frame.data()).isEmpty());
         QCOMPARE(jsonOf(frame.data()), QStringLiteral("[]"));
+    }
+
+    // A handler of propertiesSaved that deletes the frame or its editor
+    // (a script closing the editor once it saved): the save button
+    // outlives its own click and goes once the click has ended. Deleted at
+    // once, the button's mouse release ran on freed memory.
+    void aHandlerDeletingTheFrameOnSave_data()
+    {
+        QTest::addColumn<bool>("wholeFrame");
+        QTest::newRow("frame deleted") << true;
+        QTest::newRow("editor destructed") << false;
+    }
+    void aHandlerDeletingTheFrameOnSave()
+    {
+        QFETCH(bool, wholeFrame);
+        QPointer<ObjectWidget> frame(qobject_cast<ObjectWidget *>(creator->construct({})));
+        PropertiesWidget *editor = editorOf(frame.data());
+        editor->show();
+        const QList<FieldInfo> one{field(QStringLiteral("Имя"), QStringLiteral("один"))};
+        QVERIFY(QMetaObject::invokeMethod(frame.data(), "setPropertiesFields", Q_ARG(QList<FieldInfo>, one),
+                                          Q_ARG(DBSerial, DBSerial(7)), Q_ARG(QString, QString()), Q_ARG(QString, QString())));
+        retype(editor->getFieldEdit(QStringLiteral("Имя")), QStringLiteral("два"));
+        QPointer<QWidget> button = editor->getSaveButton();
+        bool buttonOutlivedHandler = false;
+        handlerOnSave = [&]() {
+            if (wholeFrame)
+                delete frame.data();
+            else
+                frame->destructWidget();
+            buttonOutlivedHandler = !button.isNull();
+        };
+        connect(frame.data(), SIGNAL(propertiesSaved(DBSerial)), this, SLOT(runHandlerOnSave()));
+        QTest::mouseClick(button.data(), Qt::LeftButton);
+        handlerOnSave = nullptr;
+        QVERIFY(buttonOutlivedHandler);
+        QCOMPARE(frame.isNull(), wholeFrame);
+        if (frame)
+            QVERIFY(!frame->getWidget());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(button.isNull());
+        delete frame.data();
     }
 
     void clearingDropsPendingEditsSilently()

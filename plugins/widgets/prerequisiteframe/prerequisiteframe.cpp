@@ -71,10 +71,26 @@ void PrerequisiteFrame::refreshWidget()
 void PrerequisiteFrame::dropItem()
 {
     // The item object and its widget go at once (an object widget may
-    // leave its widget to a later deletion).
+    // leave its widget to a later deletion), except while the item's own
+    // delete button is in its click: a host answering deleted or
+    // dataChanged by deleting or rebuilding this frame would free the
+    // button under its own mouse release. Then they leave the frame now and
+    // go when the click has ended.
     const QPointer<QWidget> itemWidget = item ? item->getWidget() : nullptr;
-    delete item.data();
-    delete itemWidget.data();
+    if (itemClicks > 0) {
+        if (item)
+            disconnect(item.data(), nullptr, this, nullptr);
+        if (itemWidget) {
+            itemWidget->hide();
+            itemWidget->setParent(nullptr);
+            itemWidget->deleteLater();
+        }
+        if (item)
+            item->deleteLater();
+    } else {
+        delete item.data();
+        delete itemWidget.data();
+    }
     item.clear();
     pillow.clear();
 }
@@ -110,9 +126,15 @@ void PrerequisiteFrame::rebuildItem()
 void PrerequisiteFrame::destructWidget()
 {
     dropItem();
-    delete layout;
+    if (itemClicks > 0 && frame) {
+        // In the item's click (see dropItem): the layout goes with the frame.
+        frame->hide();
+        frame->deleteLater();
+    } else {
+        delete layout;
+        delete frame.data();
+    }
     layout = nullptr;
-    delete frame.data();
     frame.clear();
 }
 
@@ -131,8 +153,14 @@ void PrerequisiteFrame::onDataChanged(bool changed)
 
 void PrerequisiteFrame::on_deleteButton_clicked()
 {
+    // The host may delete this frame in either handler.
+    const QPointer<PrerequisiteFrame> self(this);
+    ++itemClicks;
     emit dataChanged(true);
-    emit deleted(this);
+    if (self)
+        emit deleted(this);
+    if (self)
+        --itemClicks;
 }
 
 void PrerequisiteFrame::changeDragPillowLabelCursor(ObjectWidget *otherObject, QCursor cursor)

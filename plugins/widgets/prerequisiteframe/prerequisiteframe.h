@@ -53,6 +53,8 @@ private:
     QPointer<ObjectWidget> item;
     QPointer<ObjectWidget> pillow;
     QString name;
+    // Depth of the item's delete-button click being reported to the host.
+    int itemClicks = 0;
 };
 
 class PrerequisiteFrameCreator : public ObjectWidgetCreator

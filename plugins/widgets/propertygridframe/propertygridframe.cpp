@@ -27,7 +27,7 @@ PropertyGridFrame::PropertyGridFrame(const ObjectPropertyList &properties)
 
 PropertyGridFrame::~PropertyGridFrame()
 {
-    delete propertiesWidget.data();
+    PropertyGridFrame::destructWidget();
 }
 
 QString PropertyGridFrame::getObjectClassAlias() const
@@ -71,7 +71,16 @@ void PropertyGridFrame::refreshWidget()
 
 void PropertyGridFrame::destructWidget()
 {
-    delete propertiesWidget.data();
+    // A handler of propertiesSaved may delete the frame or its editor: the
+    // editor's save button is still in its click then, so the editor goes
+    // when the click has ended.
+    if (savesReported > 0 && propertiesWidget) {
+        disconnect(propertiesWidget.data(), nullptr, this, nullptr);
+        propertiesWidget->hide();
+        propertiesWidget->deleteLater();
+    } else {
+        delete propertiesWidget.data();
+    }
     propertiesWidget.clear();
 }
 
@@ -121,7 +130,11 @@ void PropertyGridFrame::propertiesChanged(QString type, DBSerial id, QList<Field
 {
     Q_UNUSED(type)
     propertiesFields = fields;
+    const QPointer<PropertyGridFrame> self(this);
+    ++savesReported;
     emit propertiesSaved(id);
+    if (self)
+        --savesReported;
 }
 
 // ---- the creator -------------------------------------------------------------------------------

@@ -53,6 +53,8 @@ private:
     QPointer<PropertiesWidget> propertiesWidget;
     QList<FieldInfo> propertiesFields;
     bool forMetaData = false;
+    // Depth of the editor's saves being reported (propertiesSaved).
+    int savesReported = 0;
 };
 
 class PropertyGridFrameCreator : public ObjectWidgetCreator

@@ -112,6 +112,13 @@ TableDiffFrame::TableDiffFrame(const ObjectPropertyList &properties)
 
 TableDiffFrame::~TableDiffFrame()
 {
+    // Deleted by a handler of the central button: the button is still in
+    // its click, so the form goes when the click has ended.
+    if (pushesReported > 0 && frameWidget) {
+        frameWidget->hide();
+        frameWidget->deleteLater();
+        return;
+    }
     delete frameWidget.data();
 }
 
@@ -398,7 +405,11 @@ void TableDiffFrame::on_rightVSliderMoved(int val)
 
 void TableDiffFrame::on_centralButtonPush(bool)
 {
+    const QPointer<TableDiffFrame> self(this);
+    ++pushesReported;
     emit centralButtonPush();
+    if (self)
+        --pushesReported;
 }
 
 void TableDiffFrame::mirrorSelection(bool fromLeft, const QItemSelection &selected, const QItemSelection &deselected)

@@ -87,4 +87,6 @@ private:
     bool isSelectedMulti = true;
     QString imagePath;
     bool syncing = false;
+    // Depth of the central button's clicks being reported.
+    int pushesReported = 0;
 };
