@@ -6,6 +6,7 @@
 
 #include "datahelper.h"
 #include "dbutils.h"
+#include "importlock.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
@@ -134,6 +135,11 @@ bool ExchangeData1::DownloadXMLOnRulesExchange(const QDomDocument &document, con
         errors += QStringLiteral("Ошибка выполнения запроса: BEGIN");
         return false;
     }
+    // Another import running meanwhile is waited for: the rows it writes are
+    // found by their uuids, not added a second time.
+    if (!importlock::lockImports())
+        return importFailed(errors, QStringLiteral("Ошибка выполнения запроса: %1").arg(importlock::lockStatement()),
+                            true);
     // The metabase's foreign keys are deferrable: rows that refer to each
     // other (a table and its link field) are checked once, at commit.
     runNative(QStringLiteral("NATIVE SET CONSTRAINTS ALL DEFERRED"), QueryExecutor::QueryParams());

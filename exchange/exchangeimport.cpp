@@ -14,6 +14,7 @@
 // always travel as bound parameters.
 #include "exchangedata.h"
 
+#include "importlock.h"
 #include "recorddefaults.h"
 #include "outsidexml.h"
 
@@ -457,6 +458,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             ZV_LOG(Log::AppMessages) << "Begin transaction";
             dbUtils->startTransaction(DBUtils::defaultConnectionName);
             started = true;
+            // Another import running meanwhile is waited for: its records are
+            // found, not written a second time.
+            if (!importlock::lockImports())
+                return kodReturn(1, importlock::lockStatement());
             // The scripts' context: the package information and the
             // parameters, through the set's before-import script when there
             // is one (its abort ends the import: 38). A version 2.0 file is

@@ -3,6 +3,7 @@
 #include "outsidexml.h"
 
 #include "dbutils.h"
+#include "importlock.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
 
@@ -637,6 +638,12 @@ bool ModuleComparator::updateModel(QSharedPointer<MetadataModel> current, QShare
         newIds.insert(it.key(), QVector<QString>(it->size));
     if (!dbUtils || !queryExecutor || !dbUtils->startTransaction())
         return false;
+    // Another import running meanwhile is waited for; what it wrote is found
+    // below by uuid.
+    if (!importlock::lockImports()) {
+        dbUtils->rollbackTransaction();
+        return false;
+    }
     const QString uuid = QStringLiteral("uuid");
     const QString id = QStringLiteral("id");
 
@@ -785,6 +792,11 @@ bool ModuleComparator::updateModel(QSharedPointer<MetadataModel> current, QShare
         QueryBindValueList binds;
         bool followUp = false;
         if (action.action == 1 || action.action == 2) {
+            // A row to insert that another transfer has written since the
+            // list was made is written over: a second row of its uuid would
+            // make every link to it ambiguous.
+            const bool writtenMeanwhile =
+                action.action == 1 && !idInDatabase(entity.name, entry(entity, uuid, action.index)).isEmpty();
             QHash<QString, const MetadataForeignKey *> keyOf;
             for (const MetadataForeignKey &key : entity.fks) {
                 if (!keyOf.contains(key.elementName))
@@ -813,7 +825,7 @@ bool ModuleComparator::updateModel(QSharedPointer<MetadataModel> current, QShare
                 if (column.key() == uuid)
                     uuidParameter = parameter;
             }
-            if (action.action == 1) {
+            if (action.action == 1 && !writtenMeanwhile) {
                 statement = QStringLiteral("NATIVE INSERT INTO %1 (%2) VALUES (%3) RETURNING id")
                                 .arg(table, columns.join(QLatin1Char(',')), parameters.join(QLatin1Char(',')));
             } else {

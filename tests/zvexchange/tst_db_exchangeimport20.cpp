@@ -13,6 +13,12 @@
 #include <QDateTime>
 #include <QUuid>
 #include <QtTest>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <thread>
 
 using Rules = ExchangeData::RulesExchange;
 
@@ -82,6 +88,8 @@ private slots:
     void theRulesScriptsDoNotRun();
     void theSearchFieldsOfARuleSetUsedTwice_data();
     void theSearchFieldsOfARuleSetUsedTwice();
+    void anImportWaitsForTheOneRunning_data();
+    void anImportWaitsForTheOneRunning();
 
 private:
     int import(const QString &xml, const QString &version, const QVariantMap &params = QVariantMap(),
@@ -532,4 +540,81 @@ void TestExchangeImport20::theRulesScriptsDoNotRun()
     QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
              qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(orders(), QStringList{QStringLiteral("И-3")});
+}
+
+
+void TestExchangeImport20::anImportWaitsForTheOneRunning_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("byNumber"); // the orders found by their number, else by uuid
+    QTest::newRow("2.1 rules, found by number") << QStringLiteral("2.1") << true;
+    QTest::newRow("2.0 rules, found by uuid") << QStringLiteral("2.0") << false;
+}
+
+// Another import, in its own session, writes the order "И-7" and commits
+// while this one runs: this import finds that order and writes it over,
+// rather than missing it (its lookup ran before the other's commit) and
+// adding a second "И-7" (or failing on the uuid taken meanwhile).
+void TestExchangeImport20::anImportWaitsForTheOneRunning()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, byNumber);
+    const QString uuid = newUuid();
+    const QString organisation = db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0);
+    const QString more =
+        QStringLiteral("<property name=\"Организация\" ruleSync=\"Организации\"><value>%1</value></property>").arg(organisation);
+    const QString xml = file(order(QStringLiteral("data"), QStringLiteral("name=\"Заказы\" uuid=\"%1\"").arg(uuid),
+                                   QStringLiteral("И-7"), more));
+    std::atomic<int> otherState{0};
+    QString otherError;
+    std::thread other([&] {
+        const QString name = QStringLiteral("importWaitsOther");
+        {
+            QString error;
+            if (!zvtest::openPlainConnection(db, name, &error)) {
+                otherError = error;
+                otherState = -1;
+                return;
+            }
+            QSqlDatabase connection = QSqlDatabase::database(name);
+            QSqlQuery query(connection);
+            connection.transaction();
+            // The other import: its lock, then its order written (the table
+            // held against other writers until it commits).
+            if (!query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zv.import'))"))
+                || !query.exec(QStringLiteral("LOCK TABLE s_content.func_orders IN SHARE MODE"))
+                || !query.exec(QStringLiteral("INSERT INTO s_content.func_orders (uuid, number, organization) "
+                                              "VALUES ('%1', 'И-7', 1)")
+                                   .arg(byNumber ? newUuid() : uuid))) {
+                otherError = query.lastError().text();
+                connection.rollback();
+                otherState = -1;
+            } else {
+                otherState = 1;
+                // Long enough for this import to be under way.
+                QThread::msleep(700);
+                connection.commit();
+                otherState = 2;
+            }
+            connection.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    while (otherState == 0)
+        QThread::msleep(5);
+    QVERIFY2(otherState > 0, qPrintable(otherError));
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = version;
+    if (byNumber) {
+        rules->rules.value(QStringLiteral("Заказы"))->syncByUID = false;
+        rules->rules.value(QStringLiteral("Заказы"))->properties[QStringLiteral("Номер")].isSync = true;
+    }
+    QXmlStreamReader reader(xml);
+    const int code = byNumber ? objectExchangeData->downloadXMLData20OnRules21(reader, rules.data(), QVariantMap())
+                              : objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
+    other.join();
+    QCOMPARE(int(otherState), 2);
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(orders(), QStringList{QStringLiteral("И-7")});
 }

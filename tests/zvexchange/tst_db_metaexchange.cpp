@@ -23,6 +23,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QUuid>
+
+#include <atomic>
+#include <thread>
 
 
 using namespace metaexchangetest;
@@ -44,6 +48,7 @@ private slots:
     void anEmptyTextAndANullTravelApart_data();
     void anEmptyTextAndANullTravelApart();
     void everyControlCharacterTravelsInTheModuleFile();
+    void anImportWaitsForTheOneRunning();
 
 private:
     bool open(zvtest::TestDatabase &db);
@@ -593,3 +598,74 @@ void TestMetaExchangeDb::everyControlCharacterTravelsInTheModuleFile()
 
 QTEST_MAIN(TestMetaExchangeDb)
 #include "tst_db_metaexchange.moc"
+
+// Another import into B, in its own session, writes an option with the
+// uuid of the one A's file brings and commits while this import runs: this
+// import finds that row and writes it over, rather than missing it (its
+// lookup ran before the other's commit) and adding the option a second
+// time (the metabase keeps no unique uuid but the modules').
+void TestMetaExchangeDb::anImportWaitsForTheOneRunning()
+{
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto cleanup = qScopeGuard([&] {
+        const QString drop = QStringLiteral("DELETE FROM s_meta.t_option WHERE uuid = '%1'").arg(uuid);
+        a.runSql(drop);
+        b.runSql(drop);
+    });
+    QString error;
+    QVERIFY2(a.runSql(QStringLiteral("INSERT INTO s_meta.t_option (uuid, module_id, alias, name_full) VALUES ('%1', NULL, "
+                                     "'ОпцияОбмена', 'exchanged')")
+                          .arg(uuid),
+                      &error),
+             qPrintable(error));
+    const QString id =
+        a.query(QStringLiteral("SELECT id FROM s_meta.t_option WHERE uuid = '%1'").arg(uuid)).value(0);
+    const QString xml = exportFromA({{QStringLiteral("t_option"), {id}}});
+    QVERIFY(xml.contains(uuid));
+    std::atomic<int> otherState{0};
+    QString otherError;
+    std::thread other([&] {
+        const QString name = QStringLiteral("metaImportWaitsOther");
+        {
+            QString openError;
+            if (!zvtest::openPlainConnection(b, name, &openError)) {
+                otherError = openError;
+                otherState = -1;
+                return;
+            }
+            QSqlDatabase connection = QSqlDatabase::database(name);
+            QSqlQuery query(connection);
+            connection.transaction();
+            // The other import: its lock, then its option written (the
+            // table held against other writers until it commits). No module
+            // of the option: its row would be held too.
+            if (!query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zv.import'))"))
+                || !query.exec(QStringLiteral("LOCK TABLE s_meta.t_option IN SHARE MODE"))
+                || !query.exec(QStringLiteral("INSERT INTO s_meta.t_option (uuid, module_id, alias, name_full) "
+                                              "VALUES ('%1', NULL, 'ОпцияОбмена', 'exchanged')")
+                                   .arg(uuid))) {
+                otherError = query.lastError().text();
+                connection.rollback();
+                otherState = -1;
+            } else {
+                otherState = 1;
+                // Long enough for this import to be under way.
+                QThread::msleep(700);
+                connection.commit();
+                otherState = 2;
+            }
+            connection.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    while (otherState == 0)
+        QThread::msleep(5);
+    QVERIFY2(otherState > 0, qPrintable(otherError));
+    QString errors;
+    const bool done = importIntoB(xml, errors);
+    other.join();
+    QCOMPARE(int(otherState), 2);
+    QVERIFY2(done, qPrintable(errors));
+    QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_option WHERE uuid = '%1'").arg(uuid)),
+             QStringList{QStringLiteral("1")});
+}

@@ -10,6 +10,7 @@
 
 #include "systemutils.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -101,6 +102,7 @@ private slots:
     void waitingRowsEndWithRollback();
     void waitDialogOnEveryPath();
     void everyControlCharacterTravelsInTheFile();
+    void aRowWrittenMeanwhileIsUpdated();
 
 private:
     zvtest::TestDatabase a{QStringLiteral("zvmmda")};
@@ -539,6 +541,39 @@ void TestModuleMetadataDb::everyControlCharacterTravelsInTheFile()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("var a = 1;&#13;\nvar b = 2;"));
+}
+
+// The list says "insert" for a row B lacked when it was read; another
+// transfer writes that row into B before the list is applied: the row is
+// found by its uuid and written over, not added a second time (the
+// metabase keeps no unique uuid but the modules').
+void TestModuleMetadataDb::aRowWrittenMeanwhileIsUpdated()
+{
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDatabase(b.name(), &error), qPrintable(error));
+    const QString uuid = QStringLiteral("meanwhile-option");
+    const auto cleanup = qScopeGuard([&] { b.runSql(QStringLiteral("DELETE FROM s_meta.t_option WHERE uuid = '%1'").arg(uuid)); });
+    auto incoming = QSharedPointer<MetadataModel>::create();
+    incoming->moduleId = QStringLiteral("0");
+    metadata::MetadataEntity &options = incoming->entities[QStringLiteral("t_option")];
+    options.name = QStringLiteral("t_option");
+    options.size = 1;
+    options.elements[QStringLiteral("id")] = {QStringLiteral("9001")};
+    options.elements[QStringLiteral("uuid")] = {uuid};
+    options.elements[QStringLiteral("alias")] = {QStringLiteral("ОпцияПеренесённая")};
+    options.elements[QStringLiteral("name_full")] = {QStringLiteral("from the file")};
+    auto current = QSharedPointer<MetadataModel>::create();
+    current->moduleId = QStringLiteral("0");
+    auto actions = ModuleComparator::compare(current, incoming, QStringLiteral("uuid"));
+    QCOMPARE(actionsByUuid(actions), QStringList{QStringLiteral("t_option:") + uuid + QStringLiteral("=1")});
+    QVERIFY2(b.runSql(QStringLiteral("INSERT INTO s_meta.t_option (uuid, alias, name_full) VALUES ('%1', "
+                                     "'ОпцияПеренесённая', 'meanwhile')")
+                          .arg(uuid),
+                      &error),
+             qPrintable(error));
+    QVERIFY(ModuleComparator::updateModel(current, incoming, actions));
+    QCOMPARE(b.query(QStringLiteral("SELECT name_full FROM s_meta.t_option WHERE uuid = '%1'").arg(uuid)),
+             QStringList{QStringLiteral("from the file")});
 }
 
 QTEST_MAIN(TestModuleMetadataDb)
