@@ -265,6 +265,30 @@ private slots:
         QCOMPARE(named.readAll(), text.toUtf8());
     }
 
+    // A file that cannot be made where the user chose (a folder that is
+    // not there) is told with the system's reason and nothing is written.
+    // Before, the dialog closed without a word: the log read as saved.
+    void saveInFileThatCannotBeMadeIsTold()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("нет/журнал.txt"));
+        QScopedPointer<ObjectWidget> frame(make());
+        add(frame.data(), QStringLiteral("Строка журнала"));
+        QStringList errors;
+        QObject receiver;
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, &receiver,
+                [&errors](QString text, QString informative) { errors << text + '|' + informative; },
+                Qt::DirectConnection);
+        zvtest::whenFileDialog([&](QFileDialog *dialog) {
+            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+            zvtest::answerFileDialog(dialog, path);
+        });
+        call(frame.data(), "saveInFile");
+        QVERIFY2(errors.size() == 1 && errors.first().contains(QDir::toNativeSeparators(path)), qPrintable(errors.join('\n')));
+        QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
     // Saved onto a disk that refuses it: an error box with the system's
     // reason, and the file it was to replace stays as it was, nothing left
     // beside it (the text sat in the file's buffer, its refused flush at

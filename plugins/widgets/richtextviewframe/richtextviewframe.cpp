@@ -144,14 +144,13 @@ void RichTextViewFrame::saveInFile()
     if (systemUtils)
         systemUtils->setLastFileName(path);
     // Beside the file and renamed over it once whole: a file that cannot
-    // be made writes nothing and says nothing; a text the disk refuses is
-    // told, and the file it was to replace stays as it was (written in
-    // place, the refused flush at the close went unseen and the old file
-    // was lost to a cut one).
+    // be made, or a text the disk refuses, is told (a silent refusal read
+    // as saved), and the file it was to replace stays as it was (written
+    // in place, the refused flush at the close went unseen and the old
+    // file was lost to a cut one).
     FileWriter writer(path);
-    if (!writer.open())
-        return;
-    if (!writer.write(DocumentText::of(logAdvancedTextEdit->document()).toUtf8()) || !writer.commit()) {
+    if (!writer.open() || !writer.write(DocumentText::of(logAdvancedTextEdit->document()).toUtf8())
+        || !writer.commit()) {
         if (systemUtils)
             systemUtils->showErrorMessage(writer.errorString(), QString(), QString(), QString(), 0, 3);
     }
