@@ -96,8 +96,10 @@ BaseBusinessLogic *BaseBusinessLogic::executeOperation(const ObjectInfo &object,
     if (!businessLogicHelper)
         return nullptr;
     BaseBusinessLogic *logic = businessLogicHelper->createBusinessLogic(copy, parent);
-    if (logic)
+    if (logic) {
+        logic->lastOperationUnknown = false;
         logic->executeOperation(operation, properties);
+    }
     return logic;
 }
 
@@ -113,6 +115,7 @@ QVariant BaseBusinessLogic::executeOperationWithResult(const ObjectInfo &object,
     if (!logic)
         return QVariant();
     logic->lastOperation.clear();
+    logic->lastOperationUnknown = false;
     logic->executeOperation(operation, properties);
     if (logic->lastOperation.isEmpty())
         return QVariant();
@@ -189,8 +192,10 @@ void BaseBusinessLogic::executeOperation(const QString &operation, const ObjectP
 {
     if (answerByScript(operation, properties))
         return;
-    if (operation != QLatin1String("GET"))
+    if (operation != QLatin1String("GET")) {
+        operationUnknown();
         return;
+    }
     if (systemUtils)
         systemUtils->showWaitDialog(false, false);
     const ObjectOperationResult result =
@@ -244,9 +249,16 @@ BaseBusinessLogic *BaseBusinessLogic::executeChildOperation(const QString &opera
         child.properties.insert(QLatin1String(zv::objectUuidProperty), systemUtils->generateUuid());
     BaseBusinessLogic *logic = businessLogicHelper ? businessLogicHelper->createBusinessLogic(child, objectInfo)
                                                    : nullptr;
-    if (logic)
+    if (logic) {
+        logic->lastOperationUnknown = false;
         logic->executeOperation(operation, properties);
+    }
     return logic;
+}
+
+void BaseBusinessLogic::operationUnknown()
+{
+    lastOperationUnknown = true;
 }
 
 void BaseBusinessLogic::operationFail(const QString &operation, const ObjectOperationResult &result,
@@ -259,6 +271,7 @@ void BaseBusinessLogic::operationFinished(const QString &operation, const Object
                                           const ObjectPropertyList &properties)
 {
     lastOperation = operation;
+    lastOperationUnknown = false;
     lastOperationResult = result;
     lastOperationProperties = properties;
 }

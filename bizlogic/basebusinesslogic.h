@@ -122,11 +122,20 @@ public:
     // in place of the base form asks it before doing so.
     bool answerByScript(const QString &operation, const ObjectPropertyList &properties);
 
+    // An operation name this logic has no road for: nothing happens and the
+    // last result stays; the mark lets the routing answer a failure in place
+    // of that earlier result.
+    void operationUnknown();
+
     ObjectInfo objectInfo;
     ObjectInfo parentObjectInfo;
     QString objectAlias;
     QString lastOperation;
     ObjectOperationResult lastOperationResult;
+    // Set when the last operation asked was one this logic does not handle
+    // (nothing ran, nothing was recorded); cleared by every recorded result
+    // and before each operation the static entry points run.
+    bool lastOperationUnknown = false;
     ObjectPropertyList lastOperationProperties;
 
 public:

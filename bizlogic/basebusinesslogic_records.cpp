@@ -99,6 +99,7 @@ ObjectOperationResult runOperation(BaseBusinessLogic *logic, const QString &oper
                                    const ObjectPropertyList &properties)
 {
     logic->lastOperation.clear();
+    logic->lastOperationUnknown = false;
     logic->executeOperation(operation, properties);
     if (logic->lastOperation.isEmpty())
         return BaseBusinessLogic::failResult(QStringLiteral("Операция не обработана бизнес-логикой"));

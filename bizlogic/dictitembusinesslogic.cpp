@@ -748,6 +748,8 @@ void DictItemBusinessLogic::executeOperation(const QString &operation, const Obj
         executeDelete(operation, properties);
     else if (operation == QLatin1String("UNLOCK"))
         executeUnlock(operation, properties);
+    else
+        operationUnknown();
 }
 
 // ---- GET --------------------------------------------------------------------

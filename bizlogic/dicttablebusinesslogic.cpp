@@ -31,6 +31,8 @@ void DictTableBusinessLogic::executeOperation(const QString &operation, const Ob
         BaseBusinessLogic::executeOperation(operation, properties);
     else if (operation == QLatin1String("POST"))
         BaseBusinessLogic::executeChildOperation(objectInfo, parentObjectInfo, QStringLiteral("GET"), properties);
+    else
+        operationUnknown();
 }
 
 ObjectBaseTemplate *DictTableBusinessLogic::getObjectTemplate(const ObjectPropertyList &properties)

@@ -69,8 +69,10 @@ XsdItemBusinessLogic::XsdItemBusinessLogic(const ObjectInfo &_objectInfo, const 
 
 void XsdItemBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
 {
-    if (operation != QLatin1String("GET"))
+    if (operation != QLatin1String("GET")) {
+        operationUnknown();
         return;
+    }
     ObjectPropertyList working = properties;
     QString error;
     XsdItemStructure structure;

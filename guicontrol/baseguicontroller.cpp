@@ -208,13 +208,28 @@ QString BaseGuiController::getCmdProjectName()
 
 // ---- operation routing ------------------------------------------------------------------
 
+namespace {
+
+// An operation the object's logic has no road for (a misspelt name) ran
+// nothing: it is answered as a failure, never with the logic's earlier
+// result, which told a script a record deleted that was not.
+ObjectOperationResult unknownOperationResult()
+{
+    const QString text = QStringLiteral("Операция не обработана бизнес-логикой");
+    return ObjectOperationResult(QStringLiteral("FAIL"), text, text, 3, 0, QVariantMap());
+}
+
+} // namespace
+
 void BaseGuiController::executeOperationSlot(ObjectHelper::ObjectInfo objectInfo,
                                              ObjectHelper::ObjectInfo parentObjectInfo,
                                              ObjectHelper::ObjectOperation operation, ObjectPropertyList properties,
                                              ObjectOperationResult &result)
 {
     BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
-    if (logic) {
+    if (logic && logic->lastOperationUnknown) {
+        result = unknownOperationResult();
+    } else if (logic) {
         result = logic->lastOperationResult;
     } else {
         const QString text = codecText("Ошибка создания бизнес-логики объекта");
@@ -229,7 +244,9 @@ void BaseGuiController::executeChildOperationSlot(ObjectHelper::ObjectInfo objec
 {
     BaseBusinessLogic *logic =
         BaseBusinessLogic::executeChildOperation(objectInfo, parentObjectInfo, operation, properties);
-    if (logic) {
+    if (logic && logic->lastOperationUnknown) {
+        result = unknownOperationResult();
+    } else if (logic) {
         result = logic->lastOperationResult;
     } else {
         // Nothing ran: the caller (a script's "executeChildOperation") must

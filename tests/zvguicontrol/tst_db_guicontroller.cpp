@@ -142,6 +142,7 @@ private slots:
     void constructionAndMetaObject();
     void routing();
     void childOperationWithoutALogicFails();
+    void anOperationTheLogicDoesNotKnowFails();
     void refreshOfANewRecordsGuiLogic();
     void projectEntryFromXml_data();
     void projectEntryFromXml();
@@ -291,6 +292,55 @@ void TestGuiControllerDb::childOperationWithoutALogicFails()
     }
     // Nothing is shown by the controller: the caller decides.
     QVERIFY(recorder.errors.isEmpty());
+}
+
+void TestGuiControllerDb::anOperationTheLogicDoesNotKnowFails()
+{
+    // An operation name the object's logic does not handle (a script's
+    // misspelt "DELTE") does nothing, and the caller was told the logic's
+    // earlier result: "SUCCESS" for a record never deleted. It fails, with
+    // the logic's own last result left as it was, and the next operation the
+    // logic knows answers for itself again.
+    zvguicontroltest::MessageRecorder recorder;
+    const ObjectInfo stores = zvguicontroltest::dictionary(QStringLiteral("Склады"));
+    const ObjectInfo tables(QStringLiteral("dict_tables"));
+    const quint64 store = db.query(QStringLiteral("SELECT id FROM s_content.dict_stores ORDER BY id LIMIT 1")).value(0).toULongLong();
+    QVERIFY(store != 0);
+    const ObjectPropertyList ofTheStore{ObjectPropertyPointer(
+        new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue(store), false))};
+
+    guiLogicHelper->deleteGuiLogics();
+    const bool fromFiles = objectTemplateHelper->useScriptsFromFiles();
+    objectTemplateHelper->setUseScriptsFromFiles(true);
+    struct Step
+    {
+        QString operation;
+        bool child;
+        QString result;
+    };
+    const QList<Step> steps{
+        {QStringLiteral("GTE"), false, QStringLiteral("FAIL")},
+        {QStringLiteral("GET"), false, QStringLiteral("SUCCESS")},
+        {QStringLiteral("GTE"), false, QStringLiteral("FAIL")},
+        {QStringLiteral("DELTE"), true, QStringLiteral("FAIL")},
+        {QStringLiteral("UNLOCK"), true, QStringLiteral("SUCCESS")},
+        {QStringLiteral("DELTE"), true, QStringLiteral("FAIL")},
+    };
+    for (const Step &step : steps) {
+        const ObjectOperationResult result =
+            step.child ? objectGuiHelper->executeChildOperation(stores, tables, step.operation, ofTheStore)
+                       : objectGuiHelper->executeOperation(stores, tables, step.operation, ObjectPropertyList());
+        QVERIFY2(result.result == step.result, qPrintable(step.operation + QLatin1String(": ") + result.result));
+        if (result.result == QLatin1String("FAIL")) {
+            QCOMPARE(result.errorMessage, QStringLiteral("Операция не обработана бизнес-логикой"));
+            QCOMPARE(result.messageType, 3);
+        }
+    }
+    objectTemplateHelper->setUseScriptsFromFiles(fromFiles);
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE id = %1").arg(store)).value(0).toInt(), 1);
+    // Nothing is shown by the controller: the caller decides.
+    QVERIFY(recorder.errors.isEmpty());
+    controller->clearWindows();
 }
 
 void TestGuiControllerDb::refreshOfANewRecordsGuiLogic()

@@ -93,8 +93,10 @@ bool MetaToInfoStructProcedureBusinessLogic::exec(const QString &text, const Que
 void MetaToInfoStructProcedureBusinessLogic::executeOperation(const QString &operation,
                                                               const ObjectPropertyList &properties)
 {
-    if (operation != QStringLiteral("GET"))
+    if (operation != QStringLiteral("GET")) {
+        operationUnknown();
         return;
+    }
 
     // 1. The parameters.
     RunSettings settings;

@@ -153,8 +153,10 @@ QString ExportKovarProcedureBusinessLogic::codePageOption()
 void ExportKovarProcedureBusinessLogic::executeOperation(const QString &operation,
                                                          const ObjectPropertyList &properties)
 {
-    if (operation != QLatin1String("GET"))
+    if (operation != QLatin1String("GET")) {
+        operationUnknown();
         return;
+    }
     const DBSerial current = propertyValue(properties, QStringLiteral("currentObjectId")).toULongLong();
     const QVariantList selected = propertyValue(properties, QStringLiteral("selectedItemsIds")).toList();
     if (current == 0) {
