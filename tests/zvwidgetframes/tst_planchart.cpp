@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <functional>
 
 using namespace zvframetest;
 using planchart::DataModel;
@@ -142,6 +143,15 @@ class TestPlanChart : public QObject
         return find(chart, id).data(KDGantt::AlarmStateRole).toInt();
     }
 
+    std::function<void()> onTreeSignal;
+
+public slots:
+    void runOnTreeSignal()
+    {
+        if (onTreeSignal)
+            onTreeSignal();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -151,6 +161,46 @@ private slots:
         QCOMPARE(creator->getObjectClass(), QStringLiteral("planChart"));
         QCOMPARE(creator->getObjectDescription(), u("Диаграмма Ганта"));
         QCOMPARE(creator->getObjectGroup(), u("Диаграммы"));
+    }
+
+    // A handler of the tree's click signals that deletes the chart (a
+    // script that opens the record and dismantles this form part): the
+    // tree outlives the click and goes once it has ended. Deleted at once,
+    // the tree's mouse release ran on freed memory and the program fell.
+    void aHandlerDeletingTheChartOnATreeClick_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("click") << false;
+        QTest::newRow("double click") << true;
+    }
+    void aHandlerDeletingTheChartOnATreeClick()
+    {
+        QFETCH(bool, doubleClick);
+        QPointer<ObjectWidget> chart(make(QString::fromUtf8(planSettings)));
+        load(chart.data(), demoPlan(QDateTime::currentDateTime()));
+        QPointer<QTreeView> tree = chart->getWidget()->findChild<QTreeView *>();
+        QVERIFY(tree);
+        QVERIFY(QTest::qWaitForWindowExposed(chart->getWidget()));
+        bool treeOutlivedHandler = false;
+        onTreeSignal = [&]() {
+            delete chart.data();
+            treeOutlivedHandler = !tree.isNull();
+        };
+        connect(chart.data(), doubleClick ? SIGNAL(treeItemDoubleClicked()) : SIGNAL(treeItemClicked()), this,
+                SLOT(runOnTreeSignal()));
+        const QPoint at = tree->visualRect(modelOf(chart.data())->index(0, 0)).center();
+        if (doubleClick) {
+            // The press of the double click's first click, as the user's.
+            QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        }
+        else
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        onTreeSignal = nullptr;
+        QVERIFY(chart.isNull());
+        QVERIFY(treeOutlivedHandler);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(tree.isNull());
     }
 
     // A record's date is read as a date: the first time of its day, on a day

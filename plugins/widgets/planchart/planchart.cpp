@@ -85,9 +85,36 @@ PlanChart::PlanChart(const ObjectPropertyList &properties)
 
 PlanChart::~PlanChart()
 {
+    if (signalsReported > 0) {
+        // Deleted by a handler of one of the chart's signals while the tree
+        // or the chart still handles the user's click: the widgets, and
+        // what they use, go once that event has ended.
+        if (frame) {
+            frame->hide();
+            frame->deleteLater();
+        }
+        grid->deleteLater();
+        for (QObject *used : {static_cast<QObject *>(model), static_cast<QObject *>(constraintModel.data())}) {
+            if (used) {
+                used->setParent(nullptr);
+                used->deleteLater();
+            }
+        }
+        return;
+    }
     delete frame.data();
     delete grid;
     delete constraintModel.data();
+}
+
+template<typename... Args>
+void PlanChart::report(void (PlanChart::*signal)(Args...), Args... args)
+{
+    const QPointer<PlanChart> self(this);
+    ++signalsReported;
+    (this->*signal)(args...);
+    if (self)
+        --signalsReported;
 }
 
 bool PlanChart::eventFilter(QObject *watched, QEvent *event)
@@ -786,7 +813,7 @@ void PlanChart::onItemModelChanged(QStandardItem *item)
     const QModelIndex parentRow = getParentItem(index);
     const int parentId = parentRow.data(Qt::UserRole).toInt();
     if (parentId > 0)
-        emit fillUpperGroupTimes(parentId);
+        report(&PlanChart::fillUpperGroupTimes, parentId);
 }
 
 ObjectDataUnit *PlanChart::relationUnit(QStringList &names) const
@@ -926,14 +953,14 @@ void PlanChart::slotPressTree(QModelIndex index1)
 {
     const QDateTime start = model->index(index1.row(), 2, index1.parent()).data(KDGantt::StartTimeRole).toDateTime();
     setObjectProperty(QStringLiteral("dtBegin"), start);
-    emit treeItemClicked();
+    report(&PlanChart::treeItemClicked);
 }
 
 void PlanChart::slotDoublePressTree(QModelIndex index2)
 {
     setObjectProperty(QStringLiteral("additionalParametres"),
                       index2.column() == 0 ? index2.data(ParamsRole).toMap() : QVariantMap());
-    emit treeItemDoubleClicked();
+    report(&PlanChart::treeItemDoubleClicked);
 }
 
 int PlanChart::setScaleType(QString editorFrameName)
@@ -1004,7 +1031,7 @@ void PlanChart::AddPlane(int bAdd)
 
 void PlanChart::onItemEndChanged()
 {
-    emit refresh();
+    report(&PlanChart::refresh);
 }
 
 void PlanChart::onSetCurrentObjectId(DBSerial, int)

@@ -173,6 +173,11 @@ private:
     QList<ObjectDataUnit::DataItem> dataItems;
     bool equalForms = false;
     bool loading = false;
+    // Depth of the chart's own signals being reported from a user's event
+    // (a handler may delete the chart then; see the destructor).
+    int signalsReported = 0;
+    template<typename... Args>
+    void report(void (PlanChart::*signal)(Args...), Args... args);
     bool needUpdate = true;
     bool itemChangedLinked = false;
     bool writingBack = false;
