@@ -45,8 +45,12 @@ struct LinkColumns
 
 } // namespace
 
-QVariantMap ObjectComparator::getRowsHash(QString &tableAlias, QString &metaSchema, const QString &connectionName)
+QVariantMap ObjectComparator::getRowsHash(QString &tableAlias, QString &metaSchema, const QString &connectionName,
+                                          bool *readFailed)
 {
+    bool unused = false;
+    bool &failed = readFailed ? *readFailed : unused;
+    failed = true;
     if (!isIdentifier(metaSchema))
         return {};
     const QueryExecutor::QueryResult tableRows = run(
@@ -58,7 +62,11 @@ QVariantMap ObjectComparator::getRowsHash(QString &tableAlias, QString &metaSche
                        "t_table.link_field_id) WHERE t_table.alias=:alias")
             .arg(metaSchema),
         6, QueryBindValueList{QueryBindValue(QStringLiteral("alias"), tableAlias)}, connectionName);
-    if (!tableRows.result || tableRows.records.isEmpty())
+    if (!tableRows.result)
+        return {};
+    // A table this side's metabase does not know has no rows here.
+    failed = false;
+    if (tableRows.records.isEmpty())
         return {};
     const QVariant first = tableRows.records.first();
     const qulonglong tableId = tableRows.getRecordValue(1, first).toULongLong();
@@ -77,7 +85,11 @@ QVariantMap ObjectComparator::getRowsHash(QString &tableAlias, QString &metaSche
                                "WHERE dict_classifiers.metaview=:tableMetaAlias")
                     .arg(quoted(schema)),
                 1, QueryBindValueList{QueryBindValue(QStringLiteral("tableMetaAlias"), alias)}, connectionName);
-        if (!classifier.result || classifier.records.size() != 1)
+        if (!classifier.result) {
+            failed = true;
+            return {};
+        }
+        if (classifier.records.size() != 1)
             return {};
         filter = QStringLiteral("%1.id_classifier=%2")
                      .arg(qTable)
@@ -105,6 +117,10 @@ QVariantMap ObjectComparator::getRowsHash(QString &tableAlias, QString &metaSche
             .arg(metaSchema),
         14, QueryBindValueList{QueryBindValue(QStringLiteral("id"), tableId)}, connectionName);
 
+    if (!fields.result) {
+        failed = true;
+        return {};
+    }
     QStringList columns;
     QStringList joins;
     int viewPosition = 0;
@@ -161,8 +177,12 @@ QVariantMap ObjectComparator::getRowsHash(QString &tableAlias, QString &metaSche
                                        QueryBindValue(QStringLiteral("table_name"), table),
                                        QueryBindValue(QStringLiteral("table_untouchable"), untouchable)},
                     connectionName);
-                if (!parts.result)
-                    continue;
+                // Without its parts the field would drop out of every digest:
+                // rows that differ in it would compare equal.
+                if (!parts.result) {
+                    failed = true;
+                    return {};
+                }
                 for (const QVariant &part : parts.records) {
                     const QString column =
                         QStringLiteral("%1_%2").arg(fieldName, parts.getRecordValue(0, part).toString());
@@ -191,8 +211,10 @@ QVariantMap ObjectComparator::getRowsHash(QString &tableAlias, QString &metaSche
                 .arg(columns.join(QStringLiteral(", ")), quoted(schema), qTable, joins.join(QLatin1Char(' ')),
                      filter.isEmpty() ? QString() : QStringLiteral("WHERE %1").arg(filter)),
             columns.size() + 2, QueryBindValueList(), connectionName);
-    if (!rows.result)
+    if (!rows.result) {
+        failed = true;
         return {};
+    }
     QVariantMap result;
     for (const QVariant &row : rows.records) {
         QCryptographicHash digest(QCryptographicHash::Sha1);
@@ -222,8 +244,19 @@ QVariantMap ObjectComparator::generateChangesMap(ObjectHelper::ObjectInfo &objec
     QString alias = objectHelper ? objectHelper->fillObjectAlias(objectInfo, ObjectHelper::ObjectInfo(), false,
                                                                  DBUtils::defaultConnectionName)
                                  : QString();
-    const QVariantMap primary = getRowsHash(alias, primarySchema, DBUtils::defaultConnectionName);
-    QVariantMap second = getRowsHash(alias, secondSchema, secondConnection);
+    bool primaryFailed = false;
+    bool secondFailed = false;
+    const QVariantMap primary = getRowsHash(alias, primarySchema, DBUtils::defaultConnectionName, &primaryFailed);
+    QVariantMap second = getRowsHash(alias, secondSchema, secondConnection, &secondFailed);
+    if (primaryFailed || secondFailed) {
+        const QString side = primaryFailed ? QStringLiteral("%1, %2").arg(DBUtils::defaultConnectionName, primarySchema)
+                                           : QStringLiteral("%1, %2").arg(secondConnection, secondSchema);
+        return QVariantMap{{QStringLiteral("insertUuids"), QVariantList()},
+                           {QStringLiteral("updateUuids"), QVariantList()},
+                           {QStringLiteral("deleteUuids"), QVariantList()},
+                           {QStringLiteral("error"),
+                            QStringLiteral("Не удалось прочитать строки таблицы \"%1\" (%2)").arg(alias, side)}};
+    }
     QVariantList inserts;
     QVariantList updates;
     QVariantList deletes;

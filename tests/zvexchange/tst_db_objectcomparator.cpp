@@ -11,7 +11,12 @@
 #include "scripthelper.h"
 
 #include <QScriptEngine>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace metaexchangetest;
 
@@ -35,6 +40,8 @@ class TestObjectComparatorDb : public QObject
 private slots:
     void initTestCase();
     void changesByUuidAndDigest();
+    void aSideThatCannotBeReadListsNothing_data();
+    void aSideThatCannotBeReadListsNothing();
 
 private:
     QVariantMap compareGoods();
@@ -127,7 +134,8 @@ void TestObjectComparatorDb::changesByUuidAndDigest()
     QCOMPARE(deleted.value(QStringLiteral("id")).toULongLong(), qulonglong(20));
     QCOMPARE(deleted.value(QStringLiteral("view")).toString(), QStringLiteral("Только в B"));
 
-    // A second side that cannot be read: every primary row is new.
+    // A second side that cannot be read: nothing is listed, and the changes
+    // say why (every primary row came as new).
     ObjectHelper::ObjectInfo goods = objectHelper->getObjectByAlias(
         QStringLiteral("Номенклатура"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
         ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
@@ -135,8 +143,79 @@ void TestObjectComparatorDb::changesByUuidAndDigest()
         goods, QVariantMap{{QStringLiteral("metaSchemaPrimary"), QStringLiteral("s_content_meta")},
                            {QStringLiteral("metaSchemaSecond"), QStringLiteral("s_content_meta; DROP TABLE x")},
                            {QStringLiteral("connectionNameSecond"), QStringLiteral("second")}});
-    QCOMPARE(changes.value(QStringLiteral("insertUuids")).toList().size(),
-             a.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0).toInt());
+    QVERIFY(changes.value(QStringLiteral("insertUuids")).toList().isEmpty());
+    QVERIFY(!changes.value(QStringLiteral("error")).toString().isEmpty());
+}
+
+void TestObjectComparatorDb::aSideThatCannotBeReadListsNothing_data()
+{
+    QTest::addColumn<QString>("primarySchema");
+    QTest::addColumn<QString>("secondSchema");
+    QTest::addColumn<QString>("secondConnection");
+    QTest::addColumn<bool>("lockPrimary"); // another session holds A's goods while the rows are read
+    const QString meta = QStringLiteral("s_content_meta");
+    QTest::newRow("the primary rows time out") << meta << meta << QStringLiteral("second") << true;
+    QTest::newRow("no second connection") << meta << meta << QStringLiteral("nosuchconnection") << false;
+    QTest::newRow("a second schema that is no name") << meta << QStringLiteral("s_content_meta; DROP TABLE x")
+                                                     << QStringLiteral("second") << false;
+    QTest::newRow("a primary schema that is no name") << QStringLiteral("s_content_meta; DROP TABLE x") << meta
+                                                      << QStringLiteral("second") << false;
+}
+
+// A side whose rows cannot be read is no side without rows: the changes
+// list nothing and say why, where every row of the other side came as an
+// insert or, worse, as a delete that a script applying the changes carried
+// out on every record.
+void TestObjectComparatorDb::aSideThatCannotBeReadListsNothing()
+{
+    QFETCH(QString, primarySchema);
+    QFETCH(QString, secondSchema);
+    QFETCH(QString, secondConnection);
+    QFETCH(bool, lockPrimary);
+    std::atomic<int> otherState{0};
+    std::thread other;
+    if (lockPrimary) {
+        other = std::thread([&] {
+            const QString name = QStringLiteral("comparatorLocker");
+            {
+                QString error;
+                if (!zvtest::openPlainConnection(a, name, &error)) {
+                    otherState = -1;
+                    return;
+                }
+                QSqlDatabase connection = QSqlDatabase::database(name);
+                QSqlQuery query(connection);
+                connection.transaction();
+                otherState = query.exec(QStringLiteral("LOCK TABLE s_content.dict_goods IN ACCESS EXCLUSIVE MODE")) ? 1 : -1;
+                // Longer than the primary side waits for its rows.
+                QThread::msleep(1500);
+                connection.rollback();
+                connection.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        while (otherState == 0)
+            QThread::msleep(5);
+        QVERIFY(otherState > 0);
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '300ms'"), nullptr, true));
+    }
+    ObjectHelper::ObjectInfo goods = objectHelper->getObjectByAlias(
+        QStringLiteral("Номенклатура"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    const QVariantMap changes = ObjectComparator::generateChangesMap(
+        goods, QVariantMap{{QStringLiteral("metaSchemaPrimary"), primarySchema},
+                           {QStringLiteral("metaSchemaSecond"), secondSchema},
+                           {QStringLiteral("connectionNameSecond"), secondConnection}});
+    if (lockPrimary) {
+        dbUtils->execQuery(QStringLiteral("RESET statement_timeout"), nullptr, true);
+        other.join();
+    }
+    for (const QString &key : {QStringLiteral("insertUuids"), QStringLiteral("updateUuids"), QStringLiteral("deleteUuids")}) {
+        QVERIFY2(changes.contains(key), qPrintable(key));
+        QVERIFY2(changes.value(key).toList().isEmpty(), qPrintable(key));
+    }
+    QVERIFY2(changes.value(QStringLiteral("error")).toString().contains(QStringLiteral("Номенклатура")),
+             qPrintable(changes.value(QStringLiteral("error")).toString()));
 }
 
 QTEST_MAIN(TestObjectComparatorDb)
