@@ -224,8 +224,11 @@ QVariantMap ObjectComparator::getRowsHash(QString &tableAlias, QString &metaSche
             const QVariant value = rows.getRecordValue(i + 2, row);
             if (i == viewPosition)
                 entry.insert(QStringLiteral("view"), value);
+            // A date and time counts as its instant (in UTC): the local
+            // clock shows the hour a clock change repeats twice, and two
+            // values an hour apart read the same there.
             const QString text = value.type() == QVariant::DateTime
-                                     ? value.toDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"))
+                                     ? value.toDateTime().toUTC().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"))
                                      : value.toString();
             digest.addData(valuePrefix);
             digest.addData(text.toUtf8());

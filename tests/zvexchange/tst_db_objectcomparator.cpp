@@ -10,12 +10,14 @@
 #include "platformtestenv.h"
 #include "scripthelper.h"
 
+#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 using namespace metaexchangetest;
@@ -42,6 +44,7 @@ private slots:
     void changesByUuidAndDigest();
     void aSideThatCannotBeReadListsNothing_data();
     void aSideThatCannotBeReadListsNothing();
+    void anHourTheClockRepeatsIsNoSameTime();
 
 private:
     QVariantMap compareGoods();
@@ -216,6 +219,49 @@ void TestObjectComparatorDb::aSideThatCannotBeReadListsNothing()
     }
     QVERIFY2(changes.value(QStringLiteral("error")).toString().contains(QStringLiteral("Номенклатура")),
              qPrintable(changes.value(QStringLiteral("error")).toString()));
+}
+
+// Two values of a date and time an hour apart in the hour a clock change
+// repeats (31.10.2021, 00:30 and 01:30 UTC: 02:30 in Berlin both times) are
+// two values, in whatever zone the program runs: the row is an update.
+void TestObjectComparatorDb::anHourTheClockRepeatsIsNoSameTime()
+{
+    const QStringList rows = a.query(QStringLiteral("SELECT id || ',''' || uuid || '''' FROM s_content.dict_users"));
+    QString error;
+    QVERIFY2(b.runSql(QStringLiteral("UPDATE s_content.dict_users t SET uuid = v.u FROM (VALUES (%1)) v(i, u) WHERE "
+                                     "t.id = v.i")
+                          .arg(rows.join(QStringLiteral("), ("))),
+                      &error),
+             qPrintable(error));
+    const auto restore = qScopeGuard([this] {
+        a.runSql(QStringLiteral("UPDATE s_content.dict_users SET active_from = NULL WHERE id = 1"));
+        b.runSql(QStringLiteral("UPDATE s_content.dict_users SET active_from = NULL WHERE id = 1"));
+    });
+    QVERIFY2(a.runSql(QStringLiteral("UPDATE s_content.dict_users SET active_from = '2021-10-31 00:30:00+00' WHERE id = 1"),
+                      &error),
+             qPrintable(error));
+    QVERIFY2(b.runSql(QStringLiteral("UPDATE s_content.dict_users SET active_from = '2021-10-31 01:30:00+00' WHERE id = 1"),
+                      &error),
+             qPrintable(error));
+    const QByteArray zone = qgetenv("TZ");
+    const auto zoneBack = qScopeGuard([zone] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    ObjectHelper::ObjectInfo users = objectHelper->getObjectByAlias(
+        QStringLiteral("Пользователи"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    const QVariantMap changes = ObjectComparator::generateChangesMap(
+        users, QVariantMap{{QStringLiteral("metaSchemaPrimary"), QStringLiteral("s_content_meta")},
+                           {QStringLiteral("metaSchemaSecond"), QStringLiteral("s_content_meta")},
+                           {QStringLiteral("connectionNameSecond"), QStringLiteral("second")}});
+    QCOMPARE(uuids(changes, QStringLiteral("updateUuids")),
+             a.query(QStringLiteral("SELECT uuid FROM s_content.dict_users WHERE id = 1")));
 }
 
 QTEST_MAIN(TestObjectComparatorDb)
