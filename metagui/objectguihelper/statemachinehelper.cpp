@@ -1,5 +1,6 @@
 #include "objectguihelper/statemachinehelper.h"
 
+#include <QPointer>
 #include <QScriptContext>
 #include <QScriptEngine>
 
@@ -14,10 +15,15 @@ State::State(QState::ChildMode childMode, QState *parent) : QState(childMode, pa
 void State::onEntry(QEvent *event)
 {
     QState::onEntry(event);
-    if (entryHandler.isFunction()) {
-        entryHandler.call(QScriptValue());
-        if (QScriptEngine *engine = entryHandler.engine(); engine && engine->hasUncaughtException())
-            engine->clearExceptions();
+    // The handler may close the form the machine was made on: the state is
+    // read before the call only.
+    QScriptValue handler = entryHandler;
+    if (handler.isFunction()) {
+        QScriptEngine *engine = handler.engine();
+        const QPointer<QScriptEngine> guard(engine);
+        handler.call(QScriptValue());
+        if (guard && guard->hasUncaughtException())
+            guard->clearExceptions();
     }
 }
 
@@ -83,8 +89,14 @@ void dropWithSender(QSignalTransition *transition, QObject *sender)
 
 QScriptValue StateMachineHelperScriptHelperModule::createStateMachine(QScriptValue _parent, bool isParallelStates)
 {
-    auto *machine = new StateMachine(isParallelStates ? QState::ParallelStates : QState::ExclusiveStates,
-                                     _parent.toQObject());
+    // The machine goes after its owner, once the event loop is back: a
+    // state's entry handler that closes the form the machine was made on
+    // runs inside the machine's transition, which still reads the machine
+    // and its states when the handler returns. As the owner's child it was
+    // freed under that transition.
+    auto *machine = new StateMachine(isParallelStates ? QState::ParallelStates : QState::ExclusiveStates, nullptr);
+    if (QObject *owner = _parent.toQObject())
+        connect(owner, &QObject::destroyed, machine, &QObject::deleteLater);
     return wrapped(_parent, machine);
 }
 

@@ -54,6 +54,19 @@ signals:
     void reset();
 };
 
+// Closes a form at once, as a form's controller does, or deletes a part of
+// it: what a state's entry handler calls.
+class Closer : public QObject
+{
+    Q_OBJECT
+public:
+    QPointer<ObjectWidget> form;
+    QPointer<QObject> part;
+public slots:
+    void closeForm() { objectGuiHelper->deleteObject(form); }
+    void deletePart() { delete part; }
+};
+
 // A form object whose field edits and system fields are made here.
 class FieldEditsForm : public ObjectWidget
 {
@@ -1084,6 +1097,58 @@ private slots:
         QTRY_COMPARE(owner.mark, QStringLiteral("idle"));
         run(QStringLiteral("sm.stop(machine);"));
         QTest::qWait(20);
+    }
+
+    void entryHandlerThatClosesTheForm_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("closes the machine's form") << QStringLiteral("closeForm");
+        QTest::newRow("deletes the transition's sender") << QStringLiteral("deletePart");
+    }
+
+    // A form's script builds a machine on the form, and the handler of the
+    // state a signal leads to closes the form (which goes at once) or
+    // deletes the part whose signal it was: the transition ends, the
+    // machine goes once it is over, nothing reads it freed (run under
+    // valgrind for the freed reads).
+    void entryHandlerThatClosesTheForm()
+    {
+        QFETCH(QString, call);
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral("<widget class=\"baseLabel\" name=\"root\"/>"));
+        QVERIFY(form);
+        QScriptEngine *formEngine = form->getScriptEngine();
+        QVERIFY(formEngine);
+        auto *part = new Emitter();
+        Closer closer;
+        closer.form = form;
+        closer.part = part;
+        formEngine->globalObject().setProperty(QStringLiteral("form"), formEngine->newQObject(form));
+        formEngine->globalObject().setProperty(QStringLiteral("part"), formEngine->newQObject(part));
+        formEngine->globalObject().setProperty(QStringLiteral("closer"), formEngine->newQObject(&closer));
+        formEngine->evaluate(QStringLiteral(
+                                 "var sm = scriptHelper.getModule(\"stateMachineHelper\");"
+                                 "var machine = sm.createStateMachine(form);"
+                                 "var idle = sm.createState(machine, true); var busy = sm.createState(machine);"
+                                 "busy.handler = function() { closer.%1(); };"
+                                 "sm.addTransition(part, \"stepped(int)\", idle, busy, [2]); sm.start(machine);")
+                                 .arg(call));
+        QVERIFY2(!formEngine->hasUncaughtException(), qPrintable(formEngine->uncaughtException().toString()));
+        QPointer<QStateMachine> machine = qobject_cast<QStateMachine *>(formEngine->evaluate(QStringLiteral("machine")).toQObject());
+        QAbstractState *busy = qobject_cast<QAbstractState *>(formEngine->evaluate(QStringLiteral("busy")).toQObject());
+        QVERIFY(machine && busy);
+        QTRY_VERIFY(machine->isRunning());
+        emit part->stepped(2);
+        if (call == QLatin1String("closeForm")) {
+            QVERIFY(!closer.form);
+            QTRY_VERIFY(!machine);
+            delete part;
+        } else {
+            QVERIFY(!closer.part);
+            QVERIFY(machine);
+            QVERIFY(machine->configuration().contains(busy));
+            objectGuiHelper->deleteObject(form);
+            QTRY_VERIFY(!machine);
+        }
     }
 
     // An element without a picture of its own shows the default image
