@@ -31,6 +31,7 @@
 #include "log.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
@@ -40,6 +41,9 @@
 using namespace zvguihelper;
 
 namespace {
+
+// An edit whose linked unit is released with it.
+const char linkedUnitMark[] = "zvLinkedUnitReleased";
 
 template<class T>
 T *as(const QScriptValue &value)
@@ -630,11 +634,25 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getLinkedContentDataUnitForField
     if (!linked)
         return QScriptValue();
     const QVariantMap description = linked->toMap();
+    // Each edit reads its record into a unit of its own, which goes with the
+    // edit: two links to one dictionary (a supplier and a buyer) shared the
+    // dictionary's plain unit, so the first one's unit held the second one's
+    // record once that was asked for, and the program's own users of that
+    // unit found it cut to one record.
+    const ObjectHelper::ObjectInfo own(QStringLiteral("linkedRecordOf_%1").arg(quintptr(edit), 0, 16));
     ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
         info(description.value(QStringLiteral("op")).toString(), description.value(QStringLiteral("oid")).toULongLong()),
-        ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        ObjectHelper::ObjectInfo(), own);
     if (!unit)
         return QScriptValue();
+    if (!edit->property(linkedUnitMark).toBool()) {
+        edit->setProperty(linkedUnitMark, true);
+        const QPointer<ObjectDataUnit> held(unit);
+        connect(edit, &QObject::destroyed, objectDataHelper, [held]() {
+            if (held && objectDataHelper)
+                objectDataHelper->deleteObjectDataUnit(held, false, false);
+        });
+    }
     unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     const quint64 id = edit->getField().currentValue.toULongLong();
     if (id != 0)

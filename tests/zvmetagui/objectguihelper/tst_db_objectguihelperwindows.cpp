@@ -618,6 +618,66 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // Two link edits of one dictionary (a supplier and a buyer, say): each
+    // one's linked unit holds its own record, also after the other's was
+    // read; the program's own unit of that dictionary keeps its rows; a
+    // unit goes with its edit.
+    void linkedUnitsOfTwoEditsAreTheirOwn()
+    {
+        QScriptEngine engine;
+        engine.globalObject().setProperty(QStringLiteral("scriptHelper"), engine.newQObject(scriptHelper));
+        engine.evaluate(QStringLiteral("var gui = scriptHelper.getModule(\"objectGuiHelper\");"));
+        const ObjectHelper::ObjectInfo dictionary = objectHelper->getObjectByAlias(
+            QStringLiteral("Номенклатура"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        ObjectDataUnit *fields = objectDataHelper->getContentDataUnit(dictionary, ObjectHelper::ObjectInfo(),
+                                                                      ObjectHelper::ObjectInfo(QStringLiteral("forLinkTest")));
+        QVERIFY(fields);
+        fields->refresh(false);
+        FieldInfo parent = fields->getObjectField(QStringLiteral("ИдентификаторРодительскойЗаписи"));
+        QVERIFY(!parent.isEmpty());
+        ObjectDataUnit *program = objectDataHelper->getContentDataUnit(dictionary, ObjectHelper::ObjectInfo(),
+                                                                       ObjectHelper::ObjectInfo());
+        QVERIFY(program);
+        program->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+        const int all = program->getDataItemsCount();
+        const QList<quint64> held{value(QStringLiteral("SELECT min(id) FROM s_content.dict_goods")).toULongLong(),
+                                  value(QStringLiteral("SELECT max(id) FROM s_content.dict_goods")).toULongLong()};
+        QVERIFY(all > 2 && held.at(0) != held.at(1));
+        QList<FieldEdit *> edits;
+        for (int i = 0; i < held.size(); ++i) {
+            parent.currentValue = QVariant::fromValue(held.at(i));
+            FieldEdit *edit = FieldEditCreator::createFieldEdit(parent, nullptr, nullptr, false);
+            QVERIFY(qobject_cast<FieldDictTextEdit *>(edit));
+            edit->setField(parent);
+            edits << edit;
+            engine.globalObject().setProperty(QStringLiteral("edit%1").arg(i), engine.newQObject(edit));
+        }
+        const auto unitOf = [&engine](const QString &name) {
+            return qobject_cast<ObjectDataUnit *>(engine.evaluate(name).toQObject());
+        };
+        engine.evaluate(QStringLiteral("var first = gui.getLinkedContentDataUnitForFieldEdit(edit0);"
+                                       "var second = gui.getLinkedContentDataUnitForFieldEdit(edit1);"));
+        const QPointer<ObjectDataUnit> first = unitOf(QStringLiteral("first"));
+        const QPointer<ObjectDataUnit> second = unitOf(QStringLiteral("second"));
+        QVERIFY(first && second);
+        QCOMPARE(first->getDataItemsCount(), 1);
+        QCOMPARE(first->getObjectDataItem(0, 1).getId(), held.at(0));
+        QCOMPARE(second->getDataItemsCount(), 1);
+        QCOMPARE(second->getObjectDataItem(0, 1).getId(), held.at(1));
+        QCOMPARE(program->getDataItemsCount(), all);
+        // The same edit asked again: its own unit, read again.
+        QCOMPARE(unitOf(QStringLiteral("gui.getLinkedContentDataUnitForFieldEdit(edit0)")), first.data());
+        QCOMPARE(first->getObjectDataItem(0, 1).getId(), held.at(0));
+        engine.globalObject().setProperty(QStringLiteral("edit0"), QScriptValue());
+        engine.globalObject().setProperty(QStringLiteral("edit1"), QScriptValue());
+        qDeleteAll(edits);
+        QVERIFY(!first);
+        QVERIFY(!second);
+        objectDataHelper->deleteObjectDataUnit(program, false, true);
+        objectDataHelper->deleteObjectDataUnit(fields, false, true);
+    }
+
     // Deleting a part of a live form (a script may) takes that part only:
     // the form's data units and its script engine stay with the rest of the
     // form, which still uses them. Deleting the form releases its units.
