@@ -518,10 +518,10 @@ DBSerial BaseTableModel::rowId(int row) const
     return source && row >= 0 && row < sourceRows() ? source->getItemId(unitRow(row)) : 0;
 }
 
-void BaseTableModel::fetchAround(int row) const
+bool BaseTableModel::fetchAround(int row) const
 {
     if (row == lastReadRow || !source || row >= sourceRows())
-        return;
+        return true;
     // A view scrolled by the user asks for a screen of rows at a time; a
     // reader going down the rows one by one (an export, a walk to the end)
     // gets windows that double up to 6400 rows, so that it pays one query
@@ -530,7 +530,7 @@ void BaseTableModel::fetchAround(int row) const
     lastReadRow = row;
     ObjectDataUnit *unit = source->getObjectDataUnit();
     if (!unit)
-        return;
+        return true;
     int window = 100;
     for (int run = sequentialRows; run >= 200 && window < 6400; run /= 2)
         window *= 2;
@@ -538,18 +538,33 @@ void BaseTableModel::fetchAround(int row) const
     // receiver may deliver it (showItems) before the unit is read.
     const bool requested = isRowRequested(row);
     auto *self = const_cast<BaseTableModel *>(this);
+    // The receivers run inside a cell's read (a paint): one that closes the
+    // form deletes the model, one that reloads the list gives it another
+    // unit.
+    const QPointer<BaseTableModel> alive(self);
     if (!requested) {
         lastScrolledRow = row;
         emit self->updatesEnabled(false);
+        if (!alive)
+            return false;
         emit self->scroll(row, row + 100);
+        if (!alive)
+            return false;
         emit self->updatesEnabled(true);
+        if (!alive)
+            return false;
+        unit = source ? source->getObjectDataUnit() : nullptr;
     }
-    unit->getObjectDataItem(row, window);
+    if (unit && row < sourceRows())
+        unit->getObjectDataItem(row, window);
     if (!requested) {
         requestedWindows.insert(row, row + window);
         lastScrolledRow = -1;
         emit self->itemsShowed(row, qMin(row + 99, rows - 1));
+        if (!alive)
+            return false;
     }
+    return true;
 }
 
 bool BaseTableModel::isRowRequested(int row) const
@@ -654,7 +669,10 @@ QVariant BaseTableModel::data(const QModelIndex &index, int role) const
     // query error) is kept back, and the list reloads once the paint is over,
     // where the reconnect question and the error may be shown.
     const QuietSection quiet;
+    const QPointer<const BaseTableModel> alive(this);
     QVariant value = readData(index, role);
+    if (!alive)
+        return QVariant();
     if (quiet.suppressedAny()) {
         readFailed = true;
         queueReload();
@@ -691,9 +709,12 @@ QVariant BaseTableModel::readData(const QModelIndex &index, int role) const
 {
     if (!source || !index.isValid() || index.row() >= rows || index.column() >= columns.size())
         return QVariant();
-    const FieldInfo &field = columns.at(index.column());
     const int row = index.row();
-    fetchAround(row);
+    // A receiver of the page's read may have deleted the model or reloaded
+    // the list: the cell is looked at again afterwards.
+    if (!fetchAround(row) || row >= rows || index.column() >= columns.size())
+        return QVariant();
+    const FieldInfo &field = columns.at(index.column());
     switch (role) {
     case Qt::DisplayRole: {
         // A cell drawn as a picture shows no text.

@@ -255,7 +255,10 @@ private:
     bool readStored(int row, QHash<QString, ObjectDataUnit::DataItem::DataField> *fields);
     void dropPending();
     void rebuildHeader();
-    void fetchAround(int row) const;
+    // Reads the page of the row when it is not read yet; false when a
+    // receiver of what it tells deleted the model (a script closing the
+    // form).
+    bool fetchAround(int row) const;
     // data() proper; data() itself reads nothing while a unit is being
     // refreshed, opens no dialog, and after a failed read (the database
     // gone) answers nothing until the reload it queues.

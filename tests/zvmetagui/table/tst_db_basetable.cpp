@@ -357,6 +357,55 @@ private slots:
         zvformtest::savePng(table.view(), QStringLiteral("basetable-end"));
     }
 
+    void pageHandlerThatClosesTheTable_data()
+    {
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("closes the form") << false;
+        QTest::newRow("reloads the list") << true;
+    }
+
+    // A cell of a row not read yet reads its page, and the table tells of
+    // the rows shown (itemsShowed) from inside the read: a receiver (a
+    // form's script) that closes the form, or reloads the list, ends the
+    // read there, the cell answering nothing. Before, the read went on in
+    // the freed model (run under valgrind for the freed reads).
+    void pageHandlerThatClosesTheTable()
+    {
+        QFETCH(bool, reloads);
+        BaseDataSource *ds = nullptr;
+        TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        QPointer<BaseTable> table = opened.get();
+        const QPointer<BaseTableModel> model = table->model();
+        const int nameCol = columnOf(model, QStringLiteral("Наименование"));
+        QVERIFY(nameCol >= 0 && model->rowCount() > 5000);
+        int told = 0;
+        QObject context;
+        const auto handle = [&](int, int) {
+            if (told++ > 0)
+                return;
+            if (reloads) {
+                ds->refresh();
+                return;
+            }
+            objectGuiHelper->deleteObject(opened.release());
+        };
+        connect(table, &BaseTable::itemsShowed, &context, handle);
+        const QVariant cell = model->index(5000, nameCol).data();
+        QCOMPARE(told, 1);
+        if (!reloads) {
+            QVERIFY(!table);
+            QVERIFY(!model);
+            QVERIFY(!cell.isValid());
+            return;
+        }
+        // Reloaded: the rows read afresh.
+        QVERIFY(model);
+        const QList<DBSerial> all = idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY id"));
+        QCOMPARE(model->rowCount(), all.size());
+        QCOMPARE(model->index(5000, 0).data(BaseTableModel::IdRole).toULongLong(), all.at(5000));
+    }
+
     // A filter by the current cell's value keeps only the rows with it and
     // says so; it is the user's filter of the fields helper (kept for him),
     // not a condition of the model's own; a bound filter of the model on
