@@ -11,6 +11,7 @@
 #include "modalanswer.h"
 
 #include "bizlogictestenv.h"
+#include "fulldisk.h"
 #include "testdatabase.h"
 #include "xserver.h"
 
@@ -550,6 +551,49 @@ private slots:
                  qPrintable(desk.questions.join(QLatin1Char(';'))));
         QCOMPARE(tabs->count(), 2);
         delete executor.data();
+    }
+
+    // A print run whose work file the disk refuses ends with the reason:
+    // the page stops handing rows over at the refusal, and the run waited
+    // for its end for ever under its wait dialog, nothing printed and
+    // nothing said. Once the disk has room again the next run prints.
+    void aPrintWorkFileTheDiskRefusesEndsTheRun()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.reason()));
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QPointer<ReportExecutorWidget> executor =
+            new ReportExecutorWidget(QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(),
+                                     ObjectPropertyList());
+        const auto release = qScopeGuard([&executor] { delete executor.data(); });
+        QCOMPARE(executor->reports().size(), 1);
+        ReportPrint *report = executor->reports().first();
+        QTRY_VERIFY_WITH_TIMEOUT(report->pageRendered, 60000);
+        report->setRunDirectory(disk.path());
+        QVERIFY(disk.fill());
+        Desk desk;
+        desk.answer = 2;
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("run.pdf"));
+        desk.fileAnswer = target;
+        systemUtils->setShowErrorMessages(true);
+        const auto quiet = qScopeGuard([] { systemUtils->setShowErrorMessages(false); });
+        executor->on_printPdfReportButton_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.messages.isEmpty(), 60000);
+        QVERIFY2(desk.messages.first().startsWith(QStringLiteral("3|Ошибка подготовки отчета к печати|")),
+                 qPrintable(desk.messages.join(QLatin1Char(';'))));
+        QVERIFY(desk.questions.isEmpty());
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(disk.entries(), QStringList());
+
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral(".zv-filler"))));
+        desk.messages.clear();
+        executor->on_printPdfReportButton_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() > 0 && !desk.questions.isEmpty(), 90000);
+        QVERIFY2(desk.questions.last().startsWith(QStringLiteral("Показать/Открыть pdf-файл?")),
+                 qPrintable(desk.questions.join(QLatin1Char(';'))));
+        QVERIFY2(desk.messages.isEmpty(), qPrintable(desk.messages.join(QLatin1Char(';'))));
     }
 
     // The question after a file was written (PDF, Excel): "Показать файл"

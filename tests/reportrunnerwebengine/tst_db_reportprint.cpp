@@ -938,6 +938,59 @@ private slots:
         QCOMPARE(report.layout.maxRightEdge, 200.0);
     }
 
+    // A row of the print form that the work file does not take (the
+    // kernel's /dev/full: "No space left on device") is not lost without a
+    // word: the page is answered "false" (it stops handing rows over), the
+    // user is told why, and no short file is left to be printed from. A row
+    // that the file's buffer held and its close could not write counts as
+    // refused as well.
+    void printWorkFileOnAFullDevice_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("writable") << false << 3;
+        QTest::newRow("full device, first row") << true << 3;
+        QTest::newRow("full device, the only row") << true << 1;
+    }
+    void printWorkFileOnAFullDevice()
+    {
+        QFETCH(bool, full);
+        QFETCH(int, rows);
+        if (full && !QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("this system has no /dev/full");
+        QTemporaryDir run;
+        ReportPrint report(nullptr, nullptr);
+        report.reportName = QStringLiteral("Остатки");
+        report.setRunDirectory(run.path());
+        QVERIFY(report.createEmptyWorkFile());
+        const QString work = report.workFile.fileName();
+        if (full) {
+            QVERIFY(QFile::remove(work));
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), work));
+        }
+        const QString before = QStringLiteral("no message since");
+        systemUtils->showErrorMessage(before, QString(), QString(), QString(), 0, 3);
+        const QVariantMap row{{QStringLiteral("cells"),
+                               QVariantList{QVariantMap{{QStringLiteral("left"), 0}, {QStringLiteral("width"), 20},
+                                                        {QStringLiteral("topBorder"), 1}}}}};
+        QStringList answers;
+        for (int number = 1; number <= rows; ++number)
+            answers << report.setPartPrintData(row, number, rows);
+        if (!full) {
+            QCOMPARE(answers, (QStringList{QStringLiteral("true"), QStringLiteral("end"), QStringLiteral("true")}));
+            QCOMPARE(linesOf(work).size(), rows + 1);
+            QCOMPARE(systemUtils->getLastErrorMessage().text, before);
+            return;
+        }
+        // Rows after the refusal make no new file of the rest.
+        QCOMPARE(answers, QStringList(QVector<QString>(rows, QStringLiteral("false")).toList()));
+        QCOMPARE(systemUtils->getLastErrorMessage().text, QStringLiteral("Ошибка подготовки отчета к печати"));
+        const QString detail = systemUtils->getLastErrorMessage().detailedText;
+        QVERIFY2(detail.startsWith(QStringLiteral("Рабочий файл отчета \"Остатки\" не записан: ")), qPrintable(detail));
+        QVERIFY2(detail.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(detail));
+        QVERIFY(!QFileInfo(work).isSymLink() && !QFileInfo::exists(work));
+    }
+
     // The rows of an Excel portion reach the work file whole or the file
     // goes: on a device that is full (the kernel's /dev/full refuses every
     // write with "No space left on device") the portion is not dropped

@@ -59,6 +59,9 @@ public:
     // A report's Excel work file refused its rows: the export stops with
     // reason.
     void excelWorkFileFailed(const QString &reason);
+    // The print work file of the report being prepared refused its rows:
+    // the print run ends with reason, nothing is printed.
+    void printWorkFileFailed(const QString &reason);
     ReportPrintJob &printJob() { return job; }
     ReportExcelExport *excelExport() const { return excel; }
 

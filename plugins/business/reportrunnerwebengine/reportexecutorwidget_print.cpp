@@ -122,6 +122,19 @@ void ReportExecutorWidget::endRunAborted()
         systemUtils->hideWaitDialog(QString(), true);
 }
 
+void ReportExecutorWidget::printWorkFileFailed(const QString &reason)
+{
+    // The page stops handing rows over at the refusal, so nothing else
+    // would end the run: its wait dialog stayed up and nothing was printed
+    // without a word.
+    ZV_LOG(Log::ErrorMessages) << "ReportExecutorWidget::A print work file refused its rows:" << reason;
+    const bool wasActive = runActive;
+    endRunAborted();
+    if (wasActive && systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка подготовки отчета к печати"), QString(), reason,
+                                      QStringLiteral("Внимание"), 0, 3);
+}
+
 void ReportExecutorWidget::selectedReportInitStart()
 {
     if (systemUtils) {

@@ -427,8 +427,26 @@ QString ReportPrint::setPartPrintData(QVariantMap printData, int currentRowNumbe
         }
     }
     QVariantList cells = printData.value(QStringLiteral("cells")).toList();
-    if (!addDataPortionFromWorkFile(cells, currentRowNumber, allRowCount))
+    if (!addDataPortionFromWorkFile(cells, currentRowNumber, allRowCount)) {
+        // A row the work file did not take (a full disk) would print the
+        // report short: the file goes, later rows find none (they would
+        // make a new file of the rest), and the run ends with the reason.
+        if (workFile.fileName().isEmpty())
+            return QStringLiteral("false");
+        const QString reason = QStringLiteral("Рабочий файл отчета \"%1\" не записан: %2")
+                                   .arg(caption(), workFile.errorString());
+        ZV_LOG(Log::ErrorMessages) << "ReportPrint::setPartPrintData:" << workFile.fileName() << workFile.errorString();
+        if (workFile.isOpen())
+            workFile.close();
+        QFile::remove(workFile.fileName());
+        workFile.setFileName(QString());
+        if (reportWidget)
+            reportWidget->printWorkFileFailed(reason);
+        else if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Ошибка подготовки отчета к печати"), QString(), reason,
+                                          QStringLiteral("Внимание"), 0, 3);
         return QStringLiteral("false");
+    }
     return allRowCount == currentRowNumber + 1 ? QStringLiteral("end") : QStringLiteral("true");
 }
 
@@ -471,7 +489,10 @@ bool ReportPrint::addDataPortionFromWorkFile(QVariantList &cells, int currentRow
         }
         workStream << QString::fromUtf8(QJsonDocument::fromVariant(cells).toJson(QJsonDocument::Compact)) << "\n";
         workStream.flush();
-        if (workFile.error() != QFileDevice::NoError) {
+        // The file's own buffer too: a row left in it is lost without a
+        // word when the close cannot write it.
+        if (workStream.status() != QTextStream::Ok || !workFile.flush() || workFile.error() != QFileDevice::NoError) {
+            workStream.setDevice(nullptr);
             workFile.close();
             return false;
         }
