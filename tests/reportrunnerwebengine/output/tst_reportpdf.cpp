@@ -95,6 +95,46 @@ private slots:
         qInfo("files in %s", qPrintable(tmp.path()));
     }
 
+    // A cell the page placed or sized past any page to the right (a
+    // template's width written 1e21, a position that reads as infinite)
+    // prints on a bounded number of pages: its page number overflowed and
+    // the program crashed, or the walk over the page edges never ended.
+    // The rows around it print as before.
+    void aCellPastEveryPageStaysBounded_data()
+    {
+        QTest::addColumn<QVariant>("left");
+        QTest::addColumn<QVariant>("width");
+        QTest::addColumn<bool>("carry");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("left 1e21") << QVariant(1e21) << QVariant(45.0) << false << 2;
+        QTest::newRow("left 1e21, column carry") << QVariant(1e21) << QVariant(45.0) << true << 2;
+        QTest::newRow("left read as infinite") << QVariant(QStringLiteral("1e400")) << QVariant(45.0) << false << 2;
+        QTest::newRow("width 1e21") << QVariant(45.0) << QVariant(1e21) << false << 16384;
+        QTest::newRow("width 1e21, column carry") << QVariant(45.0) << QVariant(1e21) << true << 16384;
+        QTest::newRow("left -1e21") << QVariant(-1e21) << QVariant(45.0) << false << 1;
+    }
+    void aCellPastEveryPageStaysBounded()
+    {
+        QFETCH(QVariant, left);
+        QFETCH(QVariant, width);
+        QFETCH(bool, carry);
+        QFETCH(int, pages);
+        QList<QVariantList> rows =
+            printTable(3, 2, 45, 8, [](int r, int c) { return QStringLiteral("Ячейка%1%2").arg(r).arg(c); });
+        QVariantMap cell = rows[1][1].toMap();
+        cell.insert("left", left);
+        cell.insert("width", width);
+        rows[1][1] = cell;
+        ReportPrintJob job;
+        job.columnCarry = carry;
+        ReportPrintLayout layout;
+        setUp(layout, "far", rows);
+        const QString pdf = exportPdf(job, {&layout}, "far.pdf");
+        QVERIFY(!pdf.isEmpty());
+        QCOMPARE(pdfPages(pdf), pages);
+        QVERIFY(pageText(pdf, 1).contains("Ячейка10"));
+    }
+
     void tallReport()
     {
         ReportPrintJob job;

@@ -21,6 +21,18 @@ bool sameEdge(double a, double b)
     return std::fabs(a - b) < 1e-9;
 }
 
+// The pages to the right of a band are bounded, as a workbook's columns
+// are: a cell the page placed or sized past them (a width of 1e21, an
+// infinite left) lands on the last one. Its page number overflowed an int
+// and indexed no page (a crash), or the walk over the edges never ended.
+constexpr int lastPageToTheRight = 16383;
+
+int pageOfOffset(double x, double W)
+{
+    const double page = std::floor(x / W);
+    return page < lastPageToTheRight ? int(page) : lastPageToTheRight;
+}
+
 } // namespace
 
 void ReportPrintLayout::clearRightPages()
@@ -42,31 +54,35 @@ double ReportPrintLayout::getWidthForPageNumberRight(int pageNumber) const
 int ReportPrintLayout::getPageNumberForCoordWidh(double x) const
 {
     const double W = contentWidth();
-    if (!(W > 0) || x < 0)
+    if (!(W > 0) || !(x >= 0))
         return 0;
     if (pageEdges.isEmpty())
-        return int(std::floor(x / W));
+        return pageOfOffset(x, W);
     int n = 0;
-    while (getWidthForPageNumberRight(n) <= x)
+    double edge = getWidthForPageNumberRight(0);
+    while (edge <= x && n < lastPageToTheRight) {
         ++n;
+        edge = (n < pageEdges.size() && pageEdges.at(n) > 0) ? pageEdges.at(n) : edge + W;
+    }
     return n;
 }
 
 int ReportPrintLayout::getPageNumberForCoordWidhForStakeout(double x)
 {
     const double W = contentWidth();
-    if (!(W > 0) || x < 0)
+    if (!(W > 0) || !(x >= 0))
         return 0;
     if (pageEdges.isEmpty())
-        return int(std::floor(x / W));
+        return pageOfOffset(x, W);
     if (x <= W)
         return 0;
-    for (int i = 0;; ++i) {
+    for (int i = 0; i + 1 < lastPageToTheRight; ++i) {
         while (pageEdges.size() < i + 2)
             pageEdges.append((pageEdges.size() + 1) * W);
         if (x < pageEdges.at(i) + W)
             return i + 1;
     }
+    return lastPageToTheRight;
 }
 
 double ReportPrintLayout::getWidthForPageNumberRightForStakeout(int pageNumber) const
