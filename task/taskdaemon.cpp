@@ -55,6 +55,9 @@ void TaskDaemon::init()
     executeTasksTimer->start(zvtask::executeTasksInterval);
     if (dbUtils) {
         connect(dbUtils, &DBUtils::notification, this, &TaskDaemon::notificationHandler);
+        // Queued: the statement that met the lost session finishes first.
+        connect(dbUtils, &DBUtils::reconnectedDB, this, &TaskDaemon::readSettingsAfterReconnect,
+                Qt::QueuedConnection);
         dbUtils->subscribeToNotification(zvtask::taskSettingsChanged, DBUtils::defaultConnectionName);
         dbUtils->subscribeToNotification(zvtask::historyChanged, DBUtils::defaultConnectionName);
         // The host's session listens to it as well and leaves it at its
@@ -73,6 +76,7 @@ bool TaskDaemon::destroy()
     // disconnected and the channels are left.
     if (dbUtils) {
         disconnect(dbUtils, &DBUtils::notification, this, &TaskDaemon::notificationHandler);
+        disconnect(dbUtils, &DBUtils::reconnectedDB, this, &TaskDaemon::readSettingsAfterReconnect);
         if (dbUtils->isConnected(DBUtils::defaultConnectionName)) {
             dbUtils->unsubscribeFromNotification(zvtask::taskSettingsChanged, DBUtils::defaultConnectionName);
             dbUtils->unsubscribeFromNotification(zvtask::historyChanged, DBUtils::defaultConnectionName);
@@ -175,6 +179,20 @@ void TaskDaemon::notificationHandler(QString name, QSqlDriver::NotificationSourc
         if (setting->creationMethod == zvtask::methodOnChange && setting->objectAlias == alias)
             executeCreationScriptTaskSetting(setting);
     }
+}
+
+void TaskDaemon::readSettingsAfterReconnect()
+{
+    if (!running)
+        return;
+    // A change of the settings announced while the session was lost
+    // reached nobody: without this the setting stayed unknown until a later
+    // change or a restart. A record change ("HistoryChanged") of that time
+    // is not run again.
+    ZV_LOG(Log::Messages) << "TaskDaemon::Session opened again, the settings are read again";
+    checkSettingTasks();
+    if (running)
+        startTimersCreation();
 }
 
 void TaskDaemon::resolveStatuses()

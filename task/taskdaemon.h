@@ -125,6 +125,9 @@ private:
     friend class Busy;
 
     void flushRetiredSettings();
+    // A new session of the default connection: what was announced while
+    // the old one was gone never comes, so the settings are read again.
+    void readSettingsAfterReconnect();
     // The author of a setting (see zvtask::readTaskAuthor), read once per
     // settings load.
     const zvtask::TaskAuthor &authorOf(DBSerial settingId, DBSerial statedAuthor);

@@ -61,6 +61,7 @@ private slots:
     void creationScripts();
     void changedObjectRunsItsCreationScripts();
     void settingsReloadOnNotification();
+    void aLostSessionReadsTheSettingsAgain();
     void execution_data();
     void execution();
     void executionMessages();
@@ -363,6 +364,32 @@ void TestTaskDaemon::settingsReloadOnNotification()
     QTRY_COMPARE(daemon->getSettings().size(), 1);
     QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_task_settings SET name = 'Новое имя' WHERE id = %1").arg(id)));
     QTRY_VERIFY(!daemon->getSettings().isEmpty() && daemon->getSettings().first()->name == QStringLiteral("Новое имя"));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_task_settings SET is_active = false WHERE id = %1").arg(id)));
+    QTRY_VERIFY(daemon->getSettings().isEmpty());
+}
+
+// The notifications of a session that was lost (the server restarted, the
+// connection dropped) never come: the daemon reads its settings again once
+// a statement has found the session lost and opened a new one, so a
+// setting written meanwhile is loaded and makes its tasks. It used to stay
+// unknown until some later change of the settings or a restart.
+void TestTaskDaemon::aLostSessionReadsTheSettingsAgain()
+{
+    QVERIFY(db.runSql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                                     "current_database() AND pid <> pg_backend_pid()")));
+    const quint64 id = addSetting(QStringLiteral("П"), QStringLiteral("sched_minute, max_tasks"),
+                                  QStringLiteral("'*/15', 2"));
+    QTest::qWait(500);
+    QVERIFY(daemon->getSettings().isEmpty());
+    // The next execution tick's statement finds the session gone and opens
+    // another.
+    call("executeTasks");
+    QTRY_COMPARE(daemon->getSettings().size(), 1);
+    call("createTasks");
+    QCOMPARE(column(QStringLiteral("SELECT hash FROM s_content.dict_tasks WHERE setting = %1 ORDER BY planned_time")
+                        .arg(id)),
+             (QStringList{QStringLiteral("10.06.2030 10:15:00"), QStringLiteral("10.06.2030 10:30:00")}));
+    // And the new session hears the changes again.
     QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_task_settings SET is_active = false WHERE id = %1").arg(id)));
     QTRY_VERIFY(daemon->getSettings().isEmpty());
 }
