@@ -345,13 +345,19 @@ void FieldsHelper::reloadFields()
 
 void FieldsHelper::clear()
 {
-    if (treeWidget)
-        treeWidget->clear();
-    if (tableWidget)
-        while (tableWidget->rowCount() > 0)
-            tableWidget->removeRow(0);
-    if (tableView && tableModel)
-        tableModel->clear();
+    // Clearing reports the current item gone: a handler may close the form,
+    // deleting this helper with its component. Nothing of it is read after
+    // the first clear.
+    const QPointer<HierarchicalTreeWidget> tree = treeWidget;
+    const QPointer<HierarchicalTableWidget> table = tableWidget;
+    const QPointer<HierarchicalTableModel> model = tableView ? tableModel : nullptr;
+    if (tree)
+        tree->clear();
+    if (table)
+        while (table->rowCount() > 0)
+            table->removeRow(0);
+    if (model)
+        model->clear();
 }
 
 FieldInfo FieldsHelper::getField(int index) const

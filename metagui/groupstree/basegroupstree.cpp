@@ -519,8 +519,14 @@ void BaseGroupsTree::refreshTree()
 {
     if (!groupsFieldsHelper)
         return;
+    // Clearing and choosing the root report the change: a handler may close
+    // the form, deleting the tree at once.
+    const QPointer<BaseGroupsTree> alive(this);
     groupsFieldsHelper->clear();
-    treeWidget->clear();
+    if (alive)
+        treeWidget->clear();
+    if (!alive)
+        return;
     auto *root = new HierarchicalTreeWidgetItem(treeWidget.data());
     root->setData(0, FieldCellRoles::ValueRole, rootCaption);
     root->setData(0, Qt::DisplayRole, rootCaption);
@@ -531,7 +537,7 @@ void BaseGroupsTree::refreshTree()
     auto *placeholder = new HierarchicalTreeWidgetItem(static_cast<QTreeWidgetItem *>(root));
     placeholder->setData(0, IdRole, QString::fromLatin1(fakeId));
     treeWidget->setCurrentItem(root);
-    if (listHiddenMode) {
+    if (alive && listHiddenMode) {
         const bool filters = groupsFieldsHelper->haveEditableFilters();
         emit haveFilters(filters);
         emit featureChanged(QStringLiteral("haveFilters"), filters);
@@ -796,7 +802,11 @@ void BaseGroupsTree::reloadGroup(DBSerial groupId)
     QTreeWidgetItem *group = findGroupItem(groupId);
     if (!group)
         return;
+    // Leaving the group reports the change: a handler may close the form.
+    const QPointer<BaseGroupsTree> alive(this);
     treeWidget->setCurrentItem(nullptr);
+    if (!alive)
+        return;
     while (group->childCount() > 0)
         delete group->takeChild(group->childCount() - 1);
     auto *placeholder = new HierarchicalTreeWidgetItem(group);
@@ -821,9 +831,14 @@ void BaseGroupsTree::refreshedTree(int itemsCount)
 
 void BaseGroupsTree::refreshedAllTree(DBSerial objectId, int column)
 {
+    // Each step chooses a group: a handler may close the form, deleting the
+    // tree at once.
+    const QPointer<BaseGroupsTree> alive(this);
     refreshTree();
-    scrollToItem(objectId, -1);
-    selectItem(objectId, column, false);
+    if (alive)
+        scrollToItem(objectId, -1);
+    if (alive)
+        selectItem(objectId, column, false);
 }
 
 void BaseGroupsTree::expandGroup(DBSerial expandedGroupId)
@@ -936,7 +951,10 @@ void BaseGroupsTree::setRowIsCurrent(QTreeWidgetItem *item, bool setFocusOnTable
     if (!item || !treeWidget)
         return;
     treeWidget->scrollToItem(item);
+    const QPointer<BaseGroupsTree> alive(this);
     treeWidget->setCurrentItem(item);
+    if (!alive)
+        return;
     if (selectAfterSetCurrent)
         item->setSelected(true);
     if (setFocusOnTableView)
@@ -983,7 +1001,8 @@ void BaseGroupsTree::onGroupsTreeWidgetCurrentItemChanged(QTreeWidgetItem *curre
         if (current) {
             const DBSerial id = itemId(current);
             const int column = treeWidget->currentColumn();
-            if (commitAllRows(true, true, true))
+            const QPointer<BaseGroupsTree> alive(this);
+            if (commitAllRows(true, true, true) && alive)
                 selectItem(id, column, false);
         }
         return;
@@ -1097,7 +1116,10 @@ void BaseGroupsTree::selectItem(DBSerial objectId, int column, bool prepareItemF
 
 void BaseGroupsTree::selectGroup(DBSerial groupId)
 {
+    const QPointer<BaseGroupsTree> alive(this);
     expandGroupItem(groupId);
+    if (!alive)
+        return;
     if (QTreeWidgetItem *group = findGroupItem(groupId)) {
         const int column = treeWidget->currentItem() ? treeWidget->currentColumn() : 0;
         treeWidget->setCurrentItem(group, column);
@@ -1106,8 +1128,12 @@ void BaseGroupsTree::selectGroup(DBSerial groupId)
 
 void BaseGroupsTree::setCurrentObjectIdInTree(DBSerial objectId, int column)
 {
+    // Scrolling chooses the record's group: a handler of that choice may
+    // close the form, deleting the tree at once.
+    const QPointer<BaseGroupsTree> alive(this);
     scrollToItem(objectId, -1);
-    selectItem(objectId, column, false);
+    if (alive)
+        selectItem(objectId, column, false);
 }
 
 void BaseGroupsTree::selectParentGroup()
@@ -1119,8 +1145,10 @@ void BaseGroupsTree::selectParentGroup()
 void BaseGroupsTree::selectCurrentGroup()
 {
     const DBSerial group = currentGroupMark() ? currentGroupId() : parentGroupId();
+    const QPointer<BaseGroupsTree> alive(this);
     reloadGroup(group);
-    selectItem(group, 0, false);
+    if (alive)
+        selectItem(group, 0, false);
 }
 
 void BaseGroupsTree::makeGroupIdsForItem(DBSerial objectId, QList<DBSerial> &groupIds)
@@ -1151,8 +1179,12 @@ void BaseGroupsTree::scrollToItem(DBSerial objectId, int offset)
     QList<DBSerial> groupIds{parentId};
     if (parentId != 0)
         makeGroupIdsForItem(parentId, groupIds);
-    for (DBSerial id : groupIds)
+    const QPointer<BaseGroupsTree> alive(this);
+    for (DBSerial id : groupIds) {
         expandGroup(id);
+        if (!alive)
+            return;
+    }
     selectGroup(groupIds.isEmpty() ? rootObjectId : groupIds.last());
 }
 
@@ -1166,7 +1198,8 @@ void BaseGroupsTree::itemActivated(QTreeWidgetItem *item)
 {
     const bool group = item ? item->data(0, GroupMarkRole).toBool() : false;
     if (directEditAllowed && editing) {
-        if (commitAllRows(true, true, true))
+        const QPointer<BaseGroupsTree> alive(this);
+        if (commitAllRows(true, true, true) && alive)
             onAcceptOrRejectReload();
         return;
     }

@@ -63,8 +63,13 @@ QList<DBSerial> BaseGroupsTree::currentRecordIds() const
 
 void BaseGroupsTree::addByEditMode(bool group)
 {
+    // A handler of the group chosen here may close the form, deleting the
+    // tree at once: the command ends there (so in every command below).
+    const QPointer<BaseGroupsTree> alive(this);
     if (!currentGroupMark())
         selectGroup(parentGroupId());
+    if (!alive)
+        return;
     bool open = false;
     if (applies(QStringLiteral("directedit"))) {
         open = true;
@@ -101,25 +106,35 @@ void BaseGroupsTree::onCopy()
     QTreeWidgetItem *current = treeWidget->currentItem();
     const DBSerial id = itemId(current);
     const int column = treeWidget->currentColumn();
+    const QPointer<BaseGroupsTree> alive(this);
     if (applies(QStringLiteral("directedit"))) {
         const bool group = current->data(0, GroupMarkRole).toBool();
         const DBSerial parent = parentGroupId();
         selectGroup(parent);
+        if (!alive)
+            return;
         reloadGroup(parent);
+        if (!alive)
+            return;
         // Reloading may leave another row current: the copy goes into the
         // parent only when the parent is the current row.
         if (parent == rootObjectId || !treeWidget->currentItem() || itemId(treeWidget->currentItem()) != parent)
             selectGroup(parent);
-        addRow(group, id, true);
+        if (alive)
+            addRow(group, id, true);
     } else if (applies(QStringLiteral("formedit"))) {
         if (!current->data(0, GroupMarkRole).toBool())
             selectGroup(parentGroupId());
-        selectItem(id, column, false);
-        emit copy(id);
+        if (alive)
+            selectItem(id, column, false);
+        if (alive)
+            emit copy(id);
     } else if (applies(QStringLiteral("embeddedformedit"))) {
         selectParentGroup();
-        selectItem(id, column, false);
-        emit copyEmbeddedEdit(id);
+        if (alive)
+            selectItem(id, column, false);
+        if (alive)
+            emit copyEmbeddedEdit(id);
     }
 }
 
@@ -131,10 +146,13 @@ void BaseGroupsTree::onView()
         return;
     const DBSerial id = itemId(treeWidget->currentItem());
     const int column = treeWidget->currentColumn();
+    const QPointer<BaseGroupsTree> alive(this);
     if (!currentGroupMark())
         selectGroup(parentGroupId());
-    selectItem(id, column, false);
-    emit view(id);
+    if (alive)
+        selectItem(id, column, false);
+    if (alive)
+        emit view(id);
 }
 
 void BaseGroupsTree::onEdit()
@@ -150,14 +168,19 @@ void BaseGroupsTree::onEditInForm()
         return;
     const DBSerial id = itemId(treeWidget->currentItem());
     const int column = treeWidget->currentColumn();
+    const QPointer<BaseGroupsTree> alive(this);
     if (applies(QStringLiteral("directedit"))) {
         selectGroup(parentGroupId());
-        selectItem(id, column, true);
-        editRow(treeWidget->currentItem());
+        if (alive)
+            selectItem(id, column, true);
+        if (alive)
+            editRow(treeWidget->currentItem());
     } else if (applies(QStringLiteral("formedit"))) {
         selectParentGroup();
-        selectItem(id, column, false);
-        emit edit(id);
+        if (alive)
+            selectItem(id, column, false);
+        if (alive)
+            emit edit(id);
     }
 }
 
@@ -247,8 +270,10 @@ void BaseGroupsTree::onDelete()
     } else if (parent) {
         next = itemId(parent);
     }
+    const QPointer<BaseGroupsTree> alive(this);
     reloadGroup(parentGroupId());
-    selectItem(next, 0, false);
+    if (alive)
+        selectItem(next, 0, false);
     systemUtils->hideWaitDialog(wait);
 }
 
@@ -280,8 +305,10 @@ void BaseGroupsTree::refuseCommit(DBSerial group, DBSerial current)
     if (dbUtils && dbUtils->isHaveTransaction())
         dbUtils->rollbackTransaction();
     // What the rows showed inside the transaction is not stored.
+    const QPointer<BaseGroupsTree> alive(this);
     reloadGroup(group);
-    setCurrentObjectIdInTree(current, 0);
+    if (alive)
+        setCurrentObjectIdInTree(current, 0);
     if (systemUtils)
         systemUtils->showErrorMessage(codecText("Не удалось зафиксировать изменения в базе данных"), QString(), QString(),
                                       QString(), 0, 3);
@@ -291,15 +318,19 @@ void BaseGroupsTree::deleteRow(QTreeWidgetItem *item)
 {
     if (!item)
         return;
+    const QPointer<BaseGroupsTree> alive(this);
     treeWidget->setCurrentItem(item);
-    onDelete();
+    if (alive)
+        onDelete();
 }
 
 void BaseGroupsTree::removeRow(QTreeWidgetItem *item)
 {
+    const QPointer<BaseGroupsTree> alive(this);
     if (item)
         setRowIsCurrent(item, true, true);
-    onDelete();
+    if (alive)
+        onDelete();
 }
 
 void BaseGroupsTree::onExportToExcel()
@@ -371,9 +402,12 @@ void BaseGroupsTree::onSetupFilterCurrent()
     if (groupsFieldsHelper->addCurrentFilter(column, current->data(column, FieldCellRoles::ValueRole),
                                              current->data(column, FieldCellRoles::ValueTypeRole),
                                              current->text(column))) {
+        const QPointer<BaseGroupsTree> alive(this);
         refreshTree();
-        scrollToItem(id, -1);
-        selectItem(id, column, false);
+        if (alive)
+            scrollToItem(id, -1);
+        if (alive)
+            selectItem(id, column, false);
     }
 }
 
@@ -517,18 +551,28 @@ void BaseGroupsTree::addRow(bool groupMark, DBSerial copyObjectId, bool editRowA
         // A handler of the choice may read the tree again, freeing the new
         // row: it is found again by its temporary id (gone, nothing more).
         const DBSerial added = itemId(item);
+        const QPointer<BaseGroupsTree> alive(this);
         emit groupSelected(itemId(item->parent()));
+        if (!alive)
+            return;
         item = findGroupItem(added);
     }
     loadingParent = nullptr;
     if (!item)
         return;
     item->setData(0, NewItemRole, true);
+    // Making the new row current tells it chosen: a handler may close the
+    // form.
+    const QPointer<BaseGroupsTree> alive(this);
     setRowIsCurrent(item, true, true);
+    if (!alive)
+        return;
     if (editRowAfterAdd)
         editRow(item);
+    if (!alive)
+        return;
     emit itemAdded();
-    if (itemsBuffered)
+    if (alive && itemsBuffered)
         emit setDataChanged(true);
 }
 
@@ -568,8 +612,10 @@ void BaseGroupsTree::editRow(QTreeWidgetItem *item)
     directEditItem = item;
     directEditId = itemId(item);
     editing = true;
+    const QPointer<BaseGroupsTree> alive(this);
     emit featureChanged(QStringLiteral("actionDirectEdit"), true);
-    emit itemDirectEdit();
+    if (alive)
+        emit itemDirectEdit();
 }
 
 void BaseGroupsTree::commitRows()
@@ -652,8 +698,15 @@ bool BaseGroupsTree::commitAllRows(bool saveChanges, bool fillChildFieldEdits, b
     item->setData(0, NewItemRole, false);
     treeWidget->verticalScrollBar()->setEnabled(true);
     if (saveChanges) {
-        if (saveDataFromRow(item, id))
+        // The saved row is chosen again: a handler may close the form.
+        const QPointer<BaseGroupsTree> alive(this);
+        const bool saved = saveDataFromRow(item, id);
+        if (!alive)
+            return true;
+        if (saved)
             emit itemCommited();
+        if (!alive)
+            return true;
     } else if (id >= firstTemporaryId) {
         delete item;
     }
@@ -812,11 +865,16 @@ void BaseGroupsTree::onAcceptOrRejectReload()
     const DBSerial id = itemId(current);
     const DBSerial parent = parentGroupId();
     const int column = treeWidget->currentColumn();
+    const QPointer<BaseGroupsTree> alive(this);
     selectGroup(parent);
-    reloadGroup(parent);
-    scrollToItem(id, -1);
-    selectItem(id, column, false);
-    treeWidget->setFocus();
+    if (alive)
+        reloadGroup(parent);
+    if (alive)
+        scrollToItem(id, -1);
+    if (alive)
+        selectItem(id, column, false);
+    if (alive)
+        treeWidget->setFocus();
 }
 
 // ---- sorting ----------------------------------------------------------------------------------------
@@ -904,14 +962,18 @@ void BaseGroupsTree::setSorts(int column, bool keepOldSortOrder, int modifiers)
     groupsFieldsHelper->refreshHeaderData(nullptr, QStringList(), QVariantMap());
     DBSerial id = 0;
     int currentColumn = 0;
+    const QPointer<BaseGroupsTree> alive(this);
     if (QTreeWidgetItem *current = treeWidget->currentItem()) {
         id = itemId(current);
         currentColumn = column;
         emit setCurrentObjectId(id, currentColumn);
     }
-    refreshTree();
-    scrollToItem(id, -1);
-    selectItem(id, currentColumn, false);
+    if (alive)
+        refreshTree();
+    if (alive)
+        scrollToItem(id, -1);
+    if (alive)
+        selectItem(id, currentColumn, false);
 }
 
 void BaseGroupsTree::onTreeWidgetSectionClicked(int logicalIndex, int modifiers)

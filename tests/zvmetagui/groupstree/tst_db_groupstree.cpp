@@ -625,6 +625,70 @@ private slots:
         form = Form();
     }
 
+    // The tree's own commands choose a group or a record on their way (the
+    // form choosing the record it shows, view, edit, copy and add, in a form
+    // or in place, the reload after an edit, a sort): a form's handler of
+    // that choice may close the form, its close deleting it at once. The
+    // command ends there. It went on in the freed tree to choose the record,
+    // reload the group or open the row, and the program crashed.
+    void aChoiceHandlerThatClosesTheFormEndsTheCommand_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("command");
+        // The form's commands keep the current group: only the choice of it
+        // again is reported, not a change of the current item.
+        const QStringList keepTheCurrent{"view", "edit in a form", "copy in a form"};
+        const QStringList commands = keepTheCurrent + QStringList{"the form's record", "edit in place", "copy in place",
+                                                                  "add in place", "reload after the edit", "sort"};
+        for (const QString &signal : {QStringLiteral("itemSelected(bool)"), QStringLiteral("currentItemChanged()")}) {
+            for (const QString &command : commands) {
+                if (signal == QLatin1String("currentItemChanged()") && keepTheCurrent.contains(command))
+                    continue;
+                QTest::newRow(qPrintable(command + QStringLiteral(", ") + signal)) << signal << command;
+            }
+        }
+    }
+
+    void aChoiceHandlerThatClosesTheFormEndsTheCommand()
+    {
+        QFETCH(QString, signal);
+        QFETCH(QString, command);
+        Form form = openForm();
+        QVERIFY(form.root);
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        form.tree->scrollToItem(6, -1);
+        QTreeWidgetItem *start = itemOf(tree, command == QLatin1String("the form's record") ? 2 : 3);
+        QVERIFY(start);
+        tree->setCurrentItem(start);
+        if (command.endsWith(QLatin1String("in place")) || command == QLatin1String("reload after the edit")) {
+            form.tree->tableFeaturesChanged(QStringList{QStringLiteral("hierarchical"), QStringLiteral("directedit")}, 0);
+            form.tree->setEditMode(QStringLiteral("directedit"));
+        } else {
+            form.tree->setEditMode(QStringLiteral("formedit"));
+        }
+        QPointer<ObjectWidget> root(form.root);
+        FormCloser closer;
+        closer.form = form.root;
+        const QByteArray signature = "2" + signal.toLatin1();
+        QVERIFY(connect(form.tree, signature.constData(), &closer, SLOT(closeForm())));
+        if (command == QLatin1String("the form's record"))
+            form.tree->setCurrentObjectIdInTree(3, 0);
+        else if (command == QLatin1String("view"))
+            form.tree->onView();
+        else if (command.startsWith(QLatin1String("edit")))
+            form.tree->onEditInForm();
+        else if (command.startsWith(QLatin1String("copy")))
+            form.tree->onCopy();
+        else if (command == QLatin1String("add in place"))
+            form.tree->onAdd();
+        else if (command == QLatin1String("reload after the edit"))
+            form.tree->onAcceptOrRejectReload();
+        else
+            form.tree->setSorts(0, false, 0);
+        QVERIFY(root.isNull());
+        form = Form();
+    }
+
     void viewModesKeepTheCurrentRecord()
     {
         Form form = openForm();
