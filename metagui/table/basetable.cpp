@@ -500,8 +500,11 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
         if (row < 0 || !tableModel || row >= tableModel->rowCount())
             return;
         const int column = qMax(0, tableView->currentIndex().column());
+        // A handler of the row chosen may close the form, deleting the table.
+        const QPointer<BaseTable> alive(this);
         tableView->setCurrentIndex(tableModel->index(row, column));
-        tableView->scrollTo(tableModel->index(row, column));
+        if (alive)
+            tableView->scrollTo(tableModel->index(row, column));
     });
     applySelectionBehaviour();
     tableView->installEventFilter(this);
@@ -1054,7 +1057,11 @@ void BaseTable::editRow(int row)
     }
     const int currentColumn = qMax(0, tableView->currentIndex().column());
     tableModel->setEditingRow(row);
+    // The row chosen is reported: a handler may close the form.
+    const QPointer<BaseTable> alive(this);
     tableView->setCurrentIndex(tableModel->index(row, currentColumn));
+    if (!alive)
+        return;
     tableView->verticalScrollBar()->setEnabled(false);
     // Neither header sorts, moves or resizes while the row is open (the
     // frozen header would commit the row and sort through its clicks).

@@ -182,9 +182,11 @@ void BaseTable::onTableViewScrolled(int value)
         refreshNextItems(0);
     if (lastNavigationKey == Qt::Key_Down || lastNavigationKey == Qt::Key_PageDown) {
         const int next = row + 1 < tableModel->rowCount() ? row + 1 : row;
+        const QPointer<BaseTable> alive(this);
         if (next >= 0)
             setRowIsCurrent(next, column, true, true, true);
-        lastNavigationKey = 0;
+        if (alive)
+            lastNavigationKey = 0;
     }
 }
 

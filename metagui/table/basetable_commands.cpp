@@ -87,9 +87,16 @@ void BaseTable::setRowIsCurrent(int row, int column, bool scrollToByDirectOrder,
     if (!index.isValid())
         return;
     QItemSelectionModel *selection = tableView->selectionModel();
+    // The new row is reported chosen: a handler may close the form, its
+    // close deleting the table at once. Nothing of it is used then.
+    const QPointer<BaseTable> alive(this);
     selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    if (!alive)
+        return;
     if (selectAfterSetCurrent)
         selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!alive)
+        return;
     tableView->scrollTo(index);
     if (setFocusOnTableView)
         tableView->setFocus();
@@ -100,12 +107,16 @@ void BaseTable::selectItem(DBSerial objectId, int column, int offset)
     if (selecting || !tableModel || !tableView)
         return;
     selecting = true;
+    // A handler of the choice may close the form, deleting the table at once.
+    const QPointer<BaseTable> alive(this);
     const QModelIndex remembered = tableView->currentIndex();
     if (objectId != 0) {
         int row = offset;
         if (row == -1) {
             row = 0;
             emit getItemRow(objectId, &row);
+            if (!alive)
+                return;
         }
         // The data source names the row; the scan from there finds it when
         // the row order of the table differs.
@@ -125,6 +136,8 @@ void BaseTable::selectItem(DBSerial objectId, int column, int offset)
         if (found >= 0) {
             column = qBound(0, column, qMax(0, tableModel->columnCount() - 1));
             setRowIsCurrent(found, column, true, false, true);
+            if (!alive)
+                return;
         }
         // The same row again: no change is reported, its buttons are made
         // here.
@@ -132,16 +145,21 @@ void BaseTable::selectItem(DBSerial objectId, int column, int offset)
             createCellWidgets(remembered, remembered);
     }
     const bool isSelected = tableView->currentIndex().isValid();
+    const bool committed =
+        isSelected && tableModel->data(tableView->currentIndex(), BaseTableModel::CommittedRole).toBool();
     emit itemSelected(isSelected);
-    emit featureChanged(QStringLiteral("isItemSelected"), isSelected);
-    emit featureChanged(QStringLiteral("isItemCommited"),
-                        isSelected
-                            && tableModel->data(tableView->currentIndex(), BaseTableModel::CommittedRole).toBool());
+    if (alive)
+        emit featureChanged(QStringLiteral("isItemSelected"), isSelected);
+    if (alive)
+        emit featureChanged(QStringLiteral("isItemCommited"), committed);
+    if (!alive)
+        return;
     if (isSelected)
         emit itemSelected(objectId, column);
     else
         emit itemSelected(DBSerial(0), 0);
-    selecting = false;
+    if (alive)
+        selecting = false;
 }
 
 void BaseTable::selectItems(QList<DBSerial> objectIds)
@@ -187,11 +205,13 @@ void BaseTable::bringBackCurrent(DBSerial currentObjectId, int currentColumn)
 {
     int row = 0;
     emit getItemRow(currentObjectId, &row);
+    const QPointer<BaseTable> alive(this);
     if (row >= 0 && currentObjectId != 0) {
         scrollToItem(currentObjectId, currentColumn, row);
         selectItem(currentObjectId, currentColumn, row);
     }
-    setFocus();
+    if (alive)
+        setFocus();
 }
 
 void BaseTable::onTableViewCurrentRowChanged(QModelIndex current, QModelIndex previous)
@@ -209,9 +229,11 @@ void BaseTable::onTableViewCurrentRowChanged(QModelIndex current, QModelIndex pr
             return;
         const DBSerial id = tableModel->rowId(current.row());
         const int column = current.column();
-        if (commitAllRows(true, true, true)) {
+        const QPointer<BaseTable> alive(this);
+        if (commitAllRows(true, true, true) && alive) {
             selectItem(id, column, -1);
-            emit refreshBasement();
+            if (alive)
+                emit refreshBasement();
         }
         return;
     }
@@ -225,13 +247,20 @@ void BaseTable::onTableViewCurrentRowChanged(QModelIndex current, QModelIndex pr
     // A receiver may reload the rows or choose another row (a script on
     // the row change): the rest of this row's reports would then name a
     // row that is no longer current, after the new one reported itself.
+    // A receiver may also close the form, its close deleting the table at
+    // once: nothing more is told then.
     const quint64 resets = rowsResets;
-    const auto stillCurrent = [this, resets, &current] {
-        return resets == rowsResets && tableView && tableView->currentIndex() == current;
+    const QPointer<BaseTable> alive(this);
+    const auto stillCurrent = [this, resets, &current, &alive] {
+        return alive && resets == rowsResets && tableView && tableView->currentIndex() == current;
     };
     emit itemSelected(isSelected);
-    emit featureChanged(QStringLiteral("isItemSelected"), isSelected);
-    emit featureChanged(QStringLiteral("isItemCommited"), committed);
+    if (alive)
+        emit featureChanged(QStringLiteral("isItemSelected"), isSelected);
+    if (alive)
+        emit featureChanged(QStringLiteral("isItemCommited"), committed);
+    if (!alive)
+        return;
     if (isSelected) {
         if (!stillCurrent())
             return;
@@ -242,8 +271,12 @@ void BaseTable::onTableViewCurrentRowChanged(QModelIndex current, QModelIndex pr
         if (!stillCurrent())
             return;
         emit setCurrentObjectId(id, current.column());
+        if (!alive)
+            return;
         if (treeHiddenMode && stillCurrent())
             emit setCurrentGroupIdByObjectId(id);
+        if (!alive)
+            return;
     }
     if (!current.isValid() || stillCurrent())
         emit currentItemChanged();
@@ -257,6 +290,7 @@ void BaseTable::onTableViewCurrentChanged(QModelIndex current, QModelIndex previ
     // string "ps" holds "nofilter").
     const QList<FieldInfo> &columns = tableModel->fields();
     const quint64 resets = rowsResets;
+    const QPointer<BaseTable> alive(this);
     if (current.column() < columns.size()
         && columns.at(current.column()).properties.contains(QStringLiteral("ps")))
         emit featureChanged(QStringLiteral("fieldNoFilter"),
@@ -266,19 +300,24 @@ void BaseTable::onTableViewCurrentChanged(QModelIndex current, QModelIndex previ
                                 .contains(QLatin1String("nofilter")));
     // Within one row only: a new row is reported by the row change. A
     // receiver that reloaded the rows leaves no cell to report.
-    if (!previous.isValid() || current.row() != previous.row() || resets != rowsResets)
+    if (!alive || !previous.isValid() || current.row() != previous.row() || resets != rowsResets)
         return;
     emit cellSelected(tableModel->rowId(current.row()), current.column());
 }
 
 void BaseTable::onTableViewSelectionChanged()
 {
+    // A handler of the selection may close the form, deleting the table.
+    const QPointer<BaseTable> alive(this);
     emit selectedItemChanged();
-    if (multiSelection) {
+    if (alive && multiSelection) {
         const QList<DBSerial> ids = getSelectedObjectIds();
         emit itemsSelected(ids);
-        emit featureChanged(QStringLiteral("isMultySelected"), ids.size() > 1);
+        if (alive)
+            emit featureChanged(QStringLiteral("isMultySelected"), ids.size() > 1);
     }
+    if (!alive)
+        return;
     // Rows chosen without a current one (a script's selectItems): the first
     // of them becomes current, the selection as it is.
     if (!tableView || !tableModel || tableView->currentIndex().isValid())
@@ -407,7 +446,11 @@ bool BaseTable::addRow(bool groupMark, DBSerial copyObjectId, bool editRowAfterA
         }
         tableModel->setEditable(wasEditable);
     }
+    // The new row is reported chosen: a handler may close the form.
+    const QPointer<BaseTable> alive(this);
     setRowIsCurrent(row, 0, true, true, true);
+    if (!alive)
+        return true;
     if (editRowAfterAdd)
         editRow(row);
     else if (!directEdit) {
@@ -416,13 +459,17 @@ bool BaseTable::addRow(bool groupMark, DBSerial copyObjectId, bool editRowAfterA
         tableModel->submit();
         tableModel->setEditable(false);
     }
+    if (!alive)
+        return true;
     emit itemAdded();
-    if (useItemsBuffer) {
+    if (alive && useItemsBuffer) {
         reportingLineChange = true;
         emit setDataChanged(true);
-        reportingLineChange = false;
+        if (alive)
+            reportingLineChange = false;
     }
-    fillTableInfo();
+    if (alive)
+        fillTableInfo();
     return true;
 }
 
@@ -602,8 +649,10 @@ void BaseTable::deleteRow(int row)
 {
     if (!tableModel || row < 0 || row >= tableModel->rowCount() || tableModel->columnCount() == 0)
         return;
+    const QPointer<BaseTable> alive(this);
     setRowIsCurrent(row, 0, true, true, true);
-    onDelete();
+    if (alive)
+        onDelete();
 }
 
 void BaseTable::onDelete()
@@ -714,13 +763,17 @@ void BaseTable::deleteSelected(bool buffered)
         if (showTree && !treeHiddenMode)
             emit currentGroupSelected();
     }
+    const QPointer<BaseTable> alive(this);
     if (nextId != 0) {
         emit setCurrentObjectId(nextId, column);
-        selectItem(nextId, column, -1);
+        if (alive)
+            selectItem(nextId, column, -1);
     } else {
         emit itemSelected(false);
-        emit featureChanged(QStringLiteral("isItemSelected"), false);
-        emit featureChanged(QStringLiteral("isItemCommited"), false);
+        if (alive)
+            emit featureChanged(QStringLiteral("isItemSelected"), false);
+        if (alive)
+            emit featureChanged(QStringLiteral("isItemCommited"), false);
     }
 }
 

@@ -158,19 +158,27 @@ void BaseTable::clear(bool doNotCommit)
     }
     if (!tableModel || tableModel->columnCount() == 0)
         return;
-    // Each row through the delete command, with its question.
+    // Each row through the delete command, with its question. A handler
+    // of a row chosen may close the form, deleting the table at once.
+    const QPointer<BaseTable> alive(this);
     for (int row = tableModel->rowCount() - 1; row >= 0; --row) {
         if (row >= tableModel->rowCount())
             continue;
         setRowIsCurrent(row, 0, true, true, true);
+        if (!alive)
+            return;
         onDelete();
+        if (!alive)
+            return;
     }
 }
 
 void BaseTable::removeRow(int row)
 {
+    const QPointer<BaseTable> alive(this);
     setRowIsCurrent(row, 0, true, true, true);
-    onDelete();
+    if (alive)
+        onDelete();
 }
 
 // ---- an open edit --------------------------------------------------------------------------------

@@ -157,8 +157,11 @@ void BaseTable::onSetupFilterCurrent()
         return;
     refreshTable();
     emit refreshAllTree();
+    const QPointer<BaseTable> alive(this);
     int row = 0;
     emit getItemRow(id, &row);
+    if (!alive)
+        return;
     scrollToItem(id, column, row);
     selectItem(id, column, row);
 }

@@ -181,5 +181,6 @@ void BaseTable::fixedGroupActivated(const QModelIndex &index)
     const DBSerial own = fixedGroupIds.at(index.row());
     const DBSerial above = index.row() > 0 ? fixedGroupIds.at(index.row() - 1) : rootObjectId;
     emit groupSelected(above);
-    selectItem(own, index.column(), -1);
+    if (alive)
+        selectItem(own, index.column(), -1);
 }

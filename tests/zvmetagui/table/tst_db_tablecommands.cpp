@@ -123,6 +123,23 @@ OrderTableForm openOrderTable(DBSerial orderId, const QString &lineProperties,
 
 // A dictionary in a form of its own: the table joined to the data source
 // by its property.
+// Closes a whole form when a signal reaches it, its close deleting the form
+// at once (a form's script handing it to the GUI helper).
+class FormCloser : public QObject
+{
+    Q_OBJECT
+
+public:
+    QPointer<ObjectWidget> form;
+
+public slots:
+    void closeForm()
+    {
+        if (form)
+            objectGuiHelper->deleteObject(form.data());
+    }
+};
+
 struct DictionaryTableForm
 {
     ObjectWidget *form = nullptr;
@@ -1227,6 +1244,46 @@ private slots:
         QCOMPARE(itemsToGroup.first().at(0).value<QList<DBSerial>>(),
                  (QList<DBSerial>{table->model()->rowId(0), table->model()->rowId(1)}));
         objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // A form's handler of a row chosen (each of the table's reports of it)
+    // may close the form, its close deleting it at once: the choice ends
+    // there, made by the form, by a script's selectItem or by the arrow key.
+    // It went on in the freed table to tell the rest, and the program
+    // crashed.
+    void aChoiceHandlerThatClosesTheFormEndsTheChoice_data()
+    {
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<QString>("road");
+        for (const char *signal : {"itemSelected(bool)", "cellSelected(DBSerial,int)", "itemSelected(DBSerial,int)",
+                                   "setCurrentObjectId(DBSerial,int)", "currentItemChanged()"}) {
+            for (const char *road : {"the form", "a script", "the arrow key"})
+                QTest::addRow("%s, %s", signal, road) << QByteArray(signal) << QString::fromLatin1(road);
+        }
+        QTest::newRow("featureChanged(QString,bool), a script")
+            << QByteArray("featureChanged(QString,bool)") << QStringLiteral("a script");
+    }
+
+    void aChoiceHandlerThatClosesTheFormEndsTheChoice()
+    {
+        QFETCH(QByteArray, signal);
+        QFETCH(QString, road);
+        DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Склады"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        table->setRowIsCurrent(0);
+        QVERIFY(table->model()->rowCount() > 2);
+        QPointer<ObjectWidget> form(opened.form);
+        FormCloser closer;
+        closer.form = opened.form;
+        QVERIFY(connect(table, ("2" + signal).constData(), &closer, SLOT(closeForm())));
+        if (road == QLatin1String("the form"))
+            table->setRowIsCurrent(1);
+        else if (road == QLatin1String("a script"))
+            table->selectItem(table->model()->rowId(2), 0, -1);
+        else
+            QTest::keyClick(table->view(), Qt::Key_Down);
+        QVERIFY(form.isNull());
     }
 
     void activationHandlerThatClosesTheForm_data()
