@@ -1,9 +1,6 @@
 // The field frame of generated forms: construction, template properties,
-
-#include <QPointer>
 // refresh and placement, the connection to the component's data source,
 // values by name, the caption icon, changes, focus and keys.
-#include <QPointer>
 #include "fieldframes/basefieldframe.h"
 
 #include "controller/controller_p.h"
