@@ -132,6 +132,13 @@ protected:
     void readIdentity(ObjectDataUnit *unit);
     bool beginOwnTransaction(const ObjectPropertyList &properties);
     bool commitOwnTransaction(bool began, const QString &operation, const ObjectPropertyList &properties);
+    // The transaction the write was to go in (inTransaction: one ran once
+    // the operation began its own or found the caller's) ended under the
+    // operation: a record operation run by a subscription before the write
+    // was refused and rolled it back, and the subscription answered success
+    // all the same. The write would go to the database on its own and stay
+    // there while the operation answers that it failed.
+    bool transactionEndedBeforeWrite(bool inTransaction) const;
     // Commit, refresh of the GUI and the "SUCCESS" of a finished write.
     bool finishWrite(bool began, const QString &operation, const ObjectPropertyList &properties);
     QString tableDataPurpose(ObjectDataUnit *unit);

@@ -102,6 +102,15 @@ bool DictItemBusinessLogic::commitOwnTransaction(bool began, const QString &oper
     return false;
 }
 
+bool DictItemBusinessLogic::transactionEndedBeforeWrite(bool inTransaction) const
+{
+    if (!inTransaction || !dbUtils || dbUtils->isHaveTransaction(DBUtils::defaultConnectionName))
+        return false;
+    ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Transaction rolled back before the write, nothing written"
+                               << objectInfo.objectId;
+    return true;
+}
+
 QString DictItemBusinessLogic::tableDataPurpose(ObjectDataUnit *unit)
 {
     const QString purpose = objectHelper ? objectHelper->getDataUnit(parentObjectInfo, ObjectInfo()) : QString();
@@ -906,6 +915,7 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     tableMetaAlias = unit->getDataUnit()->tableMetaAlias;
     const ObjectInfo objectBefore = objectInfo;
     const bool began = beginOwnTransaction(received);
+    const bool inTransaction = dbUtils && dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
     holdOwnerForm();
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("oldObjectId"), QVariant::fromValue<quint64>(objectInfo.objectId)));
@@ -957,6 +967,8 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
         return fail(failResult());
     if (unit->fillChangesHistoryFields(0) || serialFilled)
         fields = unit->getObjectFieldsWithValues(0);
+    if (transactionEndedBeforeWrite(inTransaction))
+        return fail(failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")));
 
     const QString dataPurpose = tableDataPurpose(unit);
     quint64 newId = objectInfo.objectId;
@@ -1108,6 +1120,7 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
         return operationFail(operation, refused, received);
     }
     const bool began = beginOwnTransaction(received);
+    const bool inTransaction = dbUtils && dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
     holdOwnerForm();
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
@@ -1194,6 +1207,9 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
     }
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
+    if (transactionEndedBeforeWrite(inTransaction))
+        return operationFail(operation, failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")),
+                             properties);
     unit->fillChangesHistoryFields(0);
     const QString dataPurpose = tableDataPurpose(unit);
     result = objectDataHelper->updateObject(dataPurpose, id, unit->getObjectFieldsWithValues(0),
@@ -1440,6 +1456,7 @@ void DictItemBusinessLogic::executeDelete(const QString &operation, const Object
     }
     writeUserLog(QStringLiteral("Удаление записи"));
     const bool began = beginOwnTransaction(received);
+    const bool inTransaction = dbUtils && dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
     holdOwnerForm();
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
@@ -1447,6 +1464,9 @@ void DictItemBusinessLogic::executeDelete(const QString &operation, const Object
         executeSubscriptions(parentObjectInfo, {QStringLiteral("event_before_delete")}, properties);
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
+    if (transactionEndedBeforeWrite(inTransaction))
+        return operationFail(operation, failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")),
+                             properties);
     const QString dataPurpose = tableDataPurpose(unit);
     result = objectDataHelper->deleteObject(dataPurpose, id, unit->isPrivilegeMode());
     if (!isSuccess(result))

@@ -497,6 +497,96 @@ private slots:
         QVERIFY(dbUtils->commitTransaction());
     }
 
+    // A subscription before the write that runs another record operation,
+    // which is refused, and answers success all the same: the refusal rolled
+    // back the transaction the operation began for its write, which then
+    // went to the database on its own and stayed there while the operation
+    // answered that it failed (the insert stored the refused record's
+    // values, which had come into the same record's unit).
+    void aWriteAfterASwallowedRefusalInsideItsTransactionIsNotKept_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("write");
+        QTest::newRow("insert") << QStringLiteral("event_before_insert") << QStringLiteral("insert");
+        QTest::newRow("save, insert") << QStringLiteral("event_before_save") << QStringLiteral("insert");
+        QTest::newRow("update") << QStringLiteral("event_before_update") << QStringLiteral("update");
+        QTest::newRow("delete") << QStringLiteral("event_before_delete") << QStringLiteral("delete");
+    }
+
+    void aWriteAfterASwallowedRefusalInsideItsTransactionIsNotKept()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, write);
+        // Stage 1: the outer write's subscription inserts another supplier
+        // and ignores its answer; stage 2: that insert is refused.
+        const QString nested = QStringLiteral(
+            "function nested(event, properties) {\n"
+            "  var stage = scriptHelper.getGlobalVariable('nestedStage');\n"
+            "  if (stage == 2) return ['Вложенное добавление запрещено'];\n"
+            "  if (stage != 1) return 'SUCCESS';\n"
+            "  scriptHelper.setGlobalVariable('nestedStage', 2);\n"
+            "  var odh = scriptHelper.getModule('objectDataHelper');\n"
+            "  var u = odh.getContentDataUnitByAlias('Поставщики', 'dict_table', 'dict_tables', 'nested');\n"
+            "  odh.refreshContentDataUnit(u, ['Поставщики.Код = 0'], [], [], []);\n"
+            "  odh.setContentDataUnitDataItemsCount(u, 1);\n"
+            "  odh.setContentDataUnitFieldValue(u, 'Наименование', 'Вложенный', 0);\n"
+            "  scriptHelper.getModule('businessLogicHelper').insertObject(u, 0);\n"
+            "  odh.deleteContentDataUnit(u);\n"
+            "  scriptHelper.setGlobalVariable('nestedStage', 3);\n"
+            "  return 'SUCCESS';\n"
+            "}");
+        setSubscriptions({{9036, event, nested}, {9037, QStringLiteral("event_before_insert"),
+                           QStringLiteral("function refuse(event, properties) {\n"
+                                          "  if (scriptHelper.getGlobalVariable('nestedStage') == 2)\n"
+                                          "    return ['Вложенное добавление запрещено'];\n"
+                                          "  return 'SUCCESS';\n"
+                                          "}")}});
+        systemUtils->setGlobalVariable(QStringLiteral("nestedStage"), 0);
+        const auto end = qScopeGuard([this] {
+            systemUtils->setGlobalVariable(QStringLiteral("nestedStage"), 0);
+            setSubscriptions({});
+            m_db.query(QString::fromUtf8("DELETE FROM s_content.dict_suppliers WHERE name IN ('Внешний', "
+                                         "'Внешний до записи', 'Вложенный')"));
+        });
+        ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
+        table->refresh(true);
+        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
+        const auto named = [&fields](const QString &name) {
+            QList<FieldInfo> named = fields;
+            ObjectDataUnit::setObjectFieldValue(named, QStringLiteral("Наименование"), name);
+            for (FieldInfo &field : named)
+                field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+            return named;
+        };
+        const auto count = [this](const char *name) {
+            return m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = '%1'")
+                                  .arg(QString::fromUtf8(name)));
+        };
+        quint64 id = 0;
+        if (write != QLatin1String("insert"))
+            QCOMPARE(BaseBusinessLogic::insertObject(table, id, named(QString::fromUtf8("Внешний до записи"))).result,
+                     QStringLiteral("SUCCESS"));
+        zvbizlogictest::MessageRecorder messages;
+        systemUtils->setGlobalVariable(QStringLiteral("nestedStage"), 1);
+        ObjectOperationResult written;
+        if (write == QLatin1String("insert"))
+            written = BaseBusinessLogic::insertObject(table, id, named(QString::fromUtf8("Внешний")));
+        else if (write == QLatin1String("update"))
+            written = BaseBusinessLogic::updateObject(table, id, named(QString::fromUtf8("Внешний")));
+        else
+            written = BaseBusinessLogic::deleteObject(table, id);
+        QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("nestedStage")).toInt(), 3);
+        QVERIFY2(messages.errors.contains(QString::fromUtf8("Вложенное добавление запрещено")),
+                 qPrintable(messages.errors.join('|')));
+        QCOMPARE(written.result, QStringLiteral("FAIL"));
+        QVERIFY(!dbUtils->isHaveTransaction());
+        // Nothing of the failed write is stored, and nothing of the refused one.
+        QCOMPARE(count("Внешний"), QStringList{QStringLiteral("0")});
+        QCOMPARE(count("Вложенный"), QStringList{QStringLiteral("0")});
+        QCOMPARE(count("Внешний до записи"), QStringList{write == QLatin1String("insert") ? QStringLiteral("0")
+                                                                                          : QStringLiteral("1")});
+    }
+
     // An after-update subscription that saves its own record again saved,
     // run after run, until the program's stack ran out: the program ended
     // on a signal. The runs nest to a bound; the one past it is refused
