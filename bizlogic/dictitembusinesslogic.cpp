@@ -80,12 +80,16 @@ bool DictItemBusinessLogic::beginOwnTransaction(const ObjectPropertyList &proper
 {
     if (!dbUtils)
         return false;
+    const bool running = dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
     const bool began = hasValueProperty(properties, QStringLiteral("operationWithTransaction"))
                            ? propertyValue(properties, QStringLiteral("operationWithTransaction")).toBool()
-                           : !dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
+                           : !running;
     if (began) {
         dbUtils->startTransaction(DBUtils::defaultConnectionName);
-        ownTransactionRunning = true;
+        // Told to begin its own inside the caller's, the operation runs in
+        // the caller's (one at a time) and commits it at its end; a failure
+        // rolls back the caller's, whose end must hear of it.
+        ownTransactionRunning = !running;
     }
     return began;
 }

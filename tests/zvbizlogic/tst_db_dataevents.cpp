@@ -497,6 +497,56 @@ private slots:
         QVERIFY(dbUtils->commitTransaction());
     }
 
+    // An operation told to begin its own transaction ("operationWithTransaction"
+    // true) inside one the caller began runs in the caller's: the connection
+    // keeps one at a time. Refused, it rolled that one back as its own, and
+    // the caller's commit answered true with what it wrote before lost.
+    void aRefusedOperationToldToOwnTheTransactionFailsTheCallersCommit()
+    {
+        setSubscriptions({{9035, QStringLiteral("event_before_insert"),
+                           QStringLiteral("function refuse(event, properties) {\n"
+                                          "  if (scriptHelper.getGlobalVariable('refuseNext'))\n"
+                                          "    return ['Добавление запрещено'];\n"
+                                          "  return 'SUCCESS';\n"
+                                          "}")}});
+        systemUtils->setGlobalVariable(QStringLiteral("refuseNext"), false);
+        const auto end = qScopeGuard([this] {
+            systemUtils->setGlobalVariable(QStringLiteral("refuseNext"), false);
+            setSubscriptions({});
+            m_db.query(QString::fromUtf8("DELETE FROM s_content.dict_suppliers WHERE name IN ('Принятый до отказа', "
+                                         "'Отказанный своей')"));
+        });
+        ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
+        table->refresh(true);
+        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QString::fromUtf8("Принятый до отказа"));
+        for (FieldInfo &field : fields)
+            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        zvbizlogictest::MessageRecorder messages;
+        QVERIFY(dbUtils->startTransaction());
+        quint64 id = 0;
+        QCOMPARE(BaseBusinessLogic::insertObject(table, id, fields).result, QStringLiteral("SUCCESS"));
+        const ObjectInfo record(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("own-1")}});
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(record, m_suppliers, ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(false);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QString::fromUtf8("Отказанный своей"), 0, false);
+        systemUtils->setGlobalVariable(QStringLiteral("refuseNext"), true);
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            record, m_suppliers, QStringLiteral("POST"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("operationWithTransaction"), true)});
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+        QVERIFY2(messages.errors.contains(QStringLiteral("Добавление запрещено")), qPrintable(messages.errors.join('|')));
+        QVERIFY2(!dbUtils->commitTransaction(), "the commit answered true after its transaction was rolled back");
+        QVERIFY(!dbUtils->isHaveTransaction());
+        QCOMPARE(m_db.query(QString::fromUtf8("SELECT count(*) FROM s_content.dict_suppliers WHERE name IN "
+                                              "('Принятый до отказа', 'Отказанный своей')")),
+                 QStringList{QStringLiteral("0")});
+        businessLogicHelper->deleteBusinessLogic(logic);
+        objectDataHelper->deleteObjectDataUnit(unit, false, true);
+    }
+
     // A subscription before the write that runs another record operation,
     // which is refused, and answers success all the same: the refusal rolled
     // back the transaction the operation began for its write, which then
