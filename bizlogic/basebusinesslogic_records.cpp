@@ -12,6 +12,9 @@
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QHash>
+#include <QPointer>
+
 namespace {
 
 typedef BaseBusinessLogic::ObjectInfo ObjectInfo;
@@ -23,7 +26,19 @@ struct RecordRoute
     BaseBusinessLogic *recordLogic = nullptr;
     ObjectDataUnit *unit = nullptr;
     bool createdHere = false;
+    // A new record written while another new record of the table is being
+    // written through this path (a subscription of the first one writes the
+    // second) has a logic and a unit of its own, let go afterwards.
+    QPointer<ObjectDataUnit> ownUnit;
 };
+
+// The record logics running an operation of this path now, with how many
+// times each (a subscription may write its own record again).
+QHash<const BaseBusinessLogic *, int> &runningRecordLogics()
+{
+    static QHash<const BaseBusinessLogic *, int> running;
+    return running;
+}
 
 // refreshUnit false: the caller refreshes the unit itself right after (a
 // refresh makes the record unit's state anew, so a first one would be lost
@@ -39,7 +54,19 @@ bool resolveRoute(ObjectDataUnit *dataUnit, quint64 recordId, bool withUnit, Rec
     BaseBusinessLogic *tableLogic = businessLogicHelper->createBusinessLogic(table, tableParent);
     if (!tableLogic)
         return false;
-    const ObjectInfo record(tableLogic->getChildPurpose(), recordId, 0, QVariantMap());
+    ObjectInfo record(tableLogic->getChildPurpose(), recordId, 0, QVariantMap());
+    // Every new record is "record 0" here: one whose logic is writing now
+    // is another record, and the new one would take its unit and values
+    // (the first then stored the second's values, its own were lost).
+    bool ownIdentity = false;
+    if (recordId == 0 && systemUtils) {
+        const BaseBusinessLogic *busy =
+            businessLogicHelper->findBusinessLogic(record, tableLogic->getObjectInfo(), QString());
+        if (busy && runningRecordLogics().contains(busy)) {
+            record.properties.insert(QLatin1String(zv::objectUuidProperty), systemUtils->generateUuid());
+            ownIdentity = true;
+        }
+    }
     route.createdHere = !businessLogicHelper->findBusinessLogic(record, tableLogic->getObjectInfo(), QString());
     route.recordLogic = businessLogicHelper->createBusinessLogic(record, tableLogic->getObjectInfo());
     if (!route.recordLogic)
@@ -52,6 +79,8 @@ bool resolveRoute(ObjectDataUnit *dataUnit, quint64 recordId, bool withUnit, Rec
                                                       route.recordLogic->getParentObjectInfo(), ObjectInfo());
     if (!route.unit)
         return false;
+    if (ownIdentity)
+        route.ownUnit = route.unit;
     if (refreshUnit && !route.unit->isRefreshed())
         route.unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     return true;
@@ -100,7 +129,11 @@ ObjectOperationResult runOperation(BaseBusinessLogic *logic, const QString &oper
 {
     logic->lastOperation.clear();
     logic->lastOperationUnknown = false;
+    QHash<const BaseBusinessLogic *, int> &running = runningRecordLogics();
+    ++running[logic];
     logic->executeOperation(operation, properties);
+    if (--running[logic] <= 0)
+        running.remove(logic);
     if (logic->lastOperation.isEmpty())
         return BaseBusinessLogic::failResult(QStringLiteral("Операция не обработана бизнес-логикой"));
     return logic->lastOperationResult;
@@ -122,6 +155,8 @@ void releaseRoute(const RecordRoute &route)
     const ObjectInfo record = route.recordLogic->getObjectInfo();
     const ObjectInfo table = route.recordLogic->getParentObjectInfo();
     businessLogicHelper->deleteBusinessLogic(route.recordLogic);
+    if (route.ownUnit && objectDataHelper)
+        objectDataHelper->deleteObjectDataUnit(route.ownUnit.data(), false, false);
     // Only this table's record: a form may hold a record of another table
     // with the same id.
     if (record.objectId != 0 && objectDataHelper)

@@ -637,6 +637,66 @@ private slots:
                                                                                           : QStringLiteral("1")});
     }
 
+    // A subscription of a new record's write that writes another new record
+    // of the same table through the record operations: each record keeps
+    // its own values. The second took the first one's logic and unit (both
+    // "a new record" of the table), and the first then stored the second's
+    // values again: two records of the second, the first one's lost.
+    void aNestedNewRecordOfTheSameTableKeepsItsOwnValues_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("before insert") << QStringLiteral("event_before_insert");
+        QTest::newRow("before save") << QStringLiteral("event_before_save");
+    }
+
+    void aNestedNewRecordOfTheSameTableKeepsItsOwnValues()
+    {
+        QFETCH(QString, event);
+        setSubscriptions({{9038, event,
+                           QStringLiteral("function nested(event, properties) {\n"
+                                          "  if (scriptHelper.getGlobalVariable('nestedStage') != 1) return 'SUCCESS';\n"
+                                          "  scriptHelper.setGlobalVariable('nestedStage', 2);\n"
+                                          "  var odh = scriptHelper.getModule('objectDataHelper');\n"
+                                          "  var u = odh.getContentDataUnitByAlias('Поставщики', 'dict_table', "
+                                          "'dict_tables', 'nested');\n"
+                                          "  odh.refreshContentDataUnit(u, ['Поставщики.Код = 0'], [], [], []);\n"
+                                          "  odh.setContentDataUnitDataItemsCount(u, 1);\n"
+                                          "  odh.setContentDataUnitFieldValue(u, 'Наименование', 'Вложенный', 0);\n"
+                                          "  var made = scriptHelper.getModule('businessLogicHelper').insertObject(u, 0);\n"
+                                          "  scriptHelper.setGlobalVariable('nestedMade', made);\n"
+                                          "  odh.deleteContentDataUnit(u);\n"
+                                          "  return 'SUCCESS';\n"
+                                          "}")}});
+        systemUtils->setGlobalVariable(QStringLiteral("nestedStage"), 1);
+        systemUtils->setGlobalVariable(QStringLiteral("nestedMade"), QVariant());
+        const auto end = qScopeGuard([this] {
+            systemUtils->setGlobalVariable(QStringLiteral("nestedStage"), 0);
+            setSubscriptions({});
+            m_db.query(QString::fromUtf8("DELETE FROM s_content.dict_suppliers WHERE name IN ('Внешний', 'Вложенный')"));
+        });
+        ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
+        table->refresh(true);
+        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QString::fromUtf8("Внешний"));
+        for (FieldInfo &field : fields)
+            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        zvbizlogictest::MessageRecorder messages;
+        quint64 id = 0;
+        QCOMPARE(BaseBusinessLogic::insertObject(table, id, fields).result, QStringLiteral("SUCCESS"));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('|')));
+        const quint64 nestedId = systemUtils->getGlobalVariable(QStringLiteral("nestedMade")).toULongLong();
+        QVERIFY(nestedId != 0);
+        QVERIFY(id != 0 && id != nestedId);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id IN (%1, %2) ORDER BY id")
+                                .arg(qMin(id, nestedId))
+                                .arg(qMax(id, nestedId))),
+                 (id < nestedId ? QStringList{QString::fromUtf8("Внешний"), QString::fromUtf8("Вложенный")}
+                                : QStringList{QString::fromUtf8("Вложенный"), QString::fromUtf8("Внешний")}));
+        QCOMPARE(m_db.query(QString::fromUtf8("SELECT count(*) FROM s_content.dict_suppliers WHERE name IN "
+                                              "('Внешний', 'Вложенный')")),
+                 QStringList{QStringLiteral("2")});
+    }
+
     // An after-update subscription that saves its own record again saved,
     // run after run, until the program's stack ran out: the program ended
     // on a signal. The runs nest to a bound; the one past it is refused
