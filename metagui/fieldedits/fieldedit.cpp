@@ -79,8 +79,14 @@ bool FieldEdit::eventFilter(QObject *watched, QEvent *event)
         if (!keyEvent) {
             ZV_LOG(Log::ErrorMessages) << "SafeDynamicCast::Can't cast";
         } else {
-            if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)
+            if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) {
+                // A handler of Return may close the form, deleting this
+                // editor and its widget with it: the key ends here.
+                const QPointer<FieldEdit> self(this);
                 emit returnPressed();
+                if (!self)
+                    return true;
+            }
             keyPressed(keyEvent->key(), int(keyEvent->modifiers()));
         }
     }

@@ -1091,6 +1091,46 @@ private slots:
         QVERIFY(!guard);
     }
 
+    // Return or Enter in a field whose frame's handler of returnPressed
+    // closes the form (a login or search form that goes on at Return), the
+    // form deleting itself at once: the key ends there. The editor went on
+    // to pass the key to its own handling in the freed editor and crashed.
+    void returnHandlerThatClosesTheForm_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<int>("key");
+        QTest::newRow("text, Return") << QStringLiteral("string") << int(Qt::Key_Return);
+        QTest::newRow("text, Enter") << QStringLiteral("string") << int(Qt::Key_Enter);
+        QTest::newRow("number, Return") << QStringLiteral("integer") << int(Qt::Key_Return);
+    }
+
+    void returnHandlerThatClosesTheForm()
+    {
+        QFETCH(QString, editType);
+        QFETCH(int, key);
+        const QString component = QStringLiteral("<widget class=\"baseFieldEditFrame\" name=\"c\">%1%2</widget>")
+                   .arg(prop(QStringLiteral("fieldEditType"), editType),
+                        prop(QStringLiteral("fieldFrameCaption"), QStringLiteral("Имя")));
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\"/>") + component));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        QVERIFY(window && window->getBaseController());
+        connect(window->getBaseController(), &BaseController::deleteOnClose, objectGuiHelper,
+                &ObjectGuiHelper::deleteObject);
+        auto *frame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("c"));
+        QVERIFY(frame && frame->getEditor());
+        QWidget *target = frame->getEditor()->widget();
+        QVERIFY(target);
+        window->getWindow()->show();
+        QPointer<ObjectWidget> guard(form);
+        WindowCloser closer;
+        closer.window = window;
+        QVERIFY(connect(frame, SIGNAL(returnPressed()), &closer, SLOT(closeWindow())));
+        QTest::keyClick(target, Qt::Key(key));
+        QVERIFY(!guard);
+    }
+
     // A field edit frame of an edit type alone: its editor, the caption
     // placed by position, the short value name of the platform's dialogs and
     // a hidden secret.
