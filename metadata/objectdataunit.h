@@ -326,6 +326,12 @@ public:
     // a refresh without a count, a short first window ends the rows, so
     // only a full one makes getDataItemsCount() count them.
     bool hasFirstRow(int window);
+    // The fields named (by meta alias) of the row, with their values: what a
+    // write of a few fields passes, so that the record's other fields, read
+    // a moment before, do not undo a change another session committed
+    // meanwhile (not a slot:
+    // the script surface keeps its one form).
+    QList<FieldInfo> getObjectFieldsWithValues(int itemNumber, const QStringList &fieldMetaAliases);
     // Not slots: the select and count texts, the record history fields, the
     // link formulas of a row.
     QString getMetaQueryStr(bool withConditions);

@@ -86,6 +86,16 @@ QList<FieldInfo> ObjectDataUnit::getObjectFieldsWithDefaultValues()
     return fields;
 }
 
+QList<FieldInfo> ObjectDataUnit::getObjectFieldsWithValues(int itemNumber, const QStringList &fieldMetaAliases)
+{
+    QList<FieldInfo> named;
+    for (const FieldInfo &field : getObjectFieldsWithValues(itemNumber)) {
+        if (fieldMetaAliases.contains(field.fieldMetaAlias))
+            named.append(field);
+    }
+    return named;
+}
+
 QList<FieldInfo> ObjectDataUnit::getObjectFieldsWithValues(int itemNumber)
 {
     const DataHelper::DataUnit *registered = getDataUnit();

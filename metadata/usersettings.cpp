@@ -460,11 +460,18 @@ bool UserSettings::updateStoredSetting(QPointer<ObjectDataUnit> unit, const QStr
         record->id = 0;
         return false;
     }
-    unit->setObjectFieldValue(valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName), value, 0, false);
-    if (kind != 6 && kind != 99)
+    // The setting's own fields alone are written: the record holds the
+    // table's other settings too, which another instance of the program may
+    // have changed since this one read them.
+    const QString valueField = valueFieldOfKind(*this, kind, &UserSettings::getColumnModifytableName);
+    QStringList written{valueField};
+    unit->setObjectFieldValue(valueField, value, 0, false);
+    if (kind != 6 && kind != 99) {
         unit->setObjectFieldValue(QStringLiteral("МоментВремени"), now(), 0, false);
+        written.append(QStringLiteral("МоментВремени"));
+    }
     const ObjectOperationResult result =
-        objectDataHelper->updateObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), false);
+        objectDataHelper->updateObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0, written), false);
     if (result.result == QLatin1String("SUCCESS")) {
         record = getColumnModifytableCache(name, kind);
         record->value = value;
@@ -535,7 +542,7 @@ void UserSettings::deleteSettingValue(const QString &name, int kind)
                 unit->setObjectFieldValue(field, QVariant(), i, false);
             result = objectDataHelper->updateObject(
                 unit->getDataPurpose(), unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
-                unit->getObjectFieldsWithValues(i), false);
+                unit->getObjectFieldsWithValues(i, cleared), false);
             if (result.result != QLatin1String("SUCCESS"))
                 break;
         }

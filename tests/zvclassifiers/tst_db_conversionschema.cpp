@@ -10,6 +10,7 @@
 
 #include "exchangedata.h"
 #include "fulldisk.h"
+#include "heldchange.h"
 #include "protocolxsdgenerator.h"
 
 #include <QDomDocument>
@@ -147,6 +148,36 @@ private slots:
         const QString bad = write(m_dir.filePath(QStringLiteral("wrong.xml")), document.toString());
         QVERIFY2(!lint(bad, schemaPath, &output), qPrintable(document.toString()));
         QVERIFY2(output.contains(u("Цена")), qPrintable(output));
+    }
+
+    // Another user renames the protocol and has not committed yet when the
+    // schema is written: the schema's write waits for the rename and keeps
+    // it (it wrote every field of the protocol as read before, the rename
+    // lost).
+    void theSchemaWriteKeepsAnotherSessionsChange()
+    {
+        Messages messages;
+        const QString name = QStringLiteral("SELECT name FROM s_content.dict_exchange_protocols WHERE id = 6901");
+        const QString before = one(name);
+        const auto restore = qScopeGuard([&] {
+            m_db.runSql(QStringLiteral("UPDATE s_content.dict_exchange_protocols SET name = '%1' WHERE id = 6901").arg(before));
+            run(6901);
+        });
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_exchange_protocols SET xsd_schema = NULL WHERE id = 6901")));
+        {
+            // Held longer than the schema takes to make, so that its write
+            // comes while the rename is still open.
+            zvtest::HeldChange other(
+                m_db, {QStringLiteral("UPDATE s_content.dict_exchange_protocols SET name = 'Переименован другим' "
+                                      "WHERE id = 6901")},
+                2500);
+            QVERIFY2(other.start(), qPrintable(other.error()));
+            run(6901);
+            QVERIFY2(other.finish(), qPrintable(other.error()));
+        }
+        QCOMPARE(messages.texts(1), QStringList{u("XSD описание успешно сформировано.")});
+        QCOMPARE(one(name), QStringLiteral("Переименован другим"));
+        QVERIFY(schemaOf(6901).contains(QStringLiteral("schema")));
     }
 
     // The types as the rules make them.

@@ -4,6 +4,7 @@
 #include "tst_objectdatafixture.h"
 
 #include "dbsession.h"
+#include "heldchange.h"
 #include "dbutils.h"
 #include "objectdatahelper.h"
 #include "queryexecutor.h"
@@ -73,6 +74,47 @@ private slots:
                                      "'|' || column_sorting FROM s_content.reg_table_settings")),
                  QStringList{QStringLiteral("-|-|Наименование ASC")});
         QCOMPARE(globalUserSettings.getSettingValue(table, 3), QStringLiteral("Наименование ASC"));
+    }
+
+    // Another instance of the program changes another setting of the same
+    // table (the table's settings share one record) and has not committed
+    // yet when this one writes or clears one: this one waits for it and
+    // keeps it (it wrote every field of the record as read a moment
+    // before, the other's setting lost).
+    void anotherInstancesSettingOfTheSameTableIsKept_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("a setting written") << false;
+        QTest::newRow("the layout cleared") << true;
+    }
+
+    void anotherInstancesSettingOfTheSameTableIsKept()
+    {
+        QFETCH(bool, clear);
+        const auto cleanup = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("DELETE FROM s_content.reg_table_settings"));
+            globalUserSettings.clearCache();
+            globalUserSettings.prepareCache();
+        });
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.reg_table_settings")));
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
+        const QString table = QStringLiteral("s_content.dict_goods");
+        globalUserSettings.setSettingValue(table, QStringLiteral("10;20"), 0);
+        globalUserSettings.setSettingValue(table, QStringLiteral("Наименование ASC"), 3);
+        {
+            zvtest::HeldChange other(m_db, {QStringLiteral("UPDATE s_content.reg_table_settings SET column_sorting = "
+                                                           "'Цена DESC' WHERE user_id = 1")});
+            QVERIFY2(other.start(), qPrintable(other.error()));
+            if (clear)
+                globalUserSettings.deleteSettingValue(table, 0);
+            else
+                globalUserSettings.setSettingValue(table, QStringLiteral("30;40"), 0);
+            QVERIFY2(other.finish(), qPrintable(other.error()));
+        }
+        QCOMPARE(rows(QStringLiteral("SELECT COALESCE(NULLIF(column_widths, ''), '-') || '|' || column_sorting "
+                                     "FROM s_content.reg_table_settings")),
+                 QStringList{clear ? QStringLiteral("-|Цена DESC") : QStringLiteral("30;40|Цена DESC")});
     }
 
     // The cache asks the three tables at once whether they hold any of the

@@ -11,6 +11,7 @@
 #include "bizlogictestenv.h"
 #include "fieldedits/fieldedit.h"
 #include "formtestutil.h"
+#include "heldchange.h"
 #include "modalanswer.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objectproperty.h"
@@ -164,6 +165,45 @@ private slots:
             return title ? title->getValue().toString() : QStringLiteral("no parameter fields");
         });
         QCOMPARE(again, QStringLiteral("Остатки к ревизии"));
+    }
+
+    // Another user renames the parameter and has not committed yet when
+    // "Сформировать" writes the entered value back: the write waits for the
+    // rename and keeps it (it wrote every field of the parameter's record
+    // as read a moment before, the rename lost).
+    void theWriteBackKeepsAnotherSessionsChange()
+    {
+        const QString name = QStringLiteral("SELECT name FROM s_content.dict_template_executor_params "
+                                            "WHERE executor_id = 6801 AND param_alias = 'Заголовок'");
+        const QString before = db.query(name).value(0);
+        const auto restore = qScopeGuard([&] {
+            db.runSql(QStringLiteral("UPDATE s_content.dict_template_executor_params SET name = '%1' "
+                                     "WHERE executor_id = 6801 AND param_alias = 'Заголовок'")
+                          .arg(before));
+        });
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        const ObjectPropertyList fromList{value(QStringLiteral("currentObjectId"), QVariant::fromValue<quint64>(6801)),
+                                          value(QStringLiteral("selectedItemsIds"), QVariantList{6801})};
+        const QString seen = run(procedure, fromList, [&]() {
+            FieldEdit *title = editOf(procedure, QStringLiteral("Заголовок"));
+            if (!title)
+                return QStringLiteral("no parameter fields");
+            title->setValue(QStringLiteral("Остатки после переименования"));
+            zvtest::HeldChange other(db, {QStringLiteral("UPDATE s_content.dict_template_executor_params "
+                                                         "SET name = 'Переименован другим' WHERE executor_id = 6801 "
+                                                         "AND param_alias = 'Заголовок'")});
+            if (!other.start())
+                return other.error();
+            const bool confirmed = confirm(procedure);
+            if (!other.finish())
+                return other.error();
+            return confirmed ? QStringLiteral("written") : QStringLiteral("no signal");
+        });
+        QCOMPARE(seen, QStringLiteral("written"));
+        QCOMPARE(db.query(name).value(0), QStringLiteral("Переименован другим"));
+        QCOMPARE(executorParam(QStringLiteral("Заголовок")),
+                 QStringLiteral("КраткоеНаименование#Остатки после переименования#{}|Остатки после переименования"));
     }
 
     // A value is written back as it was entered, whatever it holds: a "#"

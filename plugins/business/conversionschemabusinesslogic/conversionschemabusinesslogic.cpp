@@ -168,9 +168,11 @@ void ConversionSchemaBusinessLogic::generateProtocolXsd(const ObjectPropertyList
     }
     unit->refresh(QStringList{QStringLiteral("ПротоколыОбмена.Код = '%1'").arg(code)}, QStringList(), QStringList(),
                   QStringList(), true);
+    // The schema alone is written: the protocol's other fields, read here,
+    // may meanwhile have been changed by another session.
     unit->setObjectFieldValue(QStringLiteral("XsdСхема"), generator.xsdText(), 0, false);
-    const ObjectOperationResult result =
-        objectDataHelper->updateObject(unit->getDataPurpose(), code, unit->getObjectFieldsWithValues(0), false);
+    const ObjectOperationResult result = objectDataHelper->updateObject(
+        unit->getDataPurpose(), code, unit->getObjectFieldsWithValues(0, {QStringLiteral("XsdСхема")}), false);
     hideWait();
     if (result.result != QStringLiteral("SUCCESS")) {
         failWith(QStringLiteral("Ошибка записи XSD схемы"), true);

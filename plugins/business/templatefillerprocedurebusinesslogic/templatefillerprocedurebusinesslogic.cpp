@@ -422,8 +422,12 @@ bool TemplateFillerProcedureBusinessLogic::replaceParamsInExecutor(FieldEdit *ed
         // Escaped: a "#" of the value would end it at the next reading.
         unit->setObjectFieldValue(QStringLiteral("УХ_З_Запись"), templatefill::typeText(parts), i, false);
         const quint64 id = unit->getObjectDataItem(i, 100).getId();
-        const ObjectOperationResult result =
-            objectDataHelper->updateObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(i), false);
+        // The value and its view alone are written: the record's other
+        // fields, read here a moment before, may meanwhile have been changed
+        // by another session.
+        const ObjectOperationResult result = objectDataHelper->updateObject(
+            unit->getDataPurpose(), id,
+            unit->getObjectFieldsWithValues(i, {QStringLiteral("УХ_П_Запись"), QStringLiteral("УХ_З_Запись")}), false);
         // The report is made all the same; the log keeps the refusal.
         if (result.result != QLatin1String("SUCCESS"))
             ZV_LOG(Log::ErrorMessages) << "TemplateFillerProcedureBusinessLogic::the executor's parameter" << alias

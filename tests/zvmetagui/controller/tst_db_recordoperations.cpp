@@ -5,6 +5,7 @@
 // form that edits a buffered part-table line.
 #include "controllerenv.h"
 #include "guirelay.h"
+#include "heldchange.h"
 #include "modalanswer.h"
 
 #include "bizlogictestenv.h"
@@ -39,9 +40,6 @@
 #include <QTreeWidgetItemIterator>
 #include <QSignalSpy>
 #include <QToolButton>
-#include <atomic>
-#include <thread>
-#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlDatabase>
@@ -1230,41 +1228,13 @@ private slots:
         // this one restores it: the restore waits for the rename and keeps
         // it (it wrote the whole record as read before, the rename lost).
         const QString name = QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 13");
-        std::atomic<int> otherState{0};
-        QString otherError;
-        std::thread other([&] {
-            const QString connection = QStringLiteral("recordOperationsRename");
-            {
-                QString openError;
-                if (!zvtest::openPlainConnection(m_db, connection, &openError)) {
-                    otherError = openError;
-                    otherState = -1;
-                    return;
-                }
-                QSqlDatabase db = QSqlDatabase::database(connection);
-                QSqlQuery query(db);
-                db.transaction();
-                if (!query.exec(QStringLiteral("UPDATE s_content.dict_catalogue SET name = 'Переименована другим' WHERE id = 13"))) {
-                    otherError = query.lastError().text();
-                    db.rollback();
-                    otherState = -1;
-                } else {
-                    otherState = 1;
-                    // Long enough for the restore to be under way.
-                    QThread::msleep(700);
-                    db.commit();
-                    otherState = 2;
-                }
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(connection);
-        });
-        while (otherState == 0)
-            QThread::msleep(5);
-        QVERIFY2(otherState > 0, qPrintable(otherError));
-        controller->showRestore();
-        other.join();
-        QCOMPARE(int(otherState), 2);
+        {
+            zvtest::HeldChange other(
+                m_db, {QStringLiteral("UPDATE s_content.dict_catalogue SET name = 'Переименована другим' WHERE id = 13")});
+            QVERIFY2(other.start(), qPrintable(other.error()));
+            controller->showRestore();
+            QVERIFY2(other.finish(), qPrintable(other.error()));
+        }
         QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
         QCOMPARE(stored(state), QStringLiteral("false:true"));
         QCOMPARE(stored(name), QStringLiteral("Переименована другим"));

@@ -13,6 +13,7 @@
 #include "objects/objectholdingproperties.h"
 
 #include "guihelper.h"
+#include "heldchange.h"
 #include "objectdatatestenv.h"
 #include "objecthelper.h"
 #include "querybindvalue.h"
@@ -24,11 +25,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <QtTest>
 
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -163,43 +161,13 @@ private slots:
         QCOMPARE(parentsOf({1, 2, 3, 5}), (QStringList{"null", "null", "1", "2"}));
         const QString lockName =
             QStringLiteral("zv.move.%1").arg(form.source->getObjectDataUnit()->getDataUnit()->tableMetaAlias);
-        std::atomic<int> otherState{0};
-        QString otherError;
-        std::thread other([&] {
-            const QString name = QStringLiteral("dataSourceMovingOther");
-            {
-                QString error;
-                if (!zvtest::openPlainConnection(m_db, name, &error)) {
-                    otherError = error;
-                    otherState = -1;
-                    return;
-                }
-                QSqlDatabase db = QSqlDatabase::database(name);
-                QSqlQuery query(db);
-                db.transaction();
-                query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
-                query.addBindValue(lockName);
-                if (!query.exec() || !query.exec(QStringLiteral("UPDATE s_content.dict_catalogue SET parent_id = 3 WHERE id = 2"))) {
-                    otherError = query.lastError().text();
-                    db.rollback();
-                    otherState = -1;
-                } else {
-                    otherState = 1;
-                    // Long enough for this instance's move to be under way.
-                    QThread::msleep(700);
-                    db.commit();
-                    otherState = 2;
-                }
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-        while (otherState == 0)
-            QThread::msleep(5);
-        QVERIFY2(otherState > 0, qPrintable(otherError));
-        form.source->moveToGroup(1, 5);
-        other.join();
-        QCOMPARE(int(otherState), 2);
+        {
+            zvtest::HeldChange other(m_db, {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'))").arg(lockName),
+                                            QStringLiteral("UPDATE s_content.dict_catalogue SET parent_id = 3 WHERE id = 2")});
+            QVERIFY2(other.start(), qPrintable(other.error()));
+            form.source->moveToGroup(1, 5);
+            QVERIFY2(other.finish(), qPrintable(other.error()));
+        }
         // The other move stands, this one was refused.
         QCOMPARE(parentsOf({1, 2, 3, 5}), (QStringList{"null", "3", "1", "2"}));
         QSqlQuery(QSqlDatabase::database(QLatin1String(secondConnection)))
