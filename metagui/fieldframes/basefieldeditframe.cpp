@@ -587,9 +587,17 @@ void BaseFieldEditFrame::setUseFieldChangedSignal(bool _useFieldChangedSignal)
 
 bool BaseFieldEditFrame::eventFilter(QObject *obj, QEvent *event)
 {
-    if (obj == outerFrame && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop))
+    if (obj == outerFrame && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
+        // A handler of the drag or drop may delete the frame with its form:
+        // the event is taken then (accepted, so that it is not offered to
+        // the freed frame's parents either).
+        const QPointer<BaseFieldEditFrame> self(this);
         emit eventActivated(event);
-    else if (obj == captionLabel && event->type() == QEvent::MouseButtonPress) {
+        if (!self) {
+            event->accept();
+            return true;
+        }
+    } else if (obj == captionLabel && event->type() == QEvent::MouseButtonPress) {
         // A handler of the click may delete the frame with its form.
         const QPointer<BaseFieldEditFrame> self(this);
         emit fieldCaptionLabelClicked();

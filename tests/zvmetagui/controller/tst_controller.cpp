@@ -29,6 +29,7 @@
 #include <QMetaMethod>
 #include <QScrollArea>
 #include <QScopeGuard>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -1128,6 +1129,36 @@ private slots:
         closer.window = window;
         QVERIFY(connect(frame, SIGNAL(returnPressed()), &closer, SLOT(closeWindow())));
         QTest::keyClick(target, Qt::Key(key));
+        QVERIFY(!guard);
+    }
+
+    // A drag onto a field edit frame whose handler of eventActivated closes
+    // the form (the form deleting itself at once): the event ends there
+    // instead of going on to the base filter in the freed frame, which
+    // crashed.
+    void dragHandlerThatClosesTheForm()
+    {
+        const QString component = QStringLiteral("<widget class=\"baseFieldEditFrame\" name=\"c\">%1</widget>")
+                                      .arg(prop(QStringLiteral("fieldEditType"), QStringLiteral("string")));
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\"/>") + component));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        QVERIFY(window && window->getBaseController());
+        connect(window->getBaseController(), &BaseController::deleteOnClose, objectGuiHelper,
+                &ObjectGuiHelper::deleteObject);
+        auto *frame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("c"));
+        QVERIFY(frame && frame->getWidget());
+        QWidget *target = frame->getWidget();
+        window->getWindow()->show();
+        QPointer<ObjectWidget> guard(form);
+        WindowCloser closer;
+        closer.window = window;
+        QVERIFY(connect(frame, SIGNAL(eventActivated(QEvent*)), &closer, SLOT(closeWindow())));
+        QMimeData data;
+        data.setText(QStringLiteral("перетащено"));
+        QDragEnterEvent event(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
         QVERIFY(!guard);
     }
 
