@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plainconnection.h"
 #include "testdatabase.h"
 
 #include <QSqlDatabase>
@@ -64,17 +65,10 @@ private:
     void run()
     {
         {
-            const DbServer server = DbServer::fromEnvironment();
-            QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
-            connection.setHostName(server.host);
-            connection.setPort(server.port);
-            connection.setUserName(server.user);
-            connection.setPassword(server.password);
-            connection.setDatabaseName(m_database);
-            if (!connection.open()) {
-                m_error = connection.lastError().text();
+            if (!addPlainConnection(m_database, m_connection, &m_error)) {
                 m_state = -1;
             } else {
+                QSqlDatabase connection = QSqlDatabase::database(m_connection);
                 QSqlQuery query(connection);
                 connection.transaction();
                 bool done = true;

@@ -1,5 +1,7 @@
 #include "objectdatatestenv.h"
 
+#include "plainconnection.h"
+
 #include "datahelper.h"
 #include "dbutils.h"
 #include "objectdatahelper.h"
@@ -58,18 +60,7 @@ bool openObjectDataDatabase(const QString &databaseName, QString *error)
 
 bool openPlainConnection(const TestDatabase &db, const QString &name, QString *error)
 {
-    const DbServer server = DbServer::fromEnvironment();
-    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    connection.setHostName(server.host);
-    connection.setPort(server.port);
-    connection.setUserName(server.user);
-    connection.setPassword(server.password);
-    connection.setDatabaseName(db.name());
-    if (connection.open())
-        return true;
-    if (error)
-        *error = connection.lastError().text();
-    return false;
+    return addPlainConnection(db.name(), name, error);
 }
 
 void reloadMetadata()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plainconnection.h"
 #include "testdatabase.h"
 
 #include <QSqlDatabase>
@@ -19,17 +20,9 @@ class TableLock
 public:
     TableLock(const QString &database, const QString &table)
     {
-        const DbServer server = DbServer::fromEnvironment();
-        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName());
-        locker.setHostName(server.host);
-        locker.setPort(server.port);
-        locker.setDatabaseName(database);
-        locker.setUserName(server.user);
-        locker.setPassword(server.password);
-        if (!locker.open()) {
-            m_error = locker.lastError().text();
+        if (!addPlainConnection(database, connectionName(), &m_error))
             return;
-        }
+        QSqlDatabase locker = QSqlDatabase::database(connectionName());
         QSqlQuery query(locker);
         if (!query.exec(QStringLiteral("SET statement_timeout = 0")) || !locker.transaction()
             || !query.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table))) {

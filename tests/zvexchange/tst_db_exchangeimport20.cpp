@@ -6,6 +6,7 @@
 
 #include "datahelper.h"
 #include "demoprotocol.h"
+#include "heldchange.h"
 #include "objectdatatestenv.h"
 #include "objecthelper.h"
 #include "translator.h"
@@ -17,8 +18,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <atomic>
-#include <thread>
 
 using Rules = ExchangeData::RulesExchange;
 
@@ -565,44 +564,14 @@ void TestExchangeImport20::anImportWaitsForTheOneRunning()
         QStringLiteral("<property name=\"Организация\" ruleSync=\"Организации\"><value>%1</value></property>").arg(organisation);
     const QString xml = file(order(QStringLiteral("data"), QStringLiteral("name=\"Заказы\" uuid=\"%1\"").arg(uuid),
                                    QStringLiteral("И-7"), more));
-    std::atomic<int> otherState{0};
-    QString otherError;
-    std::thread other([&] {
-        const QString name = QStringLiteral("importWaitsOther");
-        {
-            QString error;
-            if (!zvtest::openPlainConnection(db, name, &error)) {
-                otherError = error;
-                otherState = -1;
-                return;
-            }
-            QSqlDatabase connection = QSqlDatabase::database(name);
-            QSqlQuery query(connection);
-            connection.transaction();
-            // The other import: its lock, then its order written (the table
-            // held against other writers until it commits).
-            if (!query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zv.import'))"))
-                || !query.exec(QStringLiteral("LOCK TABLE s_content.func_orders IN SHARE MODE"))
-                || !query.exec(QStringLiteral("INSERT INTO s_content.func_orders (uuid, number, organization) "
-                                              "VALUES ('%1', 'И-7', 1)")
-                                   .arg(byNumber ? newUuid() : uuid))) {
-                otherError = query.lastError().text();
-                connection.rollback();
-                otherState = -1;
-            } else {
-                otherState = 1;
-                // Long enough for this import to be under way.
-                QThread::msleep(700);
-                connection.commit();
-                otherState = 2;
-            }
-            connection.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    });
-    while (otherState == 0)
-        QThread::msleep(5);
-    QVERIFY2(otherState > 0, qPrintable(otherError));
+    // The other import: its lock, then its order written (the table held
+    // against other writers until it commits).
+    zvtest::HeldChange other(db, {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zv.import'))"),
+                                  QStringLiteral("LOCK TABLE s_content.func_orders IN SHARE MODE"),
+                                  QStringLiteral("INSERT INTO s_content.func_orders (uuid, number, organization) "
+                                                 "VALUES ('%1', 'И-7', 1)")
+                                      .arg(byNumber ? newUuid() : uuid)});
+    QVERIFY2(other.start(), qPrintable(other.error()));
     QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
     QVERIFY(rules);
     rules->versionRules = version;
@@ -613,8 +582,7 @@ void TestExchangeImport20::anImportWaitsForTheOneRunning()
     QXmlStreamReader reader(xml);
     const int code = byNumber ? objectExchangeData->downloadXMLData20OnRules21(reader, rules.data(), QVariantMap())
                               : objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
-    other.join();
-    QCOMPARE(int(otherState), 2);
+    QVERIFY2(other.finish(), qPrintable(other.error()));
     QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(orders(), QStringList{QStringLiteral("И-7")});
 }

@@ -10,6 +10,7 @@
 
 #include "dbutils.h"
 #include "objectdatahelper.h"
+#include "heldchange.h"
 #include "objectdatatestenv.h"
 #include "zvconstants.h"
 #include "metaexchangefixture.h"
@@ -25,8 +26,6 @@
 #include <QtTest>
 #include <QUuid>
 
-#include <atomic>
-#include <thread>
 
 
 using namespace metaexchangetest;
@@ -622,49 +621,18 @@ void TestMetaExchangeDb::anImportWaitsForTheOneRunning()
         a.query(QStringLiteral("SELECT id FROM s_meta.t_option WHERE uuid = '%1'").arg(uuid)).value(0);
     const QString xml = exportFromA({{QStringLiteral("t_option"), {id}}});
     QVERIFY(xml.contains(uuid));
-    std::atomic<int> otherState{0};
-    QString otherError;
-    std::thread other([&] {
-        const QString name = QStringLiteral("metaImportWaitsOther");
-        {
-            QString openError;
-            if (!zvtest::openPlainConnection(b, name, &openError)) {
-                otherError = openError;
-                otherState = -1;
-                return;
-            }
-            QSqlDatabase connection = QSqlDatabase::database(name);
-            QSqlQuery query(connection);
-            connection.transaction();
-            // The other import: its lock, then its option written (the
-            // table held against other writers until it commits). No module
-            // of the option: its row would be held too.
-            if (!query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zv.import'))"))
-                || !query.exec(QStringLiteral("LOCK TABLE s_meta.t_option IN SHARE MODE"))
-                || !query.exec(QStringLiteral("INSERT INTO s_meta.t_option (uuid, module_id, alias, name_full) "
-                                              "VALUES ('%1', NULL, 'ОпцияОбмена', 'exchanged')")
-                                   .arg(uuid))) {
-                otherError = query.lastError().text();
-                connection.rollback();
-                otherState = -1;
-            } else {
-                otherState = 1;
-                // Long enough for this import to be under way.
-                QThread::msleep(700);
-                connection.commit();
-                otherState = 2;
-            }
-            connection.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    });
-    while (otherState == 0)
-        QThread::msleep(5);
-    QVERIFY2(otherState > 0, qPrintable(otherError));
+    // The other import: its lock, then its option written (the table held
+    // against other writers until it commits). No module of the option: its
+    // row would be held too.
+    zvtest::HeldChange other(b, {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zv.import'))"),
+                                 QStringLiteral("LOCK TABLE s_meta.t_option IN SHARE MODE"),
+                                 QStringLiteral("INSERT INTO s_meta.t_option (uuid, module_id, alias, name_full) "
+                                                "VALUES ('%1', NULL, 'ОпцияОбмена', 'exchanged')")
+                                     .arg(uuid)});
+    QVERIFY2(other.start(), qPrintable(other.error()));
     QString errors;
     const bool done = importIntoB(xml, errors);
-    other.join();
-    QCOMPARE(int(otherState), 2);
+    QVERIFY2(other.finish(), qPrintable(other.error()));
     QVERIFY2(done, qPrintable(errors));
     QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_option WHERE uuid = '%1'").arg(uuid)),
              QStringList{QStringLiteral("1")});

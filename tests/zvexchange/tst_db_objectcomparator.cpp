@@ -9,6 +9,7 @@
 #include "objectdatatestenv.h"
 #include "platformtestenv.h"
 #include "scripthelper.h"
+#include "tablelock.h"
 
 #include <QScopeGuard>
 #include <QScriptEngine>
@@ -16,9 +17,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <atomic>
+#include <optional>
 #include <ctime>
-#include <thread>
 
 using namespace metaexchangetest;
 
@@ -175,31 +175,12 @@ void TestObjectComparatorDb::aSideThatCannotBeReadListsNothing()
     QFETCH(QString, secondSchema);
     QFETCH(QString, secondConnection);
     QFETCH(bool, lockPrimary);
-    std::atomic<int> otherState{0};
-    std::thread other;
+    // Another session holds the primary side's table longer than the
+    // primary side waits for its rows.
+    std::optional<zvtest::TableLock> lock;
     if (lockPrimary) {
-        other = std::thread([&] {
-            const QString name = QStringLiteral("comparatorLocker");
-            {
-                QString error;
-                if (!zvtest::openPlainConnection(a, name, &error)) {
-                    otherState = -1;
-                    return;
-                }
-                QSqlDatabase connection = QSqlDatabase::database(name);
-                QSqlQuery query(connection);
-                connection.transaction();
-                otherState = query.exec(QStringLiteral("LOCK TABLE s_content.dict_goods IN ACCESS EXCLUSIVE MODE")) ? 1 : -1;
-                // Longer than the primary side waits for its rows.
-                QThread::msleep(1500);
-                connection.rollback();
-                connection.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-        while (otherState == 0)
-            QThread::msleep(5);
-        QVERIFY(otherState > 0);
+        lock.emplace(a.name(), QStringLiteral("s_content.dict_goods"));
+        QVERIFY2(lock->held(), qPrintable(lock->error()));
         QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '300ms'"), nullptr, true));
     }
     ObjectHelper::ObjectInfo goods = objectHelper->getObjectByAlias(
@@ -211,7 +192,7 @@ void TestObjectComparatorDb::aSideThatCannotBeReadListsNothing()
                            {QStringLiteral("connectionNameSecond"), secondConnection}});
     if (lockPrimary) {
         dbUtils->execQuery(QStringLiteral("RESET statement_timeout"), nullptr, true);
-        other.join();
+        lock->release();
     }
     for (const QString &key : {QStringLiteral("insertUuids"), QStringLiteral("updateUuids"), QStringLiteral("deleteUuids")}) {
         QVERIFY2(changes.contains(key), qPrintable(key));
