@@ -49,6 +49,53 @@ bool archiveReadable(const QString &fileName)
     return file.open(QIODevice::ReadOnly) && !file.read(1).isEmpty();
 }
 
+// The archive formats of pg_dump: plain SQL for psql; a custom-format file
+// (it begins with "PGDMP"), a tar file or a dump directory for pg_restore.
+bool customFormat(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "PGDMP";
+}
+
+bool tarFormat(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) && file.seek(257) && file.read(5) == "ustar";
+}
+
+// A plain archive with a statement in it: one of blanks and "--" comment
+// lines alone restores nothing, told as done.
+bool holdsAStatement(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(1 << 16).trimmed();
+        if (!line.isEmpty() && !line.startsWith("--"))
+            return true;
+    }
+    return false;
+}
+
+// The archive the client the restore runs can restore: psql reads a plain
+// file (a dump directory, or a custom or tar file, it refuses), pg_restore
+// one of its formats (a plain file it refuses). Found out only by the
+// restore, such an archive left the replaced database empty.
+bool archiveRestorable(const QString &fileName, const QVariantMap &params)
+{
+    if (!archiveReadable(fileName))
+        return false;
+    const QString program = params.contains(QLatin1String(ei::cmdFileName)) ? text(params, ei::cmdFileName)
+                                                                            : QStringLiteral("psql");
+    const bool directory = QFileInfo(fileName).isDir();
+    if (program == QLatin1String("psql"))
+        return !directory && !customFormat(fileName) && !tarFormat(fileName) && holdsAStatement(fileName);
+    if (program == QLatin1String("pg_restore"))
+        return directory || customFormat(fileName) || tarFormat(fileName);
+    return true;
+}
+
 void defaultToMaintenanceDatabase(QVariantMap &params)
 {
     if (text(params, ei::databaseName).isEmpty())
@@ -181,8 +228,8 @@ QString ExportImportHelperScriptHelperModule::restoreDatabase(QString fileName, 
         return ei::text(ei::msgModRestoreNoParams);
     if (map.value(QLatin1String(ei::needToCreateDatabase)).toBool()) {
         // Making the database first may drop the one of that name: not for
-        // an archive that cannot be read, which would leave it empty.
-        if (!archiveReadable(fileName))
+        // an archive that cannot be restored, which would leave it empty.
+        if (!archiveRestorable(fileName, map))
             return ei::text(ei::msgModRestoreError).arg(ei::text(ei::msgRestoreNoFile));
         const QString created = createDatabase(params);
         if (!created.isEmpty())

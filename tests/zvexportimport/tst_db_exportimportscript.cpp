@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -70,6 +71,8 @@ private slots:
     void proxyWithoutAppServerIsThePlainHelper();
     void proxyForwardsToTheAppServer();
     void replacingFromAnArchiveThatIsNotThere();
+    void replacingFromAnArchiveItsClientCannotRestore_data();
+    void replacingFromAnArchiveItsClientCannotRestore();
 
 private:
     QScriptValue run(const QString &script)
@@ -389,6 +392,79 @@ void ExportImportScriptTest::replacingFromAnArchiveThatIsNotThere()
         QVERIFY2(answer == u("Ошибка восстановления базы данных! Ошибка открытия файла архива!"),
                  qPrintable(archive + ": " + answer));
         QCOMPARE(kept.query("SELECT id FROM precious"), QStringList{"42"});
+    }
+}
+
+// A replacement from an archive the chosen client cannot restore: psql
+// reads a plain file, pg_restore a custom-format file, a tar file or a dump
+// directory. Blank and comment lines alone hold no database either. Each
+// was found out only by the restore, after the database had been dropped and
+// made anew: the plain file of blanks was told as done, the others as the
+// client's error, every table gone both ways. The archives a client reads
+// still replace the database.
+void ExportImportScriptTest::replacingFromAnArchiveItsClientCannotRestore_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<bool>("restores");
+    QTest::newRow("blank lines, psql") << "blanks.sql" << "psql" << false;
+    QTest::newRow("comment lines alone, psql") << "comments.sql" << "psql" << false;
+    QTest::newRow("custom format, psql") << "custom.dump" << "psql" << false;
+    QTest::newRow("tar format, psql") << "archive.tar" << "psql" << false;
+    QTest::newRow("dump directory, psql") << "directory" << "psql" << false;
+    QTest::newRow("plain SQL, pg_restore") << "plain.sql" << "pg_restore" << false;
+    QTest::newRow("plain SQL, psql") << "plain.sql" << "psql" << true;
+    QTest::newRow("custom format, pg_restore") << "custom.dump" << "pg_restore" << true;
+    QTest::newRow("tar format, pg_restore") << "archive.tar" << "pg_restore" << true;
+    QTest::newRow("dump directory, pg_restore") << "directory" << "pg_restore" << true;
+}
+
+void ExportImportScriptTest::replacingFromAnArchiveItsClientCannotRestore()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, client);
+    QFETCH(bool, restores);
+    zvtest::TestDatabase kept(QStringLiteral("eiformat"));
+    QString error;
+    QVERIFY2(kept.create(&error), qPrintable(error));
+    QVERIFY(kept.runSql(u("CREATE TABLE precious(id int); INSERT INTO precious VALUES (42);")));
+    QTemporaryDir archives;
+    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
+    const QString format = archive == "custom.dump" ? "custom" : archive == "archive.tar" ? "tar"
+                         : archive == "directory"   ? "directory"
+                                                    : "plain";
+    QFile written(archives.filePath(archive));
+    if (archive == "blanks.sql" || archive == "comments.sql") {
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(archive == "blanks.sql" ? "\n   \r\n\t\n" : "--\n-- PostgreSQL database dump\n--\n\n");
+        written.close();
+    } else {
+        QProcess dump;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PGPASSWORD", server.password);
+        dump.setProcessEnvironment(environment);
+        dump.start(ExportImportHelper::getDefaultPostgresDir() + "/pg_dump",
+                   {"--format=" + format, "--host=" + server.host, "--port=" + QString::number(server.port),
+                    "--username=" + server.user, "--file=" + archives.filePath(archive), kept.name()});
+        QVERIFY(dump.waitForFinished(60000));
+        QVERIFY2(dump.exitCode() == 0, dump.readAllStandardError().constData());
+    }
+    // The database moves on after its dump: a restore brings 42 back.
+    QVERIFY(kept.runSql(u("UPDATE precious SET id = 7;")));
+    engine->globalObject().setProperty("keptName", kept.name());
+    engine->globalObject().setProperty("archive", archives.filePath(archive));
+    engine->globalObject().setProperty("client", client);
+    const QString answer =
+        run(QStringLiteral("var t = %1; t.databaseName = keptName; t.needToCreateDatabase = true;"
+                           "t.needToReplaceDatabase = true; t.cmdFileName = client; ei.restoreDatabase(archive, t)")
+                .arg(serverObject(QString())))
+            .toString();
+    if (restores) {
+        QVERIFY2(answer.isEmpty(), qPrintable(answer));
+        QCOMPARE(kept.query("SELECT id FROM precious"), QStringList{"42"});
+    } else {
+        QCOMPARE(answer, u("Ошибка восстановления базы данных! Ошибка открытия файла архива!"));
+        QCOMPARE(kept.query("SELECT id FROM precious"), QStringList{"7"});
     }
 }
 
