@@ -13,10 +13,12 @@
 #include "controller/baseframes.h"
 #include "fieldedits/fieldeditcreator.h"
 #include "formtestutil.h"
+#include "systemutils.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -334,6 +336,41 @@ private slots:
         QCOMPARE(aliasesOf(tree, QStringLiteral("dict_table")), all);
         setSearch(panel, QString());
         QCOMPARE(aliasesOf(tree, QStringLiteral("dict_table")), all);
+    }
+
+    // A search that arrives while the tree is being built (the program's
+    // wait dialog runs the events at every item: the search frame's timer
+    // runs out then) is built once this build is done: the tree is the one
+    // of the last search, each object once. Built inside the running build,
+    // it cleared the items the build went on filling (freed memory) and
+    // left a tree of both searches mixed.
+    void aSearchDuringTheBuildIsBuiltAfterIt()
+    {
+        AliasEditDialog dialog(QStringLiteral("Справочники"), QString(), QStringList());
+        AliasEditObjectsWidget *panel = dialog.getObjectsWidget();
+        QTreeWidget *tree = panel->getTree();
+        const QString caption = itemByAlias(tree, QStringLiteral("Склады"))->text(0);
+        const QString later = caption.mid(1, 3).toLower();
+        setSearch(panel, later);
+        const QStringList expected = aliasesOf(tree, QStringLiteral("dict_table"));
+        const int expectedItems = allItems(tree).size();
+        setSearch(panel, QString());
+
+        QObject waiting;
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &waiting,
+                [](qlonglong, bool *, bool processEvents) {
+                    if (processEvents)
+                        QCoreApplication::processEvents();
+                });
+        int arrived = 0;
+        QTimer::singleShot(0, panel, [panel, &arrived, later]() {
+            ++arrived;
+            setSearch(panel, later);
+        });
+        setSearch(panel, QStringLiteral("ом"));
+        QCOMPARE(arrived, 1);
+        QCOMPARE(aliasesOf(tree, QStringLiteral("dict_table")), expected);
+        QCOMPARE(allItems(tree).size(), expectedItems);
     }
 
     void conditionsFilterTheTree()

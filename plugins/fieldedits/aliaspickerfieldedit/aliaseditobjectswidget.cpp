@@ -123,6 +123,23 @@ void AliasEditObjectsWidget::setSelectionSettings(bool _restrictToKinds, const Q
 
 void AliasEditObjectsWidget::refresh()
 {
+    // The wait dialog runs the events at every item built: a search asked
+    // for meanwhile (the search frame's timer) is built once this build is
+    // done. Built inside it, it cleared the items this one went on filling.
+    if (building) {
+        rebuildAsked = true;
+        return;
+    }
+    building = true;
+    do {
+        rebuildAsked = false;
+        build();
+    } while (rebuildAsked);
+    building = false;
+}
+
+void AliasEditObjectsWidget::build()
+{
     ZV_LOG(Log::Messages) << "AliasEditObjectsWidget::Refresh";
     const bool openInEditor = systemUtils && systemUtils->getGlobalVariable(QStringLiteral("openInEditor")).toBool();
     QString waitDialog;

@@ -66,6 +66,7 @@ private slots:
     void search(QVariantMap parameters);
 
 private:
+    void build();
     QTreeWidgetItem *addObjectItem(const ObjectHelper::ObjectInfo &objectInfo, QTreeWidgetItem *parentItem,
                                    bool parentMatched);
     QString getObjectItemCaption(const ObjectHelper::ObjectInfo &objectInfo, const QString &alias) const;
@@ -82,6 +83,9 @@ private:
     bool showNamesAndAliases = false;
     QString searchText;
     QString appliedSearchText;
+    // A build runs (its wait dialog runs the events); another was asked for.
+    bool building = false;
+    bool rebuildAsked = false;
     bool restrictToKinds = false;
     QStringList valueTemplates;
     QStringList shownKinds;
