@@ -39,6 +39,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -65,6 +66,18 @@ struct ExchangeData::ImportObject
 };
 
 namespace {
+
+// A number field's value that reads as a number but as none the field can
+// hold: "nan", "inf" (the database stores NaN in a numeric column and sums
+// over it turn NaN; an infinity it refuses with a vaguer word).
+bool notAFiniteNumber(const QString &editType, const QString &text)
+{
+    if (editType != QLatin1String("rub") && editType != QLatin1String("float") && editType != QLatin1String("integer"))
+        return false;
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    return ok && !std::isfinite(number);
+}
 
 // Record ids as sorted, disjoint ranges: the records a rule's batches
 // wrote, mostly runs of ids a sequence gave, in a few ranges where a set
@@ -1061,6 +1074,8 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
                 if (!linkType.isEmpty())
                     fields[index].currentType = linkType;
             } else if (!p.value.isEmpty()) {
+                if (notAFiniteNumber(fields.at(index).fieldType.editType, p.value))
+                    return kodReturn(14, QStringLiteral("%1(%2): %3").arg(alias, receiver, p.value));
                 value = p.value;
                 if (!p.type.isEmpty() && FieldInfo::isComplexType(fields.at(index).fieldType.editType))
                     fields[index].currentType = p.type;

@@ -217,6 +217,11 @@ void TestExchangeImport::failuresLeaveTheDatabase_data()
     QTest::newRow("unknown rule") << "Заказы>" << "Заказы2>" << QVariantMap() << 2;
     // The database refuses the value: the rows written before roll back.
     QTest::newRow("bad number") << "<Цена>" << "<Цена>x" << QVariantMap() << 26;
+    // "nan" and "inf" read as numbers, but as none a price can be: the
+    // database stored NaN and the import told a success.
+    QTest::newRow("not a number") << "<Цена>120.5<" << "<Цена>nan<" << QVariantMap() << 14;
+    QTest::newRow("NaN") << "<Цена>450<" << "<Цена> NaN <" << QVariantMap() << 14;
+    QTest::newRow("infinity") << "<Цена>120.5<" << "<Цена>-inf<" << QVariantMap() << 14;
     QTest::newRow("malformed") << "</content>" << "</contents>" << QVariantMap() << 18;
     QTest::newRow("link to nothing")
         << "<Организация>" << "<Организация>nope"
