@@ -27,8 +27,9 @@ namespace {
 
 // Measurements for the cases the demo rows do not show: a "complex" value
 // (a setting of the same table chosen from a list), an "arbitrary" value (a
-// link type chosen from the types), a typed input, and a view script that
-// throws.
+// link type chosen from the types), a typed input, a view script that
+// throws, and text values with "#" in them (an "arbitrary" string, the same
+// inside a "complex" one).
 const char rowsSql[] = R"sql(
 INSERT INTO s_content.dict_measure_kinds (id, name, script) VALUES
  (101, 'Составная', $js$
@@ -52,6 +53,16 @@ function getFieldEditParts() {
 function calculateValue() { return String(values.n); }
 function calculateView() { throw new Error('поломка вида'); }
 $js$),
+ (105, 'Любая', $js$
+function getFieldEditParts() {
+    return [{isPlaceholder: true, type: 'arbitrary', values: 'Строка*', value: value, placeholder: {placeholder: 'a'}}];
+}
+$js$),
+ (106, 'Составная любая', $js$
+function getFieldEditParts() {
+    return [{isPlaceholder: true, type: 'complex', values: 'Любое#any', value: value, placeholder: {placeholder: 'c'}}];
+}
+$js$),
  (104, 'Счётная', $js$
 function getFieldEditParts() {
     return [{isPlaceholder: false, text: 'Штук: '},
@@ -65,12 +76,16 @@ INSERT INTO s_content.dict_measure_settings (id, name, alias, measure_kind, inpu
  (101, 'Составное', 'complex', 101, '', ''),
  (102, 'Объект', 'anyobject', 102, '', ''),
  (103, 'Сломанное', 'broken', 103, '[n]', '[n]'),
- (104, 'Количество', 'count', 104, '', '');
+ (104, 'Количество', 'count', 104, '', ''),
+ (105, 'Любое', 'any', 105, '', ''),
+ (106, 'Составное любое', 'complexany', 106, '', '');
 INSERT INTO s_content.dict_measured_items (id, name, us_setting_size, us_value_size, us_view_size) VALUES
  (101, 'Составной предмет', 101, 'length#600', 'составное length#600'),
  (102, 'Ссылочный предмет', 102, 'СсылкаНаСклады#1', ''),
  (103, 'Сломанный предмет', 103, '5', '5'),
- (104, 'Считаемый предмет', 104, 'q=3', '3 шт.');
+ (104, 'Считаемый предмет', 104, 'q=3', '3 шт.'),
+ (105, 'Текстовый предмет', 105, 'Строка50#a#b', ''),
+ (106, 'Составной текстовый предмет', 106, 'any#Строка50#c#d', '');
 -- The value field shown as an ordinary (editable) field of the form: the
 -- editor itself keeps it to the input row.
 UPDATE s_meta.t_table_field SET field_type_id = 1 WHERE id = 6233;
@@ -421,6 +436,42 @@ private slots:
         // The value is the chosen type and the (emptied) child's value.
         QVERIFY2(f.value->getValue().toString().startsWith(other + QLatin1Char('#')),
                  qPrintable(f.value->getValue().toString()));
+    }
+
+    // A "#" in the value after the type key belongs to the value: a text
+    // typed with "#" into an "arbitrary" string (and the same nested in a
+    // "complex" value) comes back whole and the stored value is not
+    // rewritten. Cut at the next "#", the text came back as "a" and the
+    // value field at once held "Строка50#a": the rest was lost at the next
+    // save.
+    void aHashInTheValueStaysInIt_data()
+    {
+        QTest::addColumn<quint64>("id");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("arbitrary") << quint64(105) << false << "a#b" << QString::fromUtf8("Строка50#a#b");
+        QTest::newRow("arbitrary inside complex") << quint64(106) << true << "c#d"
+                                                  << QString::fromUtf8("any#Строка50#c#d");
+    }
+    void aHashInTheValueStaysInIt()
+    {
+        QFETCH(quint64, id);
+        QFETCH(bool, nested);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        Form f;
+        QVERIFY(openForm(f, id));
+        UniversalStorageViewFieldEdit *holder = f.view;
+        if (nested) {
+            QCOMPARE(f.view->getSelectedFieldType(), QStringLiteral("any"));
+            holder = qobject_cast<UniversalStorageViewFieldEdit *>(f.view->getChildFieldEdit());
+            QVERIFY(holder);
+        }
+        QCOMPARE(holder->getSelectedFieldType(), QString::fromUtf8("Строка50"));
+        QVERIFY(holder->getChildFieldEdit());
+        QCOMPARE(holder->getChildFieldEdit()->getValue().toString(), text);
+        QCOMPARE(f.value->getValue().toString(), stored);
     }
 
     void throwingScriptIsLoggedAndLeavesAnEmptyView()

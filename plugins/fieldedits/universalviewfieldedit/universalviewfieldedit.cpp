@@ -19,6 +19,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QScriptEngine>
 #include <QSignalBlocker>
@@ -51,6 +52,25 @@ ObjectDataUnit *contentUnit(const QString &metaAlias)
 QString hashSection(const QString &text, int index)
 {
     return text.section(QLatin1Char('#'), index, index);
+}
+
+// The value of a stored "type#value" text: all that follows the first "#",
+// so that a "#" typed into the value stays in it; for an "arbitrary" value
+// less a last section that is a JSON object (its additional data, handed
+// back in *additional). Cut at the next "#", a text with "#" came back
+// short and the rest was lost at the next save.
+QString storedValue(const QString &text, QString *additional = nullptr)
+{
+    QString value = text.section(QLatin1Char('#'), 1);
+    if (additional) {
+        const int last = value.lastIndexOf(QLatin1Char('#'));
+        const QString tail = last >= 0 ? value.mid(last + 1) : QString();
+        if (!tail.isEmpty() && QJsonDocument::fromJson(tail.toUtf8()).isObject()) {
+            *additional = tail;
+            value.truncate(last);
+        }
+    }
+    return value;
 }
 
 void removeWidgetOf(QHBoxLayout *layout, FieldEdit *edit)
@@ -843,7 +863,7 @@ void UniversalStorageViewFieldEdit::buildComplexPlaceholder()
     const QString valueText = placeholderValue.toString();
     if (valueText.contains(QLatin1Char('#'))) {
         selectedFieldType = hashSection(valueText, 0);
-        placeholderValue = hashSection(valueText, 1);
+        placeholderValue = storedValue(valueText);
     }
     setEditValue(QVariantMap());
 }
@@ -879,16 +899,18 @@ void UniversalStorageViewFieldEdit::buildArbitraryPlaceholder()
     QVariantMap additional;
     const QString valueText = placeholderValue.toString();
     if (valueText.contains(QLatin1Char('#'))) {
+        QString additionalText;
+        const QString value = storedValue(valueText, &additionalText);
         const QVariantMap settings = systemUtils ? systemUtils->variantMapFromJson(
                                                        fieldInfo.properties.value(QStringLiteral("ve")).toString())
                                                  : QVariantMap();
         if (!settings.isEmpty() && !settings.value(QStringLiteral("adk")).toStringList().isEmpty() && systemUtils) {
-            const QVariantMap stored = systemUtils->variantMapFromJson(hashSection(valueText, 2));
+            const QVariantMap stored = systemUtils->variantMapFromJson(additionalText);
             for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
                 additional.insert(it.key(), it.value());
         }
         selectedFieldType = hashSection(valueText, 0);
-        placeholderValue = hashSection(valueText, 1);
+        placeholderValue = value;
     }
     setEditValue(additional);
 }
