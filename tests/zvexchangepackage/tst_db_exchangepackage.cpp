@@ -32,6 +32,7 @@
 #include "translator.h"
 #include "dbtable.h"
 #include "usersettings.h"
+#include "guihelper.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1055,21 +1056,99 @@ private slots:
 
     // A row added with "+" and left empty is no value of the list: a text
     // editor gives an empty text for it, not null, and the list would hold
-    // one empty value more (an export more, with the parameter empty).
+    // one empty value more (an export more, with the parameter empty). A
+    // link editor gives the id 0, no record: the list of organisations
+    // "1" and an empty row made two exports, one for the organisation 0,
+    // and a dialog confirmed with its one empty row one such export.
+    void anEmptyRowIsNoValueOfTheList_data()
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::newRow("text") << QString();
+        QTest::newRow("link") << u("Организации");
+    }
+
     void anEmptyRowIsNoValueOfTheList()
     {
+        QFETCH(QString, dictionary);
         // The platform's field editors, as the program registers them.
         FieldEditCreator::loadImportantInternalFieldEditCreators();
         FieldEditCreator::loadInternalFieldEditCreators();
         FieldInfo field;
         field.fieldType.editType = QStringLiteral("string");
+        QVariant value = u("Север");
+        if (!dictionary.isEmpty()) {
+            // A value of the dictionary's type, as a list parameter of
+            // that type describes it; the link editor keeps its record
+            // through the GUI helper.
+            if (!guiHelper)
+                guiHelper = new GuiHelper(nullptr);
+            const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
+                dictionary, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+            field = ParametersViewWidget::valueField(objectHelper->getTypeAlias(objectHelper->getTypeIdByTableId(table.objectId)));
+            QCOMPARE(field.fieldType.editType, QStringLiteral("link"));
+            value = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.dict_organizations")).value(0).toULongLong();
+        }
         QVERIFY(FieldEditCreator::findFieldEditCreator(field));
         FieldsDialog dialog(field, nullptr);
-        dialog.setValues({u("Север")});
+        dialog.setValues({value});
+        const QString view = dialog.getView();
         dialog.onPlusButton();
         QCOMPARE(dialog.rowCount(), 2);
-        QCOMPARE(dialog.getValues(), QVariantList{u("Север")});
-        QCOMPARE(dialog.getView(), u("Север"));
+        QCOMPARE(dialog.getValues(), QVariantList{value});
+        QCOMPARE(dialog.getView(), view);
+        QVERIFY(!view.isEmpty());
+        if (dictionary.isEmpty())
+            QCOMPARE(view, u("Север"));
+        // The dialog of an empty list: its one row is empty, the list too.
+        dialog.setValues({});
+        QCOMPARE(dialog.rowCount(), 1);
+        QCOMPARE(dialog.getValues(), QVariantList());
+    }
+
+    // A required link parameter whose cell was opened and left without a
+    // record is not given: the link editor answers the id 0 for it, which
+    // counted as a value, so the export ran with the parameter "0".
+    void anEmptyLinkIsNoValueOfARequiredParameter()
+    {
+        FieldEditCreator::loadImportantInternalFieldEditCreators();
+        FieldEditCreator::loadInternalFieldEditCreators();
+        if (!guiHelper)
+            guiHelper = new GuiHelper(nullptr);
+        QVERIFY(m_db.runSql(u("INSERT INTO s_content.dict_field_base_types (id, uuid, name) VALUES "
+                              "(7790, 'b2d0f37e-0001-4c1a-9a37-000000007790', 'Ссылка на организацию'); "
+                              "INSERT INTO s_content.part_protocol_parameters (link, uuid, name, required, is_list, "
+                              "merge_values, on_export, on_import, type_id) VALUES (1, "
+                              "'d4e0f37e-0002-4c1a-9a37-000000007790', 'buyer', true, false, false, true, true, 7790)")));
+        struct Cleanup
+        {
+            zvtest::TestDatabase &db;
+            ~Cleanup()
+            {
+                db.runSql(QStringLiteral("DELETE FROM s_content.part_protocol_parameters WHERE name = 'buyer'; "
+                                         "DELETE FROM s_content.dict_field_base_types WHERE id = 7790"));
+            }
+        } cleanup{m_db};
+        ParametersViewWidget panel;
+        panel.setProtocol(1, QVariantMap());
+        QVERIFY(panel.setParameterValue(QStringLiteral("client"), u("Сидоров"), u("Сидоров")));
+        QStandardItemModel *model = panel.getModel();
+        QVERIFY(model);
+        int buyer = -1;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->item(row, 0)->text() == QLatin1String("buyer"))
+                buyer = row;
+        QVERIFY(buyer >= 0);
+        auto *view = panel.findChild<QTableView *>(QStringLiteral("tvParameters"));
+        QVERIFY(view);
+        panel.show();
+        const QModelIndex cell = model->index(buyer, 2);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QVERIFY(view->indexWidget(cell) || view->findChild<QFrame *>(QStringLiteral("directEditFrame")));
+        const QVariantMap values = panel.getParameterValues(false);
+        QVERIFY(!panel.isRequiredParametersFilled());
+        QCOMPARE(values.value(QStringLiteral("buyer")), QVariant(QString()));
     }
 
     // The options of the platform content forbid what they name: the

@@ -566,6 +566,11 @@ void ParameterValueDelegate::storeValue(QTableView *view, QAbstractItemModel *mo
         }
         model->setData(index, shown, Qt::EditRole);
     }
+    // An empty link editor answers the id 0, which is no record: the row
+    // holds no value, as before any choice.
+    bool number = false;
+    if (typeName == QLatin1String("link") && value.toULongLong(&number) == 0 && number)
+        value = QVariant();
     if (typeName != QLatin1String("link") && value.type() != QVariant::List) {
         const QString text = shown == ParametersViewWidget::placeholderText() ? QString() : shown;
         value = typeName == QLatin1String("bool") ? QVariant(value.toString()) : (text.isEmpty() ? QVariant() : QVariant(text));

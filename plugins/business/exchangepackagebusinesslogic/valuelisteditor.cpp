@@ -145,6 +145,7 @@ void FieldsDialog::setValues(const QVariantList &values)
 
 QVariantList FieldsDialog::getValues() const
 {
+    const bool link = fieldInfo.fieldType.editType == QLatin1String("link");
     QVariantList values;
     for (const Row &row : rows) {
         // An editor keeps what was typed until its change timer fires:
@@ -152,8 +153,13 @@ QVariantList FieldsDialog::getValues() const
         if (row.edit)
             row.edit->prepare();
         const QVariant value = row.edit ? row.edit->getValue() : row.keptValue;
-        if (!value.isNull() && !(value.type() == QVariant::String && value.toString().isEmpty()))
-            values << value;
+        if (value.isNull() || (value.type() == QVariant::String && value.toString().isEmpty()))
+            continue;
+        // An empty link editor answers the id 0, which is no record.
+        bool number = false;
+        if (link && row.edit && value.toULongLong(&number) == 0 && number)
+            continue;
+        values << value;
     }
     return values;
 }
