@@ -369,6 +369,44 @@ private slots:
         }
         QVERIFY(!previous.isEmpty());
     }
+    // A dictionary whose links lead back to its own table and to each
+    // other (the exchange's entity fields): ten levels of links multiplied
+    // the tree to some 41,000 nodes, each read from the metabase on the GUI
+    // thread (40 s). The tree is bounded; every field of the dictionary is
+    // listed, and a link past the bound is still shown as expandable (the
+    // page may expand it with addFieldFields).
+    void treeOfLinksThatLeadBackStaysBounded()
+    {
+        const QString alias = text("ПоляСущностейИс");
+        QueryConstructFrame frame(ObjectPropertyList(), false);
+        const QVariantMap tree = frame.selObjectTree(alias, 3).value(QStringLiteral("data")).toMap();
+        QVERIFY2(tree.size() < 4000, qPrintable(QString::number(tree.size())));
+        QStringList rootFields;
+        QStringList unexpanded;
+        QSet<QString> parents;
+        for (const QVariant &node : tree) {
+            const QVariantMap map = node.toMap();
+            const QString units = map.value(text("ЮнитыСист")).toString();
+            if (map.value(QStringLiteral("rowId")).toMap().size() == 1)
+                rootFields.append(units);
+            parents.insert(units.section(QLatin1Char('.'), 0, -2));
+        }
+        for (const QVariant &node : tree) {
+            const QVariantMap map = node.toMap();
+            const QString units = map.value(text("ЮнитыСист")).toString();
+            if (map.value(QStringLiteral("hasChildren")).toBool() && !parents.contains(units) && !units.isEmpty())
+                unexpanded.append(units);
+        }
+        // The dictionary's own fields, as the metabase lists them.
+        const QStringList stored = m_db.query(text(
+            "SELECT f.alias FROM s_content_meta.t_table_field f JOIN s_content_meta.t_table t ON t.id = f.table_id "
+            "WHERE t.alias = 'ПоляСущностейИс' AND t.table_type_id = 1"));
+        QVERIFY(stored.size() > 3);
+        for (const QString &field : stored)
+            QVERIFY2(rootFields.contains(field), qPrintable(field));
+        QVERIFY(rootFields.contains(QStringLiteral("id")) && rootFields.contains(QStringLiteral("uuid")));
+        QVERIFY2(!unexpanded.isEmpty(), "the bound was not reached");
+    }
 };
 
 QTEST_MAIN(TestQueryConstructFrameDb)

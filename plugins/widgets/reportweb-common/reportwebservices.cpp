@@ -379,6 +379,18 @@ QVariantMap ObjectTree::fieldNode(const FieldFacts &facts, const QVariant &rowId
     return node;
 }
 
+const QList<ObjectTree::FieldFacts> &ObjectTree::tableFacts(DBSerial tableId,
+                                                            const ObjectHelper::ObjectInfo &dictionary)
+{
+    auto found = factsCache.find(tableId);
+    if (found != factsCache.end())
+        return found.value();
+    QList<FieldFacts> facts;
+    for (const ObjectHelper::ObjectInfo &field : fieldsOf(tableId))
+        facts.append(factsOf(field, dictionary));
+    return factsCache.insert(tableId, facts).value();
+}
+
 QVariantMap ObjectTree::selObjectTree(const QString &startPseudoName, int max)
 {
     nodeCounter = 0;
@@ -403,13 +415,18 @@ QVariantMap ObjectTree::selObjectTree(const QString &startPseudoName, int max)
     tree.insert(QStringLiteral("2"), systemNode(QStringLiteral("uuid"), text("Строка"), rowPath, QStringLiteral("uuid"),
                                                 options.moduleKey));
     nodeCounter = 2;
+    factsCache.clear();
+    // The dictionary's own fields are all listed; the budget bounds their
+    // expansions.
+    const QList<FieldFacts> fields = tableFacts(dictionary.objectId, dictionary);
+    budgetEnd = nodeCounter + fields.size() + options.nodeBudget;
     int row = 2;
-    for (const ObjectHelper::ObjectInfo &field : fieldsOf(dictionary.objectId)) {
-        const FieldFacts facts = factsOf(field, dictionary);
+    for (const FieldFacts &facts : fields) {
         tree.insert(QString::number(++nodeCounter), fieldNode(facts, rowPath, facts.alias, options.moduleKey));
         ++row;
-        tree = addFieldFields(tree, facts.typeName, facts.typeId, facts.typeTableId, rowPath, 1, row, facts.alias);
+        tree = expand(tree, facts.typeName, facts.typeTableId, rowPath, 1, row, facts.alias, dictionary);
     }
+    factsCache.clear();
     return QVariantMap{{QStringLiteral("data"), tree}};
 }
 
@@ -418,27 +435,40 @@ QVariantMap ObjectTree::addFieldFields(const QVariantMap &inData, const QString 
                                        const QString &parentUnits)
 {
     Q_UNUSED(typeId)
-    QVariantMap tree = inData;
     if (typeName != QLatin1String("link") || !objectHelper)
+        return inData;
+    const ObjectHelper::ObjectInfo dictionary =
+        dictTable(inData.value(QStringLiteral("0")).toMap().value(text("ASПсевдоним")).toString());
+    factsCache.clear();
+    budgetEnd = nodeCounter + 2 + options.nodeBudget;
+    QVariantMap tree = expand(inData, typeName, typeTableId, rowPath, depth, row, parentUnits, dictionary);
+    factsCache.clear();
+    return tree;
+}
+
+QVariantMap ObjectTree::expand(const QVariantMap &inData, const QString &typeName, const QString &typeTableId,
+                               QVariantMap rowPath, int depth, int row, const QString &parentUnits,
+                               const ObjectHelper::ObjectInfo &dictionary)
+{
+    QVariantMap tree = inData;
+    if (typeName != QLatin1String("link"))
         return tree;
     rowPath.insert(QString::number(depth), row);
     tree.insert(QString::number(++nodeCounter), systemNode(QStringLiteral("id"), text("ЦелоеЧисло"), rowPath,
                                                            parentUnits + QStringLiteral(".id"), false));
     tree.insert(QString::number(++nodeCounter), systemNode(QStringLiteral("uuid"), text("Строка"), rowPath,
                                                            parentUnits + QStringLiteral(".uuid"), false));
-    const ObjectHelper::ObjectInfo dictionary =
-        dictTable(inData.value(QStringLiteral("0")).toMap().value(text("ASПсевдоним")).toString());
     bool ok = false;
     const DBSerial tableId = typeTableId.toULongLong(&ok);
     int fieldRow = 2;
-    for (const ObjectHelper::ObjectInfo &field : fieldsOf(ok ? tableId : 0)) {
-        const FieldFacts facts = factsOf(field, dictionary);
+    // A copy: a deeper call may add to the cache.
+    const QList<FieldFacts> fields = tableFacts(ok ? tableId : 0, dictionary);
+    for (const FieldFacts &facts : fields) {
         const QString units = parentUnits + QLatin1Char('.') + facts.alias;
         tree.insert(QString::number(++nodeCounter), fieldNode(facts, rowPath, units, false));
         ++fieldRow;
-        if (depth < options.depthLimit)
-            tree = addFieldFields(tree, facts.typeName, facts.typeId, facts.typeTableId, rowPath, depth + 1, fieldRow,
-                                  units);
+        if (depth < options.depthLimit && nodeCounter < budgetEnd)
+            tree = expand(tree, facts.typeName, facts.typeTableId, rowPath, depth + 1, fieldRow, units, dictionary);
     }
     return tree;
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <QHash>
 #include <QVariantMap>
 
 class QWebEnginePage;
@@ -105,6 +106,10 @@ public:
         bool moduleKey = false;
         // A base type containing "complextype" shows as expandable.
         bool complexTypeExpandable = false;
+        // The nodes one call stores at most: a link field met past it is
+        // listed (expandable) but not expanded. Without it links that lead
+        // back to their tables multiply the tree with every level.
+        int nodeBudget = 2000;
     };
 
     explicit ObjectTree(const Options &options) : options(options) {}
@@ -126,10 +131,19 @@ private:
         QString typeTableId;
     };
     FieldFacts factsOf(const ObjectHelper::ObjectInfo &field, const ObjectHelper::ObjectInfo &dictionary) const;
+    // The facts of a table's fields in list order, read once per call (a
+    // table reached by many paths is read from the metabase once).
+    const QList<FieldFacts> &tableFacts(DBSerial tableId, const ObjectHelper::ObjectInfo &dictionary);
+    QVariantMap expand(const QVariantMap &inData, const QString &typeName, const QString &typeTableId,
+                       QVariantMap rowPath, int depth, int row, const QString &parentUnits,
+                       const ObjectHelper::ObjectInfo &dictionary);
     QVariantMap fieldNode(const FieldFacts &facts, const QVariant &rowId, const QString &units, bool module) const;
 
     Options options;
     int nodeCounter = 0;
+    // The node number past which the running call expands no more.
+    int budgetEnd = 0;
+    QHash<DBSerial, QList<FieldFacts>> factsCache;
 };
 
 } // namespace reportweb
