@@ -547,9 +547,9 @@ void BaseDataSource::setFeature(int role, QVariant settings)
                         map.value(QStringLiteral("featureValue")).toBool());
 }
 
-int BaseDataSource::getObjectId() const
+qint64 BaseDataSource::getObjectId() const
 {
-    return int(quint32(topDataSource()->getObjectInfo().objectId & 0xffffffffULL));
+    return qint64(topDataSource()->getObjectInfo().objectId);
 }
 
 QString BaseDataSource::getObjectPurpose() const

@@ -212,7 +212,9 @@ public slots:
     bool getTableUseDeleteMarks() const;
     QStringList getTableFeatures() const;
     void setFeature(int role, QVariant settings);
-    int getObjectId() const;
+    // The record's id, whole (64-bit): a script and a frame take it for the
+    // record they act on.
+    qint64 getObjectId() const;
     QString getObjectPurpose() const;
     QString getSimpleObjectPurpose() const;
     QString getObjectAlias() const;

@@ -11,9 +11,11 @@
 
 #include "bizlogictestenv.h"
 #include "testdatabase.h"
+#include "formtestutil.h"
 
 #include "reportframe.h"
 
+#include "datasource/basedatasource.h"
 #include "dbutils.h"
 #include "businesslogichelper.h"
 #include "objectguihelper/objectguihelper.h"
@@ -52,6 +54,27 @@ struct Stored
         return record == other.record && requests == other.requests && params == other.params && usage == other.usage;
     }
 };
+
+// The designer frame without its page, under the class the templates name.
+class PagelessReportFrameCreator : public ObjectWidgetCreator
+{
+public:
+    PagelessReportFrameCreator() { objectClass = QStringLiteral("reportFrame"); }
+    QString getObjectClass() const override { return QStringLiteral("reportFrame"); }
+    ObjectBase *construct(const ObjectPropertyList &properties) override { return new ReportFrame(properties, false); }
+};
+
+// The report's record form as the designer's form holds it: the frame
+// finds its data source through "mainDataSourceTemplate".
+const char reportForm[] =
+    "<widget class=\"baseDataWindow\" name=\"ФормаОтчета\">"
+    "<property name=\"mainDataSourceTemplate\"><string>Отчет</string></property>"
+    "<property name=\"mainControllerTemplate\"><string>КонтроллерОтчета</string></property>"
+    "<widget class=\"reportFrame\" name=\"РедакторОтчета\"/>"
+    "<dataSource class=\"baseDataSource\" name=\"Отчет\"/>"
+    "<controller class=\"baseController\" name=\"КонтроллерОтчета\">"
+    "<property name=\"mainDataSourceObjectName\"><string>Отчет</string></property></controller>"
+    "</widget>";
 
 } // namespace
 
@@ -193,6 +216,56 @@ private slots:
     // as false; rows of a data set are their own (a key one row leaves out
     // is not the previous row's). A new report is inserted once and then
     // updated, every row under its id.
+    // Record ids are 64-bit: the frame of a report whose id lies past 2^31
+    // edits that report. Cut to 32 bits the id 2^32 + 4 named the stock
+    // report 4 (its data shown, the save written over it), and 2^31 + 7 a
+    // negative id, so that the page's save added a second record.
+    void reportOfAWideIdIsTheFormsOwn_data()
+    {
+        QTest::addColumn<quint64>("id");
+        QTest::newRow("2^32 + 4") << Q_UINT64_C(4294967300);
+        QTest::newRow("2^31 + 7") << Q_UINT64_C(2147483655);
+    }
+
+    void reportOfAWideIdIsTheFormsOwn()
+    {
+        QFETCH(quint64, id);
+        // In place of the plug-in's creator, whose frames start the web engine.
+        ObjectBaseCreator::addObjectCreator(QPointer<ObjectBaseCreator>(new PagelessReportFrameCreator()), true);
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_reports (id, name, alias) VALUES (%1, 'Широкий %1', 'Широкий%1')")
+                       .arg(id));
+        const auto drop = qScopeGuard([&]() {
+            m_db.query(QStringLiteral("DELETE FROM s_content.dict_reports WHERE id = %1").arg(id));
+        });
+        const Stored stock = stored(4);
+        const QString reportsBefore = m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_reports")).value(0);
+        QScopedPointer<ObjectWidget> form(zvformtest::buildForm(QString::fromUtf8(reportForm)));
+        QVERIFY(form);
+        auto *source = qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(text("Отчет")));
+        auto *frame = qobject_cast<ReportFrame *>(form->findObjectInAllChildObjects(text("РедакторОтчета")));
+        QVERIFY(source && frame);
+        frame->setScriptSink([](const QString &) {});
+        source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), id));
+        source->setParentObjectInfo(zvbizlogictest::dictionary(text("РедакторОтчетов")));
+        form->refreshWidget();
+        QVERIFY(QMetaObject::invokeMethod(frame, "refreshWidget"));
+        QCOMPARE(quint64(frame->currentReportId()), id);
+        QCOMPARE(frame->getReportData().value(QStringLiteral("name_full")).toString(), text("Широкий %1").arg(id));
+
+        // The form's save: the page's data go under the form's record.
+        frame->setCurrentReportId(0);
+        frame->setScriptSink([&](const QString &script) {
+            if (script == QLatin1String("doSave();"))
+                frame->SaveReportData(json(QVariantMap()), json(QVariantMap()),
+                                      json(record(text("Широкий сохранен"), text("Широкий%1").arg(id))), json(QVariantMap()));
+        });
+        QVERIFY(QMetaObject::invokeMethod(frame, "updateDataAfterSave", Q_ARG(ObjectPropertyList, ObjectPropertyList())));
+        QCOMPARE(quint64(frame->currentReportId()), id);
+        QCOMPARE(stored(id).record.section(QLatin1Char('|'), 0, 0), text("Широкий сохранен"));
+        QVERIFY(stored(4) == stock);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_reports")).value(0), reportsBefore);
+    }
+
     void saveWritesTheRecordAndItsPartTables()
     {
         ReportFrame frame(ObjectPropertyList(), false);

@@ -378,6 +378,31 @@ private slots:
         emit actions->itemActivated(read, 1);
         QCOMPARE(shownValue.toULongLong(), quint64(7));
     }
+
+    // Record ids are 64-bit: a role whose id lies past 2^32 shows and
+    // saves its own rights. Cut to 32 bits the id 2^32 + 2 named the
+    // storekeeper's role 2, whose rights the frame showed and rewrote.
+    void aRoleOfAWideIdIsTheFormsOwn()
+    {
+        const QString wide = QStringLiteral("4294967298");
+        const QString rowsOf = QStringLiteral("SELECT count(*) FROM s_service.access_objects WHERE id_role = %1");
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_role (id, name_full) VALUES (%1, 'Широкая')").arg(wide)));
+        const auto restore = qScopeGuard([&]() {
+            source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 2));
+            frame->refreshWidget();
+            m_db.runSql(QStringLiteral("DELETE FROM s_service.access_role WHERE id = %1").arg(wide));
+        });
+        const QString storekeeper = m_db.query(rowsOf.arg(2)).value(0);
+        source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), wide.toULongLong()));
+        frame->refreshWidget();
+        // The new role may read nothing yet (the storekeeper reads the goods).
+        objects->setCurrentItem(objectItem(objects, QStringLiteral("Справочники"), QStringLiteral("dict_goods")));
+        QCOMPARE(action(QStringLiteral("Чтение"))->checkState(0), Qt::Unchecked);
+        action(QStringLiteral("Чтение"))->setCheckState(0, Qt::Checked);
+        save();
+        QCOMPARE(m_db.query(rowsOf.arg(wide) + QStringLiteral(" AND access")).value(0), QStringLiteral("1"));
+        QCOMPARE(m_db.query(rowsOf.arg(2)).value(0), storekeeper);
+    }
 };
 
 QTEST_MAIN(TestDbAccessRightsFrame)

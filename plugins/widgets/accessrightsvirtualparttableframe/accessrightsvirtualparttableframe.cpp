@@ -151,12 +151,23 @@ void AccessRightsVirtualPartTableFrame::onDataSourceChanged(bool haveChanges)
         emit dataChanged(true);
 }
 
+namespace {
+
+// The role the form edits, by its whole id: cut to 32 bits, an id past
+// 2^32 names another role.
+quint64 roleIdOf(const BaseDataSource *source)
+{
+    return source ? quint64(qMax<qint64>(0, source->getObjectId())) : 0;
+}
+
+} // namespace
+
 void AccessRightsVirtualPartTableFrame::refreshWidget()
 {
     findMainDataSource();
     if (!mainDataSource || !securityHelper)
         return;
-    roleId = quint64(mainDataSource->getObjectId());
+    roleId = roleIdOf(mainDataSource);
     objectsTreeWidget->clear();
     clearAccessList();
     unsavedRights = false;
@@ -474,7 +485,7 @@ AccessRightsVirtualPartTableFrame::RightsWrite AccessRightsVirtualPartTableFrame
 void AccessRightsVirtualPartTableFrame::updateDataAfterSave(const ObjectPropertyList &_properties)
 {
     ObjectBase::updateDataAfterSave(_properties);
-    roleId = mainDataSource ? quint64(mainDataSource->getObjectId()) : 0;
+    roleId = roleIdOf(mainDataSource);
     // No role: nothing to write the rights under (rows of role 0 would
     // belong to nobody).
     if (roleId == 0) {

@@ -111,6 +111,17 @@ void ReportFrame::destructWidget()
     frameWidget = nullptr;
 }
 
+namespace {
+
+// The id of the record the form edits, whole: cut to 32 bits, an id past
+// 2^31 names another report or none.
+DBSerial recordIdOf(const BaseDataSource *source)
+{
+    return source ? DBSerial(qMax<qint64>(0, source->getObjectId())) : 0;
+}
+
+} // namespace
+
 void ReportFrame::findMainDataSource()
 {
     if (mainDataSource)
@@ -146,8 +157,8 @@ void ReportFrame::refreshWidget()
     findMainDataSource();
     // A frame refreshed after its data source initialised (the form was
     // refreshed first) takes the report id from it all the same.
-    if (mainDataSource && !initializedOnce && mainDataSource->getObjectId() > 0) {
-        reportId = DBSerial(mainDataSource->getObjectId());
+    if (mainDataSource && !initializedOnce && recordIdOf(mainDataSource) > 0) {
+        reportId = recordIdOf(mainDataSource);
         initializedOnce = true;
     }
 }
@@ -158,7 +169,7 @@ void ReportFrame::initialized(QString dataPurpose, QVariantMap params)
     if (params.value(QStringLiteral("reinitialize")).toBool() || initializedOnce)
         return;
     if (mainDataSource)
-        reportId = DBSerial(qMax(0, mainDataSource->getObjectId()));
+        reportId = recordIdOf(mainDataSource);
     initializedOnce = true;
 }
 
@@ -233,8 +244,8 @@ QStringList ReportFrame::prepareDataForSave(ObjectPropertyList &properties)
 void ReportFrame::updateDataAfterSave(const ObjectPropertyList &properties)
 {
     ObjectBase::updateDataAfterSave(properties);
-    if (mainDataSource && mainDataSource->getObjectId() > 0)
-        reportId = DBSerial(mainDataSource->getObjectId());
+    if (mainDataSource && recordIdOf(mainDataSource) > 0)
+        reportId = recordIdOf(mainDataSource);
     // The page answers "doSave();" with SaveReportData, which ends in
     // reportSaved or reportSaveFailed; a page that does not answer ends the
     // wait after the limit.

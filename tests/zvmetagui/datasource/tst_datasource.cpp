@@ -429,6 +429,35 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // The record id the form's scripts and frames read is the whole 64-bit
+    // id, also through a linked source (a script's "getObjectId" of a
+    // record past 2^32 named another record: the demo's "Удалить
+    // справочник" of the classifier catalogue deletes by it).
+    void recordIdIsTheWholeId_data()
+    {
+        QTest::addColumn<quint64>("id");
+        QTest::newRow("small") << Q_UINT64_C(15);
+        QTest::newRow("2^31 + 7") << Q_UINT64_C(2147483655);
+        QTest::newRow("2^32 + 4") << Q_UINT64_C(4294967300);
+    }
+
+    void recordIdIsTheWholeId()
+    {
+        QFETCH(quint64, id);
+        ObjectWidget *form = buildForm(formOf(sourceElement(QStringLiteral("head"), QString())
+                                              + sourceElement(QStringLiteral("lines"), stringProperty(
+                                                  QStringLiteral("mainDataSourceObjectName"), QStringLiteral("head")))));
+        QVERIFY(form);
+        BaseDataSource *head = source(form, QStringLiteral("head"));
+        BaseDataSource *lines = source(form, QStringLiteral("lines"));
+        head->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), id));
+        QCOMPARE(quint64(head->getObjectId()), id);
+        lines->refreshDataSource();
+        QCOMPARE(lines->topDataSource(), head);
+        QCOMPARE(quint64(lines->getObjectId()), id);
+        objectGuiHelper->deleteObject(form);
+    }
+
     void connectionFilesJoinTheController()
     {
         ObjectWidget *form = buildForm(formOf(sourceElement(QStringLiteral("ds"), QString())
