@@ -27,6 +27,7 @@
 #include "translator.h"
 #include "systemutils.h"
 #include "usersettings.h"
+#include "tablelock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -1213,6 +1214,41 @@ private slots:
         QCOMPARE(fields->findText(u("Классификатор")), -1);
         window->close();
         QTRY_VERIFY(window.isNull());
+    }
+
+    // The rights of a made dictionary that cannot be written (the rights
+    // table held by another session, the statement timed out) are told:
+    // the creation said "Классификатор успешно создан" over a dictionary
+    // that neither role group could read. The rows the roles had stay.
+    void rightsThatCannotBeWrittenAreTold()
+    {
+        auto rights = [this] {
+            return one(u("SELECT count(*) FROM s_content.reg_access_objects WHERE object_name = (SELECT name_entity "
+                         "FROM s_content_meta.t_table WHERE alias = 'КлассификаторБанков')"));
+        };
+        {
+            auto l = logic();
+            Boxes boxes;
+            l->createClassifierById(7312);
+            QCOMPARE(boxes.errors, QStringList());
+        }
+        const QString granted = rights();
+        QVERIFY(granted.toInt() > 1);
+        auto l = logic();
+        Boxes boxes;
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '300ms'")));
+        {
+            zvtest::TableLock lock(m_db.name(), QStringLiteral("s_service.access_objects"));
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
+            l->createClassifierById(7312);
+        }
+        QVERIFY(dbUtils->execQuery(QStringLiteral("RESET statement_timeout")));
+        QCOMPARE(boxes.infos, QStringList{u("Классификатор успешно создан")});
+        QCOMPARE(boxes.errors.size(), 1);
+        QVERIFY2(boxes.errors.first().startsWith(
+                     u("Права доступа к справочнику <b>КлассификаторБанков</b> не выданы")),
+                 qPrintable(boxes.errors.first()));
+        QCOMPARE(rights(), granted);
     }
 
     // An alias with a quote is a value of the catalogue query, nothing more.

@@ -308,6 +308,7 @@ void ClassifierBuilderBusinessLogic::reloadMetadataCaches()
 
 bool ClassifierBuilderBusinessLogic::grantClassifierAccess(const QString &alias)
 {
+    accessNotGranted = false;
     if (!objectHelper)
         return false;
     const QString objectName =
@@ -340,23 +341,35 @@ bool ClassifierBuilderBusinessLogic::grantClassifierAccess(const QString &alias)
     const QueryBindValueList roles{QueryBindValue(QStringLiteral("manager"), manager),
                                    QueryBindValue(QStringLiteral("reader"), reader),
                                    QueryBindValue(QStringLiteral("name"), objectName)};
-    // The rows these roles had for the dictionary are replaced; those of
-    // other roles stay.
-    exec(QStringLiteral("DELETE FROM s_content.reg_access_objects WHERE object_name = :name "
-                        "AND role_id IN (:manager, :reader)"),
-         roles);
+    // The rows these roles had for the dictionary are replaced, in one
+    // transaction: a statement that fails (the table held by another
+    // session) leaves them as they were and is told by the caller; those
+    // of other roles stay.
+    if (!dbUtils || !dbUtils->startTransaction(DBUtils::defaultConnectionName)) {
+        accessNotGranted = true;
+        return false;
+    }
+    bool written = exec(QStringLiteral("DELETE FROM s_content.reg_access_objects WHERE object_name = :name "
+                                       "AND role_id IN (:manager, :reader)"),
+                        roles);
     const QString insert = QStringLiteral("INSERT INTO s_content.reg_access_objects (object_name, role_id, action_id, "
                                           "access, filter_id) VALUES (:name, :role, :action, true, NULL)");
     for (const QVariantList &a : actions) {
         const QString abbreviation = a.value(1).toString().toUpper();
         auto grant = [&](quint64 role) {
-            exec(insert, {QueryBindValue(QStringLiteral("name"), objectName), QueryBindValue(QStringLiteral("role"), role),
-                          QueryBindValue(QStringLiteral("action"), a.value(0))});
+            written = written && exec(insert, {QueryBindValue(QStringLiteral("name"), objectName),
+                                               QueryBindValue(QStringLiteral("role"), role),
+                                               QueryBindValue(QStringLiteral("action"), a.value(0))});
         };
         if (manager != 0)
             grant(manager);
         if (reader != 0 && (abbreviation == QLatin1String("SELECT") || abbreviation == QLatin1String("VIEW")))
             grant(reader);
+    }
+    if (!written || !dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
+        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+        accessNotGranted = true;
+        return false;
     }
     if (securityHelper) {
         if (objectTranslator)

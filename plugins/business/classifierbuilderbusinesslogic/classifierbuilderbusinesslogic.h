@@ -103,6 +103,9 @@ private:
     bool fromForm = false; // the definition read is the form's
     bool inCreation = false; // the creation's transaction is open
     bool broken = false;     // a statement of it failed
+    // The last grantClassifierAccess found its roles but could not write
+    // their rows (the rows they had stay).
+    bool accessNotGranted = false;
 };
 
 class ClassifierBuilderBusinessLogicCreator : public BaseBusinessLogicCreator

@@ -154,14 +154,21 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
         return;
 
     ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Add access on classifier to manage group";
-    if (!grantClassifierAccess(info.alias))
+    QStringList notGranted;
+    if (!grantClassifierAccess(info.alias)) {
         ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Add access on classifier to manage group failed";
+        if (accessNotGranted)
+            notGranted << info.alias;
+    }
     if (objectHelper) {
         objectHelper->setCurrentMetaSchema(savedMetaSchema);
         schemaSwitched = false;
     }
-    if (info.partTableId != 0 && !grantClassifierAccess(info.alias + QLatin1Char('_') + u("Классификация154")))
+    if (info.partTableId != 0 && !grantClassifierAccess(info.alias + QLatin1Char('_') + u("Классификация154"))) {
         ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Add access on the classification part table failed";
+        if (accessNotGranted)
+            notGranted << info.alias + QLatin1Char('_') + u("Классификация154");
+    }
     ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Reload cache...";
     forgetDictionary(info.alias);
     if (info.partTableId != 0)
@@ -188,6 +195,13 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
     if (systemUtils) {
         systemUtils->hideWaitDialog(QString(), true);
         systemUtils->showInformationMessage(u("Классификатор успешно создан"), QString(), QString(), QString(), 0);
+        // The dictionary is made; its rights are not: the role groups of
+        // the options cannot read it until a creation writes them.
+        for (const QString &alias : qAsConst(notGranted))
+            systemUtils->showErrorMessage(u("Права доступа к справочнику <b>%1</b> не выданы: их не удалось записать. "
+                                            "Права, выданные раньше, остались прежними; создайте классификатор ещё раз.")
+                                              .arg(alias.toHtmlEscaped()),
+                                          QString(), QString(), QString(), 0, 3);
     }
 }
 
