@@ -119,10 +119,11 @@ bool BaseDataSource::writeParentOfLoadedRecord(int row, DBSerial objectId, DBSer
 {
 #ifdef ZVMETAGUI_HAS_ZVBIZLOGIC
     ObjectDataUnit *queries = objectDataUnitForQueries.data();
-    QList<FieldInfo> fields = queries->getObjectFieldsWithValues(row);
+    // The parent alone is written: the record's other fields, read with
+    // the whole list before the first of its records was written, may have
+    // been changed and committed by another session since.
+    QList<FieldInfo> fields = queries->getObjectFieldsWithValues(row, {parentAlias()});
     for (FieldInfo &field : fields) {
-        if (field.fieldMetaAlias != parentAlias())
-            continue;
         field.currentValue = groupId != 0 ? QVariant::fromValue<DBSerial>(groupId) : QVariant();
         field.currentView = groupId != 0 ? QString::number(groupId) : QString();
     }

@@ -322,8 +322,10 @@ bool BaseDataSource::toggleRecordFlag(DBSerial objectId, const QString &flagFiel
         return false;
     const bool flag = queries->getObjectFieldValue(flagField, 0).toBool();
     queries->setObjectFieldValue(flagField, !flag, 0, false);
+    // The mark alone is written: the record's other fields, as read here,
+    // would undo a change another session committed before the write.
     const ObjectOperationResult result =
-        BaseBusinessLogic::updateObject(queries, objectId, queries->getObjectFieldsWithValues(0));
+        BaseBusinessLogic::updateObject(queries, objectId, queries->getObjectFieldsWithValues(0, {flagField}));
     return result.result == QLatin1String("SUCCESS");
 #else
     Q_UNUSED(objectId)

@@ -175,6 +175,36 @@ private slots:
         closeForm(form);
     }
 
+    // Several records moved at once are read together and written one after
+    // another. Another session renames the last of them and commits while
+    // the first is being written (it holds the first two rows until then):
+    // the move writes the parent alone, the rename stands.
+    void aMoveOfSeveralRecordsKeepsARenameCommittedMeanwhile()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        QSqlQuery second(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY(second.exec(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 16")) && second.next());
+        const QString name = second.value(0).toString();
+        {
+            zvtest::HeldChange other(
+                m_db, {QString::fromUtf8("UPDATE s_content.dict_catalogue SET name = 'Шоколад горький 85%' WHERE id = 16"),
+                       QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE id IN (14, 15) FOR UPDATE")});
+            QVERIFY2(other.start(), qPrintable(other.error()));
+            form.source->moveItemsToGroup(QList<DBSerial>{14, 15, 16}, 5);
+            QVERIFY2(other.finish(), qPrintable(other.error()));
+        }
+        QCOMPARE(parentsOf({14, 15, 16}), (QStringList{"5", "5", "5"}));
+        QVERIFY(second.exec(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 16")) && second.next());
+        QCOMPARE(second.value(0).toString(), QString::fromUtf8("Шоколад горький 85%"));
+        // As it was, for the cases after this one.
+        QVERIFY(second.exec(QStringLiteral("UPDATE s_content.dict_catalogue SET parent_id = 4 WHERE id IN (14, 15, 16)")));
+        QVERIFY(second.prepare(QStringLiteral("UPDATE s_content.dict_catalogue SET name = :name WHERE id = 16")));
+        second.bindValue(QStringLiteral(":name"), name);
+        QVERIFY(second.exec());
+        closeForm(form);
+    }
+
     // The move form: the records to move come with the form, the group is
     // the one chosen when the form is accepted.
     void moveFormAcceptMovesTheRecords()
