@@ -1106,6 +1106,43 @@ private slots:
         QCOMPARE(dialog.getValues(), QVariantList());
     }
 
+    // A required list parameter whose list was emptied (its dialog
+    // confirmed with the one empty row) is not given: the empty list
+    // counted as a value, and the run made no export at all and said
+    // "Выгрузка выполнена успешно!".
+    void anEmptyListIsNoValueOfARequiredParameter_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("emptied") << QVariant(QVariantList()) << QString() << false;
+        QTest::newRow("one value") << QVariant(QVariantList{QVariant::fromValue<qulonglong>(1)}) << QStringLiteral("1")
+                                   << true;
+    }
+
+    void anEmptyListIsNoValueOfARequiredParameter()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        QFETCH(bool, filled);
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.part_protocol_parameters SET required = true WHERE name = 'org'")));
+        struct Cleanup
+        {
+            zvtest::TestDatabase &db;
+            ~Cleanup()
+            {
+                db.runSql(QStringLiteral("UPDATE s_content.part_protocol_parameters SET required = false WHERE name = 'org'"));
+            }
+        } cleanup{m_db};
+        ParametersViewWidget panel;
+        panel.setProtocol(1, QVariantMap());
+        QVERIFY(panel.setParameterValue(QStringLiteral("client"), u("Сидоров"), u("Сидоров")));
+        QVERIFY(panel.setParameterValue(QStringLiteral("org"), value, shown));
+        const QVariantMap values = panel.getParameterValues(false);
+        QCOMPARE(panel.isRequiredParametersFilled(), filled);
+        QCOMPARE(values.value(QStringLiteral("org")), value);
+    }
+
     // A required link parameter whose cell was opened and left without a
     // record is not given: the link editor answers the id 0 for it, which
     // counted as a value, so the export ran with the parameter "0".

@@ -245,7 +245,9 @@ QVariantMap ParametersViewWidget::getParameterValues(bool asViewText)
                                                                        : QVariant();
             else
                 value = nameItem->data(ParameterValueRole);
-            if (required && value.isNull())
+            // An emptied list is no value either: a required list left
+            // empty would make no export and end as a success.
+            if (required && (value.isNull() || (value.type() == QVariant::List && value.toList().isEmpty())))
                 requiredParametersFilled = false;
         }
         values.insert(nameItem->text(), value.type() == QVariant::List ? value : QVariant(value.toString()));
