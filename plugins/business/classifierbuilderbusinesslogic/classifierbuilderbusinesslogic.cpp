@@ -315,16 +315,26 @@ bool ClassifierBuilderBusinessLogic::grantClassifierAccess(const QString &alias)
         value(QStringLiteral("SELECT name_entity FROM s_content_meta.t_table WHERE alias = :alias"),
               {QueryBindValue(QStringLiteral("alias"), alias)})
             .toString();
-    if (objectName.isEmpty())
+    // The dictionary has just been made: no name of it is a failed read,
+    // and so are the roles' and the actions' below. The rights are then
+    // not written, which the caller tells.
+    if (objectName.isEmpty()) {
+        accessNotGranted = true;
         return false;
+    }
+    bool readFailed = false;
     auto roleOf = [&](const QString &option, bool *ok) -> quint64 {
         const QString uuid = objectHelper->getOptionValue(option).toString();
         if (uuid.isEmpty())
             return 0;
         QList<QVariantList> rows;
         if (!exec(QStringLiteral("SELECT id FROM s_content.dict_roles WHERE uuid = :uuid"),
-                  {QueryBindValue(QStringLiteral("uuid"), uuid)}, &rows) ||
-            rows.size() != 1) {
+                  {QueryBindValue(QStringLiteral("uuid"), uuid)}, &rows)) {
+            readFailed = true;
+            *ok = false;
+            return 0;
+        }
+        if (rows.size() != 1) {
             *ok = false;
             return 0;
         }
@@ -333,11 +343,15 @@ bool ClassifierBuilderBusinessLogic::grantClassifierAccess(const QString &alias)
     bool ok = true;
     const quint64 manager = roleOf(u("ГруппаУправленияКлассификаторамиУУИД"), &ok);
     const quint64 reader = roleOf(u("ГруппаЧтенияКлассификаторовУУИД"), &ok);
-    if (!ok || (manager == 0 && reader == 0))
+    if (!ok || (manager == 0 && reader == 0)) {
+        accessNotGranted = readFailed;
         return false;
+    }
     QList<QVariantList> actions;
-    if (!exec(QStringLiteral("SELECT id, abbreviation FROM s_content.dict_access_actions ORDER BY id"), {}, &actions))
+    if (!exec(QStringLiteral("SELECT id, abbreviation FROM s_content.dict_access_actions ORDER BY id"), {}, &actions)) {
+        accessNotGranted = true;
         return false;
+    }
     const QueryBindValueList roles{QueryBindValue(QStringLiteral("manager"), manager),
                                    QueryBindValue(QStringLiteral("reader"), reader),
                                    QueryBindValue(QStringLiteral("name"), objectName)};
