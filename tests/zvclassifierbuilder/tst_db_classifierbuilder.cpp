@@ -28,6 +28,7 @@
 #include "systemutils.h"
 #include "usersettings.h"
 #include "tablelock.h"
+#include "heldchange.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -1291,6 +1292,43 @@ private slots:
                      u("Права доступа к справочнику <b>КлассификаторБанков</b> не выданы")),
                  qPrintable(boxes.errors.first()));
         QCOMPARE(rights(), granted);
+    }
+
+    // Two creations at once (two program instances) of dictionaries of one
+    // alias: the other one's table, not committed yet, was not seen by the
+    // check "уже создан", and the metabase held two tables of the alias.
+    // Creations take their lock in their transaction and look again: the
+    // later one waits for the first and is refused.
+    void aCreationMeanwhileOfTheSameAliasIsRefused()
+    {
+        QVERIFY(m_db.runSql(u("INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                              "state, classifier_type) VALUES (7384, 'Склады', 'Классификатор складов', "
+                              "'КлассификаторСкладов', 'ПозицииКлассификаторов', 'Не создан', 1); "
+                              "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, "
+                              "required, unique_key, is_view) VALUES (7384, 'Наименование', 'Наименование', "
+                              "'Основные реквизиты', 'На форме и в списке', false, false, true)")));
+        const QString tables = u("SELECT count(*) FROM s_meta.t_table WHERE alias = 'КлассификаторСкладов'");
+        QCOMPARE(one(tables), QStringLiteral("0"));
+        // The other instance's creation: its lock, then its table.
+        zvtest::HeldChange other(
+            m_db,
+            {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zv.classifier'))"),
+             u("INSERT INTO s_meta.t_table (module_id, table_type_id, alias, name_short, name_full, name_entity) SELECT "
+               "module_id, table_type_id, 'КлассификаторСкладов', 'other', 'Склады другого', 'other_stores' FROM "
+               "s_meta.t_table WHERE alias = 'ПозицииКлассификаторов'")},
+            1000);
+        QVERIFY2(other.start(), qPrintable(other.error()));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7384);
+        QVERIFY(other.finish());
+        const QString count = one(tables);
+        QVERIFY(m_db.runSql(u("DELETE FROM s_meta.t_table WHERE name_short = 'other' AND alias = 'КлассификаторСкладов'; "
+                              "DELETE FROM s_content.part_classifier_base_fields WHERE link = 7384; "
+                              "DELETE FROM s_content.dict_classifiers WHERE id = 7384")));
+        QCOMPARE(count, QStringLiteral("1"));
+        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+        QCOMPARE(boxes.errors, QStringList{u("Классификатор <b>КлассификаторСкладов</b> уже создан.")});
     }
 
     // An alias with a quote is a value of the catalogue query, nothing more.

@@ -695,6 +695,20 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
         return refuse(u("Ошибка создания справочника классификатора"));
     inCreation = true;
     broken = false;
+    // Another creation at the same time (another instance of the program)
+    // is waited for, then the alias is looked for once more in the
+    // metabase: the check before the transaction read the caches and saw
+    // no table the other one had not committed, and both made a dictionary
+    // of the alias.
+    if (!exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('zv.classifier'))")))
+        return fail(u("Ошибка создания справочника классификатора"));
+    const QVariant sameAlias = value(QStringLiteral("SELECT count(*) FROM s_meta.t_table WHERE alias = :alias AND id <> :id"),
+                                     {QueryBindValue(QStringLiteral("alias"), info.alias),
+                                      QueryBindValue(QStringLiteral("id"), info.dictionaryId)});
+    if (!sameAlias.isValid())
+        return fail(u("Ошибка создания справочника классификатора"));
+    if (sameAlias.toLongLong() > 0)
+        return fail(u("Классификатор <b>%1</b> уже создан.").arg(info.alias));
     const bool hierarchical =
         classifierTypeCodes.contains(u("Иерархический")) && info.typeId == classifierTypeCodes.value(u("Иерархический"));
     const QueryBindValueList record{
