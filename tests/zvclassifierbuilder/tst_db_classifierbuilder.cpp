@@ -1331,6 +1331,32 @@ private slots:
         QCOMPARE(boxes.errors, QStringList{u("Классификатор <b>КлассификаторСкладов</b> уже создан.")});
     }
 
+    // The classifier types that cannot be read (their table held by another
+    // session, the statement timed out) stop the creation: the hierarchical
+    // type was not found, and a hierarchical classifier was made a flat
+    // dictionary, told "Классификатор успешно создан".
+    void classifierTypesThatCannotBeReadStopTheCreation()
+    {
+        const QString purpose = u("SELECT coalesce((SELECT purpose FROM s_meta.t_table WHERE alias = "
+                                  "'КлассификаторБанков'), '-')");
+        const QString before = one(purpose);
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET classifier_type = 2 WHERE id = 7312")));
+        auto l = logic();
+        Boxes boxes;
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '300ms'")));
+        {
+            zvtest::TableLock lock(m_db.name(), QStringLiteral("s_content.dict_classifier_types"));
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
+            l->createClassifierById(7312);
+        }
+        QVERIFY(dbUtils->execQuery(QStringLiteral("RESET statement_timeout")));
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET classifier_type = 1 WHERE id = 7312")));
+        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+        QCOMPARE(boxes.errors, QStringList{u("Ошибка чтения справочника <b>Типы классификаторов</b>")});
+        QCOMPARE(boxes.infos, QStringList());
+        QCOMPARE(one(purpose), before);
+    }
+
     // An alias with a quote is a value of the catalogue query, nothing more.
     void aQuoteInTheAliasChangesNothing()
     {
@@ -1796,6 +1822,7 @@ private slots:
         QVERIFY2(merged, qPrintable(boxTexts.join('|')));
         QCOMPARE(archived, QStringLiteral("true"));
     }
+
 };
 
 QTEST_MAIN(TestDbClassifierBuilder)

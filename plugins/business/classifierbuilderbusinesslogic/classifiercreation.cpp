@@ -126,21 +126,28 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
     else if (systemUtils)
         systemUtils->showErrorMessage(u("Ошибка чтения данных пакета <b>%1</b>").arg(packageName), QString(),
                                       QString(), QString(), 0, 3);
+    // Types that cannot be read stop the creation: without them every field
+    // had no field type and a hierarchical classifier became a flat
+    // dictionary, both told as made.
     QList<QVariantList> rows;
-    if (exec(QStringLiteral("SELECT name_short, id FROM s_meta.t_field_type ORDER BY id"), {}, &rows)) {
+    if (!exec(QStringLiteral("SELECT name_short, id FROM s_meta.t_field_type ORDER BY id"), {}, &rows)) {
+        refuse(u("Ошибка чтения типов полей метабазы"));
+        return;
+    }
+    if (systemUtils)
+        systemUtils->setupWaitDialogProgress(u("Загрузка типов данных..."), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
         if (systemUtils)
-            systemUtils->setupWaitDialogProgress(u("Загрузка типов данных..."), rows.size());
-        for (int i = 0; i < rows.size(); ++i) {
-            if (systemUtils)
-                systemUtils->refreshWaitDialog(i + 1, true);
-            fieldTypeIds.insert(rows.at(i).value(0).toString(), toId(rows.at(i).value(1)));
-        }
+            systemUtils->refreshWaitDialog(i + 1, true);
+        fieldTypeIds.insert(rows.at(i).value(0).toString(), toId(rows.at(i).value(1)));
     }
     rows.clear();
-    if (exec(QStringLiteral("SELECT name, id FROM s_content.dict_classifier_types ORDER BY id"), {}, &rows)) {
-        for (const QVariantList &r : rows)
-            classifierTypeCodes.insert(r.value(0).toString(), toId(r.value(1)));
+    if (!exec(QStringLiteral("SELECT name, id FROM s_content.dict_classifier_types ORDER BY id"), {}, &rows)) {
+        refuse(u("Ошибка чтения справочника <b>Типы классификаторов</b>"));
+        return;
     }
+    for (const QVariantList &r : rows)
+        classifierTypeCodes.insert(r.value(0).toString(), toId(r.value(1)));
 
     ClassifierInfo info;
     info.id = int(recordId & 0xffffffffu);
