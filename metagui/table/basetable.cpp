@@ -445,8 +445,10 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             Qt::DirectConnection);
     // The indicator shows the first key of the model's sort, none before.
     tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    connect(tableModel, &BaseTableModel::sortChanged, tableView, [this]() { showSortIndicator(); });
-    connect(tableModel, &QAbstractItemModel::modelReset, tableView, [this]() {
+    // Joined to the table itself, not to the view: the view may outlive the
+    // table for a moment (destructWidget).
+    connect(tableModel, &BaseTableModel::sortChanged, this, [this]() { showSortIndicator(); });
+    connect(tableModel, &QAbstractItemModel::modelReset, this, [this]() {
         // A reload ends an in-place edit: its editors belong to rows that
         // are gone.
         if (inDirectEditing) {
@@ -496,7 +498,7 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
     });
     // A saved row stays current (a new one has its place among the rows
     // once the data source has it).
-    connect(tableModel, &BaseTableModel::rowSaved, tableView, [this](int row, DBSerial) {
+    connect(tableModel, &BaseTableModel::rowSaved, this, [this](int row, DBSerial) {
         if (row < 0 || !tableModel || row >= tableModel->rowCount())
             return;
         const int column = qMax(0, tableView->currentIndex().column());
@@ -564,10 +566,24 @@ void BaseTable::destructWidget()
         widthSaveTimer->stop();
         saveStoredWidths();
     }
-    delete tableView.data();
+    if (viewReports > 0 && tableView) {
+        // Deleted by a handler of a row chosen: the view and its selection
+        // model go on in their report once the handler returns, so they go
+        // (hidden, out of the form) when it has ended, and the delegates
+        // they hold with them.
+        tableView->hide();
+        tableView->setParent(nullptr);
+        tableView->deleteLater();
+        if (delegate)
+            delegate->deleteLater();
+        if (plainDelegate)
+            plainDelegate->deleteLater();
+    } else {
+        delete tableView.data();
+        delete delegate.data();
+        delete plainDelegate.data();
+    }
     tableModel = nullptr;
-    delete delegate.data();
-    delete plainDelegate.data();
     delete fieldsHelper;
     fieldsHelper = nullptr;
 }

@@ -738,6 +738,12 @@ private:
 
     QPointer<BaseTableView> tableView;
     BaseTableModel *tableModel = nullptr;
+    // Depth of the view's reports of a row chosen being handled: a handler
+    // may delete the table then, while the view and its selection model
+    // are still inside the report, so the view goes when it has ended
+    // (destructWidget).
+    int viewReports = 0;
+    struct ViewReport;
     QPointer<FieldDelegate> delegate;
     QPointer<HierarchicalDelegate> plainDelegate;
     FieldsHelper *fieldsHelper = nullptr;

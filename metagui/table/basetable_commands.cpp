@@ -77,6 +77,21 @@ QList<DBSerial> BaseTable::getSelectedIds() const
     return selected;
 }
 
+// A report of the view being handled (see viewReports); the count is taken
+// back only while the table lives.
+struct BaseTable::ViewReport
+{
+    explicit ViewReport(BaseTable *owner) : table(owner) { ++owner->viewReports; }
+    ~ViewReport()
+    {
+        if (table)
+            --table->viewReports;
+    }
+    ViewReport(const ViewReport &) = delete;
+    ViewReport &operator=(const ViewReport &) = delete;
+    QPointer<BaseTable> table;
+};
+
 void BaseTable::setRowIsCurrent(int row, int column, bool scrollToByDirectOrder, bool setFocusOnTableView,
                                 bool selectAfterSetCurrent)
 {
@@ -216,6 +231,7 @@ void BaseTable::bringBackCurrent(DBSerial currentObjectId, int currentColumn)
 
 void BaseTable::onTableViewCurrentRowChanged(QModelIndex current, QModelIndex previous)
 {
+    const ViewReport report(this);
     if (current.isValid() && previous.isValid() && current.row() == previous.row())
         return;
     if (!tableModel)
@@ -284,6 +300,7 @@ void BaseTable::onTableViewCurrentRowChanged(QModelIndex current, QModelIndex pr
 
 void BaseTable::onTableViewCurrentChanged(QModelIndex current, QModelIndex previous)
 {
+    const ViewReport report(this);
     if (!tableModel || !current.isValid())
         return;
     // Whether the current column's field may be filtered by (its property
@@ -307,6 +324,7 @@ void BaseTable::onTableViewCurrentChanged(QModelIndex current, QModelIndex previ
 
 void BaseTable::onTableViewSelectionChanged()
 {
+    const ViewReport report(this);
     // A handler of the selection may close the form, deleting the table.
     const QPointer<BaseTable> alive(this);
     emit selectedItemChanged();

@@ -131,12 +131,17 @@ class FormCloser : public QObject
 
 public:
     QPointer<ObjectWidget> form;
+    // A widget still in the report that reached the handler, and whether
+    // it outlived the close.
+    QPointer<QWidget> watched;
+    bool watchedOutlived = false;
 
 public slots:
     void closeForm()
     {
         if (form)
             objectGuiHelper->deleteObject(form.data());
+        watchedOutlived = !watched.isNull();
     }
 };
 
@@ -1250,7 +1255,8 @@ private slots:
     // may close the form, its close deleting it at once: the choice ends
     // there, made by the form, by a script's selectItem or by the arrow key.
     // It went on in the freed table to tell the rest, and the program
-    // crashed.
+    // crashed. The view, still inside its report, goes once that has ended
+    // (deleted at once, its selection model went on in freed memory).
     void aChoiceHandlerThatClosesTheFormEndsTheChoice_data()
     {
         QTest::addColumn<QByteArray>("signal");
@@ -1276,6 +1282,7 @@ private slots:
         QPointer<ObjectWidget> form(opened.form);
         FormCloser closer;
         closer.form = opened.form;
+        closer.watched = table->view();
         QVERIFY(connect(table, ("2" + signal).constData(), &closer, SLOT(closeForm())));
         if (road == QLatin1String("the form"))
             table->setRowIsCurrent(1);
@@ -1284,6 +1291,9 @@ private slots:
         else
             QTest::keyClick(table->view(), Qt::Key_Down);
         QVERIFY(form.isNull());
+        QVERIFY(closer.watchedOutlived);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(closer.watched.isNull());
     }
 
     void activationHandlerThatClosesTheForm_data()
