@@ -270,7 +270,11 @@ bool runClaimedTask(TaskObject *task, const TaskAuthor &author, const TaskStatus
     if (task->resultExecuteText.isEmpty())
         task->resultExecuteText = task->resultExecuteSuccessful ? QStringLiteral("Задача выполнена успешно")
                                                                 : QStringLiteral("Ошибка выполнения задачи");
-    QList<FieldInfo> written = unit->getObjectFieldsWithValues(0);
+    // The three fields of the outcome alone are written: the row's other
+    // fields, read a moment before, may meanwhile have been changed by
+    // another session.
+    QList<FieldInfo> written = unit->getObjectFieldsWithValues(
+        0, {QStringLiteral("Статус"), QStringLiteral("ФактическаяДатаИВремя"), QStringLiteral("КомментарийВыполнения")});
     ObjectDataUnit::setObjectFieldValue(
         written, QStringLiteral("Статус"),
         QVariant::fromValue<quint64>(task->resultExecuteSuccessful ? statuses.doneId : statuses.errorId));

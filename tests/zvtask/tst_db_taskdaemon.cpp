@@ -9,6 +9,7 @@
 #include "businesslogichelper.h"
 #include "datahelper.h"
 #include "dbutils.h"
+#include "heldchange.h"
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
@@ -66,6 +67,7 @@ private slots:
     void execution();
     void executionMessages();
     void theEndTimeIsTakenAfterTheScripts();
+    void theOutcomeKeepsAnotherSessionsChange();
     void aTaskTakenMeanwhileIsNotRunAgain();
     void statusesMissingFromTheModel_data();
     void statusesMissingFromTheModel();
@@ -605,6 +607,38 @@ void TestTaskDaemon::theEndTimeIsTakenAfterTheScripts()
                         .arg(at(began.addSecs(1)))
                         .arg(id)),
              QStringList{QStringLiteral("4503|true")});
+}
+
+void TestTaskDaemon::theOutcomeKeepsAnotherSessionsChange()
+{
+    // Another user renames the task and has not committed yet when the run
+    // writes the task's outcome (the run reads the end time just before):
+    // the outcome waits for the rename and keeps it, where it wrote every
+    // field of the row as read a moment before.
+    const quint64 setting = addSetting(QStringLiteral("Р"), QStringLiteral("script_task"), QStringLiteral("'var x = 1;'"));
+    const quint64 id = addTask(setting, fixedNow.addSecs(-60));
+    std::unique_ptr<zvtest::HeldChange> other;
+    QString otherError;
+    daemon->setClock([&] {
+        const QString running = QStringLiteral("SELECT status FROM s_content.dict_tasks WHERE id = %1").arg(id);
+        if (!other && db.query(running).value(0) == QLatin1String("4502")) {
+            other.reset(new zvtest::HeldChange(
+                db, {QStringLiteral("SET LOCAL lock_timeout = '5s'"),
+                     QStringLiteral("UPDATE s_content.dict_tasks SET name = 'Переименована другим' WHERE id = %1").arg(id)}));
+            if (!other->start())
+                otherError = other->error();
+        }
+        return fixedNow;
+    });
+    const auto restore = qScopeGuard([this] { daemon->setClock([] { return fixedNow; }); });
+    call("executeTasks");
+    QVERIFY2(other, "the run read no end time while the task was running");
+    QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+    QVERIFY2(other->finish(), qPrintable(other->error()));
+    QCOMPARE(column(QStringLiteral("SELECT name || '|' || status || '|' || execution_comment FROM s_content.dict_tasks "
+                                   "WHERE id = %1")
+                        .arg(id)),
+             QStringList{QStringLiteral("Переименована другим|4503|Задача выполнена успешно")});
 }
 
 void TestTaskDaemon::aTaskTakenMeanwhileIsNotRunAgain()
