@@ -220,6 +220,37 @@ private slots:
         QCOMPARE(stored(7).first, start);
     }
 
+    // A task whose id passes what an int holds (2^32+7, under a group of
+    // its own): the chart chooses and tells it by its whole id. Cut to an
+    // int, the form's choice of it made the demo's task 7 current and told
+    // the form 7 as the chosen task.
+    void aTaskOfAWideIdIsItsOwn()
+    {
+        const qint64 group = 900001, task = (qint64(1) << 32) + 7;
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_work_plan (id, parent_id, is_group, name, "
+                                            "plan_start, plan_end) VALUES (%1, NULL, true, 'Своя группа', NULL, NULL), "
+                                            "(%2, %1, false, 'Широкая задача', date_trunc('hour', now()) - interval '1 day', "
+                                            "date_trunc('hour', now()))")
+                                 .arg(group)
+                                 .arg(task),
+                             &error),
+                 qPrintable(error));
+        const auto restore = qScopeGuard([&]() {
+            m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_work_plan WHERE id IN (%1, %2)").arg(group).arg(task));
+        });
+        QScopedPointer<ObjectWidget> chart(make(settings(u("ПланРабот"))));
+        QVERIFY(chart);
+        QVERIFY(find(chart.data(), task).isValid());
+        QVERIFY(QMetaObject::invokeMethod(chart.data(), "setCurrentItemForModel", Q_ARG(QVariant, QVariant(task))));
+        QTreeView *tree = chart->getWidget()->findChild<QTreeView *>();
+        QVERIFY(tree);
+        QCOMPARE(tree->currentIndex().data(Qt::DisplayRole).toString(), u("Широкая задача"));
+        const QVariantMap selected = chart->getObjectProperty(QStringLiteral("selected_data")).toMap();
+        QCOMPARE(selected.value(QStringLiteral("tgId")).toLongLong(), task);
+        QCOMPARE(selected.value(QStringLiteral("planeId")).toLongLong(), group);
+    }
+
     void refusedWriteMovesTheBarBack_data()
     {
         QTest::addColumn<QString>("dictAlias");

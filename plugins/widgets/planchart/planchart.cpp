@@ -924,7 +924,7 @@ void PlanChart::slotPressItem(KDGantt::GraphicsItem *item)
         if (treeView)
             treeView->setCurrentIndex(row);
         setObjectProperty(QStringLiteral("selected_data"),
-                          QVariantMap{{QStringLiteral("tgId"), row.data(Qt::UserRole).toInt()},
+                          QVariantMap{{QStringLiteral("tgId"), row.data(Qt::UserRole).toLongLong()},
                                       {QStringLiteral("planeId"), 0}});
         return;
     }
@@ -937,13 +937,15 @@ void PlanChart::setCurrentItemForModel(QVariant indexId)
         const QModelIndex top = model->index(r, 0);
         for (int c = 0; c < model->rowCount(top); ++c) {
             const QModelIndex child = model->index(c, 0, top);
-            if (child.data(Qt::UserRole).toInt() != indexId.toInt())
+            // Records are compared and told by their whole ids: cut to an
+            // int, an id past 2^32 named another task.
+            if (child.data(Qt::UserRole).toLongLong() != indexId.toLongLong())
                 continue;
             if (treeView)
                 treeView->setCurrentIndex(child);
             setObjectProperty(QStringLiteral("selected_data"),
-                              QVariantMap{{QStringLiteral("tgId"), child.data(Qt::UserRole).toInt()},
-                                          {QStringLiteral("planeId"), top.data(Qt::UserRole).toInt()}});
+                              QVariantMap{{QStringLiteral("tgId"), child.data(Qt::UserRole).toLongLong()},
+                                          {QStringLiteral("planeId"), top.data(Qt::UserRole).toLongLong()}});
             return;
         }
     }
