@@ -33,6 +33,7 @@
 #include "dbtable.h"
 #include "usersettings.h"
 #include "guihelper.h"
+#include "tablelock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -606,6 +607,33 @@ private slots:
         QStringList shown = panel.getParameterValues(false).keys();
         shown.sort();
         QCOMPARE(shown, names);
+    }
+
+    // Parameters that cannot be read (their table held by another session,
+    // the statement timed out) are not all given: the panel kept the rows
+    // it showed before (none, or another protocol's), so a protocol whose
+    // required "client" was never asked counted as filled and the export
+    // ran without it. A read that succeeds again gives the rows back.
+    void parametersThatCannotBeReadAreNotFilled()
+    {
+        Boxes boxes;
+        ParametersViewWidget panel;
+        panel.setProtocol(0, QVariantMap());
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '300ms'")));
+        {
+            zvtest::TableLock lock(m_db.name(), QStringLiteral("s_content.part_protocol_parameters"));
+            QVERIFY2(lock.held(), qPrintable(lock.error()));
+            panel.setProtocol(1, QVariantMap());
+        }
+        QVERIFY(dbUtils->execQuery(QStringLiteral("RESET statement_timeout")));
+        QVERIFY(boxes.errors.contains(u("Ошибка получения параметров протокола.")));
+        panel.getParameterValues(false);
+        QVERIFY(!panel.isRequiredParametersFilled());
+        panel.setProtocol(1, QVariantMap());
+        QCOMPARE(panel.getParametersCount(), 2);
+        QVERIFY(panel.setParameterValue(QStringLiteral("client"), u("Сидоров"), u("Сидоров")));
+        panel.getParameterValues(false);
+        QVERIFY(panel.isRequiredParametersFilled());
     }
 
     // The panel's values saved and read back into a new panel, every one

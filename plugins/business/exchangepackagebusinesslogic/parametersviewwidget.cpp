@@ -168,6 +168,7 @@ void ParametersViewWidget::setProtocol(quint64 id, const QVariantMap &values)
     QStandardItemModel *model = newModel();
     ownModels << model;
     protocolId = id;
+    parametersUnread = false;
     if (id == 0 || !queryExecutor) {
         showModel(model);
         return;
@@ -187,6 +188,7 @@ void ParametersViewWidget::setProtocol(quint64 id, const QVariantMap &values)
         queryExecutor->execQuery(text, QueryExecutor::QueryParams(3, fields), false, QueryBindValueList(),
                                  QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
     if (!result.result) {
+        parametersUnread = true;
         if (systemUtils)
             systemUtils->showErrorMessage(QStringLiteral("Ошибка получения параметров протокола."));
         return;
@@ -227,7 +229,7 @@ void ParametersViewWidget::setProtocol(quint64 id, const QVariantMap &values)
 QVariantMap ParametersViewWidget::getParameterValues(bool asViewText)
 {
     tvParameters->setCurrentIndex(QModelIndex());
-    requiredParametersFilled = true;
+    requiredParametersFilled = !parametersUnread;
     QVariantMap values;
     auto *model = qobject_cast<QStandardItemModel *>(tvParameters->model());
     if (!model)
@@ -265,6 +267,7 @@ void ParametersViewWidget::setModel(QStandardItemModel *model)
 {
     if (!model)
         return;
+    parametersUnread = false;
     tvParameters->setModel(model);
     for (int row = 0; row < model->rowCount(); ++row) {
         QStandardItem *valueItem = model->item(row, valueColumn);

@@ -90,6 +90,9 @@ private:
     QTableView *tvParameters = nullptr;
     QList<QPointer<QStandardItemModel>> ownModels;
     bool requiredParametersFilled = true;
+    // The last read of the protocol's parameters failed: the rows shown are
+    // not its own, so its required parameters are not all given.
+    bool parametersUnread = false;
     bool readOnly = false;
     bool directionFieldsPresent = false;
     bool exportMode = true;
