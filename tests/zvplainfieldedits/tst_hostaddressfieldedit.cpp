@@ -104,7 +104,9 @@ private slots:
     {
         auto edit = makeEdit();
         QCOMPARE(edit->getLineEdit()->inputMask(), QStringLiteral("000.000.000.000"));
-        QCOMPARE(edit->getValue().toString(), QStringLiteral("..."));
+        // The line shows the three dots; they are no value (emptyAddressIsNoValue).
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("..."));
+        QCOMPARE(edit->getValue().toString(), QString());
     }
 
     // Shown before the editor ever had the focus, a stored port is kept.
@@ -168,13 +170,61 @@ private slots:
         QCOMPARE(edit->getValue().toString(), QStringLiteral("172.16.0.2"));
     }
 
+    // An address nobody typed is no value: the mask's dots (and the colon
+    // of the port mask) read back as nothing, so a stored NULL stays NULL
+    // when the record is saved untouched, and a required address left
+    // empty is refused by the required-fields check (the dots passed it).
+    void emptyAddressIsNoValue_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("action");
+        QTest::newRow("stored null, untouched") << QVariant() << 0;
+        QTest::newRow("stored empty text, untouched") << QVariant(QStringLiteral("")) << 0;
+        QTest::newRow("stored null, focused and left") << QVariant() << 1;
+        QTest::newRow("stored address, cleared by the button") << QVariant(QStringLiteral("10.0.0.1")) << 2;
+        QTest::newRow("stored address, erased by keys") << QVariant(QStringLiteral("10.0.0.1")) << 3;
+    }
+    void emptyAddressIsNoValue()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, action);
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("ipv4address"), QStringLiteral("АдресСервера"));
+        info.necessaryField = true;
+        std::unique_ptr<FieldEdit> made(FieldEditCreator::createFieldEdit(info, nullptr, &m_host));
+        auto *edit = qobject_cast<HostAddressFieldEdit *>(made.get());
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, stored);
+        if (action == 1) {
+            emit edit->focusIn();
+            emit edit->focusOut();
+        } else if (action == 2) {
+            edit->getClearButton()->click();
+        } else if (action == 3) {
+            emit edit->focusIn();
+            edit->getLineEdit()->selectAll();
+            QTest::keyClick(edit->getLineEdit(), Qt::Key_Delete);
+        }
+        const QVariant read = edit->getValue();
+        QVERIFY2(read.toString().isEmpty(), qPrintable(read.toString()));
+        // Nothing stored stays nothing: NULL is not written as an empty text.
+        if (stored.isNull())
+            QVERIFY(read.isNull());
+        QVERIFY(!edit->isFieldValid());
+        // Typed, the address is the value and the field is filled.
+        emit edit->focusIn();
+        type(edit, QStringLiteral("10.0.0.2"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("10.0.0.2:"));
+        QVERIFY(edit->isFieldValid());
+    }
+
     void clearButton()
     {
         auto edit = makeEdit();
         emit edit->focusIn();
         type(edit.get(), QStringLiteral("10.0.0.1:80"));
         edit->getClearButton()->click();
-        QCOMPARE(edit->getValue().toString(), QStringLiteral("..."));
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("..."));
+        QCOMPARE(edit->getValue().toString(), QString());
         QCOMPARE(edit->getLineEdit()->inputMask(), QStringLiteral("000.000.000.000"));
         QCOMPARE(edit->getLineEdit()->styleSheet(), red);
         edit->setReadOnly(true);

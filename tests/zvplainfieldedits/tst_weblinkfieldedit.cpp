@@ -64,7 +64,8 @@ private slots:
                               << R"({"addr":"https://example.org/a?b=1&c=2","text":"Пример"})" << true;
         QTest::newRow("no text") << R"({"addr":"https://example.org","text":""})" << "https://example.org" << ""
                                  << R"({"addr":"https://example.org","text":""})" << false;
-        QTest::newRow("empty") << "" << "" << "" << R"({"addr":"","text":""})" << false;
+        // No link is no value (emptyLinkIsNoValue).
+        QTest::newRow("empty") << "" << "" << "" << "" << false;
         // A stored text that is no link is kept while the lines are left
         // alone: read as two empty lines it was lost at the next save.
         QTest::newRow("not an object") << "https://plain.example" << "" << "" << "https://plain.example" << false;
@@ -86,10 +87,56 @@ private slots:
         QTest::keyClicks(edit->getAddrLineEdit(), QStringLiteral("x"));
         QCOMPARE(edit->getValue().toString(), QStringLiteral(R"({"addr":"x","text":""})"));
         QTest::keyClick(edit->getAddrLineEdit(), Qt::Key_Backspace);
-        QCOMPARE(edit->getValue().toString(), QStringLiteral(R"({"addr":"","text":""})"));
+        // Both lines empty: no link (emptyLinkIsNoValue).
+        QCOMPARE(edit->getValue(), QVariant());
         // The next record that is no link is kept again.
         zvfieldeditstest::showValue(edit.get(), QStringLiteral("plain text"));
         QCOMPARE(edit->getValue().toString(), QStringLiteral("plain text"));
+    }
+
+    // A link with neither address nor text is no value: a stored NULL stays
+    // NULL when the record is saved untouched, and a required link left
+    // empty is refused by the required-fields check (the object of two
+    // empty strings passed it).
+    void emptyLinkIsNoValue_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("erase");
+        QTest::addColumn<QVariant>("read");
+        QTest::newRow("stored null, untouched") << QVariant() << false << QVariant();
+        QTest::newRow("stored empty link, untouched")
+            << QVariant(QStringLiteral("{\"addr\":\"\",\"text\":\"\"}")) << false
+            << QVariant(QStringLiteral("{\"addr\":\"\",\"text\":\"\"}"));
+        QTest::newRow("stored link, both lines erased")
+            << QVariant(QStringLiteral("{\"addr\":\"https://example.org\",\"text\":\"Пример\"}")) << true << QVariant();
+    }
+    void emptyLinkIsNoValue()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, erase);
+        QFETCH(QVariant, read);
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("url"), QStringLiteral("Сайт"));
+        info.necessaryField = true;
+        std::unique_ptr<FieldEdit> made(FieldEditCreator::createFieldEdit(info, nullptr, &m_host));
+        auto *edit = qobject_cast<WebLinkFieldEdit *>(made.get());
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, stored);
+        if (erase) {
+            edit->getEditButton()->click();
+            for (AdvancedLineEdit *line : {edit->getAddrLineEdit(), edit->getTextLineEdit()}) {
+                line->selectAll();
+                QTest::keyClick(line, Qt::Key_Delete);
+            }
+        }
+        QCOMPARE(edit->getValue(), read);
+        QCOMPARE(edit->getValue().isNull(), read.isNull());
+        QVERIFY(!edit->isFieldValid());
+        // Either part typed makes it a link again.
+        if (!erase)
+            edit->getEditButton()->click();
+        QTest::keyClicks(edit->getAddrLineEdit(), QStringLiteral("https://x.example"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("{\"addr\":\"https://x.example\",\"text\":\"\"}"));
+        QVERIFY(edit->isFieldValid());
     }
 
     void valueRoundTrip()

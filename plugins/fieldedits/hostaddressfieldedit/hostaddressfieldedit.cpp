@@ -111,6 +111,15 @@ FieldInfo HostAddressFieldEdit::getField() const
 {
     FieldInfo info = FieldEdit::getField();
     const QString text = keptText.isEmpty() ? lineEdit->text() : keptText;
+    if (isBlank(text)) {
+        // The mask's dots and colon alone are no address: read as one, a
+        // stored NULL was saved as "..." with every save of the record, and
+        // a required address left empty passed the required-fields check.
+        info.currentValue = fieldInfo.currentValue.toString().isEmpty() ? fieldInfo.currentValue : QVariant();
+        info.currentView = QString();
+        info.checkAndSetValid(alwaysValid);
+        return info;
+    }
     info.currentValue = text;
     info.currentView = text;
     info.checkAndSetValid(alwaysValid);
@@ -154,6 +163,14 @@ void HostAddressFieldEdit::textFinishedIpv4Address()
         keepText(keptText);
     else
         applyPortRule();
+}
+
+bool HostAddressFieldEdit::isBlank(const QString &text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char('.') && c != QLatin1Char(':') && !c.isSpace())
+            return false;
+    return true;
 }
 
 bool HostAddressFieldEdit::isWellFormed(const QString &text)

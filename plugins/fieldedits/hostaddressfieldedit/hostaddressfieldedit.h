@@ -28,6 +28,8 @@ public:
     void setField(FieldInfo _fieldInfo) override;
     FieldInfo getField() const override;
 
+    // Whether the text holds nothing but the mask's separators.
+    static bool isBlank(const QString &text);
     // Whether the four groups of an address text (a port after ":" is not
     // looked at) are numbers from 0 to 255.
     static bool isWellFormed(const QString &text);

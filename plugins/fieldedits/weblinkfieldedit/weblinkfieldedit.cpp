@@ -164,6 +164,25 @@ void WebLinkFieldEdit::setField(FieldInfo _fieldInfo)
 FieldInfo WebLinkFieldEdit::getField() const
 {
     FieldInfo info = FieldEdit::getField();
+    if (keptText.isEmpty() && addrLineEdit->text().isEmpty() && textLineEdit->text().isEmpty()) {
+        // Neither address nor text is no link: read as the object of two
+        // empty strings, a stored NULL was saved as that object with every
+        // save of the record, and a required link left empty passed the
+        // required-fields check. What was stored empty stays as it was.
+        const QString stored = fieldInfo.currentValue.toString();
+        const QVariantMap map = systemUtils ? systemUtils->variantMapFromJson(stored) : QVariantMap();
+        const bool storedEmpty = stored.trimmed().isEmpty()
+                                 || ((map.contains(QStringLiteral("addr")) || map.contains(QStringLiteral("text")))
+                                     && map.value(QStringLiteral("addr")).toString().isEmpty()
+                                     && map.value(QStringLiteral("text")).toString().isEmpty());
+        info.currentValue = storedEmpty ? fieldInfo.currentValue : QVariant();
+        info.currentView = info.currentValue.toString();
+        FieldInfo empty = info;
+        empty.currentValue = QString();
+        empty.checkAndSetValid(alwaysValid);
+        info.setValid(empty.isValid());
+        return info;
+    }
     const QString json = !keptText.isEmpty() ? keptText
                          : guiHelper ? guiHelper->getLinkJson(addrLineEdit->text(), textLineEdit->text())
                                      : QString();
