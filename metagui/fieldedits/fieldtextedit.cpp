@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextBlock>
@@ -67,6 +68,24 @@ AdvancedTextEdit *makeSpellCheckEdit(const FieldInfo &field, ChangesChecker *che
     if (checker)
         checker->addTextEdit(edit, field.tableMetaAlias, field.fieldMetaAlias);
     return edit;
+}
+
+// Whether a masked line holds the mask's literal characters alone, as it
+// does with nothing typed. The empty form of each mask is taken from a line
+// of that mask once (GUI thread only).
+bool isMaskLiteralsOnly(const QLineEdit *line)
+{
+    const QString mask = line->inputMask();
+    if (mask.isEmpty())
+        return false;
+    static QHash<QString, QString> emptyForms;
+    auto it = emptyForms.find(mask);
+    if (it == emptyForms.end()) {
+        QLineEdit probe;
+        probe.setInputMask(mask);
+        it = emptyForms.insert(mask, probe.text());
+    }
+    return line->text() == it.value();
 }
 
 // The validator and the input mask of a one-line text, from the field's
@@ -195,6 +214,16 @@ FieldInfo FieldTextEdit::getField() const
         text = DocumentText::of(textEdit->document());
     else if (lineEdit)
         text = lineEdit->text();
+    if (!spellCheckMode && lineEdit && isMaskLiteralsOnly(lineEdit)) {
+        // Nothing typed into a masked line: its separators alone ("+7()--")
+        // are no text. Read as one, they were stored over a NULL at every
+        // save of the record, and a required field left empty passed the
+        // required-fields check. A stored empty value stays as it was.
+        field.currentValue = fieldInfo.currentValue.toString().isEmpty() ? fieldInfo.currentValue : QVariant(QString());
+        field.currentView = QString();
+        field.checkAndSetValid(alwaysValid);
+        return field;
+    }
     field.currentValue = QVariant(text);
     field.currentView = text;
     field.checkAndSetValid(alwaysValid);

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <ctime>
 
 class FieldEditValuesTest : public QObject
@@ -527,6 +529,48 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(line->cursorPosition(), expected);
         delete edit;
+    }
+
+    // A masked text nobody typed is no value: the mask's separators alone
+    // ("+7()--") read back as nothing, so a stored NULL stays NULL when the
+    // record is saved untouched, and a required field left empty is
+    // refused by the required-fields check.
+    void maskSeparatorsAloneAreNoValue_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("erase");
+        QTest::newRow("phone, stored null") << "string" << "+7(999)999-99-99" << QVariant() << false;
+        QTest::newRow("phone, stored number erased") << "string" << "+7(999)999-99-99" << QVariant("+7(912)345-67-89")
+                                                     << true;
+        QTest::newRow("dashed, stored null") << "string" << "99-99" << QVariant() << false;
+    }
+    void maskSeparatorsAloneAreNoValue()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, format);
+        QFETCH(QVariant, stored);
+        QFETCH(bool, erase);
+        FieldInfo info = zvfieldeditstest::field(editType, QStringLiteral("Телефон"), {{QStringLiteral("ve"), format}});
+        info.necessaryField = true;
+        std::unique_ptr<FieldEdit> edit(FieldEditCreator::createFieldEdit(info, nullptr, m_host));
+        QVERIFY(edit);
+        auto *line = qobject_cast<QLineEdit *>(edit->focusWidget());
+        QVERIFY(line);
+        QVERIFY(!line->inputMask().isEmpty());
+        edit->setField(withValue(edit.get(), stored, stored.toString()));
+        if (erase) {
+            edit->setFocusIn(Qt::TabFocusReason);
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_Delete);
+            edit->setFocusOut(Qt::TabFocusReason);
+        }
+        const QVariant read = edit->getValue();
+        QVERIFY2(read.toString().isEmpty(), qPrintable(read.toString()));
+        if (stored.isNull())
+            QVERIFY(read.isNull());
+        QVERIFY(!edit->isFieldValid());
     }
 
     void checkBoxValues_data()
