@@ -71,10 +71,12 @@ private slots:
         QTest::newRow("365 days") << "" << quint64(365 * 86400) << Counts{0, 11, 24, 0, 0, 0} << quint64(365 * 86400);
         QTest::newRow("months hidden: a year and two months in days")
             << "ДЧм" << quint64(32140800 + 2 * 2678400) << Counts{434, 0, 0} << quint64(32140800 + 2 * 2678400);
-        QTest::newRow("seconds hidden drop the rest") << "Hm" << quint64(61) << Counts{0, 1} << quint64(60);
+        // The dropped rest is kept while the parts are left alone
+        // (aRestThePartsCannotShowIsKeptUntilEdited).
+        QTest::newRow("seconds hidden drop the rest") << "Hm" << quint64(61) << Counts{0, 1} << quint64(61);
         QTest::newRow("Latin M is months") << "M" << quint64(2678400 * 3) << Counts{3} << quint64(2678400 * 3);
         QTest::newRow("Latin m is minutes") << "m" << quint64(3600) << Counts{60} << quint64(3600);
-        QTest::newRow("no part") << "x" << quint64(3600) << Counts{} << quint64(0);
+        QTest::newRow("no part") << "x" << quint64(3600) << Counts{} << quint64(3600);
         QTest::newRow("seconds alone, past nine digits")
             << "S" << quint64(1234567890) << Counts{1234567890} << quint64(1234567890);
     }
@@ -171,6 +173,38 @@ private slots:
         cleared->getClearButton()->click();
         QVERIFY(!cleared->getValue().isNull());
         QCOMPARE(cleared->getValue().toULongLong(), quint64(0));
+    }
+
+    // A value whose rest the shown parts cannot carry (seconds hidden, no
+    // part at all) reads back as stored while the parts are left alone: read
+    // from the parts, the record saved untouched lost the rest (61 s
+    // became 60, an hour with no part shown became 0).
+    void aRestThePartsCannotShowIsKeptUntilEdited_data()
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<quint64>("stored");
+        QTest::addColumn<quint64>("edited");
+        QTest::newRow("seconds hidden") << "Hm" << quint64(61) << quint64(2 * 3600 + 60);
+        QTest::newRow("days alone, hours over") << "Д" << quint64(86400 + 7200) << quint64(2 * 86400);
+        QTest::newRow("no part") << "x" << quint64(3600) << quint64(0);
+    }
+    void aRestThePartsCannotShowIsKeptUntilEdited()
+    {
+        QFETCH(QString, selector);
+        QFETCH(quint64, stored);
+        QFETCH(quint64, edited);
+        auto edit = makeEdit(selector);
+        zvfieldeditstest::showValue(edit.get(), QString::number(stored));
+        QCOMPARE(edit->getValue().toULongLong(), stored);
+        QCOMPARE(edit->getView(), QString::number(stored));
+        // Edited, the parts are the value; cleared, 0.
+        if (auto *first = qobject_cast<AdvancedLineEdit *>(edit->focusWidget())) {
+            first->selectAll();
+            QTest::keyClicks(first, QStringLiteral("2"));
+        } else {
+            edit->getClearButton()->click();
+        }
+        QCOMPARE(edit->getValue().toULongLong(), edited);
     }
 
     void readOnlyLeavesTheClearButton()

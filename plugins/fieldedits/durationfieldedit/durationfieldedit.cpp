@@ -195,6 +195,10 @@ void DurationFieldEdit::setField(FieldInfo _fieldInfo)
     for (int part = 0; part < PartCount; ++part)
         shown[part] = !lineEdits.at(part).isNull();
     const QVector<quint64> counts = split(seconds, shown);
+    // Nor does a rest the shown parts cannot carry (seconds hidden, no part
+    // shown): read from the parts it was lost with the next save.
+    if (ok && sum(counts) != seconds)
+        keepStored = true;
     bool first = true;
     for (int part = 0; part < PartCount; ++part) {
         AdvancedLineEdit *line = lineEdits.at(part);
