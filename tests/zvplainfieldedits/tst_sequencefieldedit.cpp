@@ -113,6 +113,61 @@ private slots:
         QCOMPARE(lineOf(edit.get())->text(), QStringLiteral("N5"));
     }
 
+    // Any text may be typed, but only a whole number (or nothing, or the
+    // word) is read: a text that is no number keeps the stored number, makes
+    // the field invalid and stops the save naming it, and stays in the entry
+    // to be corrected. Read by the integer editor, "abc" was 0 (the row was
+    // numbered anew over its stored 7), "12.7" a value the entry showed as
+    // the word.
+    void typedTextNoNumberIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QVariant>("read");
+        QTest::newRow("letters") << "abc" << true << QVariant(7);
+        QTest::newRow("number and letter") << "12a" << true << QVariant(7);
+        QTest::newRow("fraction") << "12.7" << true << QVariant(7);
+        QTest::newRow("exponent") << "1e21" << true << QVariant(7);
+        QTest::newRow("another number") << "12" << false << QVariant(12);
+        QTest::newRow("negative") << "-5" << false << QVariant(-5);
+        QTest::newRow("spaced") << " 4 2 " << false << QVariant(42);
+        QTest::newRow("nothing") << "" << false << QVariant();
+        QTest::newRow("the word") << "Автонумерация" << false << QVariant(0);
+    }
+    void typedTextNoNumberIsRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        QFETCH(QVariant, read);
+        auto edit = makeEdit(serialField());
+        zvfieldeditstest::showValue(edit.get(), 7);
+        edit->setFocusIn(Qt::TabFocusReason);
+        lineOf(edit.get())->setText(typed);
+        for (int leave = 0; leave < 2; ++leave) {
+            if (leave)
+                edit->setFocusOut(Qt::TabFocusReason);
+            QCOMPARE(edit->isFieldValid(), !refused);
+            QCOMPARE(edit->getValue().toLongLong(), read.toLongLong());
+            QCOMPARE(edit->getValue().isNull(), read.isNull());
+            QCOMPARE(edit->saveRefusal().isEmpty(), !refused);
+            if (refused) {
+                QCOMPARE(edit->saveRefusal(), QStringLiteral("«%1» — не целое число").arg(typed));
+                QCOMPARE(lineOf(edit.get())->text(), typed);
+            }
+        }
+        if (!refused)
+            return;
+        // Corrected, the number is the value.
+        edit->setFocusIn(Qt::TabFocusReason);
+        QCOMPARE(lineOf(edit.get())->text(), typed);
+        lineOf(edit.get())->setText(QStringLiteral("12"));
+        edit->setFocusOut(Qt::TabFocusReason);
+        QVERIFY(edit->isFieldValid());
+        QCOMPARE(edit->saveRefusal(), QString());
+        QCOMPARE(edit->getValue().toLongLong(), 12);
+        QCOMPARE(lineOf(edit.get())->text(), QStringLiteral("12"));
+    }
+
     void notEditable()
     {
         auto edit = makeEdit(serialField(false));

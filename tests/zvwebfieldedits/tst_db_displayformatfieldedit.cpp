@@ -179,7 +179,8 @@ private slots:
     }
 
     // Not editable: list disabled, entry read-only; setReadOnly(false)
-    // enables both.
+    // enables the list, and the entry only for a custom preset
+    // (writableEntryOnlyForACustomPreset).
     void readOnly()
     {
         DisplayFormatFieldEdit edit(formatField(false), nullptr, host);
@@ -187,10 +188,43 @@ private slots:
         QVERIFY(edit.formatEntry()->isReadOnly());
         edit.setReadOnly(false);
         QVERIFY(edit.presetList()->isEnabled());
+        QVERIFY(edit.formatEntry()->isReadOnly());
+        edit.presetList()->setCurrentIndex(4);
         QVERIFY(!edit.formatEntry()->isReadOnly());
         edit.setReadOnly(true);
         QVERIFY(!edit.presetList()->isEnabled());
         QVERIFY(edit.formatEntry()->isReadOnly());
+    }
+
+    // Made writable again by its form (a field frame passes its read-only
+    // state on), the entry opens only for a custom preset: text typed into
+    // it beside another preset is not what the field reads, so the format
+    // the user typed was dropped without a word.
+    void writableEntryOnlyForACustomPreset_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("not chosen") << QString() << false;
+        QTest::newRow("number") << text("Числовой#0.00") << false;
+        QTest::newRow("money") << text("Денежный#0,0[.]00 $") << false;
+        QTest::newRow("custom") << text("Пользовательский#0,0.[000]") << true;
+        QTest::newRow("own formatting") << text("Без Numeral.js#0") << true;
+    }
+    void writableEntryOnlyForACustomPreset()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, writable);
+        DisplayFormatFieldEdit edit(formatField(), nullptr, host);
+        FieldInfo value = formatField();
+        value.currentValue = stored.isEmpty() ? QVariant() : QVariant(stored);
+        edit.setField(value);
+        edit.setReadOnly(true);
+        edit.setReadOnly(false);
+        QCOMPARE(!edit.formatEntry()->isReadOnly(), writable);
+        if (writable) {
+            edit.formatEntry()->setText(QStringLiteral("0.0"));
+            QCOMPARE(edit.getValue().toString(), edit.presetList()->currentText() + QStringLiteral("#0.0"));
+        }
     }
 
     // A custom format loaded into a read-only editor (a field that is not

@@ -155,8 +155,11 @@ FieldInfo DisplayFormatFieldEdit::getField() const
 void DisplayFormatFieldEdit::setReadOnly(bool _isReadOnly)
 {
     FieldEdit::setReadOnly(_isReadOnly);
+    // Writable, the entry opens for a custom preset only: beside another
+    // preset the field reads the preset's format, and a format typed there
+    // was dropped without a word.
     if (entry)
-        entry->setReadOnly(_isReadOnly);
+        entry->setReadOnly(_isReadOnly || !list || !isCustom(list->currentText()));
     if (list)
         list->setEnabled(!_isReadOnly);
 }

@@ -22,10 +22,27 @@ public:
     // field frame hands it: taken off again here.
     void setFieldInfo(FieldInfo _fieldInfo) override;
 
+    // A typed text that is no whole number (letters, a fraction, an
+    // exponent) is refused rather than read: the value stays the one held,
+    // the field is invalid and the save is stopped naming the text, which
+    // stays in the entry until it is corrected.
+    FieldInfo getField() const override;
+    void setFocusIn(int reason) override;
+    void setFocusOut(int reason) override;
+    QString saveRefusal() const override;
+
     static QString autoNumberingText();
+    // Whether a typed text may be read as the serial number: empty, the
+    // word, or a whole number with an optional sign (spaces ignored).
+    static bool isNumberText(const QString &text);
 
 private:
     void removeValidator();
+    // The refused text: the entry's in focus, the one kept from the last
+    // leave out of it; empty when there is none.
+    QString refusedText() const;
+
+    QString keptRefused;
 };
 
 class SequenceFieldEditCreator : public FieldEditPluginCreator<SequenceFieldEdit>
