@@ -652,6 +652,45 @@ private slots:
         QCOMPARE(filled.cells().size(), 2);
     }
 
+    // An amount in words is written for a number only: a sum the record
+    // does not have (NULL, an empty text) or a text that is no number is no
+    // amount, and its words stay empty; read as 0 they printed "0 (ноль)
+    // рублей, 00 копеек" into the document where the sum was missing.
+    void anAmountInWordsNeedsANumber_data()
+    {
+        QTest::addColumn<QVariant>("amount");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("null") << QVariant() << QString();
+        QTest::newRow("empty text") << QVariant(QString()) << QString();
+        QTest::newRow("no number") << QVariant(QStringLiteral("1 234,56")) << QString();
+        QTest::newRow("a number") << QVariant(123.45) << moneyInWords(123.45);
+        QTest::newRow("a number's text") << QVariant(QStringLiteral("123.45")) << moneyInWords(123.45);
+        QTest::newRow("zero") << QVariant(0) << moneyInWords(0);
+    }
+    void anAmountInWordsNeedsANumber()
+    {
+        QFETCH(QVariant, amount);
+        QFETCH(QString, words);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = writeArchive(
+            dir, QStringLiteral("шаблон.xlsx"),
+            workbookParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>#{g.Стоимость$}#</t></is></c></row>"));
+        QVERIFY(!path.isEmpty());
+        QVariantList requests{QVariantMap{{"alias", "g"}, {"is_head", true}, {"uuid", "g"},
+                                          {"queryResult", QVariantList{row({{"Стоимость", amount}})}}}};
+        templatefill::FillContext context;
+        context.requestsList = &requests;
+        context.isAmountColumn = [](const QVariantMap &, const QString &column) {
+            return column.toUpper().contains(QStringLiteral("СТОИМОСТЬ"));
+        };
+        QString failure;
+        QVERIFY2(templatefill::fillXlsx(path, requests, context, nullptr, &failure), qPrintable(failure));
+        XlsxSheetModel filled;
+        QVERIFY2(filled.load(path, &failure), qPrintable(failure));
+        QCOMPARE(filled.cellText(1, 1), words);
+    }
+
     // Found by the fuzzer: the block marks were the only comments, so the
     // filled workbook drops its comments part, and the entries naming it
     // went by the file name's end: a part named "1.xml" took the sheet's

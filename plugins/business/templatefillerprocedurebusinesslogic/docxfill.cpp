@@ -567,7 +567,7 @@ bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContex
                           context.documentText ? QVariant(context.documentText(instance, column.key(), column.value()))
                                                : column.value());
             if (context.isAmountColumn && context.isAmountColumn(instance, column.key()))
-                values.insert(QStringLiteral("%1.%2$").arg(alias, column.key()), moneyInWords(column.value().toDouble()));
+                values.insert(QStringLiteral("%1.%2$").arg(alias, column.key()), amountInWords(column.value()));
         }
         values.insert(QStringLiteral("&"), rowLetters(current));
         text.replace(blockFrom, blockTo - blockFrom, fillParagraphs(block, values, QVariantMap(), true) + copy);

@@ -450,7 +450,7 @@ struct XlsxRun
                 values.insert(QStringLiteral("%1.%2").arg(alias, column.key()), column.value());
                 if (context.isAmountColumn && context.isAmountColumn(instance, column.key()))
                     values.insert(QStringLiteral("%1.%2$").arg(alias, column.key()),
-                                  moneyInWords(column.value().toDouble()));
+                                  amountInWords(column.value()));
             }
         }
         for (auto parameter = context.paramsViews.cbegin(); parameter != context.paramsViews.cend(); ++parameter)

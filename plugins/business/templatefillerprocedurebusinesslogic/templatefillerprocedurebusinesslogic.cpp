@@ -917,7 +917,7 @@ bool TemplateFillerProcedureBusinessLogic::writeReportWord(const QString &fileNa
                               documentText(instance, column.key(), column.value()));
             if (isAmountColumn(instance, column.key()))
                 replaceMap.insert(QStringLiteral("%1.%2$").arg(alias, column.key()),
-                                  templatefill::moneyInWords(column.value().toDouble()));
+                                  templatefill::amountInWords(column.value()));
         }
     }
     for (auto it = paramsViews.cbegin(); it != paramsViews.cend(); ++it)

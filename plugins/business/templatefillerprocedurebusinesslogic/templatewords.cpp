@@ -80,6 +80,15 @@ QString moneyInWords(double amount)
     return QString::number(quint64(rubles)) + QStringLiteral(" (") + result;
 }
 
+QString amountInWords(const QVariant &amount)
+{
+    if (amount.isNull() || amount.toString().trimmed().isEmpty())
+        return QString();
+    bool ok = false;
+    const double number = amount.toDouble(&ok);
+    return ok ? moneyInWords(number) : QString();
+}
+
 QString rowLetters(int number)
 {
     static const QString alphabet = QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЬЫЪЭЮЯ");

@@ -15,6 +15,11 @@ namespace templatefill {
 // сумма!".
 QString moneyInWords(double amount);
 
+// The words of an amount column's value: moneyInWords of a number, and an
+// empty text for a value that is none (NULL, an empty text, a text that is
+// no number), which is no sum of 0.
+QString amountInWords(const QVariant &amount);
+
 // The row letter of Russian item lists: 1 "А" ... 33 "Я", 34 "АА", 67 "БА",
 // up to 1122 "ЯЯ" (the alphabet puts Ь before Ы and Ъ after it); 0 and
 // negative numbers give an empty text.
