@@ -450,6 +450,31 @@ private slots:
                  qPrintable(firstCell(procedure.lastFileName())));
     }
 
+    // A request alias taken twice is refused before anything runs: a child
+    // request named as its own parent ran under its own instances, one
+    // query per level, until the program's stack ran out.
+    void aRequestAliasTakenTwiceIsRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ObjectPropertyList list = properties(2, dir.filePath(QStringLiteral("дважды")));
+        for (ObjectPropertyPointer &property : list) {
+            if (property->name != QLatin1String("requestsList"))
+                continue;
+            QVariantList requests = requestsOf(6701);
+            requests.append(QVariantMap{{"alias", "склад"}, {"is_head", false},
+                                        {"text", "SELECT с.Наименование AS Наименование FROM Склады с WHERE с.Код = #Документ"},
+                                        {"alias_head", "склад"}, {"alias_key_head", "Наименование"}, {"current_row", 0}});
+            property = value(QStringLiteral("requestsList"), requests);
+        }
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        procedure.executeOperation(QStringLiteral("GET"), list);
+        QVERIFY(procedure.lastFileName().isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("дважды.xlsx"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("дважды"))));
+    }
+
     void anUnknownTemplateTypeWritesNothingFilled()
     {
         QTemporaryDir dir;

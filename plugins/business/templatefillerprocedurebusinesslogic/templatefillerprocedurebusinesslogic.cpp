@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -629,7 +630,18 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
         }
     } unfinished{fileName};
 
-    // Every child request names a request above it.
+    // Every child request names a request above it, and no alias is taken
+    // twice: a child named as its parent became its own child, and the run
+    // nested one query per level until the program's stack ran out.
+    QSet<QString> aliases;
+    for (const QVariant &element : qAsConst(requestsList)) {
+        const QString alias = element.toMap().value(QStringLiteral("alias")).toString();
+        if (aliases.contains(alias)) {
+            fail(QStringLiteral("Псевдоним запроса '%1' указан для нескольких запросов шаблона.").arg(alias));
+            return;
+        }
+        aliases.insert(alias);
+    }
     for (const QVariant &element : qAsConst(requestsList)) {
         systemUtils->refreshWaitDialog(-1, true);
         const QVariantMap request = element.toMap();
