@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRegExp>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextBlock>
@@ -45,6 +46,26 @@ AdvancedTextEdit::AdvancedTextEdit(QWidget *parent, ChangesChecker *changesCheck
 AdvancedTextEdit::~AdvancedTextEdit()
 {
     delete spellCheckTimer;
+}
+
+void AdvancedTextEdit::appendPlainText(QTextEdit *edit, const QString &text)
+{
+    if (!edit)
+        return;
+    QScrollBar *bar = edit->verticalScrollBar();
+    const bool atEnd = edit->isReadOnly() ? bar->value() >= bar->maximum() : edit->textCursor().atEnd();
+    const QTextCursor current = edit->textCursor();
+    QTextCursor end(edit->document());
+    end.beginEditBlock();
+    end.movePosition(QTextCursor::End);
+    if (!edit->document()->isEmpty())
+        end.insertBlock(current.blockFormat(), current.charFormat());
+    else
+        end.setCharFormat(current.charFormat());
+    end.insertText(text);
+    end.endEditBlock();
+    if (atEnd)
+        bar->setValue(bar->maximum());
 }
 
 void AdvancedTextEdit::setReadOnly(bool readOnly)

@@ -32,6 +32,12 @@ public:
     // BoundedImage's bounds and kept with the document.
     QVariant loadResource(int type, const QUrl &name) override;
 
+    // Adds text at the end of the edit as a further paragraph (a line
+    // break in it a further one), always as text: QTextEdit::append takes a
+    // text that looks like markup ("a<b AND c>d", "&lt;") for HTML. Like
+    // append, a read-only edit scrolled to its end stays at its end.
+    static void appendPlainText(QTextEdit *edit, const QString &text);
+
     QList<QTextEdit::ExtraSelection> getSpellCheckSelections() const { return spellCheckSelections; }
     QList<QTextEdit::ExtraSelection> getSearchSelections() const { return searchSelections; }
     bool isSpellCheckEnabled() const { return spellCheckEnable; }

@@ -1384,6 +1384,23 @@ private slots:
         delete free;
     }
 
+    // The run's messages are shown as they were written: one that looks
+    // like markup (a value compared in a statement, a tag in a name) is not
+    // read as HTML.
+    void theRunsMessagesAreShownAsText()
+    {
+        auto *window = new ChangeDataWidget(ObjectHelper::ObjectInfo(QStringLiteral("function_item")),
+                                            ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        const QStringList messages{u("Error: значение <b>Орлов</b> не найдено"), QStringLiteral("WHERE a<b AND c>d"),
+                                   QStringLiteral("x &lt; y")};
+        for (const QString &message : messages)
+            QVERIFY(QMetaObject::invokeMethod(window, "refreshInfoUpload", Qt::DirectConnection, Q_ARG(QString, message)));
+        auto *shown = window->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        QVERIFY(shown);
+        QCOMPARE(shown->toPlainText(), messages.join(QLatin1Char('\n')));
+        delete window;
+    }
+
     // The free choice exports no protocol: a required parameter of the
     // protocol chosen on the other page is not asked for (the run goes on
     // to the objects, here none checked).

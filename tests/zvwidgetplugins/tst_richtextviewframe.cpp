@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -93,6 +94,60 @@ private slots:
         AdvancedTextEdit *edit = editOf(frame.data());
         QVERIFY(edit);
         QVERIFY(!edit->isReadOnly());
+    }
+
+    // A log line is text, whatever it holds: a statement's comparison, a
+    // tag, an entity or runs of blanks are shown and saved as they were
+    // logged, and a line break makes a further paragraph.
+    void aLineIsShownAsItWasLogged_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("paragraphs");
+        QTest::newRow("a comparison read as a tag") << QStringLiteral("SELECT 1 WHERE a<b AND c>d") << 1;
+        QTest::newRow("tags") << QStringLiteral("<b>жирный</b> <i>курсив</i>") << 1;
+        QTest::newRow("an entity") << QStringLiteral("x &lt; y &amp; z") << 1;
+        QTest::newRow("a picture") << QStringLiteral("<img src=\"file:///etc/hostname\">после") << 1;
+        QTest::newRow("a document") << QStringLiteral("<!DOCTYPE html><html><body><p>абзац</p></body></html>") << 1;
+        QTest::newRow("blanks and a tab") << QStringLiteral("два   пробела\tи таб  ") << 1;
+        QTest::newRow("a tag then a line break") << QStringLiteral("<p>первая</p>\nвторая   строка") << 2;
+    }
+
+    void aLineIsShownAsItWasLogged()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, paragraphs);
+        QScopedPointer<ObjectWidget> frame(make());
+        AdvancedTextEdit *edit = editOf(frame.data());
+        add(frame.data(), QStringLiteral("до"));
+        add(frame.data(), line);
+        add(frame.data(), QStringLiteral("после"));
+        QCOMPARE(edit->toPlainText(), QStringLiteral("до\n%1\nпосле").arg(line));
+        QCOMPARE(edit->document()->blockCount(), paragraphs + 2);
+    }
+
+    // A read-only log scrolled to its end follows the lines that come; one
+    // scrolled up stays where the reader is.
+    void aLogAtItsEndFollowsNewLines()
+    {
+        QScopedPointer<ObjectWidget> frame(make());
+        AdvancedTextEdit *edit = editOf(frame.data());
+        edit->setReadOnly(true);
+        frame->getWidget()->resize(400, 200);
+        frame->getWidget()->show();
+        for (int i = 0; i < 200; ++i)
+            add(frame.data(), QStringLiteral("строка %1").arg(i));
+        QCoreApplication::processEvents();
+        QScrollBar *bar = edit->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        add(frame.data(), QStringLiteral("ещё одна"));
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), bar->maximum());
+        bar->setValue(bar->maximum() / 2);
+        const int kept = bar->value();
+        add(frame.data(), QStringLiteral("и ещё"));
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), kept);
     }
 
     void messagesAndColours()

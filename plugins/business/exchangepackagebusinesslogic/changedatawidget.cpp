@@ -8,6 +8,7 @@
 #include "parametersviewwidget.h"
 #include "wherestreewidget.h"
 
+#include "advancedtextedit.h"
 #include "datasource/basedatasource.h"
 #include "changeschecker.h"
 #include "dbtable.h"
@@ -562,7 +563,8 @@ void ChangeDataWidget::addUserMessage(const QString &text)
     if (frameMessageUsers->isHidden())
         frameMessageUsers->show();
     qInfo().noquote() << "ChangeDataWidget::Add user message" << text;
-    textEdit->append(text);
+    // As text: a message that looks like markup is not read as HTML.
+    AdvancedTextEdit::appendPlainText(textEdit, text);
     QCoreApplication::processEvents();
 }
 

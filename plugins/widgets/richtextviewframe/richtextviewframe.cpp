@@ -114,7 +114,9 @@ QWidget *RichTextViewFrame::getWidget() const
 
 void RichTextViewFrame::showLogMessageInGui(QString text)
 {
-    logAdvancedTextEdit->append(text);
+    // A log line is text: one that looks like markup ("a<b AND c>d") is
+    // neither shown nor saved as HTML.
+    AdvancedTextEdit::appendPlainText(logAdvancedTextEdit, text);
 }
 
 void RichTextViewFrame::clearTextEdit()
