@@ -15,6 +15,8 @@
 
 #include "reportframe.h"
 
+#include "dictbusinesslogic.h"
+
 #include "datasource/basedatasource.h"
 #include "dbutils.h"
 #include "businesslogichelper.h"
@@ -467,6 +469,175 @@ private slots:
                  QString());
         QCOMPARE(failed.count(), 1);
         QVERIFY(stored(4) == before);
+    }
+
+    // Two designers on one report: the page's own save of the one that read
+    // the report before the other's committed write is refused with the
+    // system's message and writes nothing (the other's work stays); after a
+    // new read it saves. The other writer may be a second designer's page,
+    // another session's update, or another session's delete.
+    void aSaveOverAnotherWriteIsRefused_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("message");
+        const QString changed = QString::fromUtf8(DictItemBusinessLogic::recordChangedText);
+        QTest::newRow("second designer's page") << QStringLiteral("frame") << changed;
+        QTest::newRow("another session's update") << QStringLiteral("update") << changed;
+        QTest::newRow("another session's delete") << QStringLiteral("delete")
+                                                  << QString::fromUtf8(DictItemBusinessLogic::recordDeletedText);
+    }
+    void aSaveOverAnotherWriteIsRefused()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, message);
+        const quint64 id = 77;
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_reports (id, name, alias) VALUES (%1, 'Общий', 'Общий')").arg(id));
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_report_queries (report_id, name, query_text) "
+                                  "VALUES (%1, 'первый', encode(convert_to('SELECT 1', 'UTF8'), 'base64'))").arg(id));
+        const auto drop = qScopeGuard([&]() {
+            m_db.query(QStringLiteral("DELETE FROM s_content.dict_report_queries WHERE report_id = %1").arg(id));
+            m_db.query(QStringLiteral("DELETE FROM s_content.dict_reports WHERE id = %1").arg(id));
+        });
+        const auto requests = [](const QString &name) {
+            return json(QVariantMap{{QStringLiteral("0"), QVariantMap{{QStringLiteral("name"), name},
+                                                                        {QStringLiteral("request_text"),
+                                                                         QString::fromLatin1(QByteArray("SELECT 2").toBase64())}}}});
+        };
+        ReportFrame first(ObjectPropertyList(), false);
+        first.setCurrentReportId(id);
+        QCOMPARE(first.getReportData().value(QStringLiteral("name_full")).toString(), text("Общий"));
+        if (other == QLatin1String("frame")) {
+            ReportFrame second(ObjectPropertyList(), false);
+            second.setCurrentReportId(id);
+            second.getReportData();
+            QCOMPARE(second.SaveReportData(requests(text("второго")), json(QVariantMap()),
+                                           json(record(text("Общий второго"), text("Общий"))), json(QVariantMap())),
+                     QStringLiteral("Ok"));
+        } else if (other == QLatin1String("update")) {
+            m_db.query(QStringLiteral("UPDATE s_content.dict_reports SET name = 'Общий второго' WHERE id = %1").arg(id));
+        } else {
+            m_db.query(QStringLiteral("DELETE FROM s_content.dict_report_queries WHERE report_id = %1").arg(id));
+            m_db.query(QStringLiteral("DELETE FROM s_content.dict_reports WHERE id = %1").arg(id));
+        }
+        const Stored before = stored(id);
+        const QString reportsBefore = m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_reports")).value(0);
+        QSignalSpy saved(&first, &ReportFrame::reportSaved);
+        QSignalSpy failed(&first, &ReportFrame::reportSaveFailed);
+        QCOMPARE(first.SaveReportData(requests(text("первого")), json(QVariantMap()),
+                                      json(record(text("Общий первого"), text("Общий"))), json(QVariantMap())),
+                 QString());
+        QCOMPARE(systemUtils->getLastErrorMessage().text, message);
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(stored(id) == before);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_reports")).value(0), reportsBefore);
+        QCOMPARE(first.currentReportId(), id);
+        QVERIFY(!dbUtils->isHaveTransaction());
+        if (other == QLatin1String("delete"))
+            return;
+        // Read again, the page saves over what it now shows.
+        QCOMPARE(first.getReportData().value(QStringLiteral("name_full")).toString(), text("Общий второго"));
+        QCOMPARE(first.SaveReportData(requests(text("первого")), json(QVariantMap()),
+                                      json(record(text("Общий первого"), text("Общий"))), json(QVariantMap())),
+                 QStringLiteral("Ok"));
+        QCOMPARE(stored(id).record.section(QLatin1Char('|'), 0, 0), text("Общий первого"));
+        QCOMPARE(stored(id).requests, QStringList{text("первого|SELECT 2")});
+        // Its own save is no other's write: the next save goes through.
+        QCOMPARE(first.SaveReportData(requests(text("снова")), json(QVariantMap()),
+                                      json(record(text("Общий снова"), text("Общий"))), json(QVariantMap())),
+                 QStringLiteral("Ok"));
+        QCOMPARE(stored(id).record.section(QLatin1Char('|'), 0, 0), text("Общий снова"));
+    }
+
+    // The form's own save wrote the record (its version checked) before the
+    // page's data follow it: that write is the form's, not another's, and
+    // the page's save after it goes through.
+    void thePageSaveFollowsTheFormsOwnWrite()
+    {
+        const quint64 id = 78;
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_reports (id, name, alias) VALUES (%1, 'Форма', 'Форма')").arg(id));
+        const auto drop = qScopeGuard([&]() {
+            m_db.query(QStringLiteral("DELETE FROM s_content.dict_report_queries WHERE report_id = %1").arg(id));
+            m_db.query(QStringLiteral("DELETE FROM s_content.dict_reports WHERE id = %1").arg(id));
+        });
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(id);
+        frame.getReportData();
+        // The form's write, as its business logic commits it.
+        m_db.query(QStringLiteral("UPDATE s_content.dict_reports SET name = 'Форма сохранена' WHERE id = %1").arg(id));
+        QString answer;
+        frame.setScriptSink([&](const QString &script) {
+            if (script == QLatin1String("doSave();"))
+                answer = frame.SaveReportData(json(QVariantMap()), json(QVariantMap()),
+                                              json(record(text("Форма и страница"), text("Форма"))), json(QVariantMap()));
+        });
+        QVERIFY(QMetaObject::invokeMethod(&frame, "updateDataAfterSave", Q_ARG(ObjectPropertyList, ObjectPropertyList())));
+        QCOMPARE(answer, QStringLiteral("Ok"));
+        QCOMPARE(stored(id).record.section(QLatin1Char('|'), 0, 0), text("Форма и страница"));
+    }
+
+    // Who changed a report and when is the save's, not what the page sends
+    // back of the stored record: a save of a stored report sets the change
+    // date and user and keeps the creation's; a new report's save sets the
+    // creation's.
+    void aSaveRecordsWhoChangedTheReportAndWhen()
+    {
+        const quint64 id = 79;
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_reports (id, name, alias, created_at, created_by, changed_at, changed_by) "
+                                  "VALUES (%1, 'История', 'История', '2001-02-03 04:05:06', 41, '2002-03-04 05:06:07', 41)")
+                       .arg(id));
+        quint64 newId = 0;
+        const auto drop = qScopeGuard([&]() {
+            m_db.query(QStringLiteral("DELETE FROM s_content.dict_report_queries WHERE report_id IN (%1, %2)").arg(id).arg(newId));
+            m_db.query(QStringLiteral("DELETE FROM s_content.dict_reports WHERE id IN (%1, %2)").arg(id).arg(newId));
+        });
+        const auto history = [this](quint64 report) {
+            return m_db.query(QStringLiteral("SELECT coalesce(to_char(created_at, 'YYYY-MM-DD HH24:MI:SS'), '') || '|' || "
+                                             "coalesce(created_by::text, '') || '|' || "
+                                             "coalesce(to_char(changed_at, 'YYYY-MM-DD HH24:MI:SS'), '') || '|' || "
+                                             "coalesce(changed_by::text, '') FROM s_content.dict_reports WHERE id = %1")
+                                  .arg(report))
+                .value(0)
+                .split(QLatin1Char('|'));
+        };
+        const QString admin = QString::number(zvbizlogictest::adminId);
+        const auto isNow = [](const QString &stored, const QDateTime &from, const QDateTime &to) {
+            const QDateTime at = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            return at.isValid() && at.toSecsSinceEpoch() >= from.toSecsSinceEpoch() - 1
+                   && at.toSecsSinceEpoch() <= to.toSecsSinceEpoch() + 1;
+        };
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(id);
+        // The page sends back what it read.
+        QVariantMap page = frame.getReportData();
+        QCOMPARE(page.value(QStringLiteral("updatedate")).toString(), QStringLiteral("2002-03-04 05:06:07"));
+        page.insert(QStringLiteral("name_full"), text("История изменена"));
+        const QDateTime from = QDateTime::currentDateTime();
+        QCOMPARE(frame.SaveReportData(json(QVariantMap()), json(QVariantMap()), json(page), json(QVariantMap())),
+                 QStringLiteral("Ok"));
+        const QDateTime to = QDateTime::currentDateTime();
+        QStringList stored = history(id);
+        QCOMPARE(stored.size(), 4);
+        QCOMPARE(stored.at(0), QStringLiteral("2001-02-03 04:05:06"));
+        QCOMPARE(stored.at(1), QStringLiteral("41"));
+        QVERIFY2(isNow(stored.at(2), from, to), qPrintable(stored.at(2)));
+        QCOMPARE(stored.at(3), admin);
+
+        // A new report: the page's values for the creation are not taken.
+        ReportFrame fresh(ObjectPropertyList(), false);
+        QVariantMap created = record(text("История новая"), text("ИсторияНовая"));
+        created.insert(QStringLiteral("createdate"), QStringLiteral("1999-01-01 00:00:00"));
+        created.insert(QStringLiteral("createuser"), 41);
+        const QDateTime newFrom = QDateTime::currentDateTime();
+        QCOMPARE(fresh.SaveReportData(json(QVariantMap()), json(QVariantMap()), json(created), json(QVariantMap())),
+                 QStringLiteral("Ok"));
+        const QDateTime newTo = QDateTime::currentDateTime();
+        newId = fresh.currentReportId();
+        QVERIFY(newId != 0);
+        stored = history(newId);
+        QCOMPARE(stored.size(), 4);
+        QVERIFY2(isNow(stored.at(0), newFrom, newTo), qPrintable(stored.at(0)));
+        QCOMPARE(stored.at(1), admin);
     }
 
     // The form's save: the page answers "doSave();" with a save that fails

@@ -159,6 +159,7 @@ void ReportFrame::refreshWidget()
     // refreshed first) takes the report id from it all the same.
     if (mainDataSource && !initializedOnce && recordIdOf(mainDataSource) > 0) {
         reportId = recordIdOf(mainDataSource);
+        takeRecordStamp();
         initializedOnce = true;
     }
 }
@@ -168,9 +169,17 @@ void ReportFrame::initialized(QString dataPurpose, QVariantMap params)
     Q_UNUSED(dataPurpose)
     if (params.value(QStringLiteral("reinitialize")).toBool() || initializedOnce)
         return;
-    if (mainDataSource)
+    if (mainDataSource) {
         reportId = recordIdOf(mainDataSource);
+        takeRecordStamp();
+    }
     initializedOnce = true;
+}
+
+void ReportFrame::setCurrentReportId(DBSerial id)
+{
+    reportId = id;
+    takeRecordStamp();
 }
 
 // ---- page calls and the form's save ------------------------------------------------------------
@@ -246,6 +255,9 @@ void ReportFrame::updateDataAfterSave(const ObjectPropertyList &properties)
     ObjectBase::updateDataAfterSave(properties);
     if (mainDataSource && recordIdOf(mainDataSource) > 0)
         reportId = recordIdOf(mainDataSource);
+    // The form has just written the record, its own version checked: the
+    // page's data follow that write, no other's.
+    takeRecordStamp();
     // The page answers "doSave();" with SaveReportData, which ends in
     // reportSaved or reportSaveFailed; a page that does not answer ends the
     // wait after the limit.

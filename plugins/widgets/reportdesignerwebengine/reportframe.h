@@ -48,8 +48,9 @@ public:
     ~ReportFrame() override;
 
     DBSerial currentReportId() const { return reportId; }
-    // The report the frame edits (the form's data source sets it otherwise).
-    void setCurrentReportId(DBSerial id) { reportId = id; }
+    // The report the frame edits (the form's data source sets it otherwise);
+    // the stored record as it is now is the one the page works on.
+    void setCurrentReportId(DBSerial id);
     QWebEnginePage *page() const { return webPage; }
     // How long the form's save waits for the page (ms).
     void setPageWaitLimit(int ms) { pageWaitLimit = ms; }
@@ -136,8 +137,17 @@ private:
     // the query; null when the dialog could not be made.
     ObjectWidget *openMetaQueryEditor(const QString &queryStringForEdit);
     // headline: the box's first line; empty, the report's own failure.
+    // rightsHint: the line that the user may lack the right follows it.
     QString failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction,
-                     const QString &headline = QString());
+                     const QString &headline = QString(), bool rightsHint = true);
+    // The stamp of the stored report record (the text of its row's xmin,
+    // which every write of the row, by anybody, changes); empty when there
+    // is no such row. forUpdate locks the row until the transaction ends.
+    // usable false: the table's names cannot go into the statement (no
+    // stamp to compare); failed: the statement failed.
+    QString recordStamp(bool forUpdate, bool *usable, bool *failed);
+    // The page works on the stored record as it is now.
+    void takeRecordStamp();
     // The save of SaveReportData and SaveReportData_: closingSteps refreshes
     // the list the report came from and emits reportSaved after the commit.
     QString saveFromTexts(const QString &requestsData, const QString &paramsData, const QString &reportData,
@@ -158,6 +168,10 @@ private:
     QPointer<QWebEnginePage> webPage;
     QPointer<QWebEngineView> webView;
     DBSerial reportId = 0;
+    // The stamp of the report record as the page read it (or as this
+    // frame's last save left it): a save finding another stamp would write
+    // over another's change.
+    QString readStamp;
     int abortFlag = 0;
     bool initializedOnce = false;
     bool channelRegistered = false;

@@ -5,6 +5,7 @@
 #include "reportframe_p.h"
 
 #include "controller/basecontroller.h"
+#include "datahelper.h"
 #include "datasource/basedatasource.h"
 #include "dbtable.h"
 #include "dbutils.h"
@@ -22,6 +23,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 using zvreportframe::refreshWhere;
 using zvreportframe::reportUnit;
@@ -43,6 +45,12 @@ QVariant value(ObjectDataUnit *unit, const char *field, int row = 0)
     return unit->getObjectFieldValue(text(field), row);
 }
 
+// The system's own words when a record changed or went since it was read
+// (the record form's save says the same).
+const char recordChangedText[] =
+    "Запись не сохранена: она изменена другим пользователем. Прочитайте запись заново.";
+const char recordDeletedText[] = "Запись не сохранена: она удалена другим пользователем.";
+
 bool succeeded(const ObjectOperationResult &result)
 {
     return result.result == QLatin1String("SUCCESS");
@@ -63,13 +71,9 @@ const QList<QPair<QString, QString>> &recordKeys()
         {QStringLiteral("report_type"), text("ТипОтчета")},
         {QStringLiteral("template_text"), text("Шаблон")},
         {QStringLiteral("arraypropertycells"), text("МассивСвойствЯчеек")},
-        {QStringLiteral("updatedate"), text("ДатаИзмененияДокумента")},
-        {QStringLiteral("createdate"), text("ДатаСозданияДокумента")},
         {QStringLiteral("usage_all_write"), text("ИспользуетсяВсемиНаЗапись")},
         {QStringLiteral("usage_all_read"), text("ИспользуетсяВсемиНаЧтение")},
         {QStringLiteral("description"), text("Описание")},
-        {QStringLiteral("updateuser"), text("ПользовательИзменившийДокумент")},
-        {QStringLiteral("createuser"), text("ПользовательСоздавшийДокумент")},
         {QStringLiteral("system"), text("Системный")},
         {QStringLiteral("data_sources"), text("ИсточникиДанных")}};
     return keys;
@@ -240,8 +244,14 @@ QVariantMap ReportFrame::getReportData()
     }
 
     bool rights = false;
+    // The stamp is taken before the record is read: a write between the
+    // two makes the page's save ask for a new read, never pass over it.
+    takeRecordStamp();
+    const bool stampBeforeRead = !readStamp.isEmpty();
     if (ObjectDataUnit *reports = reportUnit(text("РедакторОтчетов"))) {
         refreshWhere(reports, text("РедакторОтчетов.Код = %1").arg(reportId));
+        if (!stampBeforeRead)
+            takeRecordStamp();
         putRecordKeys(answer, reports);
         rights = answer.value(QStringLiteral("WeHaveRightsFields")) == QLatin1String("1");
         if (reports->getDataItemsCount() > 0) {
@@ -349,8 +359,46 @@ QString ReportFrame::saveFromTexts(const QString &requestsData, const QString &p
     return saveReportMaps(requests, params, report, usage, closingSteps);
 }
 
+QString ReportFrame::recordStamp(bool forUpdate, bool *usable, bool *failed)
+{
+    *usable = false;
+    *failed = false;
+    if (reportId == 0 || !dbUtils || !dataHelper)
+        return QString();
+    ObjectDataUnit *unit = reportUnit(text("РедакторОтчетов"));
+    if (!unit)
+        return QString();
+    if (unit->getDataPurpose().isEmpty())
+        refreshWhere(unit, text("РедакторОтчетов.Код = %1").arg(reportId));
+    const DataHelper::DataUnit table = dataHelper->findDataUnit(unit->getDataPurpose());
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const QString &name : {table.schemaName, table.tableName, table.tableId}) {
+        if (!plain.match(name).hasMatch())
+            return QString();
+    }
+    *usable = true;
+    const QString sql = QStringLiteral("SELECT xmin::text FROM \"%1\".\"%2\" WHERE \"%3\" = :zvReportId%4")
+                            .arg(table.schemaName, table.tableName, table.tableId,
+                                 forUpdate ? QStringLiteral(" FOR UPDATE") : QString());
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(
+            sql, {QueryBindValue(QStringLiteral("zvReportId"), QVariant::fromValue<quint64>(reportId))}, rows, true,
+            DBUtils::defaultConnectionName)) {
+        *failed = true;
+        return QString();
+    }
+    return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first().toString();
+}
+
+void ReportFrame::takeRecordStamp()
+{
+    bool usable = false;
+    bool failed = false;
+    readStamp = recordStamp(false, &usable, &failed);
+}
+
 QString ReportFrame::failSave(const QString &errorText, DBSerial idBefore, bool ownTransaction,
-                              const QString &headline)
+                              const QString &headline, bool rightsHint)
 {
     if (ownTransaction && dbUtils && dbUtils->isHaveTransaction(DBUtils::defaultConnectionName))
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
@@ -358,7 +406,8 @@ QString ReportFrame::failSave(const QString &errorText, DBSerial idBefore, bool 
     ZV_LOG(Log::ObjectsData) << "ReportFrame::Save failed:" << errorText;
     if (systemUtils)
         systemUtils->showErrorMessage((headline.isEmpty() ? text("Ошибка сохранения отчета!") : headline)
-                                          + text("\nВозможно у Вас нет прав на выполнение данной операции!"),
+                                          + (rightsHint ? text("\nВозможно у Вас нет прав на выполнение данной операции!")
+                                                        : QString()),
                                       QString(), errorText, QString(), 0, 3);
     emit reportSaveFailed(errorText);
     return QString();
@@ -387,6 +436,21 @@ bool ReportFrame::writeRecord(const QVariantMap &reportData, QString *error)
             written.currentValue = fieldValue(field, valueText, key.first == QLatin1String("system"));
             fields.append(written);
         }
+    }
+    // Who changed the report and when is this save's (the record form's
+    // save records the same), not what the page sends back of the stored
+    // record: a stored report gets its change date and user, a new one its
+    // creation's; the others stay as stored.
+    const QString dateField = text(reportId ? "ДатаИзмененияДокумента" : "ДатаСозданияДокумента");
+    const QString userField = text(reportId ? "ПользовательИзменившийДокумент" : "ПользовательСоздавшийДокумент");
+    const QDateTime now = QDateTime::currentDateTime();
+    const UserInfo user = globalProjectSettings.getUser();
+    for (const FieldInfo &field : accessible) {
+        if (field.fieldMetaAlias != dateField && field.fieldMetaAlias != userField)
+            continue;
+        FieldInfo written = field;
+        written.currentValue = field.fieldMetaAlias == dateField ? QVariant(now) : QVariant::fromValue<quint64>(user.id);
+        fields.append(written);
     }
     const QString purpose = unit->getDataPurpose();
     if (reportId) {
@@ -472,6 +536,23 @@ QString ReportFrame::saveReportMaps(const QVariantMap &requestsData, const QVari
     const bool own = !dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
     if (own && !dbUtils->startTransaction(DBUtils::defaultConnectionName))
         return failSave(text("Не удалось начать транзакцию"), idBefore, false);
+    // A stored report is written only over the record the page read (or
+    // this frame's last save left): locked now, no other write comes
+    // between the check and this save's. Changed or deleted by another
+    // since, nothing is written and the user is told to read it again.
+    if (reportId != 0) {
+        bool usable = false;
+        bool failed = false;
+        const QString now = recordStamp(true, &usable, &failed);
+        if (failed)
+            return failSave(text("Не удалось прочитать запись отчета"), idBefore, own);
+        if (usable && (now.isEmpty() || now != readStamp)) {
+            ZV_LOG(Log::ObjectsData) << "ReportFrame::Report" << reportId << "changed since the page read it"
+                                     << readStamp << now;
+            return failSave(text(now.isEmpty() ? recordDeletedText : recordChangedText), idBefore, own,
+                            text(now.isEmpty() ? recordDeletedText : recordChangedText), false);
+        }
+    }
     QString error;
     // The request texts are stored as the page gives them (base64 of their
     // UTF-8 bytes, the form the report's run decodes).
@@ -485,12 +566,21 @@ QString ReportFrame::saveReportMaps(const QVariantMap &requestsData, const QVari
     if (stored && reportData.value(QStringLiteral("WeHaveRightsFields")).toString() == QLatin1String("1"))
         stored = replaceRows(text("ИспользованиеПользовательскихОтчетов"), usageData, usageKeys(),
                              {QStringLiteral("view"), QStringLiteral("editing")}, &error);
+    // The record as this save leaves it: the frame's next save writes over
+    // it without asking.
+    QString savedStamp;
+    if (stored) {
+        bool usable = false;
+        bool failed = false;
+        savedStamp = recordStamp(false, &usable, &failed);
+    }
     if (stored && own && !dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
         stored = false;
         error = text("Не удалось завершить транзакцию");
     }
     if (!stored)
         return failSave(error, idBefore, own, requestsKept ? text("Ошибка сохранения запросов отчета!") : QString());
+    readStamp = savedStamp;
     if (!closingSteps) {
         ZV_LOG(Log::ObjectsData) << "ReportFrame::SaveReportData 4: report" << reportId << "saved";
         return QStringLiteral("Ok");
