@@ -194,6 +194,40 @@ private slots:
         QCOMPARE(edit->saveRefusal(), QString());
     }
 
+    // A stored password whose two entries the user empties stops the save
+    // with the reason: the field keeps the stored value (a password is not
+    // dropped by an empty line), and the save went on with it without a
+    // word while the entries showed the password cleared.
+    void emptiedStoredPasswordRefusesTheSave_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("cleared") << false;
+        QTest::newRow("erased by keys") << true;
+    }
+    void emptiedStoredPasswordRefusesTheSave()
+    {
+        QFETCH(bool, byKeys);
+        const QString stored = QStringLiteral("pbkdf2-sha256$1$c2FsdA==$a2V5");
+        auto edit = makeEdit();
+        zvfieldeditstest::showValue(edit.get(), stored);
+        for (AdvancedLineEdit *entry : {edit->getPasswordLineEdit(), edit->getRepeatLineEdit()}) {
+            if (byKeys) {
+                entry->selectAll();
+                QTest::keyClick(entry, Qt::Key_Backspace);
+            } else {
+                entry->clear();
+            }
+        }
+        QCOMPARE(edit->getValue().toString(), stored);
+        QVERIFY(!edit->isFieldValid());
+        QCOMPARE(edit->saveRefusal(), QStringLiteral("пароль не введен"));
+        QCOMPARE(FieldEdit::saveRefusals({edit.get()}), QStringList{"Пароль: пароль не введен"});
+        // A field with no stored password left empty refuses nothing.
+        auto fresh = makeEdit();
+        zvfieldeditstest::showValue(fresh.get(), QString());
+        QCOMPARE(fresh->saveRefusal(), QString());
+    }
+
     void viewOverride()
     {
         auto edit = makeEdit();

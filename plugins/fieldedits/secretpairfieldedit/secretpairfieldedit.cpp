@@ -217,6 +217,11 @@ QString SecretPairFieldEdit::saveRefusal() const
 {
     const QString typed = passwordLineEdit->text();
     const QString repeated = repeatLineEdit->text();
+    // Both entries emptied over a stored password: the field keeps the
+    // stored value (an empty line drops no password), and the save went on
+    // with it without a word while the entries showed it cleared.
+    if (typed.isEmpty() && repeated.isEmpty() && !loadedText.isEmpty())
+        return QStringLiteral("пароль не введен");
     // Nothing typed, or the stored value untouched: nothing is lost (an
     // empty required field is the required-fields check's to report).
     if ((typed.isEmpty() && repeated.isEmpty()) || (typed == loadedText && repeated == loadedText))
