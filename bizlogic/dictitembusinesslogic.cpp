@@ -168,36 +168,9 @@ bool DictItemBusinessLogic::storedVersionIs(ObjectDataUnit *unit, quint64 id, co
 QString DictItemBusinessLogic::storedRowStamp(ObjectDataUnit *unit, quint64 id, bool forUpdate, bool *queryFailed,
                                               QString *uuid)
 {
-    if (!dbUtils || !dataHelper || !unit || id == 0)
+    if (!unit)
         return QString();
-    const DataHelper::DataUnit table = dataHelper->findDataUnit(tableDataPurpose(unit));
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    for (const QString &name : {table.schemaName, table.tableName, table.tableId}) {
-        if (!plain.match(name).hasMatch())
-            return QString();
-    }
-    const bool withUuid = uuid && plain.match(table.tableUuid).hasMatch();
-    // xmin names the transaction that wrote the row's current version: every
-    // write of the row, by anybody, changes it, on every table.
-    const QString sql = QStringLiteral("SELECT xmin::text%5 FROM \"%1\".\"%2\" WHERE \"%3\" = :zvStampRecordId%4")
-                            .arg(table.schemaName, table.tableName, table.tableId,
-                                 forUpdate ? QStringLiteral(" FOR UPDATE") : QString(),
-                                 withUuid ? QStringLiteral(", \"%1\"::text").arg(table.tableUuid) : QString());
-    const QueryBindValueList bindValues{
-        QueryBindValue(QStringLiteral("zvStampRecordId"), QVariant::fromValue<quint64>(id))};
-    // Read and let go on the connection's thread (see storedVersionIs).
-    QList<QVariantList> rows;
-    if (!dbUtils->execQueryWithValuesRows(sql, bindValues, rows, true, DBUtils::defaultConnectionName)) {
-        if (queryFailed)
-            *queryFailed = true;
-        return QString();
-    }
-    // A record deleted meanwhile has no stamp.
-    const bool found = !rows.isEmpty() && rows.first().size() >= (withUuid ? 2 : 1);
-    const QString stamp = found ? rows.first().at(0).toString() : QString();
-    if (withUuid && found)
-        *uuid = rows.first().at(1).toString();
-    return stamp;
+    return ObjectDataHelper::storedRowStamp(tableDataPurpose(unit), id, forUpdate, queryFailed, uuid);
 }
 
 namespace {

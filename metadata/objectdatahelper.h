@@ -177,6 +177,14 @@ public:
     // when the INSERT did not return them (a record filter around it, a
     // table whose uuid column is not a plain name).
     static bool insertedRowStamp(const QString &dataPurpose, quint64 objectId, QString &stamp, QString &uuid);
+    // The stamp of a stored row as it is now (the text of its xmin, which
+    // every write of the row, by anybody, changes; empty when there is no
+    // such row), read on the default connection; forUpdate locks the row
+    // until the transaction ends. usable false: the table's names cannot go
+    // into the statement (no stamp to compare); queryFailed: the statement
+    // failed. uuid, when given, gets the row's uuid as well.
+    static QString storedRowStamp(const QString &dataPurpose, quint64 objectId, bool forUpdate,
+                                  bool *queryFailed = nullptr, QString *uuid = nullptr, bool *usable = nullptr);
 
     // A row of another table written by a one-record insert's own statement
     // (the user log's row of a new record): one round trip for both, and the

@@ -920,6 +920,44 @@ bool ObjectDataHelper::rebindCompanionRow(const QString &dataPurpose, const QStr
     return true;
 }
 
+QString ObjectDataHelper::storedRowStamp(const QString &dataPurpose, quint64 objectId, bool forUpdate,
+                                         bool *queryFailed, QString *uuid, bool *usable)
+{
+    if (usable)
+        *usable = false;
+    if (!dbUtils || !dataHelper || dataPurpose.isEmpty() || objectId == 0)
+        return QString();
+    const DataHelper::DataUnit table = dataHelper->findDataUnit(dataPurpose);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const QString &name : {table.schemaName, table.tableName, table.tableId}) {
+        if (!plain.match(name).hasMatch())
+            return QString();
+    }
+    if (usable)
+        *usable = true;
+    const bool withUuid = uuid && plain.match(table.tableUuid).hasMatch();
+    // xmin names the transaction that wrote the row's current version: every
+    // write of the row, by anybody, changes it, on every table.
+    const QString sql = QStringLiteral("SELECT xmin::text%5 FROM \"%1\".\"%2\" WHERE \"%3\" = :zvStampRecordId%4")
+                            .arg(table.schemaName, table.tableName, table.tableId,
+                                 forUpdate ? QStringLiteral(" FOR UPDATE") : QString(),
+                                 withUuid ? QStringLiteral(", \"%1\"::text").arg(table.tableUuid) : QString());
+    const QueryBindValueList bindValues{
+        QueryBindValue(QStringLiteral("zvStampRecordId"), QVariant::fromValue<quint64>(objectId))};
+    // Read and let go on the connection's thread.
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(sql, bindValues, rows, true, DBUtils::defaultConnectionName)) {
+        if (queryFailed)
+            *queryFailed = true;
+        return QString();
+    }
+    // A record deleted meanwhile has no stamp.
+    const bool found = !rows.isEmpty() && rows.first().size() >= (withUuid ? 2 : 1);
+    if (withUuid && found)
+        *uuid = rows.first().at(1).toString();
+    return found ? rows.first().at(0).toString() : QString();
+}
+
 bool ObjectDataHelper::insertedRowStamp(const QString &dataPurpose, quint64 objectId, QString &stamp, QString &uuid)
 {
     if (objectId == 0 || insertedStamp.objectId != objectId || insertedStamp.dataPurpose != dataPurpose ||

@@ -23,7 +23,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 using zvreportframe::refreshWhere;
 using zvreportframe::reportUnit;
@@ -363,31 +362,14 @@ QString ReportFrame::recordStamp(bool forUpdate, bool *usable, bool *failed)
 {
     *usable = false;
     *failed = false;
-    if (reportId == 0 || !dbUtils || !dataHelper)
+    if (reportId == 0)
         return QString();
     ObjectDataUnit *unit = reportUnit(text("РедакторОтчетов"));
     if (!unit)
         return QString();
     if (unit->getDataPurpose().isEmpty())
         refreshWhere(unit, text("РедакторОтчетов.Код = %1").arg(reportId));
-    const DataHelper::DataUnit table = dataHelper->findDataUnit(unit->getDataPurpose());
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    for (const QString &name : {table.schemaName, table.tableName, table.tableId}) {
-        if (!plain.match(name).hasMatch())
-            return QString();
-    }
-    *usable = true;
-    const QString sql = QStringLiteral("SELECT xmin::text FROM \"%1\".\"%2\" WHERE \"%3\" = :zvReportId%4")
-                            .arg(table.schemaName, table.tableName, table.tableId,
-                                 forUpdate ? QStringLiteral(" FOR UPDATE") : QString());
-    QList<QVariantList> rows;
-    if (!dbUtils->execQueryWithValuesRows(
-            sql, {QueryBindValue(QStringLiteral("zvReportId"), QVariant::fromValue<quint64>(reportId))}, rows, true,
-            DBUtils::defaultConnectionName)) {
-        *failed = true;
-        return QString();
-    }
-    return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first().toString();
+    return ObjectDataHelper::storedRowStamp(unit->getDataPurpose(), reportId, forUpdate, failed, nullptr, usable);
 }
 
 void ReportFrame::takeRecordStamp()
