@@ -637,6 +637,10 @@ private slots:
     void onTableViewSelectionChanged();
 
 private:
+    // Tells whether a row is chosen (itemSelected, then the features
+    // "isItemSelected" and "isItemCommited"); false when a receiver closed
+    // the form and deleted the table meanwhile (nothing more is told then).
+    bool tellItemSelected(bool isSelected, bool committed);
     void connectDataSourceSignals(BaseDataSource *dataSource);
     void bindDataSource(BaseDataSource *dataSource);
     // What the data source announced for its list: its parameters and the

@@ -162,12 +162,7 @@ void BaseTable::selectItem(DBSerial objectId, int column, int offset)
     const bool isSelected = tableView->currentIndex().isValid();
     const bool committed =
         isSelected && tableModel->data(tableView->currentIndex(), BaseTableModel::CommittedRole).toBool();
-    emit itemSelected(isSelected);
-    if (alive)
-        emit featureChanged(QStringLiteral("isItemSelected"), isSelected);
-    if (alive)
-        emit featureChanged(QStringLiteral("isItemCommited"), committed);
-    if (!alive)
+    if (!tellItemSelected(isSelected, committed))
         return;
     if (isSelected)
         emit itemSelected(objectId, column);
@@ -175,6 +170,17 @@ void BaseTable::selectItem(DBSerial objectId, int column, int offset)
         emit itemSelected(DBSerial(0), 0);
     if (alive)
         selecting = false;
+}
+
+bool BaseTable::tellItemSelected(bool isSelected, bool committed)
+{
+    const QPointer<BaseTable> alive(this);
+    emit itemSelected(isSelected);
+    if (alive)
+        emit featureChanged(QStringLiteral("isItemSelected"), isSelected);
+    if (alive)
+        emit featureChanged(QStringLiteral("isItemCommited"), committed);
+    return !alive.isNull();
 }
 
 void BaseTable::selectItems(QList<DBSerial> objectIds)
@@ -270,12 +276,7 @@ void BaseTable::onTableViewCurrentRowChanged(QModelIndex current, QModelIndex pr
     const auto stillCurrent = [this, resets, &current, &alive] {
         return alive && resets == rowsResets && tableView && tableView->currentIndex() == current;
     };
-    emit itemSelected(isSelected);
-    if (alive)
-        emit featureChanged(QStringLiteral("isItemSelected"), isSelected);
-    if (alive)
-        emit featureChanged(QStringLiteral("isItemCommited"), committed);
-    if (!alive)
+    if (!tellItemSelected(isSelected, committed))
         return;
     if (isSelected) {
         if (!stillCurrent())
