@@ -41,6 +41,15 @@ QString nestedText(const QVariant &value)
     return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
 }
 
+// A one-line entry holds 32,767 characters by default: the JSON text is
+// taken whole (cut there, the stored settings were saved as broken JSON).
+void setWholeText(QLineEdit *line, const QString &text)
+{
+    if (line->maxLength() < text.size())
+        line->setMaxLength(text.size());
+    line->setText(text);
+}
+
 // What a row of the dialog saves: its text as a JSON string; for a row that
 // held a nested object or array, that value while its text is unchanged,
 // or the object or array its new text reads as.
@@ -155,7 +164,7 @@ void FieldJsonEdit::setField(FieldInfo _fieldInfo)
     const QString text = fieldInfo.currentValue.toString();
     if (text == QLatin1String("{}") && lineEdit->text() == QLatin1String("{}"))
         return;
-    lineEdit->setText(text.isEmpty() ? QStringLiteral("{}") : text);
+    setWholeText(lineEdit, text.isEmpty() ? QStringLiteral("{}") : text);
 }
 
 FieldInfo FieldJsonEdit::getField() const
@@ -185,7 +194,7 @@ void FieldJsonEdit::setReadOnly(bool _isReadOnly)
 void FieldJsonEdit::clearButtonSlot()
 {
     if (lineEdit)
-        lineEdit->setText(compactJson(QVariantMap()));
+        setWholeText(lineEdit, compactJson(QVariantMap()));
     setChanged(true);
 }
 
@@ -197,7 +206,7 @@ void FieldJsonEdit::fieldJsonEditTextChanged(QString)
 void FieldJsonEdit::saveByJsonEditor(int role, QVariant data)
 {
     if (role == 1 && lineEdit)
-        lineEdit->setText(data.toMap().value(QStringLiteral("json")).toString());
+        setWholeText(lineEdit, data.toMap().value(QStringLiteral("json")).toString());
 }
 
 void FieldJsonEdit::editButtonSlot()
@@ -313,7 +322,7 @@ QWidget *FieldJsonEdit::addRow(const QString &name, const QString &value)
     nameEdit->setText(name);
     auto *valueEdit = new AdvancedLineEdit(tree);
     valueEdit->setFixedHeight(24);
-    valueEdit->setText(value);
+    setWholeText(valueEdit, value);
     for (AdvancedLineEdit *edit : {nameEdit, valueEdit}) {
         connect(edit, SIGNAL(textChanged(QString)), this, SLOT(lineEditTextChanged()));
         edit->installEventFilter(this);
@@ -399,7 +408,7 @@ bool FieldJsonEdit::saveButtonSlot()
         if (answer != 1)
             return false;
     }
-    lineEdit->setText(compactJson(values));
+    setWholeText(lineEdit, compactJson(values));
     setChanged(true);
     dialogChanged = false;
     if (saveButton)

@@ -47,6 +47,11 @@ private slots:
             << "Количество полей: 2, псевдоним таблицы: Склады";
         QTest::newRow("other json field") << "json" << "Параметры" << "FieldJsonEdit" << R"({"a":"1"})"
                                           << R"({"a":"1"})" << R"({"a":"1"})";
+        // Longer than a one-line entry's 32,767 characters: whole, not cut
+        // (cut, the stored settings were saved as broken JSON).
+        const QString long_ = QStringLiteral(R"({"a":"%1"})").arg(QString(40000, QLatin1Char('x')));
+        QTest::newRow("other json field, past a line's length")
+            << "json" << "Параметры" << "FieldJsonEdit" << long_ << long_ << long_;
     }
 
     void valuesGoInAndOut()
