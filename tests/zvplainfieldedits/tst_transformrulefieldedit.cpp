@@ -102,6 +102,17 @@ private slots:
     // preset: the list is disabled, so neither a key on it nor the custom
     // entry can rewrite the loaded rule, and a loaded rule of its own does
     // not open the line; made writable again, the list is back.
+    // A rule longer than a one-line entry holds by default (32,767
+    // characters) reads back whole: cut there, it was saved cut.
+    void aLongRuleReadsBackWhole()
+    {
+        const QString rule = QStringLiteral("^(") + QString(40000, QLatin1Char('a')) + QStringLiteral(")$");
+        auto edit = makeEdit();
+        zvfieldeditstest::showValue(edit.get(), rule);
+        QCOMPARE(edit->getValue().toString().size(), rule.size());
+        QCOMPARE(edit->getValue().toString(), rule);
+    }
+
     void readOnlyKeepsTheRule()
     {
         auto edit = makeEdit();

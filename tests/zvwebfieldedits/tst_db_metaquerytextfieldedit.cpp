@@ -349,6 +349,35 @@ private slots:
 
     // "Очистить" empties the entry; an empty entry is an empty text (not a
     // null value), which makes a required field invalid.
+    // A query longer than a one-line entry holds by default (32,767
+    // characters), stored or taken from the constructor, reads back whole:
+    // cut there, it was saved cut without a word.
+    void aLongQueryReadsBackWhole_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("query, stored") << "query" << false;
+        QTest::newRow("query, from the constructor") << "query" << true;
+        QTest::newRow("condition, stored") << "querycondition" << false;
+    }
+    void aLongQueryReadsBackWhole()
+    {
+        QFETCH(QString, editType);
+        QFETCH(bool, accepted);
+        QString query = QStringLiteral("SELECT 1 AS x WHERE 1 IN (");
+        while (query.size() < 40000)
+            query += QStringLiteral("1, ");
+        query += QStringLiteral("1)");
+        ChangesChecker checker;
+        auto edit = makeEditor(editType, queryField(editType, true, false), &checker, host);
+        if (accepted)
+            QVERIFY(QMetaObject::invokeMethod(edit.get(), "acceptMetaQuerySlot", Q_ARG(QString, query)));
+        else
+            edit->setValue(query);
+        QCOMPARE(edit->getField().currentValue.toString().size(), query.size());
+        QCOMPARE(edit->getField().currentValue.toString(), query);
+    }
+
     void clearAndEmptyValues()
     {
         ChangesChecker checker;

@@ -87,11 +87,24 @@ void MetaQueryEntry::connectTextChanged(QObject *receiver, const QMap<QString, Q
     QObject::connect(lineEdit, SIGNAL(textChanged(QString)), receiver, member.constData());
 }
 
+namespace {
+
+// A one-line entry holds 32,767 characters by default: a longer query is
+// taken whole (cut there, it was saved cut without a word).
+void setWholeText(QLineEdit *line, const QString &text)
+{
+    if (line->maxLength() < text.size())
+        line->setMaxLength(text.size());
+    line->setText(text);
+}
+
+} // namespace
+
 void MetaQueryEntry::load(const FieldInfo &field)
 {
     if (!lineEdit)
         return;
-    lineEdit->setText(lineEdit->isReadOnly() ? field.currentView : field.currentValue.toString());
+    setWholeText(lineEdit, lineEdit->isReadOnly() ? field.currentView : field.currentValue.toString());
 }
 
 FieldInfo MetaQueryEntry::read(FieldInfo field, bool alwaysValid) const
@@ -117,7 +130,7 @@ void MetaQueryEntry::setReadOnly(bool readOnly, bool necessary)
 void MetaQueryEntry::accept(const QString &queryText)
 {
     if (lineEdit)
-        lineEdit->setText(queryText);
+        setWholeText(lineEdit, queryText);
 }
 
 void MetaQueryEntry::clearText()

@@ -97,6 +97,10 @@ void TransformRuleFieldEdit::setField(FieldInfo _fieldInfo)
     FieldEdit::setField(_fieldInfo);
     const QString rule = fieldInfo.currentValue.toString();
     setComboBoxValue(rule);
+    // Taken whole: a one-line entry holds 32,767 characters by default, and
+    // a longer rule was saved cut without a word.
+    if (lineEdit->maxLength() < rule.size())
+        lineEdit->setMaxLength(rule.size());
     lineEdit->setText(rule);
 }
 
