@@ -609,7 +609,10 @@ QString DictItemBusinessLogic::ownerFormStampRead()
 
 bool DictItemBusinessLogic::commitHoldingOwnerForm(bool began)
 {
-    // The own transaction ends here, committed or found gone.
+    // The own transaction ends here, committed or found gone. One begun
+    // inside the caller's (told to) is the caller's: a mark of its rollback
+    // stays for the caller's end.
+    const bool own = began && ownTransactionRunning;
     if (began)
         ownTransactionRunning = false;
     if (!began || !dbUtils) {
@@ -634,7 +637,8 @@ bool DictItemBusinessLogic::commitHoldingOwnerForm(bool began)
         ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Transaction rolled back inside the operation, "
                                       "nothing of it kept"
                                    << objectInfo.objectId;
-        dbUtils->forgetCallersTransactionRollback(DBUtils::defaultConnectionName);
+        if (own)
+            dbUtils->forgetCallersTransactionRollback(DBUtils::defaultConnectionName);
         heldOwnerForm = nullptr;
         heldOwnerStamp.clear();
         return false;

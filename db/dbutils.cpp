@@ -1628,13 +1628,16 @@ bool DBUtils::rollbackTransaction(QString connectionName)
 
 bool DBUtils::rollbackCallersTransaction(const QString &reason, QString connectionName)
 {
-    const bool running = isHaveTransaction(connectionName);
+    // None running: a step further inside (a record operation run by this
+    // one's subscription) rolled the caller's back and marked it. A rollback
+    // now would find none and take that mark, and the caller's commit would
+    // answer true with nothing of its transaction kept.
+    if (!isHaveTransaction(connectionName))
+        return true;
     const bool rolledBack = rollbackTransaction(connectionName);
-    if (running) {
-        TransactionOwners &owners = transactionOwners();
-        QMutexLocker locker(&owners.mutex);
-        owners.endedInside.insert(connectionName, reason.isEmpty() ? QStringLiteral("rolled back") : reason);
-    }
+    TransactionOwners &owners = transactionOwners();
+    QMutexLocker locker(&owners.mutex);
+    owners.endedInside.insert(connectionName, reason.isEmpty() ? QStringLiteral("rolled back") : reason);
     return rolledBack;
 }
 

@@ -208,7 +208,8 @@ public slots:
     // that failed (a record operation): the caller's commit of it then
     // answers false, its rollback true. The mark is the caller's end's: a
     // transaction begun and ended meanwhile (a later record operation's own)
-    // leaves it.
+    // leaves it, and so does this call finding none running (a step further
+    // inside rolled it back and marked it first).
     bool rollbackCallersTransaction(const QString &reason, QString connectionName = defaultConnectionName);
     // The owner of the transaction a step inside it rolled back ends it
     // itself (it found it gone): the mark goes.

@@ -697,6 +697,116 @@ private slots:
                  QStringList{QStringLiteral("2")});
     }
 
+    // A record operation run inside the caller's transaction whose
+    // subscription runs another one that is refused: the refusal rolled back
+    // the caller's transaction and marked it; the failure of the operation
+    // around it then rolled back again and took the mark, or, told to own
+    // the transaction, found it gone and forgot the mark. The caller's
+    // commit answered true with what it wrote before lost.
+    void aNestedRefusalInsideTheCallersTransactionFailsItsCommit_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("passedOn");
+        QTest::addColumn<bool>("toldToOwn");
+        QTest::newRow("before insert, refusal passed on") << QStringLiteral("event_before_insert") << true << false;
+        QTest::newRow("before insert, refusal swallowed") << QStringLiteral("event_before_insert") << false << false;
+        QTest::newRow("before insert, told to own") << QStringLiteral("event_before_insert") << true << true;
+        QTest::newRow("after insert, passed on") << QStringLiteral("event_after_insert") << true << false;
+        QTest::newRow("after insert, told to own") << QStringLiteral("event_after_insert") << false << true;
+        QTest::newRow("after insert, told to own, passed on") << QStringLiteral("event_after_insert") << true << true;
+    }
+
+    void aNestedRefusalInsideTheCallersTransactionFailsItsCommit()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, passedOn);
+        QFETCH(bool, toldToOwn);
+        setSubscriptions({{9039, event,
+                           QStringLiteral("function nested(event, properties) {\n"
+                                          "  if (scriptHelper.getGlobalVariable('nestedStage') != 1) return 'SUCCESS';\n"
+                                          "  scriptHelper.setGlobalVariable('nestedStage', 2);\n"
+                                          "  var odh = scriptHelper.getModule('objectDataHelper');\n"
+                                          "  var u = odh.getContentDataUnitByAlias('Поставщики', 'dict_table', "
+                                          "'dict_tables', 'nested');\n"
+                                          "  odh.refreshContentDataUnit(u, ['Поставщики.Код = 0'], [], [], []);\n"
+                                          "  odh.setContentDataUnitDataItemsCount(u, 1);\n"
+                                          "  odh.setContentDataUnitFieldValue(u, 'Наименование', 'Вложенный', 0);\n"
+                                          "  var made = scriptHelper.getModule('businessLogicHelper').insertObject(u, 0);\n"
+                                          "  odh.deleteContentDataUnit(u);\n"
+                                          "  scriptHelper.setGlobalVariable('nestedStage', 3);\n"
+                                          "  if (made == 0 && scriptHelper.getGlobalVariable('passedOn'))\n"
+                                          "    return ['Вложенная запись не добавлена'];\n"
+                                          "  return 'SUCCESS';\n"
+                                          "}")},
+                          {9040, QStringLiteral("event_before_insert"),
+                           QStringLiteral("function refuse(event, properties) {\n"
+                                          "  if (scriptHelper.getGlobalVariable('nestedStage') == 2)\n"
+                                          "    return ['Вложенное добавление запрещено'];\n"
+                                          "  return 'SUCCESS';\n"
+                                          "}")}});
+        systemUtils->setGlobalVariable(QStringLiteral("nestedStage"), 0);
+        systemUtils->setGlobalVariable(QStringLiteral("passedOn"), passedOn);
+        const auto end = qScopeGuard([this] {
+            if (dbUtils->isHaveTransaction())
+                dbUtils->rollbackTransaction();
+            systemUtils->setGlobalVariable(QStringLiteral("nestedStage"), 0);
+            setSubscriptions({});
+            m_db.query(QString::fromUtf8("DELETE FROM s_content.dict_suppliers WHERE name IN ('Принятый до отказа', "
+                                         "'Внешний', 'Вложенный')"));
+        });
+        ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
+        table->refresh(true);
+        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
+        const auto named = [&fields](const QString &name) {
+            QList<FieldInfo> named = fields;
+            ObjectDataUnit::setObjectFieldValue(named, QStringLiteral("Наименование"), name);
+            for (FieldInfo &field : named)
+                field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+            return named;
+        };
+        zvbizlogictest::MessageRecorder messages;
+        QVERIFY(dbUtils->startTransaction());
+        quint64 id = 0;
+        QCOMPARE(BaseBusinessLogic::insertObject(table, id, named(QString::fromUtf8("Принятый до отказа"))).result,
+                 QStringLiteral("SUCCESS"));
+        systemUtils->setGlobalVariable(QStringLiteral("nestedStage"), 1);
+        QString answer;
+        BaseBusinessLogic *logic = nullptr;
+        ObjectDataUnit *unit = nullptr;
+        if (toldToOwn) {
+            const ObjectInfo record(QStringLiteral("dict_item"), 0, 0,
+                                    {{QStringLiteral("uuid"), QStringLiteral("nested-own-1")}});
+            unit = objectDataHelper->getContentDataUnit(record, m_suppliers, ObjectInfo());
+            QVERIFY(unit);
+            unit->refresh(false);
+            unit->setObjectFieldValue(QStringLiteral("Наименование"), QString::fromUtf8("Внешний"), 0, false);
+            logic = BaseBusinessLogic::executeOperation(
+                record, m_suppliers, QStringLiteral("POST"),
+                {BaseBusinessLogic::privateValue(QStringLiteral("operationWithTransaction"), true)});
+            QVERIFY(logic);
+            answer = logic->lastOperationResult.result;
+        } else {
+            id = 0;
+            answer = BaseBusinessLogic::insertObject(table, id, named(QString::fromUtf8("Внешний"))).result;
+        }
+        QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("nestedStage")).toInt(), 3);
+        QVERIFY2(messages.errors.contains(QString::fromUtf8("Вложенное добавление запрещено")),
+                 qPrintable(messages.errors.join('|')));
+        QCOMPARE(answer, QStringLiteral("FAIL"));
+        QVERIFY2(!dbUtils->commitTransaction(), "the commit answered true after its transaction was rolled back");
+        QVERIFY(!dbUtils->isHaveTransaction());
+        QCOMPARE(m_db.query(QString::fromUtf8("SELECT count(*) FROM s_content.dict_suppliers WHERE name IN "
+                                              "('Принятый до отказа', 'Внешний', 'Вложенный')")),
+                 QStringList{QStringLiteral("0")});
+        if (logic)
+            businessLogicHelper->deleteBusinessLogic(logic);
+        if (unit)
+            objectDataHelper->deleteObjectDataUnit(unit, false, true);
+        // The next transaction is the caller's own again.
+        QVERIFY(dbUtils->startTransaction());
+        QVERIFY(dbUtils->commitTransaction());
+    }
+
     // An after-update subscription that saves its own record again saved,
     // run after run, until the program's stack ran out: the program ended
     // on a signal. The runs nest to a bound; the one past it is refused
