@@ -698,15 +698,18 @@ bool BaseGroupsTree::commitAllRows(bool saveChanges, bool fillChildFieldEdits, b
     item->setData(0, NewItemRole, false);
     treeWidget->verticalScrollBar()->setEnabled(true);
     if (saveChanges) {
-        // The saved row is chosen again: a handler may close the form.
+        // The saved row is chosen again, and the commit told: a handler may
+        // close the form. The tree is gone then, and false tells the
+        // command that committed first (view, edit, add, the reload after
+        // the edit) to end there, where it went on in the freed tree.
         const QPointer<BaseGroupsTree> alive(this);
         const bool saved = saveDataFromRow(item, id);
         if (!alive)
-            return true;
+            return false;
         if (saved)
             emit itemCommited();
         if (!alive)
-            return true;
+            return false;
     } else if (id >= firstTemporaryId) {
         delete item;
     }

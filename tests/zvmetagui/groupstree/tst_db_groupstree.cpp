@@ -689,6 +689,51 @@ private slots:
         form = Form();
     }
 
+    // A command given while a row is open in place commits the row first;
+    // a form's handler of the commit may close the form, its close deleting
+    // it at once. The command ends there: it went on in the freed tree.
+    void aCommitHandlerThatClosesTheFormEndsTheCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char *command : {"view", "edit in a form", "add in place", "accept the edit"})
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+
+    void aCommitHandlerThatClosesTheFormEndsTheCommand()
+    {
+        QFETCH(QString, command);
+        Form form = openForm();
+        QVERIFY(form.root);
+        // The tree and the list both shown, whatever mode an earlier form
+        // left in the user's settings.
+        form.controller->setNoHiddenMode();
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        form.tree->scrollToItem(6, -1);
+        QTreeWidgetItem *start = itemOf(tree, 3);
+        QVERIFY(start);
+        tree->setCurrentItem(start);
+        form.tree->tableFeaturesChanged(QStringList{QStringLiteral("hierarchical"), QStringLiteral("directedit"),
+                                                    QStringLiteral("formedit")},
+                                        0);
+        form.tree->setEditMode(QStringLiteral("directedit"));
+        form.tree->onEditInForm();
+        QPointer<ObjectWidget> root(form.root);
+        FormCloser closer;
+        closer.form = form.root;
+        QVERIFY(connect(form.tree, SIGNAL(itemCommited()), &closer, SLOT(closeForm())));
+        if (command == QLatin1String("view")) {
+            form.tree->onView();
+        } else if (command == QLatin1String("edit in a form")) {
+            form.tree->onEditInForm();
+        } else if (command == QLatin1String("add in place")) {
+            form.tree->onAdd();
+        } else {
+            form.tree->onCommitAccept();
+        }
+        QVERIFY(root.isNull());
+        form = Form();
+    }
+
     void viewModesKeepTheCurrentRecord()
     {
         Form form = openForm();
