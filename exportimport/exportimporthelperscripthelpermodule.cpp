@@ -64,11 +64,15 @@ bool tarFormat(const QString &fileName)
 }
 
 // A plain archive with a statement in it: one of blanks and "--" comment
-// lines alone restores nothing, told as done.
+// lines alone restores nothing, told as done. A plain dump is text, with no
+// NUL byte: one that has it is no plain archive (a compressed one, a zip),
+// which psql would refuse only after the database was made anew.
 bool holdsAStatement(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.peek(1 << 16).contains('\0'))
         return false;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine(1 << 16).trimmed();

@@ -412,6 +412,7 @@ void ExportImportScriptTest::replacingFromAnArchiveItsClientCannotRestore_data()
     QTest::newRow("custom format, psql") << "custom.dump" << "psql" << false;
     QTest::newRow("tar format, psql") << "archive.tar" << "psql" << false;
     QTest::newRow("dump directory, psql") << "directory" << "psql" << false;
+    QTest::newRow("compressed plain SQL, psql") << "plain.sql.gz" << "psql" << false;
     QTest::newRow("plain SQL, pg_restore") << "plain.sql" << "pg_restore" << false;
     QTest::newRow("plain SQL, psql") << "plain.sql" << "psql" << true;
     QTest::newRow("custom format, pg_restore") << "custom.dump" << "pg_restore" << true;
@@ -448,6 +449,22 @@ void ExportImportScriptTest::replacingFromAnArchiveItsClientCannotRestore()
                     "--username=" + server.user, "--file=" + archives.filePath(archive), kept.name()});
         QVERIFY(dump.waitForFinished(60000));
         QVERIFY2(dump.exitCode() == 0, dump.readAllStandardError().constData());
+        if (archive.endsWith(".gz")) {
+            // A plain dump compressed as backups often are.
+            QFile plain(archives.filePath(archive));
+            QVERIFY(plain.open(QIODevice::ReadOnly));
+            const QByteArray sql = plain.readAll();
+            plain.close();
+            QProcess gzip;
+            gzip.start("gzip", {"-c"});
+            QVERIFY(gzip.waitForStarted());
+            gzip.write(sql);
+            gzip.closeWriteChannel();
+            QVERIFY(gzip.waitForFinished(60000));
+            QVERIFY(plain.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            plain.write(gzip.readAllStandardOutput());
+            plain.close();
+        }
     }
     // The database moves on after its dump: a restore brings 42 back.
     QVERIFY(kept.runSql(u("UPDATE precious SET id = 7;")));
