@@ -194,8 +194,12 @@ void BaseTable::selectItems(QList<DBSerial> objectIds)
         if (objectIds.contains(tableModel->rowId(row)))
             chosen.select(tableModel->index(row, 0), tableModel->index(row, last));
     }
+    // A handler of the rows chosen may close the form, deleting the table
+    // at once: nothing of it is touched then.
+    const QPointer<BaseTable> alive(this);
     tableView->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
-    selecting = false;
+    if (alive)
+        selecting = false;
 }
 
 void BaseTable::scrollToItem(DBSerial objectId, int column, int offset)

@@ -121,8 +121,6 @@ OrderTableForm openOrderTable(DBSerial orderId, const QString &lineProperties,
     return result;
 }
 
-// A dictionary in a form of its own: the table joined to the data source
-// by its property.
 // Closes a whole form when a signal reaches it, its close deleting the form
 // at once (a form's script handing it to the GUI helper).
 class FormCloser : public QObject
@@ -145,6 +143,8 @@ public slots:
     }
 };
 
+// A dictionary in a form of its own: the table joined to the data source
+// by its property.
 struct DictionaryTableForm
 {
     ObjectWidget *form = nullptr;
@@ -1268,6 +1268,8 @@ private slots:
         }
         QTest::newRow("featureChanged(QString,bool), a script")
             << QByteArray("featureChanged(QString,bool)") << QStringLiteral("a script");
+        QTest::newRow("selectedItemChanged(), a script's rows")
+            << QByteArray("selectedItemChanged()") << QStringLiteral("a script's rows");
     }
 
     void aChoiceHandlerThatClosesTheFormEndsTheChoice()
@@ -1288,6 +1290,8 @@ private slots:
             table->setRowIsCurrent(1);
         else if (road == QLatin1String("a script"))
             table->selectItem(table->model()->rowId(2), 0, -1);
+        else if (road == QLatin1String("a script's rows"))
+            table->selectItems({table->model()->rowId(2)});
         else
             QTest::keyClick(table->view(), Qt::Key_Down);
         QVERIFY(form.isNull());
