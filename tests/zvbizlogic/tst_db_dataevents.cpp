@@ -45,6 +45,17 @@ private:
     ObjectInfo m_suppliers;
     BaseBusinessLogic *m_logic = nullptr;
 
+    // The suppliers' fields with their defaults and the name given, each
+    // valid but a required one left empty.
+    static QList<FieldInfo> supplierFields(ObjectDataUnit *table, const QString &name)
+    {
+        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), name);
+        for (FieldInfo &field : fields)
+            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        return fields;
+    }
+
     void setSubscriptions(const QList<std::tuple<int, QString, QString>> &subscriptions)
     {
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_subscription_table WHERE subscription_id >= 9000; "
@@ -370,10 +381,7 @@ private slots:
         setSubscriptions({});
         ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
         table->refresh(true);
-        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
-        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QStringLiteral("Прежний"));
-        for (FieldInfo &field : fields)
-            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        QList<FieldInfo> fields = supplierFields(table, QStringLiteral("Прежний"));
         quint64 id = 0;
         QCOMPARE(BaseBusinessLogic::insertObject(table, id, fields).result, QStringLiteral("SUCCESS"));
         setSubscriptions({{9033, QStringLiteral("event_after_update"),
@@ -449,14 +457,7 @@ private slots:
         });
         ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
         table->refresh(true);
-        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
-        const auto named = [&fields](const QString &name) {
-            QList<FieldInfo> named = fields;
-            ObjectDataUnit::setObjectFieldValue(named, QStringLiteral("Наименование"), name);
-            for (FieldInfo &field : named)
-                field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
-            return named;
-        };
+        const auto named = [table](const QString &name) { return supplierFields(table, name); };
         const auto count = [this](const char *name) {
             return m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = '%1'")
                                   .arg(QString::fromUtf8(name)));
@@ -518,10 +519,7 @@ private slots:
         });
         ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
         table->refresh(true);
-        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
-        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QString::fromUtf8("Принятый до отказа"));
-        for (FieldInfo &field : fields)
-            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        QList<FieldInfo> fields = supplierFields(table, QString::fromUtf8("Принятый до отказа"));
         zvbizlogictest::MessageRecorder messages;
         QVERIFY(dbUtils->startTransaction());
         quint64 id = 0;
@@ -600,14 +598,7 @@ private slots:
         });
         ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
         table->refresh(true);
-        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
-        const auto named = [&fields](const QString &name) {
-            QList<FieldInfo> named = fields;
-            ObjectDataUnit::setObjectFieldValue(named, QStringLiteral("Наименование"), name);
-            for (FieldInfo &field : named)
-                field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
-            return named;
-        };
+        const auto named = [table](const QString &name) { return supplierFields(table, name); };
         const auto count = [this](const char *name) {
             return m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = '%1'")
                                   .arg(QString::fromUtf8(name)));
@@ -676,10 +667,7 @@ private slots:
         });
         ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
         table->refresh(true);
-        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
-        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QString::fromUtf8("Внешний"));
-        for (FieldInfo &field : fields)
-            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        QList<FieldInfo> fields = supplierFields(table, QString::fromUtf8("Внешний"));
         zvbizlogictest::MessageRecorder messages;
         quint64 id = 0;
         QCOMPARE(BaseBusinessLogic::insertObject(table, id, fields).result, QStringLiteral("SUCCESS"));
@@ -756,14 +744,7 @@ private slots:
         });
         ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
         table->refresh(true);
-        QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
-        const auto named = [&fields](const QString &name) {
-            QList<FieldInfo> named = fields;
-            ObjectDataUnit::setObjectFieldValue(named, QStringLiteral("Наименование"), name);
-            for (FieldInfo &field : named)
-                field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
-            return named;
-        };
+        const auto named = [table](const QString &name) { return supplierFields(table, name); };
         zvbizlogictest::MessageRecorder messages;
         QVERIFY(dbUtils->startTransaction());
         quint64 id = 0;
@@ -816,13 +797,7 @@ private slots:
         setSubscriptions({});
         ObjectDataUnit *table = objectDataHelper->getContentDataUnit(m_suppliers, ObjectInfo(), ObjectInfo());
         table->refresh(true);
-        auto fieldsNamed = [table](const QString &name) {
-            QList<FieldInfo> fields = table->getObjectFieldsWithDefaultValues();
-            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), name);
-            for (FieldInfo &field : fields)
-                field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
-            return fields;
-        };
+        auto fieldsNamed = [table](const QString &name) { return supplierFields(table, name); };
         quint64 id = 0;
         QCOMPARE(BaseBusinessLogic::insertObject(table, id, fieldsNamed(QStringLiteral("Вложенный"))).result,
                  QStringLiteral("SUCCESS"));
