@@ -56,6 +56,11 @@ ObjectOperationResult BaseBusinessLogic::failResult(const QString &errorMessage)
     return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail), errorMessage);
 }
 
+QString BaseBusinessLogic::unhandledOperationText()
+{
+    return QStringLiteral("Операция не обработана бизнес-логикой");
+}
+
 // ---- static entry points ------------------------------------------------------
 
 namespace {

@@ -113,6 +113,8 @@ public:
     static bool hasValueProperty(const ObjectPropertyList &properties, const QString &name);
     static ObjectPropertyPointer privateValue(const QString &name, const QVariant &value);
     static ObjectOperationResult failResult(const QString &errorMessage = QString());
+    // What an operation no road of the logic handled is told with.
+    static QString unhandledOperationText();
 
     // Lets the object's business-logic script (its function businessLogic)
     // answer the operation, when it has one and the properties do not switch

@@ -135,7 +135,7 @@ ObjectOperationResult runOperation(BaseBusinessLogic *logic, const QString &oper
     if (--running[logic] <= 0)
         running.remove(logic);
     if (logic->lastOperation.isEmpty())
-        return BaseBusinessLogic::failResult(QStringLiteral("Операция не обработана бизнес-логикой"));
+        return BaseBusinessLogic::failResult(BaseBusinessLogic::unhandledOperationText());
     return logic->lastOperationResult;
 }
 

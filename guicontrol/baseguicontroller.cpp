@@ -215,7 +215,7 @@ namespace {
 // result, which told a script a record deleted that was not.
 ObjectOperationResult unknownOperationResult()
 {
-    const QString text = QStringLiteral("Операция не обработана бизнес-логикой");
+    const QString text = BaseBusinessLogic::unhandledOperationText();
     return ObjectOperationResult(QStringLiteral("FAIL"), text, text, 3, 0, QVariantMap());
 }
 
