@@ -462,6 +462,8 @@ protected:
     // The physical structure of metabase tables (columns, data types, the
     // tables their first foreign-key columns refer to) from the catalogue:
     // the table named, or the fixed list of metabase tables when none is.
+    // A read that fails leaves the schema without tables: a structure read
+    // in part is no structure to exchange by.
     static void getMetaSchema(const QString &schemaName, ObjectHelper::MetaBaseSchema &schema,
                               const QString &tableName);
 

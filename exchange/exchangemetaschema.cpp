@@ -69,8 +69,12 @@ void ExchangeData::getMetaSchema(const QString &schemaName, ObjectHelper::MetaBa
                            "cnt.confkey[1] AND pg_namespace.nspname::text = '%1' AND cls.relname = '%2';")
                 .arg(literalText(table.schema), literalText(table.name)),
             3);
-        if (!keys.result)
-            continue;
+        // Without its keys a table's links would travel as the bare ids of
+        // this database, which mean other rows (or none) in the next.
+        if (!keys.result) {
+            schema.tables.clear();
+            return;
+        }
         for (const QVariant &row : keys.records) {
             const QString column = keys.getRecordValue(1, row).toString();
             for (ObjectHelper::MetaBaseField &field : table.fields) {

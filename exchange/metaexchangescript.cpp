@@ -26,6 +26,10 @@ QString exportMetaData(const QVariantMap &objectsData, const QString &fileName)
     ExchangeData1::SettingExchange settings;
     settings.comment = QStringLiteral("ExchangeDataScriptHelperModule::exportMetaData in %1").arg(fileName);
     QScopedPointer<ExchangeData1::RulesExchange> rules(objectExchangeData1->GetRulesExchangeMeta());
+    // No rules: the structure of the metabase could not be read, and the
+    // file would hold none of the objects asked for.
+    if (!rules || rules->rules.isEmpty())
+        return QStringLiteral("Ошибка экспорта метаданных. Ошибка получения мета схемы.");
     QMap<QString, QStringList> objects;
     for (auto it = objectsData.constBegin(); it != objectsData.constEnd(); ++it) {
         QStringList ids;

@@ -7,7 +7,9 @@
 #include "fulldisk.h"
 #include "metaexchangescript.h"
 #include "scripthelper.h"
+#include "tablelock.h"
 
+#include "dbutils.h"
 #include "metaexchangefixture.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
@@ -17,6 +19,7 @@
 #include <QDomDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,6 +86,8 @@ private slots:
     void badArgumentsAndFiles();
     void aRefusedWriteKeepsTheOlderFile_data();
     void aRefusedWriteKeepsTheOlderFile();
+    void aStructureThatCannotBeReadRefusesTheExport_data();
+    void aStructureThatCannotBeReadRefusesTheExport();
     void updateScriptsMakeBLikeA();
 
 private:
@@ -192,6 +197,47 @@ void TestMetaDbScriptDb::aRefusedWriteKeepsTheOlderFile()
     QCOMPARE(disk.entries(), QStringList{QStringLiteral("module.xml")});
     QVERIFY(older.open(QIODevice::ReadOnly));
     QCOMPARE(older.readAll(), QByteArray("older"));
+}
+
+// The metabase's structure is read from the catalogue; another session
+// holds a catalogue table the read needs longer than the export waits (its
+// columns, or its foreign keys). The export is refused and the file it was
+// to replace stays: written, it held no objects at all, or every link as
+// a bare id of this database with the linked objects left out, told as
+// success.
+void TestMetaDbScriptDb::aStructureThatCannotBeReadRefusesTheExport_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::newRow("the columns") << QStringLiteral("pg_catalog.pg_attrdef");
+    QTest::newRow("the foreign keys") << QStringLiteral("pg_catalog.pg_constraint");
+}
+
+void TestMetaDbScriptDb::aStructureThatCannotBeReadRefusesTheExport()
+{
+    QFETCH(QString, catalogue);
+    QVERIFY(open(a));
+    const QString path = dir.filePath(QStringLiteral("held.xml"));
+    QFile older(path);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("older");
+    older.close();
+    QString answer;
+    {
+        zvtest::TableLock lock(a.name(), catalogue);
+        QVERIFY2(lock.held(), qPrintable(lock.error()));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '300ms'"), nullptr, true));
+        const auto reset = qScopeGuard([] { dbUtils->execQuery(QStringLiteral("RESET statement_timeout"), nullptr, true); });
+        answer = metaexchange::exportMetaData({{QStringLiteral("t_table"), 5001}}, path);
+    }
+    QCOMPARE(answer, QStringLiteral("Ошибка экспорта метаданных. Ошибка получения мета схемы."));
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older"));
+    older.close();
+
+    // The catalogue free again: the whole module, its links by uuid.
+    QCOMPARE(metaexchange::exportMetaData({{QStringLiteral("t_table"), 5001}}, path), QString());
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QVERIFY(older.readAll().contains("ruleSync=\"t_table\""));
 }
 
 void TestMetaDbScriptDb::updateScriptsMakeBLikeA()
