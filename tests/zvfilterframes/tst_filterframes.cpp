@@ -724,6 +724,44 @@ private slots:
         widget->hide();
     }
 
+    // A table's sort may carry its direction in another case or with the
+    // placement of empty values PostgreSQL gives it anyway (a field's
+    // direction of the metadata, a setting of a script): the editor shows
+    // it as the table orders and saves it so. It used to show them all as
+    // ascending, and a save without a change reversed the table's order.
+    void sortFrameReadsEveryDirectionSpelling_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("one of the four") << "DESC NULLS LAST" << "DESC NULLS LAST";
+        QTest::newRow("lower case") << "desc" << "DESC";
+        QTest::newRow("mixed case, empty values last") << "Desc Nulls Last" << "DESC NULLS LAST";
+        QTest::newRow("descending, empty values first said") << "DESC NULLS FIRST" << "DESC";
+        QTest::newRow("ascending, empty values last said") << "asc nulls last" << "ASC";
+        QTest::newRow("lower case ascending, empty values first") << "asc nulls first" << "ASC NULLS FIRST";
+        QTest::newRow("no direction") << "" << "ASC NULLS FIRST";
+        QTest::newRow("no order at all") << "DROP TABLE x" << "ASC NULLS FIRST";
+    }
+
+    void sortFrameReadsEveryDirectionSpelling()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, saved);
+        QList<FieldInfo> fields{FieldInfo(sortField(QStringLiteral("a"), QStringLiteral("Поле А"), given)),
+                                FieldInfo(sortField(QStringLiteral("Код"), QStringLiteral("Код"), QStringLiteral("ASC")))};
+        ObjectWidget *frame = create(QStringLiteral("sortOrderFrame"), QStringLiteral("SortOrderFrame"),
+                                     {ObjectPropertyPointer(new ObjectFieldsProperty(QStringLiteral("settingSorts"), fields))});
+        QVERIFY(frame);
+        QSignalSpy sent(frame, SIGNAL(sendSortSettings(QVariantList)));
+        QMetaObject::invokeMethod(frame, "save");
+        QCOMPARE(sent.count(), 1);
+        const QVariantList list = sent.first().first().toList();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.first().toMap().value(QStringLiteral("sortOrder")).toString(), saved);
+        QCOMPARE(list.last().toMap().value(QStringLiteral("sortOrder")).toString(),
+                 saved.startsWith(QLatin1String("ASC")) ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+    }
+
     // [a asc, b desc nulls first] through load and save keeps its order; a
     // dropped field comes first; the bottom row decides the closing "Код".
     void sortFrameKeepsItsOrder()

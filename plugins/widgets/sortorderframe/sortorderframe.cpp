@@ -144,7 +144,16 @@ QStringList SortOrderFrameWidget::directionCodes()
 
 QString SortOrderFrameWidget::directionText(const QString &code) const
 {
-    return directions.value(code, directions.value(defaultCode));
+    // A table's sort may spell its direction in any case, and with the
+    // placement of empty values PostgreSQL gives it anyway ("DESC NULLS
+    // FIRST" orders as "DESC"): it is shown as the table orders, not as the
+    // default ascending one a save would then store.
+    QString canonical = code.simplified().toUpper();
+    if (canonical == QLatin1String("DESC NULLS FIRST"))
+        canonical = QStringLiteral("DESC");
+    else if (canonical == QLatin1String("ASC NULLS LAST"))
+        canonical = QStringLiteral("ASC");
+    return directions.value(canonical, directions.value(defaultCode));
 }
 
 QString SortOrderFrameWidget::directionCode(const QString &text) const
