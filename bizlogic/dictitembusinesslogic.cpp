@@ -15,6 +15,7 @@
 #ifdef ZVBIZLOGIC_WITH_SECURITY
 #include "securityhelper.h"
 #endif
+#include "sqlidentifier.h"
 #include "systemutils.h"
 #include "usersettings.h"
 #include "zvconstants.h"
@@ -134,11 +135,8 @@ bool DictItemBusinessLogic::storedVersionIs(ObjectDataUnit *unit, quint64 id, co
     }
     // The names come from the metadata; only plain identifiers reach the
     // statement.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    for (const QString &name : {table.schemaName, table.tableName, table.tableId, column}) {
-        if (!plain.match(name).hasMatch())
-            return true;
-    }
+    if (!zvdb::arePlainIdentifiers({table.schemaName, table.tableName, table.tableId, column}))
+        return true;
     const QString sql = QStringLiteral("SELECT \"%1\" FROM \"%2\".\"%3\" WHERE \"%4\" = :zvVersionRecordId FOR UPDATE")
                             .arg(column, table.schemaName, table.tableName, table.tableId);
     const QueryBindValueList bindValues{
@@ -182,12 +180,7 @@ bool plainTableOf(const QString &dataPurpose, DataHelper::DataUnit &table)
     if (!dataHelper || dataPurpose.isEmpty())
         return false;
     table = dataHelper->findDataUnit(dataPurpose);
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    for (const QString &name : {table.schemaName, table.tableName, table.tableId}) {
-        if (!plain.match(name).hasMatch())
-            return false;
-    }
-    return true;
+    return zvdb::arePlainIdentifiers({table.schemaName, table.tableName, table.tableId});
 }
 
 } // namespace
@@ -205,9 +198,8 @@ bool DictItemBusinessLogic::fillSerialNumber(ObjectDataUnit *unit, bool *filled)
     DataHelper::DataUnit table;
     if (!plainTableOf(tableDataPurpose(unit), table))
         return true;
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     const QString column = unit->getObjectField(serialAlias).fieldName;
-    if (!plain.match(column).hasMatch())
+    if (!zvdb::isPlainIdentifier(column))
         return true;
     QString scopeAlias;
     for (const QString &alias : {QStringLiteral("Ссылка"), QStringLiteral("ИдентификаторРодительскойЗаписи")}) {
@@ -220,7 +212,7 @@ bool DictItemBusinessLogic::fillSerialNumber(ObjectDataUnit *unit, bool *filled)
     QueryBindValueList bindValues;
     if (!scopeAlias.isEmpty()) {
         const QString scopeColumn = unit->getObjectField(scopeAlias).fieldName;
-        if (!plain.match(scopeColumn).hasMatch())
+        if (!zvdb::isPlainIdentifier(scopeColumn))
             return true;
         const quint64 owner = unit->getObjectFieldValue(scopeAlias, 0).toULongLong();
         if (owner == 0) {
@@ -324,8 +316,7 @@ bool columnsToCompare(const QString &dataPurpose, const QList<FieldInfo> &fields
         return false;
     schema = objectHelper->getCurrentMetaSchema();
     const DataHelper::DataUnit *table = dataHelper->getDataUnit(dataPurpose);
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!table || table->tableName.isEmpty() || !plain.match(schema).hasMatch())
+    if (!table || table->tableName.isEmpty() || !zvdb::isPlainIdentifier(schema))
         return false;
     for (const FieldInfo &field : fields) {
         if (comparedField(field, *table))
@@ -503,7 +494,6 @@ bool DictItemBusinessLogic::ownerOfRow(quint64 &ownerId, ObjectInfo &ownerTable)
     const QString linkAlias = QStringLiteral("Ссылка");
     if (!unit || !dbUtils)
         return false;
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     // The owner as the write names it, or (a write of some fields only) as
     // the stored row names it.
     ownerId = unit->getDataItemsCount() > 0 && unit->getObjectFieldMetaAliases(true).contains(linkAlias)
@@ -514,7 +504,7 @@ bool DictItemBusinessLogic::ownerOfRow(quint64 &ownerId, ObjectInfo &ownerTable)
         QString linkColumn = unit->getObjectField(linkAlias).fieldName;
         if (linkColumn.isEmpty())
             linkColumn = objectDataHelper->getObjectField(linkAlias, parentObjectInfo).fieldName;
-        if (!plainTableOf(tableDataPurpose(unit), rowsTable) || !plain.match(linkColumn).hasMatch())
+        if (!plainTableOf(tableDataPurpose(unit), rowsTable) || !zvdb::isPlainIdentifier(linkColumn))
             return false;
         QList<QVariantList> rows;
         if (dbUtils->execQueryWithValuesRows(
@@ -534,7 +524,6 @@ QString DictItemBusinessLogic::ownerLockedElsewhere()
 {
     if (!businessLogicHelper)
         return QString();
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     quint64 ownerId = 0;
     ObjectInfo ownerTable;
     if (!ownerOfRow(ownerId, ownerTable))
@@ -551,7 +540,7 @@ QString DictItemBusinessLogic::ownerLockedElsewhere()
     DataHelper::DataUnit table;
     if (!plainTableOf(objectHelper->getUniqueDataUnit(ownerTable, ObjectInfo(), ObjectInfo()), table))
         return QString();
-    if (!plain.match(table.tableUuid).hasMatch())
+    if (!zvdb::isPlainIdentifier(table.tableUuid))
         return QString();
     QList<QVariantList> rows;
     if (!dbUtils->execQueryWithValuesRows(

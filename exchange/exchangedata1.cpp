@@ -23,7 +23,6 @@ struct SchemaReader : public ExchangeData
     using ExchangeData::getMetaSchema;
 };
 
-using exchangedata1::isIdentifier;
 using exchangedata1::runNative;
 
 } // namespace
@@ -397,7 +396,7 @@ bool ExchangeData1::getListIdChildTables(QStringList ids, QStringList &result, Q
         return true;
     if (schemaName.isEmpty())
         schemaName = QStringLiteral("s_meta");
-    if (!isIdentifier(schemaName))
+    if (!zvdb::isPlainIdentifier(schemaName))
         return sendError(QStringLiteral("Ошибка выполнения запроса получения подчиненных таблиц!"), errorText);
     QStringList numbers;
     for (const QString &id : ids) {
@@ -533,7 +532,7 @@ bool ExchangeData1::UploadObjectsMeta(const QMap<QString, QStringList> &objects,
                 QStringLiteral("t_subsystem_structure"),
                 QStringLiteral("SELECT * FROM s_meta.t_subsystem_structure WHERE subsystem_id IN (%1)")
                     .arg(idSet(it.value()))};
-        } else if (rules.rules.contains(table) && isIdentifier(table)) {
+        } else if (rules.rules.contains(table) && zvdb::isPlainIdentifier(table)) {
             queries << QueryForUpload{
                 table, QStringLiteral("SELECT * FROM s_meta.\"%1\" WHERE id IN (%2)").arg(table, idSet(it.value()))};
         }
@@ -550,7 +549,7 @@ bool ExchangeData1::UploadObjectsAllMeta(const RulesExchange &rules, QString &xm
         const QStringList parts = it->source.split(QLatin1Char('.'));
         bool plain = !parts.isEmpty();
         for (const QString &part : parts)
-            plain = plain && isIdentifier(part);
+            plain = plain && zvdb::isPlainIdentifier(part);
         queries << QueryForUpload{it.key(), plain ? QStringLiteral("SELECT * FROM %1").arg(it->source) : QString()};
     }
     return UploadOnQueriesToString(queries, rules, xml, settings);

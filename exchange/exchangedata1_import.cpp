@@ -21,7 +21,6 @@
 
 namespace {
 
-using exchangedata1::isIdentifier;
 using exchangedata1::runNative;
 
 // "schema.table" with each part quoted; empty when a part is not a plain
@@ -31,7 +30,7 @@ QString quotedTable(const QString &name)
     const QStringList parts = name.split(QLatin1Char('.'));
     QStringList quoted;
     for (const QString &part : parts) {
-        if (!isIdentifier(part))
+        if (!zvdb::isPlainIdentifier(part))
             return QString();
         quoted.append(QStringLiteral("\"%1\"").arg(part));
     }

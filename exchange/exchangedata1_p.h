@@ -3,8 +3,8 @@
 // What the export and the import side of the metadata exchange share.
 #include "dbutils.h"
 #include "queryexecutor.h"
+#include "sqlidentifier.h"
 
-#include <QRegularExpression>
 #include <QString>
 
 namespace exchangedata1 {
@@ -21,13 +21,6 @@ inline QueryExecutor::QueryResult runNative(const QString &text, const QueryExec
     }
     return queryExecutor->execQuery(text, params, true, binds, QueryBindValueList(), true, false,
                                     DBUtils::defaultConnectionName);
-}
-
-// A plain SQL identifier: names from a document reach query text only then.
-inline bool isIdentifier(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
 }
 
 } // namespace exchangedata1

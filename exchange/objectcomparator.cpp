@@ -2,21 +2,15 @@
 
 #include "dbutils.h"
 #include "queryexecutor.h"
+#include "sqlidentifier.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace {
 
 // Fed before every value, so that "ab"+"c" and "a"+"bc" differ.
 const QByteArray valuePrefix = QByteArrayLiteral("\x1fzv:");
-
-bool isIdentifier(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
-}
 
 QString quoted(const QString &identifier)
 {
@@ -51,7 +45,7 @@ QVariantMap ObjectComparator::getRowsHash(QString &tableAlias, QString &metaSche
     bool unused = false;
     bool &failed = readFailed ? *readFailed : unused;
     failed = true;
-    if (!isIdentifier(metaSchema))
+    if (!zvdb::isPlainIdentifier(metaSchema))
         return {};
     const QueryExecutor::QueryResult tableRows = run(
         QStringLiteral("NATIVE SELECT t_type.alias AS type_alias, t_table.id AS table_id,t_table.alias AS table_alias, "

@@ -4,6 +4,7 @@
 #include "objecthelper_cachestore.h"
 
 #include "log.h"
+#include "sqlidentifier.h"
 #include "systemutils.h"
 
 #include <QRegularExpression>
@@ -90,14 +91,13 @@ bool readsOnlyMetaTables(const QString &query, QSet<QString> &tables)
 {
     static const QRegularExpression target(QStringLiteral("\\b(?:FROM|JOIN)\\s+([^\\s(),;]+)"),
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     static const QRegularExpression qualifiedCall(QStringLiteral("\\b\\w+\\s*\\.\\s*\\w+\\s*\\("));
     for (QRegularExpressionMatchIterator it = target.globalMatch(query); it.hasNext();) {
         const QString name = it.next().captured(1);
         if (!name.startsWith(metaSchemaTemplate))
             return false;
         const QString table = name.mid(metaSchemaTemplate.size());
-        if (!plainName.match(table).hasMatch())
+        if (!zvdb::isPlainIdentifier(table))
             return false;
         tables.insert(table);
     }

@@ -12,12 +12,12 @@
 #include "dbutils.h"
 #include "log.h"
 #include "queryexecutor.h"
+#include "sqlidentifier.h"
 #include "userssecret.h"
 #include "translator.h"
 #include "zvconstants.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QVector>
 #include <QtNumeric>
@@ -251,9 +251,7 @@ bool returningStamp(const QString &statement, const DataHelper::DataUnit &dataUn
 bool returningStampTranslated(const QString &statement, const DataHelper::DataUnit &dataUnit, bool isPrivilegeMode,
                               QString *plainSql)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!objectTranslator || !objectHelper || !plain.match(dataUnit.tableUuid).hasMatch() ||
-        !plain.match(dataUnit.tableId).hasMatch())
+    if (!objectTranslator || !objectHelper || !zvdb::arePlainIdentifiers({dataUnit.tableUuid, dataUnit.tableId}))
         return false;
     // Option values and query results in the text are left to the executor.
     if (objectHelper->insertOptionValuesToString(statement) != statement ||
@@ -928,14 +926,11 @@ QString ObjectDataHelper::storedRowStamp(const QString &dataPurpose, quint64 obj
     if (!dbUtils || !dataHelper || dataPurpose.isEmpty() || objectId == 0)
         return QString();
     const DataHelper::DataUnit table = dataHelper->findDataUnit(dataPurpose);
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    for (const QString &name : {table.schemaName, table.tableName, table.tableId}) {
-        if (!plain.match(name).hasMatch())
-            return QString();
-    }
+    if (!zvdb::arePlainIdentifiers({table.schemaName, table.tableName, table.tableId}))
+        return QString();
     if (usable)
         *usable = true;
-    const bool withUuid = uuid && plain.match(table.tableUuid).hasMatch();
+    const bool withUuid = uuid && zvdb::isPlainIdentifier(table.tableUuid);
     // xmin names the transaction that wrote the row's current version: every
     // write of the row, by anybody, changes it, on every table.
     const QString sql = QStringLiteral("SELECT xmin::text%5 FROM \"%1\".\"%2\" WHERE \"%3\" = :zvStampRecordId%4")

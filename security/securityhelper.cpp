@@ -5,6 +5,7 @@
 #include "datahelper.h"
 #include "dbutils.h"
 #include "log.h"
+#include "sqlidentifier.h"
 #include "userssecret.h"
 #include "objectdatahelper.h"
 #include "objecthelper_structures.h"
@@ -127,13 +128,6 @@ QString bindPlaceholder(QString text, const QString &placeholder, const QVariant
     text.replace(placeholder, QStringLiteral(":%1 ").arg(name));
     bindValues.append(QueryBindValue(name, value));
     return text;
-}
-
-// A schema or table name that may stand in a statement as it is.
-bool isPlainIdentifier(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
 }
 
 // A type alias is appended as a cast only when the metabase knows it and it
@@ -1113,7 +1107,7 @@ ObjectOperationResult SecurityHelper::recordDeletedResult(bool forDelete)
 bool SecurityHelper::rowStored(const QString &dataPurpose, quint64 rowId)
 {
     const DataHelper::DataUnit unit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
-    if (!isPlainIdentifier(unit.schemaName) || !isPlainIdentifier(unit.tableName))
+    if (!zvdb::isPlainIdentifier(unit.schemaName) || !zvdb::isPlainIdentifier(unit.tableName))
         return true;
     const QueryResult result = runNative(QStringLiteral("NATIVE SELECT 1 FROM %1.%2 AS tableObj WHERE tableObj.id = %3")
                                              .arg(unit.schemaName, unit.tableName)
@@ -1143,13 +1137,13 @@ bool SecurityHelper::changesUsersSecret(const QString &dataPurpose, quint64 obje
     if (superUser)
         return false;
     const DataHelper::DataUnit unit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
-    if (!isUsersUnit(dataPurpose) || !isPlainIdentifier(unit.schemaName) || !isPlainIdentifier(unit.tableName))
+    if (!isUsersUnit(dataPurpose) || !zvdb::isPlainIdentifier(unit.schemaName) || !zvdb::isPlainIdentifier(unit.tableName))
         return false;
     for (const FieldInfo &field : fieldInfos) {
         if (field.fieldMetaAlias != QStringLiteral("Пароль") && field.fieldMetaAlias != QStringLiteral("Соль"))
             continue;
         // A form writes every field, the unchanged digest too.
-        if (!isPlainIdentifier(field.fieldName))
+        if (!zvdb::isPlainIdentifier(field.fieldName))
             return true;
         const QueryResult stored =
             runNative(QStringLiteral("NATIVE SELECT coalesce(tableObj.%1::text, '') FROM %2.%3 AS tableObj WHERE "

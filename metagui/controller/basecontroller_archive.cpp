@@ -16,9 +16,9 @@
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
+#include "sqlidentifier.h"
 #include "systemutils.h"
 
-#include <QRegularExpression>
 
 using zvcontroller::codecText;
 
@@ -47,11 +47,8 @@ bool lockRecord(ObjectDataUnit *unit, DBSerial recordId)
     if (!dbUtils || !dataHelper || !unit || recordId == 0)
         return false;
     const DataHelper::DataUnit table = dataHelper->findDataUnit(unit->getDataPurpose());
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    for (const QString &name : {table.schemaName, table.tableName, table.tableId}) {
-        if (!plain.match(name).hasMatch())
-            return false;
-    }
+    if (!zvdb::arePlainIdentifiers({table.schemaName, table.tableName, table.tableId}))
+        return false;
     QList<QVariantList> rows;
     return dbUtils->execQueryWithValuesRows(
                QStringLiteral("SELECT 1 FROM \"%1\".\"%2\" WHERE \"%3\" = :zvRestoreRecordId FOR UPDATE")

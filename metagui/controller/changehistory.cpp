@@ -6,6 +6,7 @@
 #include "table/basetablemodel.h"
 
 #include "dbutils.h"
+#include "sqlidentifier.h"
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
@@ -19,7 +20,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -34,13 +34,6 @@ const char keyColumn[] = "id";
 bool isEmpty(const QVariant &value)
 {
     return !value.isValid() || value.isNull() || (value.type() == QVariant::String && value.toString().isEmpty());
-}
-
-// A database name fit to stand in a statement between double quotes.
-bool plainName(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
 }
 
 QString quoted(const QString &schema, const QString &table)
@@ -280,7 +273,7 @@ Version readVersion(DBSerial historyRowId)
     }
     const FieldInfo history =
         objectHelper->getObject(QString(), objectHelper->getHistoryTableObjectInfo(), ObjectHelper::ObjectInfo(), true);
-    if (!plainName(history.tableSchema) || !plainName(history.tableName)) {
+    if (!zvdb::isPlainIdentifier(history.tableSchema) || !zvdb::isPlainIdentifier(history.tableName)) {
         version.error = QStringLiteral("не найдена таблица истории изменений");
         return version;
     }
@@ -344,7 +337,7 @@ Version readVersion(DBSerial historyRowId)
     // says, when the names agree.
     const QString schema = !table.tableSchema.isEmpty() ? table.tableSchema : ownTable.section(QLatin1Char('.'), 0, 0);
     QVariantMap now;
-    if (plainName(schema) && plainName(table.tableName)
+    if (zvdb::isPlainIdentifier(schema) && zvdb::isPlainIdentifier(table.tableName)
         && ownTable == schema + QLatin1Char('.') + table.tableName && !recordId.isNull()) {
         rows.clear();
         if (dbUtils->execQueryWithValuesRows(

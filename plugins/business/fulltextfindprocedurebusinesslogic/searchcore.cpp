@@ -5,6 +5,7 @@
 #include "objectdataunit.h"
 #include "queryexecutor.h"
 #include "securityhelper.h"
+#include "sqlidentifier.h"
 #include "systemutils.h"
 #include "translator.h"
 #include "userssecret.h"
@@ -135,8 +136,7 @@ QString searchPattern(const QString &searchText)
 
 bool isPlainName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
+    return zvdb::isPlainIdentifier(name);
 }
 
 QString literal(const QString &value)
