@@ -181,6 +181,14 @@ private slots:
             {10.0, "float", false, "10"},
             {10, "integer", false, "10"},
             {qlonglong(1234567), "", false, "1234567"},
+            // A fraction the shortest form writes with an exponent is
+            // written out in full: six decimals at most made 1e-7 a "0"
+            // and -2.5e-7 a "-0".
+            {1e-7, "float", false, "0,0000001"},
+            {-2.5e-7, "", false, "-0,00000025"},
+            {QStringLiteral("1e-7"), "float", false, "0,0000001"},
+            {1.5e-5, "float", false, "0,000015"},
+            {1.25e21, "", false, "1250000000000000000000"},
             {QStringLiteral("Чай 1.5"), "", false, "Чай 1.5"},
             {QStringLiteral("не число"), "rub", false, "не число"},
             {QVariant(), "rub", false, ""},

@@ -29,6 +29,32 @@ const char *const groupWords[6][3] = {{"копейка ", "копейки ", "к
 
 QString u(const char *text) { return QString::fromUtf8(text); }
 
+// No exponent in a document: the shortest form's digits with the point
+// moved ("1e-07" is "0.0000001", "1.25e+21" is "1250000000000000000000").
+// Cut to a number of decimals, a small fraction read 0.
+QString plainDecimal(const QString &shortest)
+{
+    const int e = shortest.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return shortest;
+    QString digits = shortest.left(e);
+    const bool negative = digits.startsWith(QLatin1Char('-'));
+    if (negative)
+        digits.remove(0, 1);
+    const int point = digits.indexOf(QLatin1Char('.'));
+    int whole = point < 0 ? digits.size() : point;
+    digits.remove(QLatin1Char('.'));
+    whole += shortest.midRef(e + 1).toInt();
+    QString out;
+    if (whole <= 0)
+        out = QStringLiteral("0.") + QString(-whole, QLatin1Char('0')) + digits;
+    else if (whole >= digits.size())
+        out = digits + QString(whole - digits.size(), QLatin1Char('0'));
+    else
+        out = digits.left(whole) + QLatin1Char('.') + digits.mid(whole);
+    return negative ? QLatin1Char('-') + out : out;
+}
+
 } // namespace
 
 QString moneyInWords(double amount)
@@ -177,16 +203,7 @@ QString documentText(const QVariant &value, const QString &editType, bool money)
     }
     if (value.type() != QVariant::Double && int(value.type()) != QMetaType::Float && value.type() != QVariant::String)
         return text;
-    QString plain = QString::number(number, 'g', 15);
-    if (plain.contains(QLatin1Char('e'))) {
-        // No exponent in a document: six decimals at most, no trailing zeros.
-        plain = QString::number(number, 'f', 6);
-        while (plain.endsWith(QLatin1Char('0')))
-            plain.chop(1);
-        if (plain.endsWith(QLatin1Char('.')))
-            plain.chop(1);
-    }
-    return plain.replace(QLatin1Char('.'), QLatin1Char(','));
+    return plainDecimal(QString::number(number, 'g', 15)).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 } // namespace templatefill
