@@ -1270,6 +1270,11 @@ private slots:
             << QByteArray("featureChanged(QString,bool)") << QStringLiteral("a script");
         QTest::newRow("selectedItemChanged(), a script's rows")
             << QByteArray("selectedItemChanged()") << QStringLiteral("a script's rows");
+        // The row already current: no move of the view reports it, the
+        // choice itself does.
+        for (const char *signal : {"itemSelected(bool)", "featureChanged(QString,bool)", "itemSelected(DBSerial,int)"})
+            QTest::addRow("%s, a script on the current row", signal)
+                << QByteArray(signal) << QStringLiteral("a script on the current row");
     }
 
     void aChoiceHandlerThatClosesTheFormEndsTheChoice()
@@ -1290,12 +1295,17 @@ private slots:
             table->setRowIsCurrent(1);
         else if (road == QLatin1String("a script"))
             table->selectItem(table->model()->rowId(2), 0, -1);
+        else if (road == QLatin1String("a script on the current row"))
+            table->selectItem(table->model()->rowId(0), 0, -1);
         else if (road == QLatin1String("a script's rows"))
             table->selectItems({table->model()->rowId(2)});
         else
             QTest::keyClick(table->view(), Qt::Key_Down);
         QVERIFY(form.isNull());
-        QVERIFY(closer.watchedOutlived);
+        // Inside a report of the view the view outlives the close; a choice
+        // of the current row is no report of it.
+        if (road != QLatin1String("a script on the current row"))
+            QVERIFY(closer.watchedOutlived);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(closer.watched.isNull());
     }
