@@ -475,6 +475,63 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("дважды"))));
     }
 
+    // A document written again under the name of an earlier one (a script's
+    // "offlineFileName", a file chosen in the dialog): a run that stops
+    // keeps the earlier file as it was (the template's copy went over it
+    // first and was then removed, so yesterday's report was gone with no
+    // new one), and a run that fills its document replaces it.
+    void aStoppedRunKeepsTheFileItWasToReplace_data()
+    {
+        QTest::addColumn<quint64>("type");
+        QTest::addColumn<QString>("requestText");
+        QTest::addColumn<bool>("replaced");
+        const QString good = QStringLiteral("SELECT с.Наименование AS Наименование FROM Склады с WHERE с.Код = #Документ");
+        QTest::newRow("a type no filler knows") << quint64(99) << good << false;
+        QTest::newRow("a request that fails") << quint64(1) << QStringLiteral("NATIVE SELECT 1/0 AS Наименование") << false;
+        QTest::newRow("filled") << quint64(1) << QString() << true;
+    }
+    void aStoppedRunKeepsTheFileItWasToReplace()
+    {
+        QFETCH(quint64, type);
+        QFETCH(QString, requestText);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("отчёт.xlsx"));
+        const QByteArray earlier("the report of yesterday");
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(earlier), qint64(earlier.size()));
+        }
+        ObjectPropertyList list = properties(2, target, type);
+        if (!requestText.isEmpty()) {
+            for (ObjectPropertyPointer &property : list) {
+                if (property->name != QLatin1String("requestsList"))
+                    continue;
+                QVariantList requests = requestsOf(6701);
+                requests.append(QVariantMap{{"alias", "лишний"}, {"is_head", true}, {"text", requestText},
+                                            {"alias_head", ""}, {"alias_key_head", ""}, {"current_row", 0}});
+                property = value(QStringLiteral("requestsList"), requests);
+            }
+        }
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        procedure.executeOperation(QStringLiteral("GET"), list);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (replaced) {
+            QCOMPARE(procedure.lastFileName(), target);
+            file.close();
+            QVERIFY2(firstCell(target).endsWith(QStringLiteral(": Склад №2")), qPrintable(firstCell(target)));
+        } else {
+            QVERIFY(procedure.lastFileName().isEmpty());
+            QCOMPARE(file.readAll(), earlier);
+        }
+        // Nothing of the run is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("отчёт.xlsx")});
+    }
+
     void anUnknownTemplateTypeWritesNothingFilled()
     {
         QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include "basebusinesslogic.h"
 #include "dbstoredfile.h"
 #include "dbutils.h"
+#include "filewriter.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldmultilineedit.h"
 #include "objectbasetemplate.h"
@@ -610,25 +611,23 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
     if (QFileInfo(fileName).suffix().isEmpty() && !uploadInfo.suffix().isEmpty())
         fileName += QLatin1Char('.') + uploadInfo.suffix();
     systemUtils->setLastFileName(fileName);
+    // The template's copy is filled beside the document's name and takes
+    // that name only once it is filled: a run that stops (a template
+    // refused, a request that fails) leaves nothing of its own there, and a
+    // file of that name from before stays as it was.
+    FileBeside document(fileName);
     QString fetchError;
-    if (oid == 0 || !storedfile::fetch(oid, fileName, DBUtils::defaultConnectionName, &fetchError)) {
+    bool fetched = false;
+    if (!document.reserve())
+        fetchError = document.errorString();
+    else if (oid != 0)
+        fetched = storedfile::fetch(oid, document.path(), DBUtils::defaultConnectionName, &fetchError);
+    if (!fetched) {
         fail(QStringLiteral("Не удалось скачать файл"),
              QStringLiteral("Идентификатор файла: %1, Путь для выгрузки: %2\n%3").arg(oid).arg(fileName, fetchError));
         return;
     }
     objectDataHelper->updateFileLastUsageTime(uploadId);
-    // Until the document is written, what lies under its name is the
-    // template's copy: a run that stops (a template refused, a request that
-    // fails) leaves nothing there.
-    struct Unfinished
-    {
-        QString path;
-        ~Unfinished()
-        {
-            if (!path.isEmpty())
-                QFile::remove(path);
-        }
-    } unfinished{fileName};
 
     // Every child request names a request above it, and no alias is taken
     // twice: a child named as its parent became its own child, and the run
@@ -684,16 +683,19 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
             abbreviation = type.getRecordValue(QStringLiteral("Аббревиатура"), type.records.first()).toString().trimmed().toUpper();
     }
     if (abbreviation == QLatin1String("XLS")) {
-        if (!writeReportExcel(fileName, requestsResultsList, paramsViews))
+        if (!writeReportExcel(document.path(), requestsResultsList, paramsViews))
             return;
     } else if (abbreviation == QLatin1String("DOC")) {
-        if (!writeReportWord(fileName, requestsResultsList, paramsViews))
+        if (!writeReportWord(document.path(), requestsResultsList, paramsViews))
             return;
     } else if (abbreviation != QLatin1String("PDF")) {
         fail(QStringLiteral("Выгрузка данного типа шаблона не поддерживается."));
         return;
     }
-    unfinished.path.clear();
+    if (!document.finish(0)) {
+        fail(QStringLiteral("Не удалось записать файл"), document.errorString());
+        return;
+    }
     writtenFileName = fileName;
     ZV_LOG(Log::Messages) << "TemplateFillerProcedureBusinessLogic::written" << fileName;
     systemUtils->hideWaitDialog(QString(), true);
