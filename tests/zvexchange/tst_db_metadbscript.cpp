@@ -221,6 +221,11 @@ void TestMetaDbScriptDb::aStructureThatCannotBeReadRefusesTheExport()
     QVERIFY(older.open(QIODevice::WriteOnly));
     older.write("older");
     older.close();
+    // A first export in this session: the server reads the catalogue's own
+    // descriptions (pg_constraint among them) on its first statements, so a
+    // cold session stopped at the columns, whatever the table held.
+    QCOMPARE(metaexchange::exportMetaData({{QStringLiteral("t_table"), 5001}}, dir.filePath(QStringLiteral("first.xml"))),
+             QString());
     QString answer;
     {
         zvtest::TableLock lock(a.name(), catalogue);
