@@ -469,9 +469,11 @@ protected:
 
     // Run a rule script: as the body of "main" in a new engine with the
     // globals (objectDataHelper and objectExchange added), or as it is in a
-    // prepared engine that keeps its globals between objects.
-    void executeScript(const QString &script, ObjectExchange *object, QVariantMap &globals);
-    void executeScript(const QString &script, QScriptEngine *engine, ObjectExchange *object);
+    // prepared engine that keeps its globals between objects. The answer is
+    // the text of the exception the script ended in, empty when it ran to
+    // its end.
+    QString executeScript(const QString &script, ObjectExchange *object, QVariantMap &globals);
+    QString executeScript(const QString &script, QScriptEngine *engine, ObjectExchange *object);
 
     // Records an error: its text, a blank and the detail go into the error
     // list, the log and refreshInfoUpload; the code is returned.
@@ -506,8 +508,10 @@ protected:
                      ImportProperty &p);
     // Runs a rule's per-object import script on one object read from a
     // file (in the engine prepared for the rule); the script may change,
-    // add or drop its properties, or set its abort flag.
-    void runObjectScript(const QString &script, QScriptEngine *engine, ImportObject &object);
+    // add or drop its properties, or set its abort flag. The answer is the
+    // exception the script ended in (empty when none); the object is then
+    // left as it was read.
+    QString runObjectScript(const QString &script, QScriptEngine *engine, ImportObject &object);
     // The ids of the records of a rule's receiver that carry the given key
     // tuples (values of the rule's search fields), in one query; keys are
     // the values themselves, or joined by joinKey for several fields. Values

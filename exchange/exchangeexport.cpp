@@ -1558,7 +1558,9 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
                 for (const QString &column : columns)
                     source.insert(column, cells.value(column));
                 scriptParameters.insert(QStringLiteral("source"), source);
-                executeScript(rule->scriptBeforeUnload, object.data(), scriptParameters);
+                const QString thrown = executeScript(rule->scriptBeforeUnload, object.data(), scriptParameters);
+                if (!thrown.isEmpty())
+                    return fail(38, QStringLiteral("%1: %2").arg(rule->name, thrown));
                 if (object->abort)
                     continue;
             }
@@ -1680,7 +1682,9 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
                 if (pageText)
                     writePageText();
                 scriptParameters.remove(QStringLiteral("source"));
-                executeScript(rule->scriptAfterUnload, object, scriptParameters);
+                const QString thrown = executeScript(rule->scriptAfterUnload, object, scriptParameters);
+                if (!thrown.isEmpty())
+                    return fail(38, QStringLiteral("%1: %2").arg(rule->name, thrown));
             }
         } else if (rules->versionRules == QLatin1String("2.0")) {
             writer.writeStartElement(QStringLiteral("data"));

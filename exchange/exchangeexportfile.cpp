@@ -229,7 +229,7 @@ QVariant dataHelperModule()
 // The steps every export by queries shares before its frame: options from
 // the parameters, the before-export script, dates as text, and the
 // "parametersScript" entry of params.
-void prepareParameters(ExchangeData::RulesExchange *rules, QVariantMap &params, bool stream)
+QString prepareParameters(ExchangeData::RulesExchange *rules, QVariantMap &params, bool stream)
 {
     const QVariantMap header = params.value(QStringLiteral("packageInfo")).toMap();
     QVariantMap parameters = params[QStringLiteral("parameters")].toMap();
@@ -258,9 +258,9 @@ void prepareParameters(ExchangeData::RulesExchange *rules, QVariantMap &params, 
         const QVariantMap globals{{QStringLiteral("objectDataHelper"), dataHelperModule()},
                                   {QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageInfo)},
                                   {QStringLiteral("objectParameters"), QVariant::fromValue(&objectParameters)}};
-        if (scriptHelper)
-            scriptHelper->executeScript(QStringLiteral("main"),
-                                        QStringLiteral("function main(){\n%1\n}").arg(rules->scriptBeforeUnload), globals);
+        const QString thrown = zvexchangeexport::runScriptBody(rules->scriptBeforeUnload, globals);
+        if (!thrown.isEmpty())
+            return thrown;
         finalHeader = packageInfo.params;
         finalParameters = objectParameters.params;
         rules->addRulesInFile = finalParameters.value(QStringLiteral("addRulesInFile")).toBool();
@@ -277,6 +277,7 @@ void prepareParameters(ExchangeData::RulesExchange *rules, QVariantMap &params, 
     }
     params.insert(QStringLiteral("parametersScript"), QVariantMap{{QStringLiteral("packageInfo"), finalHeader},
                                                                   {QStringLiteral("parameters"), finalParameters}});
+    return QString();
 }
 
 // The query of a keyset-paged scan with the condition on the first table's
@@ -385,7 +386,9 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
     const QVariantMap parameters = params[QStringLiteral("parameters")].toMap();
     params[QStringLiteral("packageInfo")];
     const bool virtualParts = parameters.value(QStringLiteral("generateVirtualParts")).toBool();
-    prepareParameters(rules.data(), params, true);
+    const QString thrown = prepareParameters(rules.data(), params, true);
+    if (!thrown.isEmpty())
+        return kodReturn(38, thrown);
     const QVariantMap converted =
         params.value(QStringLiteral("parametersScript")).toMap().value(QStringLiteral("parameters")).toMap();
     addLinkEntityAttributes = converted.value(QStringLiteral("addLinkEntityAttributes")).toBool();
@@ -533,7 +536,9 @@ int ExchangeData::uploadDataOnQueriesToString(const QVariantList &queries, QVari
     if (failure)
         return failure;
     params[QStringLiteral("packageInfo")];
-    prepareParameters(rules.data(), params, false);
+    const QString thrown = prepareParameters(rules.data(), params, false);
+    if (!thrown.isEmpty())
+        return kodReturn(38, thrown);
     const QString invalidNames = invalidNamesText(rules.data(), params);
     if (!invalidNames.isEmpty())
         return kodReturn(42, invalidNames);
@@ -686,11 +691,11 @@ int ExchangeData::uploadDataOnProtocolToStream(RulesExchange *given, const QVari
                                   {QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageInfo)},
                                   {QStringLiteral("objectParameters"), QVariant::fromValue(&objectParameters)},
                                   {QStringLiteral("fileForUpload"), params.value(QStringLiteral("nameXMLFileForUpload"))}};
-        if (scriptHelper)
-            scriptHelper->executeScript(QStringLiteral("main"),
-                                        QStringLiteral("function main(){\n%1\n}").arg(rules->scriptUploadData), globals);
+        const QString thrown = zvexchangeexport::runScriptBody(rules->scriptUploadData, globals);
         if (objectParameters.abort)
             return kodReturn(32, objectParameters.textInfo);
+        if (!thrown.isEmpty())
+            return kodReturn(32, thrown);
         return 0;
     }
     const QVariantList queries = protocolQueries(rules.data(), working, true);

@@ -487,7 +487,9 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 ParametersExchange parametersObject(parameters);
                 QVariantMap globals{{QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageObject)},
                                     {QStringLiteral("objectParameters"), QVariant::fromValue(&parametersObject)}};
-                executeScript(rules->scriptBeforeDownload, nullptr, globals);
+                const QString thrown = executeScript(rules->scriptBeforeDownload, nullptr, globals);
+                if (!thrown.isEmpty())
+                    return kodReturn(38, thrown);
                 if (parametersObject.abort)
                     return kodReturn(38, parametersObject.textInfo);
                 context.insert(QStringLiteral("packageInfo"), packageObject.params);
@@ -913,7 +915,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     }
     if (!rules->scriptAfterDownload.isEmpty()) {
         QVariantMap globals = context;
-        executeScript(rules->scriptAfterDownload, nullptr, globals);
+        const QString thrown = executeScript(rules->scriptAfterDownload, nullptr, globals);
+        if (!thrown.isEmpty()) {
+            dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+            sendSignalInfoOperation(QStringLiteral("Rollback transaction in %1 sec").arg(seconds()));
+            return kodReturn(38, thrown);
+        }
     }
     ZV_LOG(Log::AppMessages) << "Commit transaction";
     if (!dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
@@ -1443,7 +1450,10 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
                         if (engine) {
                             if (cancelled())
                                 return kodReturn(33, QString());
-                            runObjectScript(rule->scriptBeforeDownload, engine, objects[indexes.at(i)]);
+                            const QString thrown =
+                                runObjectScript(rule->scriptBeforeDownload, engine, objects[indexes.at(i)]);
+                            if (!thrown.isEmpty())
+                                return kodReturn(38, QStringLiteral("%1: %2").arg(ruleName, thrown));
                         }
                         const ImportObject &o = objects.at(indexes.at(i));
                         if (o.aborted)
@@ -1985,7 +1995,7 @@ int ExchangeData::updateClassifier(const QString &tableAlias, const QString &pur
     return 0;
 }
 
-void ExchangeData::runObjectScript(const QString &script, QScriptEngine *engine, ImportObject &object)
+QString ExchangeData::runObjectScript(const QString &script, QScriptEngine *engine, ImportObject &object)
 {
     ObjectExchange exchanged(object.rule);
     for (const ImportProperty &p : qAsConst(object.properties)) {
@@ -1995,10 +2005,13 @@ void ExchangeData::runObjectScript(const QString &script, QScriptEngine *engine,
         property.isFile = p.isFile;
         exchanged.properties.append(property);
     }
-    executeScript(script, engine, &exchanged);
+    // A script that failed leaves the object as it got so far: not written.
+    const QString thrown = executeScript(script, engine, &exchanged);
+    if (!thrown.isEmpty())
+        return thrown;
     if (exchanged.abort) {
         object.aborted = true;
-        return;
+        return QString();
     }
     // The script's properties replace the read ones; a property it kept
     // keeps what the file gave beside its value (a stored file, key fields).
@@ -2019,4 +2032,5 @@ void ExchangeData::runObjectScript(const QString &script, QScriptEngine *engine,
         properties.append(p);
     }
     object.properties = properties;
+    return QString();
 }

@@ -1,4 +1,5 @@
 #include "exchangedata.h"
+#include "exchangeexport_p.h"
 
 #include "scripthelper.h"
 #include "zvconstants.h"
@@ -27,25 +28,53 @@ QString asBody(const QString &script)
     return QStringLiteral("function main(){\n%1\n}").arg(script);
 }
 
+// The exception a run ended in, as a script shows it; empty when none.
+QString thrownText(QScriptEngine *engine)
+{
+    if (!engine || !engine->hasUncaughtException())
+        return QString();
+    const QString text = engine->uncaughtException().toString();
+    return text.isEmpty() ? QStringLiteral("uncaught exception") : text;
+}
+
 } // namespace
 
-void ExchangeData::executeScript(const QString &script, ObjectExchange *object, QVariantMap &globals)
+QString zvexchangeexport::runScriptBody(const QString &script, const QVariantMap &globals)
+{
+    if (!scriptHelper)
+        return QString();
+    // An engine of the run's own, which tells how the script ended.
+    QScriptEngine *engine = scriptHelper->createScriptEngine();
+    const QVariantMap options{{QString::fromLatin1(zv::scriptOptionEngine), QVariant::fromValue<QObject *>(engine)},
+                              {QString::fromLatin1(zv::scriptOptionDeleteEngineOnExit), false}};
+    scriptHelper->executeScript(QStringLiteral("main"), asBody(script), QVariantMap(), globals, options);
+    const QString thrown = thrownText(engine);
+    scriptHelper->deleteScriptEngine(engine);
+    // As a run that ends its engine itself leaves it.
+    scriptHelper->setShowErrorMessages(QScriptValue(true));
+    return thrown;
+}
+
+QString ExchangeData::executeScript(const QString &script, ObjectExchange *object, QVariantMap &globals)
 {
     globals.insert(QStringLiteral("objectDataHelper"), dataHelperModule());
     if (object)
         globals.insert(QStringLiteral("objectExchange"), QVariant::fromValue(object));
-    if (scriptHelper)
-        scriptHelper->executeScript(QStringLiteral("main"), asBody(script), globals);
+    return zvexchangeexport::runScriptBody(script, globals);
 }
 
-void ExchangeData::executeScript(const QString &script, QScriptEngine *engine, ObjectExchange *object)
+QString ExchangeData::executeScript(const QString &script, QScriptEngine *engine, ObjectExchange *object)
 {
     if (!engine || !scriptHelper)
-        return;
+        return QString();
     engine->globalObject().setProperty(QStringLiteral("objectExchange"), ScriptHelper::wrapObject(engine, object));
     const QVariantMap options{{QString::fromLatin1(zv::scriptOptionEngine), QVariant::fromValue(engine)},
                               {QString::fromLatin1(zv::scriptOptionDeleteEngineOnExit), false}};
     scriptHelper->executeScript(QString(), script, QList<QScriptValue>(), QVariantMap(), options);
+    const QString thrown = thrownText(engine);
+    // The engine goes on with the next object.
+    engine->clearExceptions();
+    return thrown;
 }
 
 int ExchangeData::runWholeExchangeScript(RulesExchange *rules, const QString &script, QVariantMap &params)
@@ -60,12 +89,14 @@ int ExchangeData::runWholeExchangeScript(RulesExchange *rules, const QString &sc
     // exception: the value it then gives back is the thrown one, no output
     // of the exchange.
     QVariant output;
+    QString thrown;
     if (scriptHelper) {
         QScriptEngine *engine = scriptHelper->createScriptEngine();
         const QVariantMap options{{QString::fromLatin1(zv::scriptOptionEngine), QVariant::fromValue<QObject *>(engine)},
                                   {QString::fromLatin1(zv::scriptOptionDeleteEngineOnExit), false}};
         output = scriptHelper->executeScript(QStringLiteral("main"), asBody(script), QVariantMap(), globals, options);
-        if (engine && engine->hasUncaughtException())
+        thrown = thrownText(engine);
+        if (!thrown.isEmpty())
             output = QVariant();
         scriptHelper->deleteScriptEngine(engine);
         // As a run that ends its engine itself leaves it.
@@ -74,6 +105,9 @@ int ExchangeData::runWholeExchangeScript(RulesExchange *rules, const QString &sc
     params.insert(QStringLiteral("exchangeOutputData"), output);
     if (parameters.abort)
         return kodReturn(41, parameters.textInfo);
+    // A run that failed did not do the exchange it was to do.
+    if (!thrown.isEmpty())
+        return kodReturn(41, thrown);
     return 0;
 }
 

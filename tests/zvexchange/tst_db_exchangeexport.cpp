@@ -219,6 +219,8 @@ private slots:
     void cellsWrittenFromTheAnswersTextEqualTheirValues();
     void refusedWriteStopsTheExport();
     void failedPropertyStopsThePageOnce();
+    void aScriptThatFailsFailsTheExport_data();
+    void aScriptThatFailsFailsTheExport();
     void fileWrittenByItsThreadAsABufferIs();
     void queryHelpers();
     void cancelKeepsTheCallersText();
@@ -959,6 +961,56 @@ void TestExchangeExport::failedPropertyStopsThePageOnce()
                  qPrintable(objectExchangeData->getAllErrorsExchange()));
         QVERIFY2(!xml.contains("Продукты"), xml.constData());
     }
+}
+
+// A script of the rules that ends in an exception (an object's script
+// before or after its object, the set's script before the export, the
+// script that makes the whole export) fails the export with the
+// exception's text: the objects went out as the failed script left them,
+// or the whole export did nothing, told as success.
+void TestExchangeExport::aScriptThatFailsFailsTheExport_data()
+{
+    QTest::addColumn<QString>("objectBefore");
+    QTest::addColumn<QString>("objectAfter");
+    QTest::addColumn<QString>("setBefore");
+    QTest::addColumn<QString>("whole");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("error");
+    const QString thrown = QStringLiteral("throw new Error('сбой');");
+    QTest::newRow("an object's script before it") << thrown << QString() << QString() << QString() << 38
+                                                  << "Ошибка выполнения скрипта Номенклатура: Error: сбой";
+    QTest::newRow("an object's script after it") << QString() << thrown << QString() << QString() << 38
+                                                 << "Ошибка выполнения скрипта Номенклатура: Error: сбой";
+    QTest::newRow("the set's script before") << QString() << QString() << thrown << QString() << 38
+                                             << "Ошибка выполнения скрипта Error: сбой";
+    // As the script's own abort: 32.
+    QTest::newRow("the script of the whole export") << QString() << QString() << QString() << thrown << 32
+                                                    << "Ошибка выгрузки объекта Error: сбой";
+}
+
+void TestExchangeExport::aScriptThatFailsFailsTheExport()
+{
+    QFETCH(QString, objectBefore);
+    QFETCH(QString, objectAfter);
+    QFETCH(QString, setBefore);
+    QFETCH(QString, whole);
+    QFETCH(int, code);
+    QFETCH(QString, error);
+    Rules *rules = objectExchangeData->getRulesExchangeOnProtocols(10);
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    for (ExchangeData::RuleExchange *rule : qAsConst(rules->rules))
+        rule->isRuleUpload = rule->name == QStringLiteral("Номенклатура");
+    ExchangeData::RuleExchange *goods = rules->rules.value(QStringLiteral("Номенклатура"));
+    QVERIFY(goods);
+    goods->scriptBeforeUnload = objectBefore;
+    goods->scriptAfterUnload = objectAfter;
+    rules->scriptBeforeUnload = setBefore;
+    rules->scriptUploadData = whole;
+    int answer = 0;
+    exportToStream(rules, QVariantMap(), &answer);
+    QCOMPARE(answer, code);
+    QCOMPARE(objectExchangeData->getLastError(), error);
 }
 
 // A file is written by the export's own thread in blocks, any other device

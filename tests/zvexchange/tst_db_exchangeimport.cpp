@@ -10,9 +10,12 @@
 #include "log.h"
 #include "objectdatatestenv.h"
 #include "outsidexml.h"
+#include "scripthelper.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QRegularExpression>
+#include <QScriptEngineDebugger>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -52,6 +55,8 @@ private slots:
     void unresolvedLinkWithoutStop();
     void scriptsOfTheImport_data();
     void scriptsOfTheImport();
+    void aScriptThatFailsFailsTheImport_data();
+    void aScriptThatFailsFailsTheImport();
     void linkSearchFieldsCompareTheDisplayText_data();
     void linkSearchFieldsCompareTheDisplayText();
     void searchValuesWithTheSignsOfAnArrayAreFound();
@@ -416,6 +421,64 @@ void TestExchangeImport::scriptsOfTheImport()
     if (!error.isEmpty())
         QVERIFY2(objectExchangeData->getAllErrorsExchange().contains(error),
                  qPrintable(objectExchangeData->getAllErrorsExchange()));
+}
+
+// A script of the rules that ends in an exception (the object's own
+// script after it changed a value, the set's script before or after the
+// records) fails the import with the exception's text, and nothing of it
+// stays: the objects were written as the failed script left them (half
+// changed), told as success. The debugger the import opens on a script
+// error is answered as its user would, by going on.
+void TestExchangeImport::aScriptThatFailsFailsTheImport_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("perObject");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the object's script")
+        << QString() << "objectExchange.setProperty('Цена', '99'); throw new Error('сбой объекта');" << QString()
+        << "Ошибка выполнения скрипта Номенклатура: Error: сбой объекта";
+    QTest::newRow("a name the object's script does not know")
+        << QString() << "objectExchange.setProperty('Цена', '98'); нетТакого.x = 1;" << QString()
+        << "Ошибка выполнения скрипта Номенклатура: ReferenceError: Can't find variable: нетТакого";
+    QTest::newRow("the set's script before") << "throw new Error('сбой до');" << QString() << QString()
+                                             << "Ошибка выполнения скрипта Error: сбой до";
+    QTest::newRow("the set's script after") << QString() << QString() << "throw new Error('сбой после');"
+                                            << "Ошибка выполнения скрипта Error: сбой после";
+}
+
+void TestExchangeImport::aScriptThatFailsFailsTheImport()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, perObject);
+    QFETCH(QString, after);
+    QFETCH(QString, error);
+    auto goOn = connect(scriptHelper, &ScriptHelper::debuggerCreatedInGui, this,
+                        [](QScriptEngineDebugger *debugger) {
+                            connect(debugger, &QScriptEngineDebugger::evaluationSuspended, debugger, [debugger]() {
+                                debugger->action(QScriptEngineDebugger::ContinueAction)->trigger();
+                            });
+                        },
+                        Qt::DirectConnection);
+    const auto cleanup = qScopeGuard([&] {
+        disconnect(goOn);
+        scriptHelper->enableScriptDebuggerOnErrors(false);
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Скрипт%'"));
+    });
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Скрипт%'")));
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    rules->scriptBeforeDownload = before;
+    rules->scriptAfterDownload = after;
+    rules->rules.value(QStringLiteral("Номенклатура"))->scriptBeforeDownload = perObject;
+    QXmlStreamReader reader(QByteArray("<root><content>"
+                                       "<Номенклатура><Наименование>Скрипт-1</Наименование><Цена>5</Цена></Номенклатура>"
+                                       "</content></root>"));
+    QCOMPARE(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()), 38);
+    QCOMPARE(objectExchangeData->getLastError(), error);
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods WHERE name LIKE 'Скрипт%'")),
+             QStringList{QStringLiteral("0")});
 }
 
 // A search field that is a link finds records by the linked record's

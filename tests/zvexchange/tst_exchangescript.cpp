@@ -220,24 +220,29 @@ void TestExchangeScript::theEndOfAWholeExchangeScript_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("code");
     QTest::addColumn<QVariant>("output");
-    QTest::newRow("a value returned") << QStringLiteral("return 5;") << 0 << QVariant(5);
-    QTest::newRow("an uncaught exception") << QStringLiteral("throw new Error('x');\nreturn 5;") << 0 << QVariant();
-    QTest::newRow("a thrown text") << QStringLiteral("throw 'x';") << 0 << QVariant();
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a value returned") << QStringLiteral("return 5;") << 0 << QVariant(5) << QString();
+    QTest::newRow("an uncaught exception") << QStringLiteral("throw new Error('x');\nreturn 5;") << 41 << QVariant()
+                                           << QStringLiteral("Ошибка загрузки объекта Error: x");
+    QTest::newRow("a thrown text") << QStringLiteral("throw 'x';") << 41 << QVariant()
+                                   << QStringLiteral("Ошибка загрузки объекта x");
     QTest::newRow("an exception after the abort")
         << QStringLiteral("objectParameters.abort = true; objectParameters.textInfo = 'до';\nthrow new Error('x');")
-        << 41 << QVariant();
+        << 41 << QVariant() << QStringLiteral("Ошибка загрузки объекта до");
     QTest::newRow("an exception the script catches")
-        << QStringLiteral("try { throw new Error('x'); } catch (e) {}\nreturn 7;") << 0 << QVariant(7);
+        << QStringLiteral("try { throw new Error('x'); } catch (e) {}\nreturn 7;") << 0 << QVariant(7) << QString();
 }
 
 // The output of a whole exchange by script is what its main function
 // returns; a run that ends in an uncaught exception has none (not the
-// thrown value), and answers 0 unless the script had set abort before.
+// thrown value), and answers 41: with the thrown text, or with the text of
+// the abort the script had set before.
 void TestExchangeScript::theEndOfAWholeExchangeScript()
 {
     QFETCH(QString, script);
     QFETCH(int, code);
     QFETCH(QVariant, output);
+    QFETCH(QString, error);
     Probe exchange;
     ExchangeData::RulesExchange rules(QStringList(), false);
     for (const bool upload : {true, false}) {
@@ -245,6 +250,7 @@ void TestExchangeScript::theEndOfAWholeExchangeScript()
         QVariantMap params{{QStringLiteral("exchangeOutputData"), QStringLiteral("earlier")}};
         QCOMPARE(upload ? exchange.uploadDataByScript(&rules, params) : exchange.downloadDataByScript(&rules, params),
                  code);
+        QCOMPARE(exchange.getLastError(), error);
         const QVariant given = params.value(QStringLiteral("exchangeOutputData"));
         QVERIFY2(given.isValid() == output.isValid(), qPrintable(given.toString()));
         if (output.isValid())
