@@ -189,6 +189,13 @@ private slots:
             {QStringLiteral("1e-7"), "float", false, "0,0000001"},
             {1.5e-5, "float", false, "0,000015"},
             {1.25e21, "", false, "1250000000000000000000"},
+            // Past fifteen whole digits the whole part is written as the
+            // number holds it, where fifteen digits read ...3460.
+            {1234567890123456.0, "float", false, "1234567890123456"},
+            {QStringLiteral("1234567890123456"), "float", false, "1234567890123456"},
+            {-9007199254740991.0, "", false, "-9007199254740991"},
+            {1234567890123456.5, "", false, "1234567890123456,5"},
+            {999999999999999.0, "", false, "999999999999999"},
             {QStringLiteral("Чай 1.5"), "", false, "Чай 1.5"},
             {QStringLiteral("не число"), "rub", false, "не число"},
             {QVariant(), "rub", false, ""},

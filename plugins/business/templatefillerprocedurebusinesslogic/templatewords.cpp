@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QStringList>
 
 #include <cmath>
@@ -203,7 +204,15 @@ QString documentText(const QVariant &value, const QString &editType, bool money)
     }
     if (value.type() != QVariant::Double && int(value.type()) != QMetaType::Float && value.type() != QVariant::String)
         return text;
-    return plainDecimal(QString::number(number, 'g', 15)).replace(QLatin1Char('.'), QLatin1Char(','));
+    // Fifteen digits, as a fraction is rounded; a number of more whole
+    // digits than that is written with the shortest digits that give it
+    // back, so that its whole part stays as it is (rounded, 1234567890123456
+    // read 1234567890123460).
+    const QString fifteen = QString::number(number, 'g', 15);
+    const QString plain = fifteen.contains(QLatin1String("e+"))
+                              ? QString::number(number, 'f', QLocale::FloatingPointShortest)
+                              : plainDecimal(fifteen);
+    return QString(plain).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 } // namespace templatefill
