@@ -13,6 +13,7 @@
 #include "systemutils.h"
 
 #include <QFileInfo>
+#include <QTextDocument>
 
 using namespace zvguicontrol;
 
@@ -179,6 +180,14 @@ QString linkText(const QString &target, const QString &text)
         .arg(target.toHtmlEscaped(), text.toHtmlEscaped());
 }
 
+// A caption of the project's settings as the label shows it: a text that
+// a label would take for markup ("a<b и c>d", "<b>Склад</b>") is put in as
+// escaped rich text, so nothing of it is dropped or drawn as a tag.
+QString shownAsWritten(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
 const char defaultPhone[] = "+7 (000) 000-00-00";
 const char defaultEmail[] = "support@zv.invalid";
 const char defaultSite[] = "https://zv.invalid";
@@ -225,17 +234,18 @@ void BaseGuiController::about()
     const QString caption = QStringLiteral("labelCaption");
     add(QStringLiteral("windowTitle"), codecText("Информация о программе"), QString(), false);
     add(QStringLiteral("modal"), true, QString(), true);
-    add(caption, name, codecText("ПодписьИмяПрограммы"), false);
-    add(caption, description, codecText("ПодписьОписаниеПрограммы"), false);
-    add(caption, QStringLiteral("%1: %2").arg(platform, metadata), codecText("ПодписьВерсия_Т"), false);
-    add(caption, QStringLiteral("%1(%2)").arg(projectVersion, QStringLiteral("x64")), codecText("ПодписьНомерСборки_Т"),
-        false);
-    add(caption, globalProjectSettings.getModeAuthorization(), codecText("ПодписьРежим_Т"), false);
-    add(caption, globalProjectSettings.getDbHostName(), codecText("ПодписьСервер_Т"), false);
+    add(caption, shownAsWritten(name), codecText("ПодписьИмяПрограммы"), false);
+    add(caption, shownAsWritten(description), codecText("ПодписьОписаниеПрограммы"), false);
+    add(caption, shownAsWritten(QStringLiteral("%1: %2").arg(platform, metadata)), codecText("ПодписьВерсия_Т"), false);
+    add(caption, shownAsWritten(QStringLiteral("%1(%2)").arg(projectVersion, QStringLiteral("x64"))),
+        codecText("ПодписьНомерСборки_Т"), false);
+    add(caption, shownAsWritten(globalProjectSettings.getModeAuthorization()), codecText("ПодписьРежим_Т"), false);
+    add(caption, shownAsWritten(globalProjectSettings.getDbHostName()), codecText("ПодписьСервер_Т"), false);
     add(caption, globalProjectSettings.getDbPort(), codecText("ПодписьПорт_Т"), false);
-    add(caption, globalProjectSettings.getDbDatabaseName(), codecText("ПодписьБд_Т"), false);
-    add(caption, systemUtils->cdUpDir(systemUtils->getDataDir(1), 1), codecText("ПодписьКаталог_Т"), false);
-    add(caption, phone, codecText("ПодписьТелефон_Т"), false);
+    add(caption, shownAsWritten(globalProjectSettings.getDbDatabaseName()), codecText("ПодписьБд_Т"), false);
+    add(caption, shownAsWritten(systemUtils->cdUpDir(systemUtils->getDataDir(1), 1)), codecText("ПодписьКаталог_Т"),
+        false);
+    add(caption, shownAsWritten(phone), codecText("ПодписьТелефон_Т"), false);
     add(caption, linkText(QStringLiteral("mailto:") + email, email), codecText("ПодписьАдрес_Т"), false);
     add(caption, linkText(site, site), codecText("ПодписьСайт"), false);
     if (ObjectWidget *window =

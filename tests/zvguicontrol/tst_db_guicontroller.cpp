@@ -40,7 +40,9 @@
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTextDocument>
 #include <QTreeView>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -168,6 +170,8 @@ private slots:
     void loginsListedOnlyWhereTheProjectShowsThem();
     void consoleWithCancelledDialogs();
     void aboutWindowCaptions();
+    void aboutShowsTheSettingsAsWritten_data();
+    void aboutShowsTheSettingsAsWritten();
     void exitQuestion();
     void listsInTheUsersDirectoryAreOwnerOnly();
 
@@ -1487,6 +1491,64 @@ void TestGuiControllerDb::aboutWindowCaptions()
     QVERIFY2(all.contains(QStringLiteral("12-34")), qPrintable(all));
     QVERIFY(!shot.isNull());
     shot.save(zvformtest::pngDir() + QStringLiteral("/guicontrol-about.png"));
+}
+
+// A name, description or telephone of the project that holds "<", "&" or
+// a tag is shown as written: not taken for markup, nothing of it dropped
+// (a label takes a text with a tag in it for rich text).
+void TestGuiControllerDb::aboutShowsTheSettingsAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("phone");
+    QTest::newRow("angle brackets") << QStringLiteral("ООО \"Склад\" <Север>") << QStringLiteral("a<b и c>d")
+                                    << QStringLiteral("<12-34>");
+    QTest::newRow("tags") << QStringLiteral("<b>Склад</b> & Ко") << QStringLiteral("Учёт <img src='x.png'> товаров")
+                          << QStringLiteral("<u>12</u>");
+    QTest::newRow("entities") << QStringLiteral("A &amp; <i>B</i>") << QStringLiteral("x &lt; y<br>z")
+                              << QStringLiteral("&#49;2");
+    QTest::newRow("plain with an ampersand") << QStringLiteral("Склад & Ко") << QStringLiteral("x &amp; y")
+                                             << QStringLiteral("12 & 34");
+}
+
+void TestGuiControllerDb::aboutShowsTheSettingsAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(QString, phone);
+    const QString json = systemUtils->variantMapToJson(
+        {{QStringLiteral("description"), description}, {QStringLiteral("phone"), phone}}, true);
+    QSqlQuery update(dbUtils->getDb(DBUtils::defaultConnectionName));
+    update.prepare(QStringLiteral("UPDATE s_content_meta.t_project_settings SET name_full = :name, description = :description"));
+    update.bindValue(QStringLiteral(":name"), name);
+    update.bindValue(QStringLiteral(":description"), json);
+    QVERIFY2(update.exec(), qPrintable(update.lastError().text()));
+    objectDataHelper->getProjectSetting(QStringLiteral("Наименование"), true, false);
+    // What each label shows, as a user reads it.
+    QStringList shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        for (QLabel *label : modal->findChildren<QLabel *>()) {
+            const bool rich = label->textFormat() == Qt::RichText ||
+                              (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            QTextDocument document;
+            document.setHtml(label->text());
+            shown.append(rich ? document.toPlainText() : label->text());
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(0);
+    });
+    closer.start(50);
+    QMetaObject::invokeMethod(controller, "about", Qt::DirectConnection);
+    closer.stop();
+    QVERIFY(!shown.isEmpty());
+    const QString all = shown.join(QLatin1Char('\n'));
+    QVERIFY2(shown.contains(name), qPrintable(all));
+    QVERIFY2(shown.contains(description), qPrintable(all));
+    QVERIFY2(shown.contains(phone), qPrintable(all));
 }
 
 // The project name on the command line, and the user's own data directory

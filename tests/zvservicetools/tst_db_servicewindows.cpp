@@ -964,6 +964,13 @@ private slots:
             QCOMPARE(answer(check.at(0)), check.at(1));
         QVERIFY2(answer(QStringLiteral("noSuchFunction()")).startsWith(QStringLiteral("Ошибка: ReferenceError")),
                  qPrintable(answer(QStringLiteral("noSuchFunction()"))));
+        // A value that looks like markup is shown as it is, not drawn.
+        for (const QString &text : {QStringLiteral("a<b и c>d"), QStringLiteral("<b>жирный</b> & <i>x</i>")}) {
+            const QString label = answer(QStringLiteral("'%1'").arg(text));
+            QTextDocument document;
+            document.setHtml(label);
+            QCOMPARE(Qt::mightBeRichText(label) ? document.toPlainText() : label, text);
+        }
         zvformtest::savePng(windowsTitled(QStringLiteral("Консоль")).first(), QStringLiteral("console-window"));
         closeDialogs();
 

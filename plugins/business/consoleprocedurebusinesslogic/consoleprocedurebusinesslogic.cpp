@@ -9,6 +9,7 @@
 #include "securityhelper.h"
 
 #include <QScriptEngine>
+#include <QTextDocument>
 
 namespace {
 
@@ -84,7 +85,11 @@ void ConsoleProcedureBusinessLogic::onUserSignal(int role, QVariant data)
     if (!window)
         return;
     if (ObjectBase *label = window->findObjectInChildObjects(QString::fromUtf8(answerName))) {
-        label->setObjectProperty(QStringLiteral("labelCaption"), answer);
+        // The value as it is: a text the label would take for markup
+        // ("a<b и c>d") goes in escaped.
+        label->setObjectProperty(QStringLiteral("labelCaption"), Qt::mightBeRichText(answer)
+                                                                    ? Qt::convertFromPlainText(answer, Qt::WhiteSpaceNormal)
+                                                                    : answer);
         if (auto *widget = qobject_cast<ObjectWidget *>(label))
             widget->refreshWidget();
     }
