@@ -470,15 +470,29 @@ QVariant FieldEdit::getValue(QString tableMetaAlias, QString fieldMetaAlias)
 QString FieldEdit::getValueForQuery() const
 {
     bool quoted = true;
-    return FieldInfo::convertFieldValueForDb(getValue(), fieldInfo, quoted);
+    const QPointer<const FieldEdit> self(this);
+    const QVariant value = getValue();
+    if (!self)
+        return QString();
+    return FieldInfo::convertFieldValueForDb(value, fieldInfo, quoted);
 }
 
 void FieldEdit::setValue(QVariant value)
 {
+    // An editor's getField and setField may wait for a page of its own, and
+    // a handler run in that wait may delete the editor.
+    const QPointer<FieldEdit> self(this);
     FieldInfo field = getField();
+    if (!self)
+        return;
+    const QString type = getType();
+    if (!self)
+        return;
     field.currentValue = value;
-    field.currentView = FieldInfo::convertFieldValueForShow(value, value, QVariant(getType()), field);
+    field.currentView = FieldInfo::convertFieldValueForShow(value, value, QVariant(type), field);
     setField(field);
+    if (!self)
+        return;
     if (changesChecker) {
         changesChecker->stopObjectChangeTimerTimeout(focusWidget());
         changesChecker->setChanged(changesChecker->haveChanged(), getTableMetaAlias(), getFieldMetaAlias());

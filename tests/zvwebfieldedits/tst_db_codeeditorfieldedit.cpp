@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -394,6 +395,45 @@ private slots:
         QCOMPARE(zvwebfieldedit::runPageScript(edit.page(), QStringLiteral("1"), true, nullptr, 500),
                  WaitEnd::TimedOut);
         ::kill(pid_t(edit.page()->renderProcessPid()), SIGKILL);
+    }
+
+    // A handler that runs while the editor waits for its page (the form
+    // closed by the user, a script deleting the form) may delete the
+    // editor with its owner: the call returns without touching the
+    // deleted editor, a read gives the value the field held.
+    void deletedWhileItWaits_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("value read") << QStringLiteral("getValue");
+        QTest::newRow("read-only set") << QStringLiteral("setReadOnly");
+        QTest::newRow("settings applied") << QStringLiteral("setFieldInfo");
+    }
+
+    void deletedWhileItWaits()
+    {
+        QFETCH(QString, call);
+        auto *owner = new QWidget(host);
+        QPointer<CodeEditorFieldEdit> edit = new CodeEditorFieldEdit(scriptField(), nullptr, owner);
+        edit->setValue(QStringLiteral("kept"));
+        QCOMPARE(waitForPageValue(edit->page(), QStringLiteral("editor.getValue()"), QStringLiteral("kept")).toString(),
+                 QStringLiteral("kept"));
+        // The page is busy for a while, so the call below waits; the owner
+        // goes from that wait's event loop.
+        zvwebfieldedit::runPageScript(edit->page(),
+                                      QStringLiteral("var t0 = Date.now(); while (Date.now() - t0 < 1500) {}"), false);
+        QTimer::singleShot(300, owner, [owner]() { delete owner; });
+        QString value;
+        if (call == QLatin1String("getValue"))
+            value = edit->getValue().toString();
+        else if (call == QLatin1String("setReadOnly"))
+            edit->setReadOnly(true);
+        else
+            edit->setFieldInfo(scriptField(QStringLiteral(
+                "{\"hintFilePaths\":[\"./defs/vorn.json\",\"b.json\"],\"typesFilePaths\":[\"t.json\"],"
+                "\"styleName\":[\"monokai\"]}")));
+        QVERIFY(edit.isNull());
+        if (call == QLatin1String("getValue"))
+            QCOMPARE(value, QStringLiteral("kept"));
     }
 
     // Escape on the view is kept from the form (no dialog closes).

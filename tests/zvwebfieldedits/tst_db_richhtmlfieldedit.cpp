@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -126,6 +128,42 @@ private slots:
         QCOMPARE(normalized(edit.getValue().toString()), normalized(second));
         zvwebtest::settle(800);
         zvfieldeditstest::savePng(edit.widget(), QStringLiteral("htmleditor_readonly"));
+    }
+
+    // A handler that runs while the editor waits for its page (the form
+    // closed by the user, a script deleting the form) may delete the
+    // editor with its owner: the call returns without touching the
+    // deleted editor, a read gives the value the field held.
+    void deletedWhileItWaits_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("value read") << QStringLiteral("getValue");
+        QTest::newRow("new value") << QStringLiteral("setValue");
+        QTest::newRow("read-only set") << QStringLiteral("setReadOnly");
+    }
+
+    void deletedWhileItWaits()
+    {
+        QFETCH(QString, call);
+        auto *owner = new QWidget(host);
+        QPointer<RichHtmlFieldEdit> edit = new RichHtmlFieldEdit(htmlField(), nullptr, owner);
+        edit->setValue(QStringLiteral("<p>kept</p>"));
+        QVERIFY(waitShown(*edit, "kept"));
+        // The page is busy for a while, so the call below waits; the owner
+        // goes from that wait's event loop.
+        zvwebfieldedit::runPageScript(edit->page(),
+                                      QStringLiteral("var t0 = Date.now(); while (Date.now() - t0 < 1500) {}"), false);
+        QTimer::singleShot(300, owner, [owner]() { delete owner; });
+        QString value;
+        if (call == QLatin1String("getValue"))
+            value = edit->getValue().toString();
+        else if (call == QLatin1String("setValue"))
+            edit->setValue(QStringLiteral("<p>new</p>"));
+        else
+            edit->setReadOnly(true);
+        QVERIFY(edit.isNull());
+        if (call == QLatin1String("getValue"))
+            QCOMPARE(value, QStringLiteral("<p>kept</p>"));
     }
 
     // A field that is not editable opens in read-only mode.

@@ -213,12 +213,20 @@ void CodeEditorFieldEdit::setFieldInfo(FieldInfo _fieldInfo)
         // A list, or a text standing for a list of one.
         return value.type() == QVariant::String ? QStringList{value.toString()} : value.toStringList();
     };
+    // Each script is waited for; a handler in a wait may delete the editor.
+    const QPointer<CodeEditorFieldEdit> self(this);
     if (settings.contains(QStringLiteral("hintFilePaths")))
-        for (const QString &path : texts(settings.value(QStringLiteral("hintFilePaths"))))
+        for (const QString &path : texts(settings.value(QStringLiteral("hintFilePaths")))) {
             addHintsFromFile(path);
+            if (!self)
+                return;
+        }
     if (settings.contains(QStringLiteral("typesFilePaths")))
-        for (const QString &path : texts(settings.value(QStringLiteral("typesFilePaths"))))
+        for (const QString &path : texts(settings.value(QStringLiteral("typesFilePaths")))) {
             addTypesFromFile(path);
+            if (!self)
+                return;
+        }
     if (settings.contains(QStringLiteral("styleName"))) {
         const QStringList names = texts(settings.value(QStringLiteral("styleName")));
         if (!names.isEmpty() && !names.first().isEmpty())

@@ -167,7 +167,12 @@ void RichHtmlFieldEdit::setField(FieldInfo _fieldInfo)
 {
     FieldEdit::setField(_fieldInfo);
     emit textChanged(fieldInfo.currentValue.toString());
+    // The mode script is waited for; a handler in the wait may delete the
+    // editor.
+    const QPointer<RichHtmlFieldEdit> self(this);
     applyMode();
+    if (!self)
+        return;
     changesFlag = false;
 }
 

@@ -157,7 +157,10 @@ void PageScripts::note(WaitEnd end, const char *what)
 WaitEnd PageScripts::run(const QString &script, bool wait)
 {
     scripts.append(script);
+    const std::shared_ptr<bool> ownerAlive = alive;
     const WaitEnd end = runPageScript(page, script, wait);
+    if (!*ownerAlive)
+        return WaitEnd::PageGone;
     if (wait)
         note(end, "a page script ended:");
     return end;
@@ -173,7 +176,10 @@ bool PageScripts::pull(const QString &script, bool pageHasChanges, QString *text
         return false;
     }
     QVariant value;
+    const std::shared_ptr<bool> ownerAlive = alive;
     const WaitEnd end = runPageScript(page, script, true, &value);
+    if (!*ownerAlive)
+        return false;
     note(end, "a page script ended:");
     if (end != WaitEnd::Answered || value.type() != QVariant::String)
         return false;
@@ -246,8 +252,13 @@ void PageFieldEdit::takePageChanges(bool pageHasChanges)
 
 FieldInfo PageFieldEdit::fieldWithPageText(const char *pullScript) const
 {
+    const FieldInfo before = FieldEdit::getField();
+    const QPointer<const QObject> self(this);
     QString text;
-    if (scripts.pull(QString::fromLatin1(pullScript), changesFlag, &text))
+    const bool pulled = scripts.pull(QString::fromLatin1(pullScript), changesFlag, &text);
+    if (!self)
+        return before;
+    if (pulled)
         const_cast<PageFieldEdit *>(this)->storeText(text);
     return FieldEdit::getField();
 }

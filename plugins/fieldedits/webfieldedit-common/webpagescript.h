@@ -21,6 +21,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <memory>
+
 class QVBoxLayout;
 class QWebChannel;
 
@@ -71,10 +73,18 @@ const char *waitEndName(WaitEnd end);
 // The page scripts of one editor: run on its page, the end of the last
 // wait kept and every script listed (what the tests read), a failed wait
 // logged with the editor's name.
+//
+// A wait runs a local event loop, in which a handler may delete the editor
+// that owns these scripts (the form closed, a form script): a wait that
+// comes back to a deleted owner touches nothing of it and answers PageGone,
+// and pull answers false.
 class PageScripts
 {
 public:
     explicit PageScripts(const char *owner) : owner(owner) {}
+    ~PageScripts() { *alive = false; }
+    PageScripts(const PageScripts &) = delete;
+    PageScripts &operator=(const PageScripts &) = delete;
 
     void setPage(QWebEnginePage *webPage) { page = webPage; }
     WaitEnd run(const QString &script, bool wait = true);
@@ -92,6 +102,7 @@ private:
     void note(WaitEnd end, const char *what);
 
     const char *owner;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     QPointer<QWebEnginePage> page;
     WaitEnd last = WaitEnd::Answered;
     QStringList scripts;
@@ -132,7 +143,8 @@ protected:
     // The page's setChanges: a new word on unsaved changes is reported.
     void takePageChanges(bool pageHasChanges);
     // The field, with the text the pull script brought from the page first
-    // (see PageScripts::pull).
+    // (see PageScripts::pull). An editor deleted while the pull waited
+    // gives the field as it stood before the pull.
     FieldInfo fieldWithPageText(const char *pullScript) const;
     // The channel leaves the editor, page and view go later, the frame now.
     void releasePage();
