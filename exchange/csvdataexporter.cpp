@@ -44,6 +44,13 @@ ObjectDataUnit *openDictionary(const QString &alias, const QStringList &conditio
     return unit;
 }
 
+// A dictionary whose last read failed: its rows read as none, which tells
+// nothing of what is stored.
+QString unreadDictionary(const QString &alias)
+{
+    return QStringLiteral("Ошибка чтения справочника <b>%1</b>").arg(alias);
+}
+
 QString byId(ObjectDataUnit *unit, quint64 id)
 {
     return QStringLiteral("%1.%2 = %3").arg(unit->dataUnit.tableMetaAlias, unit->dataUnit.tableIdMetaAlias).arg(id);
@@ -166,15 +173,20 @@ QString CsvDataExporter::valueText(const QVariant &value, const QString &view, c
 // The text of a link cell: the linked record's search field (the first
 // field rule marked for search under the link's entity rule), read through
 // the link path of the exported record; the ordinary value text when the
-// rule has no search field, an empty text when the rule does not exist or
-// the query fails.
+// rule has no search field, an empty text when the rule does not exist. A
+// read that fails sets *unread to the error (the cell is then no value).
 QString CsvDataExporter::linkedText(ObjectDataUnit *table, const FieldInfo &field, quint64 linkRule, int column,
-                                    quint64 recordId, const QVariant &value, const QString &view) const
+                                    quint64 recordId, const QVariant &value, const QString &view,
+                                    QString *unread) const
 {
     ObjectDataUnit *rules = openDictionary(QStringLiteral("ПравилаПреобразованияСущностей"), {});
     if (!rules)
         return valueText(value, view, field);
     rules->refresh({byId(rules, linkRule)});
+    if (rules->isCountFailed()) {
+        *unread = unreadDictionary(QStringLiteral("ПравилаПреобразованияСущностей"));
+        return QString();
+    }
     if (rules->getDataItemsCount() < 1)
         return QString();
     const quint64 ruleId = rules->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
@@ -186,6 +198,10 @@ QString CsvDataExporter::linkedText(ObjectDataUnit *table, const FieldInfo &fiel
         for (int i = 0; i < fields->getDataItemsCount() && searchField.isEmpty(); ++i)
             if (fields->getObjectFieldValue(QStringLiteral("ОсуществлятьПоиск"), i).toBool())
                 searchField = fields->getObjectFieldView(QStringLiteral("ПолеБД"), i);
+        if (fields->isCountFailed()) {
+            *unread = unreadDictionary(QStringLiteral("ПравилаПреобразованияПолей"));
+            return QString();
+        }
     }
     if (searchField.isEmpty() || !plainName(searchField) || !plainName(field.fieldMetaAlias))
         return valueText(value, view, field);
@@ -212,7 +228,12 @@ QString CsvDataExporter::linkedText(ObjectDataUnit *table, const FieldInfo &fiel
     const QueryExecutor::QueryResult result =
         queryExecutor ? queryExecutor->execQuery(query, QueryExecutor::QueryParams(3, QStringList{resultAlias}))
                       : QueryExecutor::QueryResult();
-    if (!result.result || result.isEmpty())
+    if (!result.result) {
+        *unread = QStringLiteral("Ошибка чтения связанного значения поля <b>%1</b>:\n%2\n%3")
+                      .arg(field.fieldMetaAlias, result.errorStr, result.errorDetailStr);
+        return QString();
+    }
+    if (result.isEmpty())
         return QString();
     return result.getRecordView(resultAlias, result.records.first()).toString().simplified();
 }
@@ -247,6 +268,8 @@ bool CsvDataExporter::resolveTarget(Target &target, QString &reason)
                 protocols->getObjectFieldValue(QStringLiteral("ОсновноеПравилоКонвертации"), 0).toULongLong();
             protocolName = protocols->getObjectFieldView(QStringLiteral("Наименование"), 0);
         }
+        if (protocols->isCountFailed())
+            return fail(unreadDictionary(QStringLiteral("ПротоколыОбмена")));
     }
     ObjectDataUnit *rules = openDictionary(QStringLiteral("ПравилаПреобразованияСущностей"), {});
     if (rules && target.mainEntity != 0) {
@@ -255,6 +278,8 @@ bool CsvDataExporter::resolveTarget(Target &target, QString &reason)
                         QStringLiteral("%1.СущностьБД = %2").arg(tma).arg(target.mainEntity)});
         if (rules->getDataItemsCount() > 0)
             target.ruleId = rules->getObjectDataItem(0, rules->getDataItemsCount()).id;
+        if (rules->isCountFailed())
+            return fail(unreadDictionary(QStringLiteral("ПравилаПреобразованияСущностей")));
     }
     if (target.ruleId == 0) {
         reason = target.mainEntity == 0
@@ -276,6 +301,8 @@ bool CsvDataExporter::resolveTarget(Target &target, QString &reason)
             if (!name.isEmpty())
                 target.ruleFields << name;
         }
+        if (fields->isCountFailed())
+            return fail(unreadDictionary(QStringLiteral("ПравилаПреобразованияПолей")));
     }
     if (target.ruleFields.isEmpty()) {
         reason = QStringLiteral("В правиле преобразования основной сущности протокола обмена <b>%1</b> нет правил "
@@ -288,6 +315,8 @@ bool CsvDataExporter::resolveTarget(Target &target, QString &reason)
         entities->refresh({byId(entities, target.mainEntity)});
         if (entities->getDataItemsCount() > 0)
             target.entityAlias = entities->getObjectFieldView(QStringLiteral("Псевдоним"), 0);
+        if (entities->isCountFailed())
+            return fail(unreadDictionary(QStringLiteral("СущностиИнформационнойСтруктуры")));
     }
     if (target.entityAlias.isEmpty()) {
         reason = QStringLiteral("У основной сущности протокола обмена <b>%1</b> нет псевдонима.").arg(protocolName);
@@ -303,6 +332,8 @@ bool CsvDataExporter::resolveTarget(Target &target, QString &reason)
             target.tableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимПредставления"), 0);
             target.dataTableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимТаблицыДанных"), 0);
         }
+        if (catalogue->isCountFailed())
+            return fail(unreadDictionary(QStringLiteral("КаталогКлассификаторов")));
     }
     // An entity the catalogue does not present, named as a dictionary of
     // the metadata (the demo's organisations): that dictionary's records.
@@ -361,6 +392,10 @@ bool CsvDataExporter::exportData()
         table->refresh({QStringLiteral("%1.%2=%3")
                             .arg(table->dataUnit.tableMetaAlias, QStringLiteral("Классификатор"))
                             .arg(classifierId)});
+    // Rows that could not be read are no empty table.
+    const QString unreadRows = QStringLiteral("Ошибка чтения записей таблицы <b>%1</b>").arg(tableAlias);
+    if (table->isCountFailed())
+        return fail(unreadRows);
 
     // A file that cannot be written is an error, not an empty success.
     FileWriter file(fileName);
@@ -414,7 +449,11 @@ bool CsvDataExporter::exportData()
         // Every row of the unit once, in its order, a block at a time.
         for (int r = 0; r < table->getDataItemsCount(); ++r) {
             const int blockEnd = (r / blockSize + 1) * blockSize;
-            writeRow(table->getObjectDataItem(r, blockEnd - r));
+            const ObjectDataUnit::DataItem item = table->getObjectDataItem(r, blockEnd - r);
+            // A block that could not be read empties the unit.
+            if (table->isCountFailed())
+                return fail(unreadRows);
+            writeRow(item);
             if (systemUtils)
                 systemUtils->refreshWaitDialog(r, true);
         }
@@ -446,11 +485,19 @@ bool CsvDataExporter::exportData()
                 }
             }
             table->refresh(conditions, binds, sort, QStringList(), QStringList(), true);
+            if (table->isCountFailed()) {
+                table->refresh(where, whereBinds, order);
+                return fail(unreadRows);
+            }
             const int rows = qMin(table->getDataItemsCount(), blockSize);
             if (rows == 0)
                 break;
             for (int i = 0; i < rows; ++i) {
                 const ObjectDataUnit::DataItem item = table->getObjectDataItem(i, blockSize - i);
+                if (table->isCountFailed()) {
+                    table->refresh(where, whereBinds, order);
+                    return fail(unreadRows);
+                }
                 writeRow(item);
                 lastId = item.id;
                 lastKey = item.getDataField(view).getValue();
@@ -485,6 +532,8 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
     const QString rtma = rules->dataUnit.tableMetaAlias;
     rules->refresh({QStringLiteral("%1.ПротоколОбмена = %2").arg(rtma).arg(protocolId),
                     QStringLiteral("%1.%2 = true").arg(rtma, QStringLiteral("ПравилоВыгрузки"))});
+    if (rules->isCountFailed())
+        return fail(unreadDictionary(QStringLiteral("ПравилаПреобразованияСущностей")));
     struct ExportEntityRule
     {
         quint64 ruleId = 0;
@@ -510,6 +559,8 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
             entities->refresh({QStringLiteral("%1.%2 IN (%3)")
                                    .arg(entities->dataUnit.tableMetaAlias, entities->dataUnit.tableIdMetaAlias,
                                         ids.join(QStringLiteral(" , ")))});
+            if (entities->isCountFailed())
+                return fail(unreadDictionary(QStringLiteral("СущностиИнформационнойСтруктуры")));
             QHash<quint64, QString> aliases;
             for (int i = 0; i < entities->getDataItemsCount(); ++i)
                 aliases.insert(entities->getObjectFieldValue(entities->dataUnit.tableIdMetaAlias, i).toULongLong(),
@@ -547,6 +598,8 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                 externalFields << fields->getObjectFieldView(QStringLiteral("ПолеВнешнейСущности"), i);
                 linkRules << fields->getObjectFieldValue(QStringLiteral("ПравилоПреобразования"), i).toULongLong();
             }
+            if (fields->isCountFailed())
+                return fail(unreadDictionary(QStringLiteral("ПравилаПреобразованияПолей")));
         }
         if (dbFields.isEmpty())
             return fail(QStringLiteral("Не заданы правила преобразования полей для сущности <b>%1</b>\nПравило "
@@ -572,6 +625,8 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                 tableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимПредставления"), 0);
                 dataTableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимТаблицыДанных"), 0);
             }
+            if (catalogue->isCountFailed())
+                return fail(unreadDictionary(QStringLiteral("КаталогКлассификаторов")));
         }
         QString query = rule.exportQuery;
         if (query.isEmpty()) {
@@ -661,8 +716,11 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                     column.field.fieldType.editType == QLatin1String("link")) {
                     const quint64 recordId =
                         result.getRecordValue(table->dataUnit.tableIdMetaAlias, record).toULongLong();
+                    QString unread;
                     values << linkedText(table, column.field, column.linkRule, c, recordId, value,
-                                         result.getRecordView(name, record).toString());
+                                         result.getRecordView(name, record).toString(), &unread);
+                    if (!unread.isEmpty())
+                        return fail(unread);
                 } else {
                     values << valueText(value, result.getRecordView(name, record).toString(), column.field);
                 }

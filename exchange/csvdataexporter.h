@@ -56,7 +56,7 @@ private:
     bool fail(const QString &text);
     QString valueText(const QVariant &value, const QString &view, const class FieldInfo &field) const;
     QString linkedText(ObjectDataUnit *table, const FieldInfo &field, quint64 linkRule, int column, quint64 recordId,
-                       const QVariant &value, const QString &view) const;
+                       const QVariant &value, const QString &view, QString *unread) const;
 
     QString separator;
     QString fileName;

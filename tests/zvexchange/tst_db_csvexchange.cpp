@@ -6,11 +6,13 @@
 #include "csvdataimporter.h"
 #include "csvhostile.h"
 #include "csvmodel.h"
+#include "dbutils.h"
 #include "fulldisk.h"
 
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "systemutils.h"
+#include "tablelock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <optional>
 #include <QtTest>
 
 namespace {
@@ -218,6 +222,8 @@ private slots:
     void exportWritesTheSharedUnitAsTheCallerNarrowedIt();
     void exportIsReadByPython_data();
     void exportIsReadByPython();
+    void aReadThatFailsFailsTheExport_data();
+    void aReadThatFailsFailsTheExport();
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
     void directoryExportBindsParametersAsGiven_data();
@@ -988,6 +994,80 @@ void TestCsvExchange::exportIsReadByPython()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains(QString::fromUtf8(";\"Одинаковое; имя\";").toUtf8()));
+}
+
+// Another session holds a table the export reads longer than the export
+// waits: a protocol dictionary, the exported table, or (from the first row
+// on) the rules a link cell is read through. The export fails naming what
+// it could not read, and the file it was to replace stays: the rows it
+// could not read read as none, so the package went without its file, the
+// single file without its rows, a link cell empty, told as success.
+void TestCsvExchange::aReadThatFailsFailsTheExport_data()
+{
+    QTest::addColumn<bool>("directory");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("atTheRows");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the entity rules") << true << 23 << "dict_entity_conversion_rules" << false
+                                      << "Ошибка чтения справочника <b>ПравилаПреобразованияСущностей</b>";
+    QTest::newRow("the field rules") << true << 23 << "dict_field_conversion_rules" << false
+                                     << "Ошибка чтения справочника <b>ПравилаПреобразованияПолей</b>";
+    QTest::newRow("a link's rules") << true << 23 << "dict_entity_conversion_rules" << true
+                                    << "Ошибка чтения справочника <b>ПравилаПреобразованияСущностей</b>";
+    QTest::newRow("the protocol of one file") << false << 22 << "dict_exchange_protocols" << false
+                                              << "Ошибка чтения справочника <b>ПротоколыОбмена</b>";
+    QTest::newRow("the rows of one file") << false << 22 << "dict_organizations" << false
+                                          << "Ошибка чтения записей таблицы <b>Организации</b>";
+}
+
+void TestCsvExchange::aReadThatFailsFailsTheExport()
+{
+    QFETCH(bool, directory);
+    QFETCH(int, protocol);
+    QFETCH(QString, table);
+    QFETCH(bool, atTheRows);
+    QFETCH(QString, error);
+    QTemporaryDir out;
+    const QString path = out.filePath(QString::fromUtf8("Заказы.csv"));
+    const QString single = out.filePath(QStringLiteral("one.csv"));
+    for (const QString &name : {path, single}) {
+        QFile older(name);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("older\n");
+    }
+    std::optional<zvtest::TableLock> lock;
+    auto take = [&] {
+        lock.emplace(db.name(), QStringLiteral("s_content.") + table);
+        return lock->held();
+    };
+    bool held = false;
+    const QMetaObject::Connection rows = connect(
+        systemUtils, &SystemUtils::setupWaitDialogProgressInGui, this,
+        [&](QString text, qlonglong) {
+            if (atTheRows && text == QString::fromUtf8("Формирование строк") && !lock)
+                held = take();
+        },
+        Qt::DirectConnection);
+    if (!atTheRows)
+        held = take();
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '300ms'"), nullptr, true));
+    QStringList files;
+    QString text;
+    const bool exported = directory ? CsvDataExporter::exportDataToDir(";", out.path(), protocol, files, text, false, {})
+                                    : CsvDataExporter::exportDataToFile(";", single, protocol, text);
+    dbUtils->execQuery(QStringLiteral("RESET statement_timeout"), nullptr, true);
+    disconnect(rows);
+    lock.reset();
+    QVERIFY(held);
+    QVERIFY(!exported);
+    QCOMPARE(text, error);
+    QVERIFY(files.isEmpty());
+    for (const QString &name : {path, single}) {
+        QFile older(name);
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("older\n"));
+    }
 }
 
 void TestCsvExchange::exportRefusesAnUnwritableFile()
