@@ -46,6 +46,12 @@ class ZVEXCHANGE_EXPORT ExchangeData : public QObject
     Q_OBJECT
 
 public:
+    // A linked record is written before the record that names it, one level
+    // of the export deeper per link: a chain of links longer than this many
+    // records is refused (error 32 with the reason) rather than run until
+    // the stack ends.
+    static constexpr int maxLinkedDepth = 1000;
+
     // ---- the rules model --------------------------------------------------------
     // The rule of one field, or a group of field rules standing for a table
     // part (its members in properties).
@@ -358,6 +364,8 @@ public:
     // most entries the registry of the last stream export held.
     int uploadKeyCacheLimit = 10000;
     int uploadRegistryPeak = 0;
+    // How many linked records the export is writing inside one another.
+    int linkedDepth = 0;
     // The one row "Код" = id of a query (empty when the query cannot say).
     static QString queryRow(const QString &query, qulonglong id);
     // The key of a row the rule's scan passed, from the cache or the scan's

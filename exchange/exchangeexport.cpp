@@ -1839,10 +1839,17 @@ int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const
             if (const StructUploaded *entry = registry.find(linked->name, id)) {
                 known = *entry;
             } else if (!registry.passed(linked->name, id) || !scannedKey(linked, registry, id, known)) {
+                // The record that starts the chain counts as one.
+                if (linkedDepth + 1 >= maxLinkedDepth)
+                    return kodReturn(32, QStringLiteral("%1(свойство: %2): цепочка ссылок длиннее %3 записей")
+                                             .arg(ownerSource, property.name)
+                                             .arg(maxLinkedDepth));
                 int count = 0;
-                if (uploadData(count, getTextQueryForObject(linked->source, QStringLiteral("Код"), id), linked, rules,
-                               writer, registry, QVariantMap(), linked->uploadOnLink, 0, 0)
-                    != 0)
+                ++linkedDepth;
+                const int nested = uploadData(count, getTextQueryForObject(linked->source, QStringLiteral("Код"), id),
+                                              linked, rules, writer, registry, QVariantMap(), linked->uploadOnLink, 0, 0);
+                --linkedDepth;
+                if (nested != 0)
                     return kodReturn(32, QStringLiteral("%1(свойство: %2)").arg(ownerSource, property.name));
                 if (const StructUploaded *entry = registry.find(linked->name, id))
                     known = *entry;

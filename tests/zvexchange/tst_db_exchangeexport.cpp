@@ -16,6 +16,7 @@
 #include "systemutils.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QDomDocument>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -238,6 +239,8 @@ private slots:
     void fileFieldByProtocol();
     void anAttachmentThatCannotBeHadFailsTheExport_data();
     void anAttachmentThatCannotBeHadFailsTheExport();
+    void aChainOfLinksTooDeepIsRefused_data();
+    void aChainOfLinksTooDeepIsRefused();
 
 private:
     QByteArray exportToStream(Rules *rules, const QVariantMap &params, int *code);
@@ -1628,6 +1631,68 @@ void TestExchangeExport::headerValuesTravelWhole()
     QCOMPARE(exportBoth(badKey, onStream, onString), (QPair<int, int>(42, 42)));
     QVERIFY(objectExchangeData->getLastError().contains(QStringLiteral("Имя получателя")));
     QVERIFY(onString.isEmpty());
+}
+
+// Records linked to each other in a chain (each group in the one before
+// it): every linked record is written before the record that names it, so
+// the export goes one level deeper per link. Deeper than it can go on the
+// stack, the export is refused with the reason instead of ending the
+// program; a chain within the bound and a cycle go out whole, each record
+// once.
+void TestExchangeExport::aChainOfLinksTooDeepIsRefused_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("cycle");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a cycle of two") << 2 << true << true;
+    QTest::newRow("a cycle of 300") << 300 << true << true;
+    QTest::newRow("a chain of 1000") << ExchangeData::maxLinkedDepth << false << true;
+    QTest::newRow("a chain of 20000") << 20000 << false << false;
+}
+
+void TestExchangeExport::aChainOfLinksTooDeepIsRefused()
+{
+    QFETCH(int, length);
+    QFETCH(bool, cycle);
+    QFETCH(bool, written);
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, is_group) "
+                                      "SELECT 500000 + g, 'Звено ' || g, NULL, true FROM generate_series(1, %1) g; "
+                                      "UPDATE s_content.dict_goods SET parent = id - 1 WHERE id > 500001 AND id <= 500000 + %1;")
+                           .arg(length) +
+                           (cycle ? QStringLiteral("UPDATE s_content.dict_goods SET parent = %1 WHERE id = 500001;").arg(500000 + length)
+                                  : QString()),
+                       &error),
+             qPrintable(error));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("UPDATE s_content.dict_goods SET parent = NULL WHERE id > 500000; "
+                                 "DELETE FROM s_content.dict_goods WHERE id > 500000"));
+    });
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, "
+                                                 "Номенклатура.ИдентификаторРодительскойЗаписи FROM Справочник.Номенклатура "
+                                                 "AS Номенклатура WHERE Номенклатура.Код = %1")
+                                      .arg(500000 + length)}}};
+    int code = -1;
+    const QByteArray bytes = exportQueries(queries, 0, &code);
+    if (!written) {
+        QVERIFY(code != 0);
+        const QString errors = objectExchangeData->getAllErrorsExchange();
+        QVERIFY2(errors.contains(QStringLiteral("цепочка ссылок длиннее %1 записей").arg(ExchangeData::maxLinkedDepth)),
+                 qPrintable(errors));
+        return;
+    }
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QDomDocument document;
+    QVERIFY(document.setContent(bytes));
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    QSet<QString> uuids;
+    int objects = 0;
+    for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement(), ++objects)
+        uuids.insert(e.firstChildElement(QStringLiteral("УУИД")).text());
+    QCOMPARE(objects, length);
+    QCOMPARE(uuids.size(), length);
 }
 
 QTEST_MAIN(TestExchangeExport)
