@@ -183,13 +183,17 @@ QString CsvDataExporter::linkedText(ObjectDataUnit *table, const FieldInfo &fiel
     if (!rules)
         return valueText(value, view, field);
     rules->refresh({byId(rules, linkRule)});
+    // Asked after the row is read: a count that answers does not make a
+    // read of the row that fails (it reads the rule's linked dictionaries
+    // too) an absent rule, whose cell would go out as the plain value.
+    const quint64 ruleId =
+        rules->getDataItemsCount() > 0 ? rules->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong() : 0;
     if (rules->isCountFailed()) {
         *unread = unreadDictionary(QStringLiteral("ПравилаПреобразованияСущностей"));
         return QString();
     }
-    if (rules->getDataItemsCount() < 1)
+    if (ruleId == 0)
         return QString();
-    const quint64 ruleId = rules->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
     QString searchField;
     if (ObjectDataUnit *fields = openDictionary(QStringLiteral("ПравилаПреобразованияПолей"), {})) {
         fields->refresh({QStringLiteral("%1.ПравилоПреобразованияРодительское = %2")
@@ -532,8 +536,6 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
     const QString rtma = rules->dataUnit.tableMetaAlias;
     rules->refresh({QStringLiteral("%1.ПротоколОбмена = %2").arg(rtma).arg(protocolId),
                     QStringLiteral("%1.%2 = true").arg(rtma, QStringLiteral("ПравилоВыгрузки"))});
-    if (rules->isCountFailed())
-        return fail(unreadDictionary(QStringLiteral("ПравилаПреобразованияСущностей")));
     struct ExportEntityRule
     {
         quint64 ruleId = 0;
@@ -547,6 +549,9 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
         list << ExportEntityRule{rules->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
                                  rules->getObjectFieldValue(QStringLiteral("СущностьБД"), i).toULongLong(), QString(),
                                  rules->getObjectFieldValue(QStringLiteral("ЗапросНаВыгрузку"), i).toString()};
+    // After the rows are read: their read may fail where the count answered.
+    if (rules->isCountFailed())
+        return fail(unreadDictionary(QStringLiteral("ПравилаПреобразованияСущностей")));
     // The entities' aliases in one query. The alias is the stem of a
     // rule's file name, so only the first rule of an entity gets it: a
     // second rule of the same entity has none and fails with the alias
@@ -559,12 +564,12 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
             entities->refresh({QStringLiteral("%1.%2 IN (%3)")
                                    .arg(entities->dataUnit.tableMetaAlias, entities->dataUnit.tableIdMetaAlias,
                                         ids.join(QStringLiteral(" , ")))});
-            if (entities->isCountFailed())
-                return fail(unreadDictionary(QStringLiteral("СущностиИнформационнойСтруктуры")));
             QHash<quint64, QString> aliases;
             for (int i = 0; i < entities->getDataItemsCount(); ++i)
                 aliases.insert(entities->getObjectFieldValue(entities->dataUnit.tableIdMetaAlias, i).toULongLong(),
                                entities->getObjectFieldView(QStringLiteral("Псевдоним"), i));
+            if (entities->isCountFailed())
+                return fail(unreadDictionary(QStringLiteral("СущностиИнформационнойСтруктуры")));
             QSet<quint64> named;
             for (ExportEntityRule &rule : list) {
                 rule.entityFound = aliases.contains(rule.entityId);

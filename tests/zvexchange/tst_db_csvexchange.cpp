@@ -1015,6 +1015,10 @@ void TestCsvExchange::aReadThatFailsFailsTheExport_data()
                                      << "Ошибка чтения справочника <b>ПравилаПреобразованияПолей</b>";
     QTest::newRow("a link's rules") << true << 23 << "dict_entity_conversion_rules" << true
                                     << "Ошибка чтения справочника <b>ПравилаПреобразованияСущностей</b>";
+    // The rules' count does not read their protocols; the read of the rule
+    // does: the cell went out as the organisation's name, not its ИНН.
+    QTest::newRow("a link's rule read") << true << 23 << "dict_exchange_protocols" << true
+                                        << "Ошибка чтения справочника <b>ПравилаПреобразованияСущностей</b>";
     QTest::newRow("the protocol of one file") << false << 22 << "dict_exchange_protocols" << false
                                               << "Ошибка чтения справочника <b>ПротоколыОбмена</b>";
     QTest::newRow("the rows of one file") << false << 22 << "dict_organizations" << false
