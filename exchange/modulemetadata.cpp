@@ -32,7 +32,9 @@ QString literal(const QString &text)
     return QStringLiteral("'%1'").arg(QString(text).replace(QLatin1Char('\''), QStringLiteral("''")));
 }
 
-QStringList firstColumn(const QString &text)
+// The first column of every row; *failed set when the statement failed (its
+// rows are then no list of what is there).
+QStringList firstColumn(const QString &text, bool *failed)
 {
     QStringList values;
     if (!queryExecutor)
@@ -40,8 +42,10 @@ QStringList firstColumn(const QString &text)
     const QueryExecutor::QueryResult result =
         queryExecutor->execQuery(text, QueryExecutor::QueryParams(1, 1), true, QueryBindValueList(),
                                  QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
-    if (!result.result)
+    if (!result.result) {
+        *failed = true;
         return values;
+    }
     for (const QVariant &row : result.records)
         values.append(result.getRecordValue(0, row).toString());
     return values;
@@ -120,6 +124,9 @@ bool MetadataLoader::loadModel(qulonglong moduleId, const QString &version, bool
     fresh->version = version;
     fresh->moduleId = QString::number(moduleId);
     const QString filter = moduleId == 0 ? QString() : QStringLiteral(" WHERE module_id=%1").arg(moduleId);
+    // A catalogue read that fails fails the load: the module's tables, or a
+    // table's columns, read as none would make a model without the rows.
+    bool unread = false;
     // The catalogue of the connection's own database.
     const QStringList tables = firstColumn(
         QStringLiteral("NATIVE SELECT DISTINCT table_name FROM information_schema.tables WHERE table_schema=%1 AND "
@@ -130,13 +137,15 @@ bool MetadataLoader::loadModel(qulonglong moduleId, const QString &version, bool
                        "WHERE constraint_type = 'FOREIGN KEY' AND tc.table_name=kcu.table_name AND "
                        "tc.constraint_catalog=current_database() AND tc.table_schema=%1 AND ccu.table_name = "
                        "'t_module' ) ")
-            .arg(literal(metaSchema)));
+            .arg(literal(metaSchema)),
+        &unread);
     QHash<QString, QString> selects;
     auto registerTable = [&](const QString &table) {
         const QStringList columns = firstColumn(QStringLiteral("NATIVE SELECT column_name FROM "
                                                                "information_schema.columns WHERE table_schema = %1 "
                                                                "AND table_name = %2 ORDER BY ordinal_position")
-                                                    .arg(literal(metaSchema), literal(table)));
+                                                    .arg(literal(metaSchema), literal(table)),
+                                                &unread);
         QStringList quotedColumns;
         for (const QString &column : columns)
             quotedColumns.append(quoted(column));
@@ -147,6 +156,8 @@ bool MetadataLoader::loadModel(qulonglong moduleId, const QString &version, bool
         registerTable(table);
     if (withModuleTable)
         registerTable(QStringLiteral("t_module"));
+    if (unread)
+        return false;
     for (auto it = selects.constBegin(); it != selects.constEnd(); ++it) {
         // "t_module" rows belong to the module whose id they carry.
         const QString rowFilter = it.key() == QLatin1String("t_module") && moduleId != 0
@@ -233,6 +244,8 @@ bool MetadataLoader::loadModel(qulonglong moduleId, const QString &version, bool
             // base types, field types) is read with all its columns.
             if (!selects.contains(it.key()))
                 registerTable(it.key());
+            if (unread)
+                return false;
             if (!readRows(*fresh, it.key(),
                           selects.value(it.key()) + QStringLiteral(" WHERE id IN (%1)").arg(values.join(QStringLiteral(", ")))))
                 return false;

@@ -5,10 +5,12 @@
 // update with a rollback instead of looping.
 #include "modulemetadata.h"
 
+#include "dbutils.h"
 #include "metaexchangefixture.h"
 #include "objectdatatestenv.h"
 
 #include "systemutils.h"
+#include "tablelock.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -103,6 +105,8 @@ private slots:
     void waitDialogOnEveryPath();
     void everyControlCharacterTravelsInTheFile();
     void aRowWrittenMeanwhileIsUpdated();
+    void aCatalogueThatCannotBeReadFailsTheLoad_data();
+    void aCatalogueThatCannotBeReadFailsTheLoad();
 
 private:
     zvtest::TestDatabase a{QStringLiteral("zvmmda")};
@@ -574,6 +578,40 @@ void TestModuleMetadataDb::aRowWrittenMeanwhileIsUpdated()
     QVERIFY(ModuleComparator::updateModel(current, incoming, actions));
     QCOMPARE(b.query(QStringLiteral("SELECT name_full FROM s_meta.t_option WHERE uuid = '%1'").arg(uuid)),
              QStringList{QStringLiteral("from the file")});
+}
+
+// Another session holds the catalogue the loader finds the module's tables
+// in longer than the load waits: the load fails and the loader keeps the
+// model it had. The list of tables read as empty, and the load answered
+// true with a model of no rows, which the comparator took for a module
+// whose every row was dropped.
+void TestModuleMetadataDb::aCatalogueThatCannotBeReadFailsTheLoad_data()
+{
+    QTest::addColumn<bool>("withDependencies");
+    QTest::newRow("the module's rows") << false;
+    QTest::newRow("with the rows they name") << true;
+}
+
+void TestModuleMetadataDb::aCatalogueThatCannotBeReadFailsTheLoad()
+{
+    QFETCH(bool, withDependencies);
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    metadata::MetadataLoader loader;
+    // A session that has read the catalogue before, as a program's has.
+    QVERIFY(loader.loadModel(50, QStringLiteral("7"), withDependencies, false));
+    const QSharedPointer<MetadataModel> earlier = loader.getModel();
+    QVERIFY(earlier && earlier->entities.value(QStringLiteral("t_table")).size == 2);
+    bool loaded = true;
+    {
+        zvtest::TableLock lock(a.name(), QStringLiteral("pg_catalog.pg_constraint"));
+        QVERIFY2(lock.held(), qPrintable(lock.error()));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SET statement_timeout = '300ms'"), nullptr, true));
+        const auto reset = qScopeGuard([] { dbUtils->execQuery(QStringLiteral("RESET statement_timeout"), nullptr, true); });
+        loaded = loader.loadModel(50, QStringLiteral("7"), withDependencies, false);
+    }
+    QVERIFY(!loaded);
+    QCOMPARE(loader.getModel(), earlier);
 }
 
 QTEST_MAIN(TestModuleMetadataDb)
