@@ -49,4 +49,13 @@ QString withoutNonXml(const QString &text)
     return result;
 }
 
+QString withBreaksForXml(const QString &text)
+{
+    if (!text.contains(QChar(0x0B)) && !text.contains(QChar(0x0C)))
+        return withoutNonXml(text);
+    QString broken = text;
+    broken.replace(QChar(0x0B), QLatin1Char('\n')).replace(QChar(0x0C), QLatin1Char('\n'));
+    return withoutNonXml(broken);
+}
+
 } // namespace XmlText

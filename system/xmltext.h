@@ -28,4 +28,9 @@ ZVSYSTEM_EXPORT int firstNonXml(const QString &text);
 // not copied) when there are none.
 ZVSYSTEM_EXPORT QString withoutNonXml(const QString &text);
 
+// The text of a document's cell or paragraph: a line break pasted from
+// Word (U+000B) and a page break (U+000C) become a line feed, the rest XML
+// cannot hold is left out (left out too, the two lines ran together).
+ZVSYSTEM_EXPORT QString withBreaksForXml(const QString &text);
+
 } // namespace XmlText

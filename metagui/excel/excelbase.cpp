@@ -299,8 +299,9 @@ void writeSharedString(QXmlStreamWriter &writer, const QString &text, bool prese
         writer.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
     // Only what XML cannot hold is left out: a control character other than
     // tab and line breaks, U+FFFE, U+FFFF, a surrogate without its partner;
-    // a character beyond U+FFFF (an emoji) stays whole.
-    writer.writeCharacters(XmlText::withoutNonXml(text));
+    // a character beyond U+FFFF (an emoji) stays whole, and a line break
+    // pasted from Word is a line break.
+    writer.writeCharacters(XmlText::withBreaksForXml(text));
     writer.writeEndElement();
     writer.writeEndElement();
 }

@@ -706,6 +706,44 @@ private slots:
         QCOMPARE(filled.cellText(1, 1), words);
     }
 
+    // A line break pasted from Word (U+000B) or a page break (U+000C) in a
+    // value, which XML cannot carry, is written as a line break: dropped,
+    // the two lines of an address ran together ("д. 5кв. 3"). Other
+    // control characters are still left out.
+    void aPastedLineBreakStaysABreak_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("line break") << QStringLiteral("ул. Ленина, д. 5\u000Bкв. 3") << QStringLiteral("ул. Ленина, д. 5\nкв. 3");
+        QTest::newRow("page break") << QStringLiteral("Лист 1\u000CЛист 2") << QStringLiteral("Лист 1\nЛист 2");
+        QTest::newRow("other controls left out") << QStringLiteral("a\u0001b\u001Fc") << QStringLiteral("abc");
+        QTest::newRow("tab and line feed kept") << QStringLiteral("a\tb\nc") << QStringLiteral("a\tb\nc");
+    }
+    void aPastedLineBreakStaysABreak()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = writeArchive(
+            dir, QStringLiteral("шаблон.xlsx"),
+            workbookParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>#{g.Адрес}#</t></is></c>"
+                          "<c r=\"B1\" t=\"inlineStr\"><is><t>Адрес: #{g.Адрес}#</t></is></c></row>"));
+        QVERIFY(!path.isEmpty());
+        QVariantList requests{QVariantMap{{"alias", "g"}, {"is_head", true}, {"uuid", "g"},
+                                          {"queryResult", QVariantList{row({{"Адрес", value}})}}}};
+        templatefill::FillContext context;
+        context.requestsList = &requests;
+        QString failure;
+        QVERIFY2(templatefill::fillXlsx(path, requests, context, nullptr, &failure), qPrintable(failure));
+        XlsxSheetModel filled;
+        QVERIFY2(filled.load(path, &failure), qPrintable(failure));
+        QCOMPARE(filled.cellText(1, 1), written);
+        QCOMPARE(filled.cellText(1, 2), QStringLiteral("Адрес: ") + written);
+        // The Word document's text goes through the same escape.
+        QCOMPARE(templatefill::xmlUnescape(templatefill::xmlEscape(value)), written);
+    }
+
     // Found by the fuzzer: the block marks were the only comments, so the
     // filled workbook drops its comments part, and the entries naming it
     // went by the file name's end: a part named "1.xml" took the sheet's

@@ -17,8 +17,10 @@ namespace templatefill {
 constexpr int MaxPartSize = 64 << 20;
 bool checkPart(const QByteArray &xml, QString *reason);
 
-// Text for an XML text node or attribute; control characters other than
-// tab and line ends (not allowed in XML 1.0) are dropped.
+// Text for an XML text node or attribute. XML 1.0 holds no control
+// characters other than tab and line ends: a line break pasted from Word
+// (U+000B) and a page break (U+000C) become a line feed (dropped, the two
+// lines of a value ran together), the others are dropped.
 inline QString xmlEscape(const QString &text)
 {
     QString out;
@@ -29,6 +31,8 @@ inline QString xmlEscape(const QString &text)
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
         case '"': out += QLatin1String("&quot;"); break;
+        case 0x0B:
+        case 0x0C: out += QLatin1Char('\n'); break;
         default:
             if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
                 continue;

@@ -134,6 +134,9 @@ private slots:
         QCOMPARE(ReportXlsxWriter::sheetName("Лист", {"лист"}), QString("Лист2"));
         QCOMPARE(ReportXlsxWriter::sheetName(QString()), QString("Лист"));
         QCOMPARE(ReportXlsxWriter::xmlEscaped("a&<>\"\x01z"), QString("a&amp;&lt;&gt;&quot;z"));
+        // A line break pasted from Word (U+000B) and a page break are a line
+        // feed: dropped, the two lines of a cell ran together.
+        QCOMPARE(ReportXlsxWriter::xmlEscaped("5\vflat 3\fx"), QString("5\nflat 3\nx"));
     }
 
     void workbook()

@@ -169,6 +169,10 @@ private slots:
         QTest::newRow("empty date") << "date" << QVariant() << "" << "" << "3";
         QTest::newRow("empty money") << "rub" << QVariant(QVariant::Double) << "" << "" << "3";
         QTest::newRow("control character") << "string" << QVariant(QStringLiteral("a\x01" "b")) << "" << "ab" << "3";
+        // A line break pasted from Word (U+000B) and a page break are a line
+        // break in the cell: left out, the two lines ran together.
+        QTest::newRow("pasted line break") << "string" << QVariant(QStringLiteral("д. 5\u000Bкв. 3\u000Cх")) << ""
+                                           << QStringLiteral("д. 5\nкв. 3\nх") << "3";
         // Only what XML cannot hold is left out: a character beyond U+FFFF
         // (an emoji, a mathematical digit) and a joiner stay.
         QTest::newRow("emoji") << "string" << QVariant(QStringLiteral("Чай\U0001F375\U0001D7D9 1 234,50")) << ""

@@ -348,6 +348,10 @@ QString ReportXlsxWriter::xmlEscaped(const QString &text)
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
         case '"': out += QLatin1String("&quot;"); break;
+        // A line break pasted from Word and a page break, which XML cannot
+        // carry, are a line feed (left out, the two lines ran together).
+        case 0x0B:
+        case 0x0C: out += QLatin1Char('\n'); break;
         default:
             // Characters XML 1.0 does not allow are left out.
             if (c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
