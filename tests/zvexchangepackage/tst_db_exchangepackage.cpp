@@ -57,6 +57,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <memory>
@@ -1398,6 +1400,14 @@ private slots:
         auto *shown = window->findChild<QTextEdit *>(QStringLiteral("textEdit"));
         QVERIFY(shown);
         QCOMPARE(shown->toPlainText(), messages.join(QLatin1Char('\n')));
+        // A message of one long word stays one line (broken anywhere, it is
+        // laid out again for every line it takes).
+        window->resize(600, 400);
+        window->show();
+        QVERIFY(QMetaObject::invokeMethod(window, "refreshInfoUpload", Qt::DirectConnection,
+                                          Q_ARG(QString, QString(20000, QChar(0x436)))));
+        QCoreApplication::processEvents();
+        QCOMPARE(shown->document()->lastBlock().layout()->lineCount(), 1);
         delete window;
     }
 

@@ -150,6 +150,31 @@ private slots:
         QCOMPARE(bar->value(), kept);
     }
 
+    // A line of one long word (a logged statement with a value in Base64,
+    // 1 MB of it took the view more than a minute to lay out when a long
+    // word was broken anywhere) runs past the view's width in one line;
+    // lines of words still wrap, at the blanks between them.
+    void aLongWordIsNotBrokenAcrossLines()
+    {
+        QScopedPointer<ObjectWidget> frame(make());
+        AdvancedTextEdit *edit = editOf(frame.data());
+        frame->getWidget()->resize(400, 200);
+        frame->getWidget()->show();
+        QStringList words;
+        for (int i = 0; i < 60; ++i)
+            words << QStringLiteral("слово%1").arg(i);
+        add(frame.data(), QString(20000, QChar(0x436)));
+        add(frame.data(), words.join(QLatin1Char(' ')));
+        QCoreApplication::processEvents();
+        QTextLayout *longWord = edit->document()->findBlockByNumber(0).layout();
+        QTextLayout *wrapped = edit->document()->findBlockByNumber(1).layout();
+        QCOMPARE(longWord->lineCount(), 1);
+        QVERIFY(wrapped->lineCount() > 1);
+        const QString text = edit->document()->findBlockByNumber(1).text();
+        for (int i = 1; i < wrapped->lineCount(); ++i)
+            QCOMPARE(text.at(wrapped->lineAt(i).textStart() - 1), QLatin1Char(' '));
+    }
+
     void messagesAndColours()
     {
         QScopedPointer<ObjectWidget> frame(make());

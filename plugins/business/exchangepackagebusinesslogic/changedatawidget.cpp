@@ -320,6 +320,9 @@ void ChangeDataWidget::buildControls()
     textEdit = new QTextEdit(frameMessageUsers);
     textEdit->setObjectName(QStringLiteral("textEdit"));
     textEdit->setReadOnly(true);
+    // Wrapped at blanks only, as the log window: a long word broken
+    // anywhere is laid out again for every line it takes.
+    textEdit->setWordWrapMode(QTextOption::WordWrap);
     horizontalLayout_6->addWidget(textEdit);
     verticalLayout_2->addWidget(frameMessageUsers);
 

@@ -91,6 +91,10 @@ RichTextViewFrame::RichTextViewFrame(const ObjectPropertyList &properties)
     scrollHorizontalLayout->setContentsMargins(0, 0, 0, 0);
     logAdvancedTextEdit = new AdvancedTextEdit(contents, nullptr);
     logAdvancedTextEdit->setObjectName(QStringLiteral("logAdvancedTextEdit"));
+    // Lines wrap at blanks only: a long word broken anywhere is laid out
+    // again for every line it takes (a logged 1 MB value held the window
+    // more than a minute); it runs past the width in one line instead.
+    logAdvancedTextEdit->setWordWrapMode(QTextOption::WordWrap);
     scrollHorizontalLayout->addWidget(logAdvancedTextEdit);
     scrollArea->setWidget(contents);
     formVerticalLayout->addWidget(scrollArea);
