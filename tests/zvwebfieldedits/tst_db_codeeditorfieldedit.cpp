@@ -407,6 +407,7 @@ private slots:
         QTest::newRow("value read") << QStringLiteral("getValue");
         QTest::newRow("read-only set") << QStringLiteral("setReadOnly");
         QTest::newRow("settings applied") << QStringLiteral("setFieldInfo");
+        QTest::newRow("edit button") << QStringLiteral("editButton");
     }
 
     void deletedWhileItWaits()
@@ -427,7 +428,15 @@ private slots:
             value = edit->getValue().toString();
         else if (call == QLatin1String("setReadOnly"))
             edit->setReadOnly(true);
-        else
+        else if (call == QLatin1String("editButton")) {
+            // The editor is gone before the window would be asked for.
+            int asked = 0;
+            const auto connection = connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+                                            [&asked]() { ++asked; }, Qt::DirectConnection);
+            edit->getEditButton()->click();
+            disconnect(connection);
+            QCOMPARE(asked, 0);
+        } else
             edit->setFieldInfo(scriptField(QStringLiteral(
                 "{\"hintFilePaths\":[\"./defs/vorn.json\",\"b.json\"],\"typesFilePaths\":[\"t.json\"],"
                 "\"styleName\":[\"monokai\"]}")));

@@ -301,15 +301,19 @@ void CodeEditorFieldEdit::editButtonSlot()
 {
     if (!objectGuiHelper || readOnly)
         return;
+    // The text is pulled from the page first: a handler run in that wait
+    // may delete the editor, and then no window is asked for.
+    QPointer<CodeEditorFieldEdit> self(this);
+    const QString text = getField().currentValue.toString();
+    if (!self)
+        return;
     ObjectPropertyList properties = objectGuiHelper->getSimpleSyntaxProperties(QStringLiteral("scriptEditor"));
     properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("dialogMode"), QStringLiteral("edit"))));
     properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true)));
-    properties.append(ObjectPropertyPointer(
-        new ObjectQVariantProperty(QStringLiteral("fileText"), getField().currentValue.toString())));
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("fileText"), text)));
     // The connector lives until the window ends its work; an answer after
     // the editor is gone reaches nobody.
     auto *connector = new IntermediateRefreshMethodConnector(this);
-    QPointer<CodeEditorFieldEdit> self(this);
     connect(connector, &IntermediateRefreshMethodConnector::onRefreshMethodActivated, this,
             [self](const QVariant &data) {
                 if (self)
