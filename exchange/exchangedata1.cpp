@@ -25,6 +25,13 @@ struct SchemaReader : public ExchangeData
 
 using exchangedata1::runNative;
 
+QString linkedRowGone(const QString &linked, const QString &by)
+{
+    return QStringLiteral("Не найден объект \"%1\", на который ссылается объект \"%2\"! Метаданные изменены во "
+                          "время выгрузки.")
+        .arg(linked, by);
+}
+
 } // namespace
 
 // ---- the object -------------------------------------------------------------------
@@ -652,6 +659,11 @@ int ExchangeData1::uploadMetaRows(const QString &queryText, const QVariantList &
                             QueryBindValueList{QueryBindValue(QStringLiteral("v0"), value)});
                         valueText = found.records.isEmpty() ? QString()
                                                             : found.getRecordValue(0, found.records.first()).toString();
+                        if (valueText.isEmpty()) {
+                            inProgress.remove(key);
+                            sendError(linkedRowGone(linkedKey, key), errorText);
+                            return 0;
+                        }
                     }
                 } else if (!uploaded.contains(linkedKey)) {
                     QString blocked;
@@ -667,8 +679,15 @@ int ExchangeData1::uploadMetaRows(const QString &queryText, const QVariantList &
                         valueText = blocked;
                         waiting.append(qMakePair(property.linkRule, value.toString()));
                     } else {
-                        if (!uploaded.contains(linkedKey))
-                            uploaded.insert(linkedKey, StructUploaded());
+                        // The row the link names was read a moment ago
+                        // with its link: gone since (another session
+                        // changed the module meanwhile), the link would go
+                        // out empty.
+                        if (!uploaded.contains(linkedKey)) {
+                            inProgress.remove(key);
+                            sendError(linkedRowGone(linkedKey, key), errorText);
+                            return 0;
+                        }
                         valueText = uploaded.value(linkedKey).uuid;
                     }
                 } else {

@@ -15,6 +15,7 @@
 #include "objectdatatestenv.h"
 #include "outsidexml.h"
 #include "zvconstants.h"
+#include "exchangedata1.h"
 
 #include <QDomDocument>
 #include <QProcess>
@@ -88,6 +89,7 @@ private slots:
     void aRefusedWriteKeepsTheOlderFile();
     void aStructureThatCannotBeReadRefusesTheExport_data();
     void aStructureThatCannotBeReadRefusesTheExport();
+    void aLinkedRowGoneMeanwhileFailsTheExport();
     void updateScriptsMakeBLikeA();
 
 private:
@@ -243,6 +245,51 @@ void TestMetaDbScriptDb::aStructureThatCannotBeReadRefusesTheExport()
     QCOMPARE(metaexchange::exportMetaData({{QStringLiteral("t_table"), 5001}}, path), QString());
     QVERIFY(older.open(QIODevice::ReadOnly));
     QVERIFY(older.readAll().contains("ruleSync=\"t_table\""));
+}
+
+// The export reads a row, then the rows it links to. Another session,
+// between the two, gives the part table another link field (the old one
+// goes): the export fails and the older file stays. Written, the file gave
+// the part table no link field at all, and so did the import into B,
+// both told as success.
+void TestMetaDbScriptDb::aLinkedRowGoneMeanwhileFailsTheExport()
+{
+    QVERIFY(open(a));
+    createExchangeData1();
+    const QString path = dir.filePath(QStringLiteral("moved.xml"));
+    QFile older(path);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("older");
+    older.close();
+    // The field keeps its row (and uuid) under another id.
+    const auto move = [this](int from, int to) {
+        QString error;
+        const bool moved = a.runSql(QStringLiteral("BEGIN; SET CONSTRAINTS ALL DEFERRED; "
+                                                   "UPDATE s_meta.t_table_field SET id = %2 WHERE id = %1; "
+                                                   "UPDATE s_meta.t_table SET link_field_id = %2 WHERE id = 5002; COMMIT;")
+                                        .arg(from)
+                                        .arg(to),
+                                    &error);
+        if (!moved)
+            qWarning() << error;
+        return moved;
+    };
+    bool moved = false;
+    const QMetaObject::Connection between = connect(
+        objectExchangeData1, &ExchangeData1::refreshInfoUpload, this,
+        [&](const QString &text) {
+            // The first table is written, the second (the part) read.
+            if (!moved && text.startsWith(QStringLiteral("Выгружен объект: s_meta.t_table(")))
+                moved = move(5203, 5205);
+        },
+        Qt::DirectConnection);
+    const QString answer = metaexchange::exportMetaData({{QStringLiteral("t_table"), 5001}}, path);
+    disconnect(between);
+    const auto restore = qScopeGuard([&] { QVERIFY(move(5205, 5203)); });
+    QVERIFY(moved);
+    QCOMPARE(answer, QStringLiteral("Ошибка экспорта метаданных. Ошибка выполнения ExchangeDataScriptHelperModule::exportMetaData."));
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older"));
 }
 
 void TestMetaDbScriptDb::updateScriptsMakeBLikeA()
