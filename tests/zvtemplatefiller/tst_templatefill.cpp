@@ -11,10 +11,12 @@
 #include "zip.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QXmlStreamReader>
 
 using templatefill::moneyInWords;
 using templatefill::rowLetters;
@@ -82,6 +84,35 @@ class TestTemplateFill : public QObject
             files.append({it.key(), it.value()});
         const QString path = dir.filePath(name);
         return Zip::writeFiles(path, files) ? path : QString();
+    }
+
+    // The paragraphs of a Word document's body as a word processor shows
+    // them: the texts of the runs, a break a line feed, a line end inside a
+    // text a blank (so LibreOffice shows it).
+    static QStringList paragraphsAsShown(const QString &path)
+    {
+        QVector<QPair<QString, QByteArray>> files;
+        if (!UnZip::readFiles(path, &files))
+            return {QStringLiteral("not read")};
+        QStringList paragraphs;
+        for (const auto &file : qAsConst(files)) {
+            if (file.first != QLatin1String("word/document.xml"))
+                continue;
+            QXmlStreamReader xml(file.second);
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (!xml.isStartElement())
+                    continue;
+                if (xml.qualifiedName() == QLatin1String("w:p"))
+                    paragraphs.append(QString());
+                else if (xml.qualifiedName() == QLatin1String("w:br") && !paragraphs.isEmpty())
+                    paragraphs.last() += QLatin1Char('\n');
+                else if (xml.qualifiedName() == QLatin1String("w:t") && !paragraphs.isEmpty())
+                    paragraphs.last() += xml.readElementText().replace(QRegularExpression(QStringLiteral("[\r\n]")),
+                                                                       QStringLiteral(" "));
+            }
+        }
+        return paragraphs;
     }
 
     static QByteArray entityBomb(const QByteArray &root)
@@ -740,8 +771,17 @@ private slots:
         QVERIFY2(filled.load(path, &failure), qPrintable(failure));
         QCOMPARE(filled.cellText(1, 1), written);
         QCOMPARE(filled.cellText(1, 2), QStringLiteral("Адрес: ") + written);
-        // The Word document's text goes through the same escape.
+        // The Word document's text goes through the same escape; its line
+        // ends are breaks of the run (a line feed inside a text element
+        // shows as a blank there).
         QCOMPARE(templatefill::xmlUnescape(templatefill::xmlEscape(value)), written);
+        const QString document = writeArchive(
+            dir, QStringLiteral("шаблон.docx"),
+            Parts{{"word/document.xml", "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>Адрес: #{g.Адрес}#</w:t>"
+                                        "</w:r></w:p></w:body></w:document>"}});
+        QVERIFY(!document.isEmpty());
+        QVERIFY2(templatefill::fillDocx(document, {{"g.Адрес", value}}, context, &failure), qPrintable(failure));
+        QCOMPARE(paragraphsAsShown(document), QStringList{QStringLiteral("Адрес: ") + written});
     }
 
     // Found by the fuzzer: the block marks were the only comments, so the

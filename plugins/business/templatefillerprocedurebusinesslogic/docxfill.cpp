@@ -438,10 +438,16 @@ QString fillParagraphs(const QString &xml, const QVariantMap &values, const QVar
             continue;
         }
         // The new text in the first run, the other runs emptied (from the
-        // end, so the positions stay right).
+        // end, so the positions stay right). A line end of the text is a
+        // break of the run: inside a text element Word and LibreOffice show
+        // it as a blank, and a value's lines ran into one.
+        QString lines = replaced;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const QString firstContent =
+            xmlEscape(lines).replace(QLatin1Char('\n'), QStringLiteral("</w:t><w:br/><w:t xml:space=\"preserve\">"));
         for (int i = runs.size() - 1; i >= 0; --i) {
             const QRegularExpressionMatch &run = runs.at(i);
-            const QString content = i == 0 ? xmlEscape(replaced) : QString();
+            const QString content = i == 0 ? firstContent : QString();
             const QString openTag = i == 0 ? QStringLiteral("<w:t xml:space=\"preserve\">") : run.captured(1);
             body.replace(run.capturedStart(), run.capturedLength(), openTag + content + run.captured(3));
         }
