@@ -47,6 +47,9 @@ bool handleTab(QPlainTextEdit *edit, QKeyEvent *event)
 
 AdvancedPlainTextEdit::AdvancedPlainTextEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
+    // Lines wrap at blanks only, as the rich-text editor's: a long word
+    // broken anywhere is laid out again for every line it takes.
+    setWordWrapMode(QTextOption::WordWrap);
     editButton = new QToolButton(this);
     editButton->setObjectName(QStringLiteral("editButton"));
     setStyleIcon(editButton, "menu/edit_edit");

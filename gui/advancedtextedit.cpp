@@ -40,6 +40,11 @@ AdvancedTextEdit::AdvancedTextEdit(QWidget *parent, ChangesChecker *changesCheck
     searchTextUnderlineColor = constantColour("searhScriptTextUnderlineColor", "#9BFF9B");
     spellCheckUnderlineColor = constantColour("spellCheckUnderlineColor", "#9BFF9B");
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // Lines wrap at blanks only: a long word (Base64, a JSON written without
+    // blanks) broken anywhere is laid out again for every line it takes, and
+    // a value of 1 MB held the form for minutes; it runs past the width in
+    // one line instead.
+    setWordWrapMode(QTextOption::WordWrap);
     connect(this, &QTextEdit::cursorPositionChanged, this, qOverload<>(&AdvancedTextEdit::highlightCurrentLine));
 }
 

@@ -23,7 +23,11 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -232,6 +236,65 @@ private slots:
         cursor.insertText(QStringLiteral("\u00a0конец"));
         QCOMPARE(edit->getValue().toString(), text + QStringLiteral("\u00a0конец"));
         delete edit;
+    }
+
+    // A value holding one long word (Base64 of a picture, a JSON written
+    // without blanks) runs past the editor's width in one line; broken
+    // anywhere, it was laid out again for every line it took, and opening
+    // a record with 1 MB of it held the form for minutes. A line of words
+    // still wraps, at its blanks.
+    void aLongWordStaysOneLine_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<bool>("html");
+        QTest::newRow("long text") << "text" << false;
+        QTest::newRow("big text") << "bigtext" << false;
+        QTest::newRow("script") << "script" << false;
+        QTest::newRow("html") << "html" << true;
+    }
+
+    void aLongWordStaysOneLine()
+    {
+        QFETCH(QString, editType);
+        QFETCH(bool, html);
+        const QString word(20000, QChar(0x436));
+        QStringList words;
+        for (int i = 0; i < 60; ++i)
+            words << QStringLiteral("слово%1").arg(i);
+        const QString line = words.join(QLatin1Char(' '));
+        std::unique_ptr<FieldEdit> edit(make<FieldEdit>(editType));
+        QVERIFY(edit);
+        edit->setField(withValue(edit.get(), html ? QStringLiteral("<p>%1</p><p>%2</p>").arg(word, line)
+                                                   : word + QLatin1Char('\n') + line));
+        // The script's text is shown by its button.
+        if (auto *view = edit->widget()->findChild<QToolButton *>(QStringLiteral("viewButton")))
+            view->click();
+        m_host->show();
+        QCoreApplication::processEvents();
+        QTextDocument *document = nullptr;
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(edit->widget()))
+            document = plain->document();
+        else if (auto *script = qobject_cast<FieldScriptEdit *>(edit.get()))
+            document = script->getTextEdit()->document();
+        else if (auto *rich = edit->widget()->findChild<QTextEdit *>())
+            document = rich->document();
+        QVERIFY(document);
+        QTextBlock longWord;
+        QTextBlock wrapped;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            if (block.text().contains(word))
+                longWord = block;
+            else if (block.text().contains(line))
+                wrapped = block;
+        }
+        QVERIFY(longWord.isValid() && longWord.layout());
+        QVERIFY(wrapped.isValid() && wrapped.layout());
+        // The layout may be lazy past what was painted: the two blocks are
+        // laid out at the editor's width.
+        document->documentLayout()->blockBoundingRect(wrapped);
+        QCOMPARE(longWord.layout()->lineCount(), 1);
+        QVERIFY(wrapped.layout()->lineCount() > 1);
+        m_host->hide();
     }
 
     void integerValidatorLimits_data()
