@@ -778,10 +778,18 @@ private slots:
         const QString document = writeArchive(
             dir, QStringLiteral("шаблон.docx"),
             Parts{{"word/document.xml", "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>Адрес: #{g.Адрес}#</w:t>"
-                                        "</w:r></w:p></w:body></w:document>"}});
+                                        "</w:r></w:p><w:p><w:r><w:t>#{g.Адрес}#, индекс #{g.Индекс}#</w:t></w:r></w:p>"
+                                        "<w:p><w:r><w:t>Адрес:</w:t><w:br/><w:t>#{g.Адрес}#</w:t></w:r></w:p>"
+                                        "</w:body></w:document>"}});
         QVERIFY(!document.isEmpty());
         QVERIFY2(templatefill::fillDocx(document, {{"g.Адрес", value}}, context, &failure), qPrintable(failure));
-        QCOMPARE(paragraphsAsShown(document), QStringList{QStringLiteral("Адрес: ") + written});
+        // The second paragraph is taken again by the pass that empties the
+        // request's placeholders left without a value, and the third holds
+        // a break of the template's own: every break stays where it stood
+        // (they were put after the whole text, the lines run into one).
+        QCOMPARE(paragraphsAsShown(document),
+                 (QStringList{QStringLiteral("Адрес: ") + written, written + QStringLiteral(", индекс "),
+                              QStringLiteral("Адрес:\n") + written}));
     }
 
     // Found by the fuzzer: the block marks were the only comments, so the

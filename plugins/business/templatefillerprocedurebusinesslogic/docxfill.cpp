@@ -402,13 +402,18 @@ struct Docx
 
 // Replaces the placeholders of every paragraph of xml in one pass: the
 // text of a paragraph's runs is joined (Word splits a placeholder over
-// runs), replaced and put into its first run.
+// runs), its plain breaks as line ends, replaced and put into its first
+// run, each line end a break again.
 QString fillParagraphs(const QString &xml, const QVariantMap &values, const QVariantMap &names, bool shield)
 {
     static const QRegularExpression paragraph(QStringLiteral("<w:p[\\s>].*?</w:p>"),
                                               QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression text(QStringLiteral("(<w:t(?:\\s[^>]*)?>)(.*?)(</w:t>)"),
-                                         QRegularExpression::DotMatchesEverythingOption);
+    // A text of a run, or a plain line break between texts (one of a value
+    // filled before, or the template's own): the break is a line end of
+    // the joined text, so a later pass puts it back where it stood.
+    static const QRegularExpression text(
+        QStringLiteral("(<w:t(?:\\s[^>]*)?>)(.*?)(</w:t>)|<w:br\\s*/>|<w:cr\\s*/>"),
+        QRegularExpression::DotMatchesEverythingOption);
     QString out;
     int position = 0;
     auto paragraphs = paragraph.globalMatch(xml);
@@ -420,11 +425,14 @@ QString fillParagraphs(const QString &xml, const QVariantMap &values, const QVar
         QString joined;
         QVector<QRegularExpressionMatch> runs;
         auto texts = text.globalMatch(body);
+        bool anyText = false;
         while (texts.hasNext()) {
             runs << texts.next();
-            joined += xmlUnescape(runs.last().captured(2));
+            const bool isText = runs.last().capturedStart(1) >= 0;
+            anyText = anyText || isText;
+            joined += isText ? xmlUnescape(runs.last().captured(2)) : QStringLiteral("\n");
         }
-        if (runs.isEmpty() || (!joined.contains(QStringLiteral("#{")) && !joined.contains(QLatin1Char('@')))) {
+        if (!anyText || (!joined.contains(QStringLiteral("#{")) && !joined.contains(QLatin1Char('@')))) {
             out += body;
             continue;
         }
@@ -437,18 +445,26 @@ QString fillParagraphs(const QString &xml, const QVariantMap &values, const QVar
             out += body;
             continue;
         }
-        // The new text in the first run, the other runs emptied (from the
-        // end, so the positions stay right). A line end of the text is a
-        // break of the run: inside a text element Word and LibreOffice show
-        // it as a blank, and a value's lines ran into one.
+        // The new text in the first text of a run, the other texts emptied
+        // and the breaks taken out (from the end, so the positions stay
+        // right). A line end of the text is a break of the run: inside a
+        // text element Word and LibreOffice show it as a blank, and a
+        // value's lines ran into one.
         QString lines = replaced;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         const QString firstContent =
             xmlEscape(lines).replace(QLatin1Char('\n'), QStringLiteral("</w:t><w:br/><w:t xml:space=\"preserve\">"));
+        int first = 0;
+        while (runs.at(first).capturedStart(1) < 0)
+            ++first;
         for (int i = runs.size() - 1; i >= 0; --i) {
             const QRegularExpressionMatch &run = runs.at(i);
-            const QString content = i == 0 ? firstContent : QString();
-            const QString openTag = i == 0 ? QStringLiteral("<w:t xml:space=\"preserve\">") : run.captured(1);
+            if (run.capturedStart(1) < 0) {
+                body.remove(run.capturedStart(), run.capturedLength());
+                continue;
+            }
+            const QString content = i == first ? firstContent : QString();
+            const QString openTag = i == first ? QStringLiteral("<w:t xml:space=\"preserve\">") : run.captured(1);
             body.replace(run.capturedStart(), run.capturedLength(), openTag + content + run.captured(3));
         }
         out += body;
