@@ -1,4 +1,6 @@
 #include "exchangedata.h"
+
+#include "base64text.h"
 #include "packedbytes.h"
 #include "scriptexchangedata.h"
 
@@ -226,10 +228,15 @@ int ExchangeData::textXMLToFile(const QString &text, QString &fileId, bool repor
     fileId.clear();
     // In the process's private directory, for this account only; a write
     // the disk refuses is the import's error, not an empty file stored.
-    const QByteArray packed = QByteArray::fromBase64(text.toUtf8());
-    // A damaged value is the file's fault, not an empty file stored; one
-    // that would unpack past the limits (a deflate bomb) is refused before
-    // it takes the import's memory.
+    // A damaged value is the file's fault, not an empty file stored (nor one
+    // of the bytes a lenient decoding makes of it); one that would unpack
+    // past the limits (a deflate bomb) is refused before it takes the
+    // import's memory.
+    QByteArray packed;
+    if (!Base64Text::decode(text, &packed)) {
+        kodReturn(18, QStringLiteral("значение файла не читается как Base64"));
+        return reportError ? 18 : 0;
+    }
     QByteArray content;
     QString unpackError;
     if (!PackedBytes::unpack(packed, &content, &unpackError)) {

@@ -3,6 +3,7 @@
 // uuids into this database's ids, and the deletion of absent objects.
 #include "exchangedata1.h"
 #include "exchangedata1_p.h"
+#include "base64text.h"
 
 #include "datahelper.h"
 #include "dbutils.h"
@@ -188,9 +189,17 @@ bool ExchangeData1::DownloadXMLOnRulesExchange(const QDomDocument &document, con
             QVariant value;
             const QString receiverType = rule.properties.value(key).receiverType;
             if (!text.isEmpty() || receiverType == QLatin1String("text") || receiverType == QLatin1String("t_text")) {
-                value = valueElement.attribute(QStringLiteral("base64")) == QLatin1String("1")
-                            ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()))
-                            : text;
+                QString decoded = text;
+                // A value that is not whole Base64 would be stored as another
+                // text: the import stops, nothing of it kept.
+                if (valueElement.attribute(QStringLiteral("base64")) == QLatin1String("1")
+                    && !Base64Text::decodeUtf8(text, &decoded))
+                    return importFailed(errors,
+                                        QStringLiteral("Объект <%1>: значение свойства <%2> не читается как Base64. "
+                                                       "Загрузка отменена!\n")
+                                            .arg(rule.receiver, key),
+                                        true);
+                value = decoded;
             }
             rule.properties[key].valueType = property.attribute(QStringLiteral("type"));
             // A complex field of a record takes the component of the linked

@@ -1,5 +1,6 @@
 #include "exchangedata.h"
 #include "outsidexml.h"
+#include "base64text.h"
 
 namespace {
 
@@ -58,8 +59,14 @@ bool readHeader(QXmlStreamReader &reader, QVariantMap &info, QString *hash)
             continue;
         }
         const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
-        const QString text = reader.readElementText();
-        info.insert(name, base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toUtf8())) : text);
+        QString text = reader.readElementText();
+        // A value that is not whole Base64 is no value of the file's sender.
+        if (base64 && !Base64Text::decodeUtf8(QString(text), &text)) {
+            info.insert(QStringLiteral("error"),
+                        QStringLiteral("Ошибка разбора файла xml: значение %1 не читается как Base64").arg(name));
+            return false;
+        }
+        info.insert(name, text);
         if (info.size() > maxHeaderEntries) {
             info.insert(QStringLiteral("error"), QStringLiteral("Ошибка разбора файла xml"));
             return false;

@@ -17,6 +17,7 @@
 #include "importlock.h"
 #include "recorddefaults.h"
 #include "outsidexml.h"
+#include "base64text.h"
 
 #include "dbarray.h"
 #include "dbutils.h"
@@ -390,7 +391,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     QVariantMap packageInfo;
     // Linked rule -> the rules of the owners its rows point to.
     QHash<QString, QStringList> ownerRules;
-    auto readProperty = [&](ImportProperty &p) -> int {
+    // A value that is not whole Base64 ends the import, naming the
+    // property and its owner: decoded leniently it was another text.
+    auto base64Refused = [&](const QString &name, const QString &owner) {
+        return kodReturn(18, QStringLiteral("%1(%2): значение не читается как Base64").arg(name, owner));
+    };
+    auto readProperty = [&](ImportProperty &p, const QString &owner) -> int {
         const QXmlStreamAttributes attributes = reader.attributes();
         p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
         p.type = attributes.value(QStringLiteral("type")).toString();
@@ -425,8 +431,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             return kodReturn(18, reader.errorString());
         if (p.isFile)
             p.fileText = text;
-        else
-            p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+        else if (!base64)
+            p.value = text;
+        else if (!Base64Text::decodeUtf8(text, &p.value))
+            return base64Refused(p.name, owner);
         // The trim options of the exchange strip the values read.
         if (trimValuesBegin || trimValuesEnd)
             p.value = trimmedValue(p.value, trimValuesBegin, trimValuesEnd);
@@ -564,8 +572,8 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                     const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
                     const QString name = reader.name().toString();
                     QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
-                    if (base64)
-                        text = QString::fromUtf8(QByteArray::fromBase64(text.toUtf8()));
+                    if (base64 && !Base64Text::decodeUtf8(QString(text), &text))
+                        return base64Refused(name, QStringLiteral("packageInfo"));
                     packageInfo.insert(name, text);
                     if (packageInfo.size() > 1000)
                         return kodReturn(18, QString());
@@ -645,8 +653,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                         const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
                         if (p.isFile)
                             p.fileText = text;
-                        else
-                            p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+                        else if (!base64)
+                            p.value = text;
+                        else if (!Base64Text::decodeUtf8(text, &p.value))
+                            return base64Refused(p.name, owner);
                     }
                     if (reader.hasError())
                         return kodReturn(18, reader.errorString());
@@ -782,7 +792,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                     // record found by other fields).
                     ImportProperty p;
                     p.name = name;
-                    if (const int code = readProperty(p))
+                    if (const int code = readProperty(p, ruleName))
                         return code;
                     if (searchFields(rule) == QStringList{name})
                         object.properties.append(p);
@@ -815,7 +825,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                             const bool uuid = p.name == QStringLiteral("УУИД") && !linked->properties.contains(p.name);
                             if (!linked->properties.contains(p.name) && !uuid)
                                 return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, linkedName));
-                            if (const int code = readProperty(p))
+                            if (const int code = readProperty(p, linkedName))
                                 return code;
                             if (!uuid || searchFields(linked) == QStringList{p.name})
                                 row.properties.append(p);
@@ -851,7 +861,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                                 }
                                 return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, name));
                             }
-                            if (const int code = readProperty(p))
+                            if (const int code = readProperty(p, name))
                                 return code;
                             row.append(p);
                         }
@@ -861,7 +871,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 }
                 ImportProperty p;
                 p.name = name;
-                if (const int code = readProperty(p))
+                if (const int code = readProperty(p, ruleName))
                     return code;
                 object.properties.append(p);
             }

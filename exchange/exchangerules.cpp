@@ -1,6 +1,7 @@
 #include "exchangedata.h"
 #include "exchangexmltext.h"
 #include "outsidexml.h"
+#include "base64text.h"
 
 #include <QTextCodec>
 
@@ -160,14 +161,22 @@ QString flag(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// The text of a script element, decoded when it carries the attribute
-// "base64".
-QString readScript(QXmlStreamReader &reader)
+// The text of an element, decoded when it carries the attribute "base64";
+// one that is not whole Base64 is the reader's error, naming the element
+// (decoded leniently it was another script).
+QString readMaybeBase64(QXmlStreamReader &reader)
 {
     const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
+    const QString name = reader.name().toString();
     const QString text = reader.readElementText();
-    return base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+    if (!base64)
+        return text;
+    QString decoded;
+    if (!Base64Text::decodeUtf8(text, &decoded))
+        reader.raiseError(QStringLiteral("Значение %1 не читается как Base64.").arg(name));
+    return decoded;
 }
+
 
 bool atEndOf(QXmlStreamReader &reader, const QString &name)
 {
@@ -523,7 +532,7 @@ void ExchangeData::getRules(QXmlStreamReader &reader, RulesExchange *rules)
             continue;
         const QString name = reader.name().toString();
         if (setScripts.contains(name)) {
-            const QString script = readScript(reader);
+            const QString script = readMaybeBase64(reader);
             QString *target[] = {&rules->scriptAfterDownload, &rules->scriptAfterUnload, &rules->scriptBeforeDownload,
                                  &rules->scriptBeforeUnload,  &rules->scriptUploadData,  &rules->scriptDownloadData};
             *target[setScripts.indexOf(name)] = script;
@@ -551,13 +560,13 @@ void ExchangeData::getRules(QXmlStreamReader &reader, RulesExchange *rules)
             else if (child == QLatin1String("overwrite"))
                 rule->overwrite = reader.readElementText() == QLatin1String("true");
             else if (child == QLatin1String("scriptBeforeUnload"))
-                rule->scriptBeforeUnload = readScript(reader);
+                rule->scriptBeforeUnload = readMaybeBase64(reader);
             else if (child == QLatin1String("scriptAfterUnload"))
-                rule->scriptAfterUnload = readScript(reader);
+                rule->scriptAfterUnload = readMaybeBase64(reader);
             else if (child == QLatin1String("scriptBeforeDownload"))
-                rule->scriptBeforeDownload = readScript(reader);
+                rule->scriptBeforeDownload = readMaybeBase64(reader);
             else if (child == QLatin1String("scriptAfterDownload"))
-                rule->scriptAfterDownload = readScript(reader);
+                rule->scriptAfterDownload = readMaybeBase64(reader);
             else if (child == QLatin1String("nameTag"))
                 rule->nameTag = reader.readElementText();
             else if (child == QLatin1String("properties"))
@@ -602,9 +611,9 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReade
                 const QString key = reader.name().toString();
                 // A value the writer put in Base64 (one XML cannot carry as
                 // it is) is read back decoded, as the header reader does.
-                const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
-                const QString text = reader.readElementText();
-                const QString value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+                const QString value = readMaybeBase64(reader);
+                if (reader.hasError())
+                    break;
                 info.insert(key, value);
                 if (key == QLatin1String("versionMetadata"))
                     rules->versionMetadata = value;
@@ -624,6 +633,13 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReade
                 break;
             reader.skipCurrentElement();
         }
+    }
+    // A set read up to a value refused (a document type declaration, a value
+    // that is not Base64) is no set: its callers find no rules, not rules
+    // with a script or a rule short.
+    if (reader.hasError() && reader.error() == QXmlStreamReader::CustomError) {
+        qDeleteAll(rules->rules);
+        rules->rules.clear();
     }
     takeTagsOfTheirNamesakes(rules);
     if (reader.hasError())

@@ -1,6 +1,7 @@
 #include "modulemetadata.h"
 #include "exchangexmltext.h"
 #include "outsidexml.h"
+#include "base64text.h"
 
 #include "dbutils.h"
 #include "importlock.h"
@@ -493,10 +494,12 @@ QString readEntity(QXmlStreamReader &reader, MetadataModel &model)
                         const QString field = reader.attributes().value(QStringLiteral("name")).toString();
                         const bool base64 = reader.attributes().value(QStringLiteral("base64")) == QLatin1String("1");
                         QString value = reader.readElementText();
-                        if (base64) {
-                            const QByteArray bytes = QByteArray::fromBase64(value.toLatin1());
-                            value = QString::fromUtf8(bytes.constData(), bytes.size());
-                        }
+                        // Decoded leniently, a value that is not whole Base64
+                        // was stored as another text.
+                        if (base64 && !Base64Text::decodeUtf8(QString(value), &value))
+                            return QStringLiteral("Ошибка чтения объекта метабазы %1: значение поля %2 не читается "
+                                                  "как Base64.")
+                                .arg(name, field);
                         if (value.isNull())
                             value = QLatin1String("");
                         fields.insert(field, value);

@@ -1,5 +1,6 @@
 #include "scriptexchangedata.h"
 #include "packedbytes.h"
+#include "base64text.h"
 
 #include "dbutils.h"
 #include "exchangedata.h"
@@ -304,12 +305,17 @@ QString ExchangeDataScriptHelperModule::getNameXMLFileForLoad(const QString &fil
 
 QScriptValue ExchangeDataScriptHelperModule::saveToBDForScript(QScriptValue messageContentXML)
 {
-    // A message that does not unpack, or would unpack past the limits (a
-    // deflate bomb from the peer), is refused before it takes the memory.
+    // A message that is not whole Base64 (decoded leniently, a stray letter
+    // was passed over), that does not unpack, or would unpack past the
+    // limits (a deflate bomb from the peer), is refused before it takes the
+    // memory.
+    QByteArray packed;
     QByteArray xml;
     QString unpackError;
-    if (!PackedBytes::unpack(QByteArray::fromBase64(messageContentXML.toString().toUtf8()), &xml, &unpackError)) {
-        const QString error = QStringLiteral("Сообщение обмена не распаковывается: %1").arg(unpackError);
+    const bool decoded = Base64Text::decode(messageContentXML.toString(), &packed);
+    if (!decoded || !PackedBytes::unpack(packed, &xml, &unpackError)) {
+        const QString error = decoded ? QStringLiteral("Сообщение обмена не распаковывается: %1").arg(unpackError)
+                                      : QStringLiteral("Сообщение обмена не читается как Base64");
         ExchangeData::addInfoExchangeToLogExchange(QStringLiteral("Загрузка данных"),
                                                    QStringLiteral("Загрузка сообщения обмена"), QString(), QString(),
                                                    QVariantMap(), QStringLiteral("Загрузка не выполнена. %1.").arg(error));

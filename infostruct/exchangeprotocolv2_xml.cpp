@@ -2,6 +2,8 @@
 
 #include "infostructcommon.h"
 
+#include "base64text.h"
+
 #include <QDomElement>
 
 using namespace zvinfostruct;
@@ -13,9 +15,19 @@ QString toBase64(const QString &text)
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
-QString fromBase64(const QString &text)
+// The text of an element the writer put in Base64; one that is not whole
+// Base64 is no script or query of the protocol: its tag goes to refused.
+QString fromBase64(const QDomElement &element, QStringList &refused)
 {
-    return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
+    QString text;
+    if (!Base64Text::decodeUtf8(element.text(), &text))
+        refused.append(element.tagName());
+    return text;
+}
+
+QString refusedText(const QStringList &refused)
+{
+    return QStringLiteral("Значение %1 не читается как Base64").arg(refused.join(QStringLiteral(", ")));
 }
 
 void text(QXmlStreamWriter &writer, const char *name, const QString &value)
@@ -167,10 +179,9 @@ bool ExchangeProtocolV2::deserialize(const QDomNode &node)
     const QDomElement root = node.toElement();
     if (root.isNull() || root.tagName() != QStringLiteral("ПротоколОбмена_Запись"))
         return true;
-    deserializeExchangeProtocolInfo(root.elementsByTagName(QStringLiteral("ПротоколыОбмена")));
-    deserializeMigrationEntityRules(root.elementsByTagName(QStringLiteral("ПравилаПреобразованияСущностей")));
-    deserializeMigrationFieldRules(root.elementsByTagName(QStringLiteral("ПравилаПреобразованияПолей")));
-    return true;
+    return deserializeExchangeProtocolInfo(root.elementsByTagName(QStringLiteral("ПротоколыОбмена")))
+           && deserializeMigrationEntityRules(root.elementsByTagName(QStringLiteral("ПравилаПреобразованияСущностей")))
+           && deserializeMigrationFieldRules(root.elementsByTagName(QStringLiteral("ПравилаПреобразованияПолей")));
 }
 
 bool ExchangeProtocolV2::deserializeExchangeProtocolInfo(const QDomNodeList &nodes)
@@ -180,7 +191,8 @@ bool ExchangeProtocolV2::deserializeExchangeProtocolInfo(const QDomNodeList &nod
         if (element.isNull() || element.tagName() != QStringLiteral("ПротоколыОбмена"))
             continue;
         ExchangeProtocolInfo p;
-        eachChild(element, [&p](const QDomElement &child) {
+        QStringList refused;
+        eachChild(element, [&p, &refused](const QDomElement &child) {
             const QString tag = child.tagName();
             const QString value = child.text();
             if (tag == QStringLiteral("УУИД")) p.uuid = value;
@@ -193,13 +205,13 @@ bool ExchangeProtocolV2::deserializeExchangeProtocolInfo(const QDomNodeList &nod
             else if (tag == QStringLiteral("ПризнакГруппы")) p.isGroup = flagValue(value);
             else if (tag == QStringLiteral("ИдентификаторРодительскойЗаписи")) p.parentUuid = value;
             else if (tag == QStringLiteral("Наименование")) p.name = value;
-            else if (tag == QStringLiteral("XsdСхема")) p.xsdSchema = fromBase64(value);
+            else if (tag == QStringLiteral("XsdСхема")) p.xsdSchema = fromBase64(child, refused);
             else if (tag == QStringLiteral("Комментарий")) p.comment = value;
-            else if (tag == QStringLiteral("ПередВыгрузкой")) p.beforeExportScript = fromBase64(value);
-            else if (tag == QStringLiteral("ПередЗагрузкой")) p.beforeImportScript = fromBase64(value);
-            else if (tag == QStringLiteral("ПослеВыгрузки")) p.afterExportScript = fromBase64(value);
-            else if (tag == QStringLiteral("ПослеЗагрузки")) p.afterImportScript = fromBase64(value);
-            else if (tag == QStringLiteral("СкриптФормированияИмениФайла")) p.fileNameScript = fromBase64(value);
+            else if (tag == QStringLiteral("ПередВыгрузкой")) p.beforeExportScript = fromBase64(child, refused);
+            else if (tag == QStringLiteral("ПередЗагрузкой")) p.beforeImportScript = fromBase64(child, refused);
+            else if (tag == QStringLiteral("ПослеВыгрузки")) p.afterExportScript = fromBase64(child, refused);
+            else if (tag == QStringLiteral("ПослеЗагрузки")) p.afterImportScript = fromBase64(child, refused);
+            else if (tag == QStringLiteral("СкриптФормированияИмениФайла")) p.fileNameScript = fromBase64(child, refused);
             else if (tag == QStringLiteral("ШаблонИмениФайла")) p.fileNameTemplate = value;
             else if (tag == QStringLiteral("ПараметрыПротоколов")) {
                 eachChild(child, [&p](const QDomElement &record) {
@@ -238,6 +250,8 @@ bool ExchangeProtocolV2::deserializeExchangeProtocolInfo(const QDomNodeList &nod
                 });
             }
         });
+        if (!refused.isEmpty())
+            return exitStatus(false, refusedText(refused));
         protocolInfo = p;
     }
     return true;
@@ -251,7 +265,8 @@ bool ExchangeProtocolV2::deserializeMigrationEntityRules(const QDomNodeList &nod
         if (element.isNull() || element.tagName() != QStringLiteral("ПравилаПреобразованияСущностей"))
             continue;
         EntityRulePointer rule(new MigrationEntityRule);
-        eachChild(element, [&rule](const QDomElement &child) {
+        QStringList refused;
+        eachChild(element, [&rule, &refused](const QDomElement &child) {
             const QString t = child.tagName();
             const QString v = child.text();
             if (t == QStringLiteral("УУИД")) rule->uuid = v;
@@ -266,13 +281,15 @@ bool ExchangeProtocolV2::deserializeMigrationEntityRules(const QDomNodeList &nod
             else if (t == QStringLiteral("СущностьБД")) rule->dbEntityUuid = v;
             else if (t == QStringLiteral("СущностьВнешняя")) rule->externalEntityUuid = v;
             else if (t == QStringLiteral("ПротоколОбмена")) rule->exchangeProtocolUuid = v;
-            else if (t == QStringLiteral("ЗапросНаВыгрузку")) rule->exportQuery = fromBase64(v);
-            else if (t == QStringLiteral("ПередЗагрузкойОбъекта")) rule->beforeImportObjectScript = fromBase64(v);
-            else if (t == QStringLiteral("ПослеВыгрузкиОбъекта")) rule->afterExportObjectScript = fromBase64(v);
-            else if (t == QStringLiteral("ПередВыгрузкойОбъекта")) rule->beforeExportObjectScript = fromBase64(v);
-            else if (t == QStringLiteral("ПослеЗагрузкиОбъекта")) rule->afterImportObjectScript = fromBase64(v);
+            else if (t == QStringLiteral("ЗапросНаВыгрузку")) rule->exportQuery = fromBase64(child, refused);
+            else if (t == QStringLiteral("ПередЗагрузкойОбъекта")) rule->beforeImportObjectScript = fromBase64(child, refused);
+            else if (t == QStringLiteral("ПослеВыгрузкиОбъекта")) rule->afterExportObjectScript = fromBase64(child, refused);
+            else if (t == QStringLiteral("ПередВыгрузкойОбъекта")) rule->beforeExportObjectScript = fromBase64(child, refused);
+            else if (t == QStringLiteral("ПослеЗагрузкиОбъекта")) rule->afterImportObjectScript = fromBase64(child, refused);
             else if (t == QStringLiteral("ИмяТега")) rule->tagName = v;
         });
+        if (!refused.isEmpty())
+            return exitStatus(false, refusedText(refused));
         migrationEntityRules.append(rule);
     }
     return true;
@@ -286,7 +303,8 @@ bool ExchangeProtocolV2::deserializeMigrationFieldRules(const QDomNodeList &node
         if (element.isNull() || element.tagName() != QStringLiteral("ПравилаПреобразованияПолей"))
             continue;
         FieldRulePointer rule(new MigrationFieldRule);
-        eachChild(element, [&rule](const QDomElement &child) {
+        QStringList refused;
+        eachChild(element, [&rule, &refused](const QDomElement &child) {
             const QString t = child.tagName();
             const QString v = child.text();
             if (t == QStringLiteral("УУИД")) rule->uuid = v;
@@ -294,16 +312,18 @@ bool ExchangeProtocolV2::deserializeMigrationFieldRules(const QDomNodeList &node
             else if (t == QStringLiteral("Наименование")) rule->name = v;
             else if (t == QStringLiteral("ПризнакГруппы")) rule->isGroup = flagValue(v);
             else if (t == QStringLiteral("ОсуществлятьПоиск")) rule->performSearch = flagValue(v);
-            else if (t == QStringLiteral("ЗапросНаВыгрузку")) rule->exportQuery = fromBase64(v);
+            else if (t == QStringLiteral("ЗапросНаВыгрузку")) rule->exportQuery = fromBase64(child, refused);
             else if (t == QStringLiteral("ПолеБД")) rule->dbFieldUuid = v;
             else if (t == QStringLiteral("ПолеВнешнейСущности")) rule->externalFieldUuid = v;
             else if (t == QStringLiteral("ПравилоПреобразования")) rule->conversionRuleUuid = v;
             else if (t == QStringLiteral("ПравилоПреобразованияРодительское")) rule->parentConversionRuleUuid = v;
-            else if (t == QStringLiteral("ПриВыгрузкеПоля")) rule->onExportField = fromBase64(v);
-            else if (t == QStringLiteral("ПриЗагрузкеПоля")) rule->onImportField = fromBase64(v);
+            else if (t == QStringLiteral("ПриВыгрузкеПоля")) rule->onExportField = fromBase64(child, refused);
+            else if (t == QStringLiteral("ПриЗагрузкеПоля")) rule->onImportField = fromBase64(child, refused);
             else if (t == QStringLiteral("ИмяТега")) rule->tagName = v;
             else if (t == QStringLiteral("ИмяПоляСвязи")) rule->linkFieldName = v;
         });
+        if (!refused.isEmpty())
+            return exitStatus(false, refusedText(refused));
         migrationFieldRules.append(rule);
     }
     return true;

@@ -69,6 +69,8 @@ private slots:
     void rulesOfTheProjectTables();
     void anOrderTravelsWithWhatItLinks();
     void aLinkToTheWrongTableRollsBack();
+    void aValueThatIsNoBase64RollsBack_data();
+    void aValueThatIsNoBase64RollsBack();
     void usersTravelWithoutTheirPasswords();
     void aValueClearedInATravelsAsNull();
 
@@ -250,6 +252,46 @@ void TestDataExchange1Db::aLinkToTheWrongTableRollsBack()
     QVERIFY(!importIntoB(document.toString(1), errors));
     QVERIFY2(errors.contains(QStringLiteral("Рассогласование типа поля \"Организация\": \"Справочник.Номенклатура\" => "
                                             "\"Справочник.Организации\"")),
+             qPrintable(errors));
+    QCOMPARE(b.query(QString::fromLatin1(countsSql)).value(0), before);
+}
+
+void TestDataExchange1Db::aValueThatIsNoBase64RollsBack_data()
+{
+    QTest::addColumn<QString>("base64");
+    QTest::newRow("base64url") << QStringLiteral("0KHQsNGF0LDRgD4_fg==");
+    QTest::newRow("a stray letter") << QStringLiteral("0KHQsNGF0LDRgD4*/fg==");
+    QTest::newRow("cut inside a group") << QStringLiteral("0KHQsNGF0LDRgD4/f");
+    QTest::newRow("cut inside a letter") << QStringLiteral("0KHQsNGF0LDR");
+}
+
+// The order's file with one Base64 value of its last record that is not
+// whole Base64: the import is refused naming the record and the property,
+// and B holds none of the file's records (decoded leniently the value was
+// stored as another text and the import told success).
+void TestDataExchange1Db::aValueThatIsNoBase64RollsBack()
+{
+    QFETCH(QString, base64);
+    QDomDocument document;
+    QVERIFY(document.setContent(exportOrder()));
+    QDomElement last = document.documentElement().lastChildElement(QStringLiteral("data"));
+    QVERIFY(!last.isNull());
+    QString name;
+    for (QDomElement p = last.firstChildElement(QStringLiteral("property")); !p.isNull() && name.isEmpty();
+         p = p.nextSiblingElement(QStringLiteral("property"))) {
+        QDomElement value = p.firstChildElement(QStringLiteral("value"));
+        if (value.attribute(QStringLiteral("base64")) != QLatin1String("1") || value.text().isEmpty()
+            || !p.attribute(QStringLiteral("ruleSync")).isEmpty())
+            continue;
+        name = p.attribute(QStringLiteral("name"));
+        value.replaceChild(document.createTextNode(base64), value.firstChild());
+    }
+    QVERIFY(!name.isEmpty());
+    QVERIFY(open(b));
+    const QString before = b.query(QString::fromLatin1(countsSql)).value(0);
+    QString errors;
+    QVERIFY(!importIntoB(document.toString(1), errors));
+    QVERIFY2(errors.contains(QStringLiteral("значение свойства <%1> не читается как Base64").arg(name)),
              qPrintable(errors));
     QCOMPARE(b.query(QString::fromLatin1(countsSql)).value(0), before);
 }

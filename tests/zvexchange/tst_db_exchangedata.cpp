@@ -42,6 +42,8 @@ private slots:
     void anEmptyFileValueIsStored();
     void aDamagedFileValueIsAnError_data();
     void aDamagedFileValueIsAnError();
+    void aFileValueIsWholeBase64_data();
+    void aFileValueIsWholeBase64();
     void oneProcessWideInstance();
     void transitionKeys();
 
@@ -230,6 +232,52 @@ void TestExchangeDataDb::aDamagedFileValueIsAnError()
     QCOMPARE(goingOn.textXMLToFile(QString::fromLatin1(packed.toBase64()), fileId, false), 0);
     QVERIFY(fileId.isEmpty());
     QVERIFY(!goingOn.getLastError().isEmpty());
+}
+
+// A file value is read as the Base64 the writer writes, in lines or not;
+// one with a letter of another alphabet or a stray letter is refused as not
+// Base64 (decoded leniently, the letters were passed over and a stray one
+// gave the file's bytes as if it were whole, another alphabet a stream that
+// did not unpack, told as a packing fault).
+void TestExchangeDataDb::aFileValueIsWholeBase64_data()
+{
+    QTest::addColumn<QString>("base64");
+    QTest::addColumn<bool>("stored");
+    QByteArray content;
+    for (int i = 0; i < 3000; ++i)
+        content += QByteArray::number(i * 7919 % 1000003) + char(i % 251);
+    const QString written = QString::fromLatin1(qCompress(content).toBase64());
+    QVERIFY(written.contains(QLatin1Char('+')) && written.contains(QLatin1Char('/')));
+    QString wrapped;
+    for (int i = 0; i < written.size(); i += 76)
+        wrapped += written.mid(i, 76) + QStringLiteral("\r\n");
+    QTest::newRow("as written") << written << true;
+    QTest::newRow("in lines of 76") << wrapped << true;
+    QTest::newRow("a stray letter") << QString(written).insert(40, QLatin1Char('*')) << false;
+    QTest::newRow("base64url") << QString(written).replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_'))
+                               << false;
+    QTest::newRow("cut inside a group") << written.left(written.size() - 2) << false;
+}
+
+void TestExchangeDataDb::aFileValueIsWholeBase64()
+{
+    QFETCH(QString, base64);
+    QFETCH(bool, stored);
+    const QString before = db.query(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata")).value(0);
+    Probe exchange;
+    QString fileId;
+    const int code = exchange.textXMLToFile(base64, fileId, true);
+    if (stored) {
+        QCOMPARE(code, 0);
+        QVERIFY(fileId.toULongLong() > 0);
+        QVERIFY(exchange.getAllErrorsExchange().isEmpty());
+        return;
+    }
+    QCOMPARE(code, 18);
+    QVERIFY(fileId.isEmpty());
+    QVERIFY2(exchange.getLastError().contains(QStringLiteral("значение файла не читается как Base64")),
+             qPrintable(exchange.getLastError()));
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata")).value(0), before);
 }
 
 void TestExchangeDataDb::oneProcessWideInstance()

@@ -56,6 +56,8 @@ private slots:
     void theModuleIsRegisteredOnce();
     void theSlotsInTheirOrder();
     void compressedTextsBothWays();
+    void aMessageIsWholeBase64_data();
+    void aMessageIsWholeBase64();
     void idListIsOnlyNumbers();
     void fileWithHashLoadsAndATamperedOneIsRefused();
     void theCallersFileSurvivesAFailedLoad();
@@ -221,6 +223,41 @@ void TestExchangeDataScript::compressedTextsBothWays()
     QCOMPARE(run(QStringLiteral("x.saveToBDForScript(packed)")).toString(), QString());
     QCOMPARE(traces(), tracesBefore);
     QVERIFY2(stores().contains(QStringLiteral("Склад из сообщения")), qPrintable(stores()));
+}
+
+void TestExchangeDataScript::aMessageIsWholeBase64_data()
+{
+    QTest::addColumn<QString>("form"); // of the packed message's Base64
+    QTest::addColumn<QString>("error");
+    QTest::newRow("in lines of 76") << QStringLiteral("lines") << QString();
+    QTest::newRow("a stray letter") << QStringLiteral("stray") << QStringLiteral("Сообщение обмена не читается как Base64");
+    QTest::newRow("cut inside a group") << QStringLiteral("cut") << QStringLiteral("Сообщение обмена не читается как Base64");
+}
+
+// A peer's message is read as the Base64 its writer wrote, in lines or
+// not; one with a stray letter is refused and nothing of it stored (decoded
+// leniently the letter was passed over and the message loaded as whole).
+void TestExchangeDataScript::aMessageIsWholeBase64()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, error);
+    const QString name = QStringLiteral("Склад в Base64 ") + form;
+    const QString plain = run(QStringLiteral("x.writeStringXMLByProtocol({}, {}, 20, {}, false).textXml")).toString();
+    QVERIFY2(plain.contains(QStringLiteral("Основной склад")), qPrintable(plain.left(200)));
+    const QString written =
+        QString::fromLatin1(qCompress(QString(plain).replace(QStringLiteral("Основной склад"), name).toUtf8()).toBase64());
+    QString message;
+    if (form == QLatin1String("lines")) {
+        for (int i = 0; i < written.size(); i += 76)
+            message += written.mid(i, 76) + QStringLiteral("\r\n");
+    } else if (form == QLatin1String("stray")) {
+        message = QString(written).insert(written.size() / 2, QLatin1Char('*'));
+    } else {
+        message = written.left(written.size() - 3);
+    }
+    engine->globalObject().setProperty(QStringLiteral("message"), message);
+    QCOMPARE(run(QStringLiteral("x.saveToBDForScript(message)")).toString(), error);
+    QCOMPARE(stores().contains(name), error.isEmpty());
 }
 
 void TestExchangeDataScript::idListIsOnlyNumbers()

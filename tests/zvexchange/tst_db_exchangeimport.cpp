@@ -75,6 +75,8 @@ private slots:
     void theBatchesOfAFileWriteWhatOneBatchWrites();
     void aNumberKeyFindsItsRecordWrittenAnyWay_data();
     void aNumberKeyFindsItsRecordWrittenAnyWay();
+    void aValueThatIsNoBase64FailsTheImport_data();
+    void aValueThatIsNoBase64FailsTheImport();
 
 private:
     QByteArray exported();
@@ -1060,6 +1062,81 @@ void TestExchangeImport::aNumberKeyFindsItsRecordWrittenAnyWay()
     QCOMPARE(objectExchangeData->getCountInsertedItems(), 0);
     QCOMPARE(objectExchangeData->getCountUpdatedItems(), 1);
     QCOMPARE(counts(), before);
+}
+
+void TestExchangeImport::aValueThatIsNoBase64FailsTheImport_data()
+{
+    QTest::addColumn<QString>("version"); // of the file's records
+    QTest::addColumn<QString>("base64");  // the second organisation's name
+    QTest::addColumn<QString>("stored");  // its name stored; empty: the import fails with 18, nothing stored
+    const QString sugar = QStringLiteral("Сахар>?~");
+    const QString written = QString::fromLatin1(sugar.toUtf8().toBase64());
+    for (const QString &version : {QStringLiteral("2.1"), QStringLiteral("2.0")}) {
+        const auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s, %s", qPrintable(version), name) << version; };
+        row("as written") << written << sugar;
+        row("wrapped in lines") << QStringLiteral("\n      0KHQsNGF0LDR\n      gD4/fg==\n    ") << sugar;
+        row("base64url") << QStringLiteral("0KHQsNGF0LDRgD4_fg==") << QString();
+        row("a stray letter") << QStringLiteral("0KHQsNGF0LDRgD4*/fg==") << QString();
+        row("cut inside a group") << QStringLiteral("0KHQsNGF0LDRgD4/f") << QString();
+        row("cut inside a letter") << QStringLiteral("0KHQsNGF0LDR") << QString();
+        row("padding short") << QStringLiteral("0KHQsNGF0LDRgD4/fg=") << QString();
+    }
+}
+
+// A value the file says is Base64 but that is not whole Base64 of the
+// standard alphabet (the writer's) fails the import with 18 naming the
+// property, and nothing of the file is stored, not the objects before it
+// either. Decoded leniently, base64url lost its "?~" ("Сахар>") and a value
+// cut inside a letter was stored with U+FFFD, and the import told success.
+void TestExchangeImport::aValueThatIsNoBase64FailsTheImport()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, base64);
+    QFETCH(QString, stored);
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '9930_'"));
+        objectExchangeData->setImportBatchSize(10000);
+    });
+    // A batch of one object: the first organisation is written before the
+    // second is read.
+    objectExchangeData->setImportBatchSize(1);
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = version;
+    QString xml = QStringLiteral("<root><packageInfo/><content>\n");
+    const QStringList names{QString::fromLatin1(QStringLiteral("Первая").toUtf8().toBase64()), base64};
+    for (int i = 0; i < names.size(); ++i) {
+        if (version == QLatin1String("2.1"))
+            xml += QStringLiteral("  <Организации>\n    <Наименование base64=\"\">%1</Наименование>\n"
+                                  "    <ИНН>9930%2</ИНН>\n  </Организации>\n")
+                       .arg(names.at(i))
+                       .arg(i);
+        else
+            xml += QStringLiteral("  <data name=\"Организации\" uuid=\"%3\">\n    <property name=\"Наименование\">"
+                                  "<value base64=\"1\">%1</value></property>\n"
+                                  "    <property name=\"ИНН\"><value>9930%2</value></property>\n  </data>\n")
+                       .arg(names.at(i))
+                       .arg(i)
+                       .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    }
+    xml += QStringLiteral("</content></root>");
+    const QString before = counts();
+    QXmlStreamReader reader(xml);
+    const int code = objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
+    const QStringList rows = db.query(QStringLiteral("SELECT inn || '=' || coalesce(name, '') FROM "
+                                                     "s_content.dict_organizations WHERE inn LIKE '9930_' ORDER BY inn"));
+    if (stored.isEmpty()) {
+        QCOMPARE(code, 18);
+        const QString error = objectExchangeData->getAllErrorsExchange();
+        QVERIFY2(error.contains(QStringLiteral("Ошибка разбора файла")) && error.contains(QStringLiteral("Base64"))
+                     && error.contains(QStringLiteral("Наименование(Организации)")),
+                 qPrintable(error));
+        QCOMPARE(rows, QStringList());
+        QCOMPARE(counts(), before);
+    } else {
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+        QCOMPARE(rows, (QStringList{QStringLiteral("99300=Первая"), QStringLiteral("99301=") + stored}));
+    }
 }
 
 QTEST_MAIN(TestExchangeImport)

@@ -95,6 +95,8 @@ private slots:
     void loaderAndFileRoundTrip();
     void lyingSizeIsRefused_data();
     void lyingSizeIsRefused();
+    void aFieldValueThatIsNoBase64IsRefused_data();
+    void aFieldValueThatIsNoBase64IsRefused();
     void cellsBoundedByTheValues_data();
     void cellsBoundedByTheValues();
     void filesOfAnotherLayoutReadByElements_data();
@@ -244,6 +246,48 @@ void TestModuleMetadataDb::lyingSizeIsRefused()
 // a column of their own cost columns times rows (20,000 of them, 0.97 MB,
 // took 3.5 GB): such a file is refused; a wide entity whose columns the
 // rows mostly fill, and one sparse column beside them, still read.
+void TestModuleMetadataDb::aFieldValueThatIsNoBase64IsRefused_data()
+{
+    QTest::addColumn<QString>("base64");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("in lines") << QStringLiteral("\n  0KHQsNGF0LDR\n  gD4/fg==\n") << true;
+    QTest::newRow("base64url") << QStringLiteral("0KHQsNGF0LDRgD4_fg==") << false;
+    QTest::newRow("a stray letter") << QStringLiteral("0KHQsNGF0LDRgD4*/fg==") << false;
+    QTest::newRow("cut inside a letter") << QStringLiteral("0KHQsNGF0LDR") << false;
+}
+
+// A field value in Base64 (the writer's form for a text XML cannot carry)
+// that is not whole Base64 refuses the file, naming the object and the
+// field, and the model stays: decoded leniently it was another text.
+void TestModuleMetadataDb::aFieldValueThatIsNoBase64IsRefused()
+{
+    QFETCH(QString, base64);
+    QFETCH(bool, accepted);
+    const QString path = dir.filePath(QStringLiteral("base64.xml"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><metadata moduleId=\"3\" version=\"1\">"
+                             "<metadataEntity name=\"t_x\"><elements size=\"1\"><element index=\"0\">"
+                             "<field name=\"uuid\">a</field><field name=\"name\" base64=\"1\">%1</field>"
+                             "</element></elements></metadataEntity></metadata>")
+                  .arg(base64)
+                  .toUtf8());
+    out.close();
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    auto kept = QSharedPointer<MetadataModel>::create();
+    QSharedPointer<MetadataModel> model = kept;
+    const QString error = metadata::MetadataSerializer::deserialize(model, in);
+    if (accepted) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(model->entities[QStringLiteral("t_x")].elements[QStringLiteral("name")],
+                 QVector<QString>{QStringLiteral("Сахар>?~")});
+    } else {
+        QCOMPARE(error, QStringLiteral("Ошибка чтения объекта метабазы t_x: значение поля name не читается как Base64."));
+        QCOMPARE(model, kept);
+    }
+}
+
 void TestModuleMetadataDb::cellsBoundedByTheValues_data()
 {
     QTest::addColumn<int>("rows");

@@ -1,5 +1,5 @@
 // The header reader of exchange files: both layouts, the hash attributes,
-// Base64 values, the entry limit and malformed documents.
+// Base64 values (whole ones only), the entry limit and malformed documents.
 #include "exchangedata.h"
 #include "outsidexml.h"
 
@@ -16,6 +16,8 @@ private slots:
     void entryLimit_data();
     void entryLimit();
     void malformedDocuments();
+    void aValueThatIsNoBase64IsRefused_data();
+    void aValueThatIsNoBase64IsRefused();
 };
 
 void TestExchangeHeader::version20()
@@ -118,6 +120,36 @@ void TestExchangeHeader::malformedDocuments()
     QVERIFY(!ExchangeData::readInfoFileExchange(declared, info));
     QCOMPARE(info.value(QStringLiteral("error")).toString(), OutsideXml::dtdRefusedMessage());
     QVERIFY(!info.contains(QStringLiteral("Комментарий")));
+}
+
+void TestExchangeHeader::aValueThatIsNoBase64IsRefused_data()
+{
+    QTest::addColumn<QByteArray>("base64");
+    QTest::addColumn<QString>("value"); // the value read; empty: the header is refused
+    QTest::newRow("in lines") << QByteArray("\n  0KHQsNGF0LDR\n  gD4/fg==\n") << QStringLiteral("Сахар>?~");
+    QTest::newRow("base64url") << QByteArray("0KHQsNGF0LDRgD4_fg==") << QString();
+    QTest::newRow("a stray letter") << QByteArray("0KHQsNGF0LDRgD4*/fg==") << QString();
+    QTest::newRow("cut inside a letter") << QByteArray("0KHQsNGF0LDR") << QString();
+}
+
+// A header value that is not whole Base64 refuses the header, naming the
+// element; decoded leniently it was another text ("Сахар>", "Саха\uFFFD").
+void TestExchangeHeader::aValueThatIsNoBase64IsRefused()
+{
+    QFETCH(QByteArray, base64);
+    QFETCH(QString, value);
+    QXmlStreamReader reader("<root><packageInfo><sender base64=\"\">" + base64 + "</sender></packageInfo></root>");
+    QVariantMap info;
+    const bool read = ExchangeData::readInfoFileExchange(reader, info);
+    if (!value.isEmpty()) {
+        QVERIFY(read);
+        QCOMPARE(info.value(QStringLiteral("sender")).toString(), value);
+        return;
+    }
+    QVERIFY(!read);
+    QVERIFY(!info.contains(QStringLiteral("sender")));
+    QCOMPARE(info.value(QStringLiteral("error")).toString(),
+             QStringLiteral("Ошибка разбора файла xml: значение sender не читается как Base64"));
 }
 
 QTEST_MAIN(TestExchangeHeader)

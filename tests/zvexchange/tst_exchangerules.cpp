@@ -79,6 +79,8 @@ private slots:
     void rulesSectionRoundTrip();
     void tagsTravelWithTheRules();
     void readerRules();
+    void aValueThatIsNoBase64RefusesTheSet_data();
+    void aValueThatIsNoBase64RefusesTheSet();
     void namesRoundTripOrAreRefused_data();
     void namesRoundTripOrAreRefused();
     void mapFormForScripts();
@@ -256,6 +258,58 @@ void TestExchangeRules::readerRules()
     QScopedPointer<Rules> none(ExchangeData::getRulesExchangeOnXML(broken, info));
     QVERIFY(none->rules.isEmpty());
     QVERIFY(info.value(QStringLiteral("xmlParsingEror")).toString().contains(QStringLiteral("Строка 1. Колонка")));
+}
+
+void TestExchangeRules::aValueThatIsNoBase64RefusesTheSet_data()
+{
+    QTest::addColumn<QByteArray>("element"); // where the value stands: a set's script, a rule's, a header value
+    QTest::addColumn<QByteArray>("base64");
+    QTest::addColumn<bool>("read");
+    const QList<QByteArray> elements{"scriptBeforeDownload", "scriptAfterDownload", "sender"};
+    for (const QByteArray &element : elements) {
+        QTest::addRow("%s, in lines", element.constData()) << element << QByteArray("\r\n0KHQsNGF0LDR\r\ngD4/fg==\r\n") << true;
+        QTest::addRow("%s, base64url", element.constData()) << element << QByteArray("0KHQsNGF0LDRgD4_fg==") << false;
+        QTest::addRow("%s, a stray letter", element.constData()) << element << QByteArray("0KHQsNGF0LDRgD4*/fg==") << false;
+        QTest::addRow("%s, cut inside a letter", element.constData()) << element << QByteArray("0KHQsNGF0LDR") << false;
+    }
+}
+
+// A script or a header value of the rules that is not whole Base64 refuses
+// the set, naming the element: no rule is read (the import would run the
+// rules with another script, decoded leniently, or with none).
+void TestExchangeRules::aValueThatIsNoBase64RefusesTheSet()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(QByteArray, base64);
+    QFETCH(bool, read);
+    const QByteArray value = "<" + element + " base64=\"\">" + base64 + "</" + element + ">";
+    QByteArray xml = "<root><packageInfo>" + (element == "sender" ? value : QByteArray()) + "</packageInfo>"
+                     "<rules type=\"data\" versionRules=\"2.1\">"
+                     + (element == "scriptAfterDownload" ? value : QByteArray()) + "<rule name=\"R\"><source>S</source>"
+                     + (element == "scriptBeforeDownload" ? value : QByteArray())
+                     + "</rule><rule name=\"T\"><source>U</source></rule></rules></root>";
+    QXmlStreamReader reader(xml);
+    QMap<QString, QVariant> info;
+    QScopedPointer<Rules> rules(ExchangeData::getRulesExchangeOnXML(reader, info));
+    QVERIFY(rules);
+    if (read) {
+        QVERIFY2(!info.contains(QStringLiteral("xmlParsingEror")), qPrintable(info.value("xmlParsingEror").toString()));
+        QCOMPARE(rules->rules.size(), 2);
+        const QString sugar = QStringLiteral("Сахар>?~");
+        if (element == "sender")
+            QCOMPARE(info.value(QStringLiteral("sender")).toString(), sugar);
+        else if (element == "scriptAfterDownload")
+            QCOMPARE(rules->scriptAfterDownload, sugar);
+        else
+            QCOMPARE(rules->rules.value(QStringLiteral("R"))->scriptBeforeDownload, sugar);
+        return;
+    }
+    QVERIFY(rules->rules.isEmpty());
+    QVERIFY2(info.value(QStringLiteral("xmlParsingEror"))
+                 .toString()
+                 .startsWith(QStringLiteral("Значение %1 не читается как Base64.").arg(QString::fromLatin1(element))),
+             qPrintable(info.value("xmlParsingEror").toString()));
+    QVERIFY(!info.contains(QStringLiteral("sender")));
 }
 
 void TestExchangeRules::namesRoundTripOrAreRefused_data()

@@ -769,6 +769,18 @@ private slots:
                                         << head + QStringLiteral("\nХеш сумма файла верная!\n\nОКПО: 1\nОрганизация: T0s=\n"
                                                                  "Период: 2026\nПримечание: x")
                                         << false;
+        // Values that are not whole Base64 are shown as the file holds
+        // them (decoded leniently "12-3" showed bytes of no text), and the
+        // organisation after them is not taken for encoded.
+        QTest::newRow("ОКПО not Base64") << QStringLiteral("<ОКПО>12-3</ОКПО><Организация>0KDQvtCz0LA=</Организация>")
+                                         << head + QStringLiteral("\nХеш сумма файла верная!\n\nОКПО: 12-3\n"
+                                                                  "Организация: 0KDQvtCz0LA=")
+                                         << false;
+        QTest::newRow("Период cut short") << QStringLiteral("<ОКПО>b2s=</ОКПО><Организация>0KDQvtCz0LD</Организация>"
+                                                            "<Период>MjAyN</Период>")
+                                          << head + QStringLiteral("\nХеш сумма файла верная!\n\nОКПО: ok\n"
+                                                                   "Организация: 0KDQvtCz0LD\nПериод: MjAyN")
+                                          << false;
     }
 
     void headerInformation()

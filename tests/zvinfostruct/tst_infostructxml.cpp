@@ -61,6 +61,8 @@ class TestInfoStructXml : public QObject
 private slots:
     void protocolRoundTrip();
     void protocolWithoutParameters();
+    void aScriptThatIsNoBase64IsRefused_data();
+    void aScriptThatIsNoBase64IsRefused();
     void protocolFlagsAndDefaults_data();
     void protocolFlagsAndDefaults();
     void protocolRecordIsReplacedAndRulesAppended();
@@ -129,6 +131,59 @@ void TestInfoStructXml::protocolWithoutParameters()
     QCOMPARE(read.value().uuid, QStringLiteral("p-2"));
     QVERIFY(read.value().protocolParameters.isEmpty());
     QVERIFY(read.value().packageInfoParameters.isEmpty());
+}
+
+void TestInfoStructXml::aScriptThatIsNoBase64IsRefused_data()
+{
+    QTest::addColumn<QByteArray>("record"); // the element of the protocol's record
+    QTest::addColumn<QByteArray>("tag");    // the Base64 element inside it
+    QTest::addColumn<QByteArray>("base64");
+    QTest::addColumn<bool>("read");
+    const QList<QPair<QByteArray, QByteArray>> places{{"ПротоколыОбмена", "ПередЗагрузкой"},
+                                                      {"ПравилаПреобразованияСущностей", "ЗапросНаВыгрузку"},
+                                                      {"ПравилаПреобразованияПолей", "ПриЗагрузкеПоля"}};
+    for (const auto &place : places) {
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", place.first.constData(), name) << place.first << place.second;
+        };
+        row("in lines") << QByteArray("\n0KHQsNGF0LDR\ngD4/fg==\n") << true;
+        row("base64url") << QByteArray("0KHQsNGF0LDRgD4_fg==") << false;
+        row("a stray letter") << QByteArray("0KHQsNGF0LDRgD4*/fg==") << false;
+        row("cut inside a letter") << QByteArray("0KHQsNGF0LDR") << false;
+    }
+}
+
+// A protocol's script or query that is not whole Base64 refuses the
+// record, naming the element: decoded leniently it was another script.
+void TestInfoStructXml::aScriptThatIsNoBase64IsRefused()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QByteArray, tag);
+    QFETCH(QByteArray, base64);
+    QFETCH(bool, read);
+    const QByteArray xml = "<ПротоколОбмена_Запись><" + record + "><УУИД>u-1</УУИД><" + tag + ">" + base64 + "</" + tag
+                           + "></" + record + "></ПротоколОбмена_Запись>";
+    QDomDocument document;
+    ExchangeProtocolV2 protocol;
+    const bool ok = protocol.deserialize(rootOf(document, xml));
+    QString script;
+    if (record == "ПротоколыОбмена")
+        script = protocol.value().uuid == QLatin1String("u-1") ? protocol.value().beforeImportScript : QStringLiteral("-");
+    else if (record == "ПравилаПреобразованияСущностей")
+        script = protocol.getMigrationEntityRules().isEmpty() ? QStringLiteral("-")
+                                                              : protocol.getMigrationEntityRules().at(0)->exportQuery;
+    else
+        script = protocol.getMigrationFieldRules().isEmpty() ? QStringLiteral("-")
+                                                             : protocol.getMigrationFieldRules().at(0)->onImportField;
+    if (read) {
+        QVERIFY(ok);
+        QCOMPARE(script, QStringLiteral("Сахар>?~"));
+        return;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(script, QStringLiteral("-"));
+    QCOMPARE(protocol.getLastErrorText(),
+             QStringLiteral("Значение %1 не читается как Base64").arg(QString::fromUtf8(tag)));
 }
 
 void TestInfoStructXml::protocolFlagsAndDefaults_data()

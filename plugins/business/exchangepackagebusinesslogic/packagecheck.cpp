@@ -1,5 +1,6 @@
 #include "packagecheck.h"
 
+#include "base64text.h"
 #include "exchangedata.h"
 #include "outsidexml.h"
 #include "queryexecutor.h"
@@ -347,8 +348,14 @@ XmlFileInfo xmlFileInformation(const QString &path)
     info.headerRead = true;
     const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     bool encoded = false;
-    const auto decode = [](const QString &value) {
-        return QString::fromUtf8(QByteArray::fromBase64(value.toUtf8()));
+    // A value that is not whole Base64 is shown as the file holds it, not
+    // as the bytes a lenient decoding makes of it.
+    const auto decode = [](QString &value) {
+        QString decoded;
+        if (!Base64Text::decodeUtf8(value, &decoded))
+            return false;
+        value = decoded;
+        return true;
     };
     for (auto it = header.cbegin(); it != header.cend(); ++it) {
         const QString key = it.key();
@@ -377,14 +384,12 @@ XmlFileInfo xmlFileInformation(const QString &path)
             const QString tail = key == QLatin1String("hash2") ? QStringLiteral("\n") : QString();
             info.text += (ok ? QStringLiteral("\nХеш сумма файла верная!") : QStringLiteral("\nНе совпадает хеш сумма файла!")) + tail;
         } else if (key == QString::fromUtf8("Период") || key == QString::fromUtf8("ОКПО")) {
-            if (!digits.match(value).hasMatch()) {
+            if (!digits.match(value).hasMatch() && decode(value))
                 encoded = true;
-                value = decode(value);
-            }
             info.text += QStringLiteral("\n%1: %2").arg(key, value);
         } else if (key == QString::fromUtf8("Организация")) {
             if (encoded)
-                value = decode(value);
+                decode(value);
             info.text += QStringLiteral("\nОрганизация: %1").arg(value);
         } else {
             info.text += QStringLiteral("\n%1: %2").arg(key, value);
