@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "base64text.h"
+
 #include "log.h"
 #include "logmask.h"
 #include "outsidestream.h"
@@ -613,7 +615,14 @@ int Argument::GetArgsCountRecursive() const
 
 QByteArray Argument::toRaw() const
 {
-    return QByteArray::fromBase64(value.toLatin1());
+    QByteArray bytes;
+    rawBytes(&bytes);
+    return bytes;
+}
+
+bool Argument::rawBytes(QByteArray *bytes) const
+{
+    return Base64Text::decode(value, bytes);
 }
 
 bool Argument::toRaw(char *&buffer, int &length) const

@@ -53,7 +53,12 @@ public:
     QString getName() const { return name; }
     const QList<Argument> &children() const { return args; }
 
+    // The bytes of a raw or variant value as the sender put them, Base64 of
+    // the standard alphabet (Base64Text); a value that is not whole Base64
+    // is no bytes (empty here, false from rawBytes): decoded leniently, a
+    // stray letter or another alphabet gave other bytes.
     QByteArray toRaw() const;
+    bool rawBytes(QByteArray *bytes) const;
     bool toRaw(char *&buffer, int &length) const;
     QVariant toVariant() const;
 

@@ -811,7 +811,10 @@ void NetEngine::answerSendFileBlock(const Command &cmd)
     const qint64 count = cmd.GetArgument(QStringLiteral("Count")).toString().toLongLong();
     const qint64 number = cmd.GetArgument(QStringLiteral("Number")).toString().toLongLong();
     const qint64 size = cmd.GetArgument(QStringLiteral("Size")).toString().toLongLong();
-    const QByteArray content = cmd.GetArgument(QStringLiteral("Content")).toRaw();
+    // A block that is not whole Base64 is refused, not appended as the
+    // bytes a lenient decoding makes of it.
+    QByteArray content;
+    const bool whole = cmd.GetArgument(QStringLiteral("Content")).rawBytes(&content);
     ZV_LOG(Log::Net) << "NetEngine::Receive block of file" << path << "block number" << number << "block count"
                      << count << "block size" << size;
     // Only a file directly inside the sender's own transfer directory may
@@ -822,7 +825,7 @@ void NetEngine::answerSendFileBlock(const Command &cmd)
                         QDir::cleanPath(target.absolutePath()) == dir && QDir::cleanPath(path) == path &&
                         !target.fileName().isEmpty() && !target.isSymLink() && !target.isDir();
     const QString peer = peerOf(cmd);
-    const bool ok = number >= 0 && number < count && size >= content.size() && inside &&
+    const bool ok = whole && number >= 0 && number < count && size >= content.size() && inside &&
                     mayReceiveFile(peer, path) && mayReceiveBytes(peer, content.size()) &&
                     facade()->appendDataToFile(path, content, true);
     if (ok)

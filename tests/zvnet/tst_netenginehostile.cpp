@@ -60,6 +60,8 @@ private slots:
     void commandLinesAreBoundedByWhatTheEngineCarries();
     void transferAndTemporaryDirectoriesGo();
     void receivedFilesAreBounded();
+    void aBlockThatIsNoBase64Fails_data();
+    void aBlockThatIsNoBase64Fails();
     void clientBoundsWhatItsServerSends();
     void connectionCapsAndRegistrationDeadline();
     void connectionSources_data();
@@ -344,6 +346,45 @@ void NetEngineHostileTest::receivedFilesAreBounded()
     ::close(x);
     ::close(y);
     QTRY_VERIFY_WITH_TIMEOUT(server->receivedFilesOf(QStringLiteral("X")).isEmpty(), waitMs);
+}
+
+void NetEngineHostileTest::aBlockThatIsNoBase64Fails_data()
+{
+    QTest::addColumn<QByteArray>("content"); // the block's value on the wire
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("as written") << QByteArray("cGF5bG9hZD8+fg==") << "Success" << QByteArray("payload?>~");
+    QTest::newRow("in lines") << QByteArray("cGF5bG9h&#10;ZD8+fg==") << "Success" << QByteArray("payload?>~");
+    QTest::newRow("base64url") << QByteArray("cGF5bG9hZD8-fg==") << "Fail" << QByteArray();
+    QTest::newRow("a stray letter") << QByteArray("cGF5*bG9hZD8+fg==") << "Fail" << QByteArray();
+    QTest::newRow("cut inside a group") << QByteArray("cGF5bG9hZD8+f") << "Fail" << QByteArray();
+}
+
+// A file block whose content is not whole Base64 is answered "Fail" and
+// nothing of it is appended (decoded leniently, the letters it could not
+// read were passed over and other bytes appended as a success).
+void NetEngineHostileTest::aBlockThatIsNoBase64Fails()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, result);
+    QFETCH(QByteArray, stored);
+    const int x = registeredPeer("X");
+    QVERIFY(x >= 0);
+    QVERIFY(rawSend(x, rawLine("X", "Hub", "b", "MSG", "SendFile")));
+    QCOMPARE(transferResults(x, 1), QStringList{QStringLiteral("Success")});
+    const QString file = server->receivedFilesOf(QStringLiteral("X")).value(0);
+    QVERIFY(!file.isEmpty());
+    QVERIFY(rawSend(x, rawLine("X", "Hub", "b", "MSG", "SendFileBlock",
+                               "<param name=\"Path\" val=\"" + file.toUtf8() + "\"/><param name=\"Count\" val=\"1\"/>"
+                               "<param name=\"Number\" val=\"0\"/><param name=\"Size\" val=\"100\"/>"
+                               "<param name=\"Content\" val=\"" + content + "\" type=\"4\"/>")));
+    QCOMPARE(transferResults(x, 1), QStringList{result});
+    QFile received(file);
+    QByteArray bytes;
+    if (received.open(QIODevice::ReadOnly))
+        bytes = received.readAll();
+    QCOMPARE(bytes, stored);
+    ::close(x);
 }
 
 void NetEngineHostileTest::clientBoundsWhatItsServerSends()
