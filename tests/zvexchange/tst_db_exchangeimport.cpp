@@ -77,6 +77,7 @@ private slots:
     void aNumberKeyFindsItsRecordWrittenAnyWay();
     void aValueThatIsNoBase64FailsTheImport_data();
     void aValueThatIsNoBase64FailsTheImport();
+    void aHeaderValueThatIsNoBase64FailsTheImport();
 
 private:
     QByteArray exported();
@@ -1137,6 +1138,30 @@ void TestExchangeImport::aValueThatIsNoBase64FailsTheImport()
         QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
         QCOMPARE(rows, (QStringList{QStringLiteral("99300=Первая"), QStringLiteral("99301=") + stored}));
     }
+}
+
+// A value of the file's package information that is not whole Base64
+// fails the import as a record's value does (18, naming it), nothing
+// stored: the import's scripts read that information.
+void TestExchangeImport::aHeaderValueThatIsNoBase64FailsTheImport()
+{
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn = '99310'"));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    const QString before = counts();
+    QXmlStreamReader reader(QStringLiteral("<root><packageInfo><sender base64=\"\">0KHQsNGF0LDRgD4_fg==</sender>"
+                                           "</packageInfo><content><Организации><ИНН>99310</ИНН></Организации>"
+                                           "</content></root>"));
+    QCOMPARE(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()), 18);
+    QVERIFY2(objectExchangeData->getAllErrorsExchange().contains(
+                 QStringLiteral("sender(packageInfo): значение не читается как Base64")),
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(counts(), before);
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE inn = '99310'")),
+             QStringList{QStringLiteral("0")});
 }
 
 QTEST_MAIN(TestExchangeImport)
