@@ -36,9 +36,10 @@ bool decodeUtf8(const QString &text, QString *out)
     QByteArray bytes;
     if (!decode(text, &bytes))
         return false;
-    // A byte order mark at the start is a letter of the value, as
-    // QString::fromUtf8 keeps it.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    // A byte order mark at the head (a writer whose text-to-bytes step puts
+    // one first) is passed over, as QString::fromUtf8 passes it over: kept,
+    // it was an invisible letter before every value of such a writer.
+    QTextCodec::ConverterState state;
     const QString decoded = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars != 0 || state.remainingChars != 0)
         return false;

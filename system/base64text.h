@@ -22,8 +22,8 @@ ZVSYSTEM_EXPORT bool decode(const QByteArray &text, QByteArray *out);
 ZVSYSTEM_EXPORT bool decode(const QString &text, QByteArray *out);
 
 // True with the text in out when the decoded bytes are also whole UTF-8
-// (a value cut inside a letter is refused, not stored with U+FFFD); false,
-// out empty, otherwise.
+// (a value cut inside a letter is refused, not stored with U+FFFD); a byte
+// order mark at the head is passed over. False, out empty, otherwise.
 ZVSYSTEM_EXPORT bool decodeUtf8(const QString &text, QString *out);
 
 } // namespace Base64Text

@@ -1081,6 +1081,7 @@ void TestExchangeImport::aValueThatIsNoBase64FailsTheImport_data()
         row("cut inside a group") << QStringLiteral("0KHQsNGF0LDRgD4/f") << QString();
         row("cut inside a letter") << QStringLiteral("0KHQsNGF0LDR") << QString();
         row("padding short") << QStringLiteral("0KHQsNGF0LDRgD4/fg=") << QString();
+        row("a byte order mark at the head") << QStringLiteral("77u/YWJj") << QStringLiteral("abc");
     }
 }
 

@@ -17,6 +17,8 @@ private slots:
     void refused_data();
     void refused();
     void bytesThatAreNoText();
+    void byteOrderMark_data();
+    void byteOrderMark();
 };
 
 void TestBase64Text::readsAsWritten_data()
@@ -33,8 +35,6 @@ void TestBase64Text::readsAsWritten_data()
     QTest::newRow("wrapped in lines (CRLF), indented") << QStringLiteral("\r\n    0KHQsNGF\r\n    0LDRgD4/fg==\r\n  ")
                                                        << sugar;
     QTest::newRow("tabs and blanks inside") << QStringLiteral("0KHQ sNGF\t0LDRgD4/ fg = =") << sugar;
-    QTest::newRow("a byte order mark is kept") << QString::fromLatin1(QByteArray("\xEF\xBB\xBF" "a").toBase64())
-                                               << QString(QChar(0xFEFF)) + QLatin1Char('a');
     QTest::newRow("beyond the plane") << QString::fromLatin1(QStringLiteral("😀").toUtf8().toBase64())
                                       << QStringLiteral("😀");
 }
@@ -95,6 +95,36 @@ void TestBase64Text::bytesThatAreNoText()
         QVERIFY2(!Base64Text::decodeUtf8(base64, &out), qPrintable(base64));
         QVERIFY(out.isEmpty());
     }
+}
+
+void TestBase64Text::byteOrderMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const QString mark(QChar(0xFEFF));
+    // A writer whose text-to-bytes step puts the mark first: the text is
+    // what follows it, as the UTF-8 reading of the program reads it.
+    QTest::newRow("at the head") << QByteArray("\xEF\xBB\xBF" "abc") << QStringLiteral("abc");
+    QTest::newRow("alone") << QByteArray("\xEF\xBB\xBF") << QString();
+    QTest::newRow("a second one is a letter") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a") << mark + QLatin1Char('a');
+    QTest::newRow("inside is a letter") << QByteArray("a\xEF\xBB\xBF" "b") << QLatin1Char('a') + mark + QLatin1Char('b');
+}
+
+// The bytes read as they are; the text drops a byte order mark at its head
+// (an invisible letter before every value of such a writer, a code that no
+// longer finds its record).
+void TestBase64Text::byteOrderMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QString base64 = QString::fromLatin1(bytes.toBase64());
+    QByteArray decoded;
+    QVERIFY(Base64Text::decode(base64, &decoded));
+    QCOMPARE(decoded, bytes);
+    QString out = QStringLiteral("before");
+    QVERIFY(Base64Text::decodeUtf8(base64, &out));
+    QCOMPARE(out, text);
+    QCOMPARE(out, QString::fromUtf8(bytes));
 }
 
 QTEST_GUILESS_MAIN(TestBase64Text)
