@@ -158,6 +158,7 @@ private slots:
     void cleanupTestCase();
     void carriedScriptRunsWithNothing_data();
     void carriedScriptRunsWithNothing();
+    void carriedScriptThatIsNoBase64IsNamed();
     void carriedScriptGetsNoUnitOfTheProgram();
     void carriedScriptLeavesTheLogRowsWhole();
     void carriedScriptLeavesTheSystemOptions();
@@ -231,6 +232,34 @@ void TestHostilePackage::carriedScriptRunsWithNothing_data()
     QTest::addColumn<bool>("withHash");
     QTest::newRow("with its hash") << true;
     QTest::newRow("without a hash") << false;
+}
+
+// A file whose carried script is not whole Base64 (another alphabet) is
+// refused naming the element: its rules are no rules, and the load said
+// only that no protocol was chosen.
+void TestHostilePackage::carriedScriptThatIsNoBase64IsNamed()
+{
+    const QString chosen = dir.filePath(QStringLiteral("not-base64.xml"));
+    {
+        QByteArray content = hostileFile(QStringLiteral("x"), false);
+        QVERIFY(content.contains(">eA==<"));
+        content.replace(">eA==<", ">0KHQsNGF0LDRgD4_fg==<");
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QString tmp = dir.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(tmp));
+    QString error;
+    QList<LoadFileManifestInfo> files = LoadPackage::listFiles(chosen, tmp, &error);
+    QVERIFY2(files.size() == 1, qPrintable(error));
+    ImportOptions options;
+    options.chosenFile = chosen;
+    options.tmpDir = tmp;
+    LoadRun run;
+    QVERIFY(!run.run(files, options));
+    QVERIFY2(run.resultMessage.contains(QStringLiteral("Значение scriptBeforeDownload не читается как Base64")),
+             qPrintable(run.resultMessage));
 }
 
 void TestHostilePackage::carriedScriptRunsWithNothing()

@@ -212,16 +212,24 @@ bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
     if (!xml.open(QIODevice::ReadOnly | QIODevice::Text))
         return fail(QStringLiteral("Ошибка открытия файла %1!").arg(file.filePath));
     QScopedPointer<Rules> rules;
+    // Why the rules the file carries were not read (a script that is not
+    // whole Base64, a document type declaration): a set refused reads as no
+    // rules, and "no protocol chosen" alone does not say what to mend.
+    QString rulesError;
     if (file.protocolId != 0) {
         rules.reset(objectExchangeData->getRulesExchangeOnProtocols(file.protocolId, QStringList()));
     } else {
         QXmlStreamReader reader(&xml);
         QMap<QString, QVariant> header;
         rules.reset(ExchangeData::getRulesExchangeOnXML(reader, header));
+        rulesError = header.value(QStringLiteral("xmlParsingEror")).toString();
     }
     xml.close();
     if (!rules)
         return fail(QStringLiteral("Протокол обмена не загружен!"));
+    if (rules->rules.isEmpty() && !rulesError.isEmpty())
+        return fail(QStringLiteral("Не выбран протокол обмена! Правила обмена файла %1 не прочитаны: %2")
+                        .arg(file.name, rulesError));
     if (rules->rules.isEmpty())
         return fail(QStringLiteral("Не выбран протокол обмена!"));
     if (cancelledByUser())
