@@ -635,11 +635,15 @@ ExchangeData::RulesExchange *ExchangeData::getRulesExchangeOnXML(QXmlStreamReade
         }
     }
     // A set read up to a value refused (a document type declaration, a value
-    // that is not Base64) is no set: its callers find no rules, not rules
-    // with a script or a rule short.
+    // that is not Base64) is no set: its callers find no rules and no script
+    // of the set, not rules with a script or a rule short (nor the set's
+    // whole-import script, run with no rules).
     if (reader.hasError() && reader.error() == QXmlStreamReader::CustomError) {
         qDeleteAll(rules->rules);
         rules->rules.clear();
+        for (QString *script : {&rules->scriptAfterDownload, &rules->scriptAfterUnload, &rules->scriptBeforeDownload,
+                                &rules->scriptBeforeUnload, &rules->scriptUploadData, &rules->scriptDownloadData})
+            script->clear();
     }
     takeTagsOfTheirNamesakes(rules);
     if (reader.hasError())

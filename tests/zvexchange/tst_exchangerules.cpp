@@ -275,8 +275,9 @@ void TestExchangeRules::aValueThatIsNoBase64RefusesTheSet_data()
 }
 
 // A script or a header value of the rules that is not whole Base64 refuses
-// the set, naming the element: no rule is read (the import would run the
-// rules with another script, decoded leniently, or with none).
+// the set, naming the element: no rule and no script of the set is read
+// (the import would run the rules with another script, decoded leniently,
+// or with none).
 void TestExchangeRules::aValueThatIsNoBase64RefusesTheSet()
 {
     QFETCH(QByteArray, element);
@@ -284,7 +285,7 @@ void TestExchangeRules::aValueThatIsNoBase64RefusesTheSet()
     QFETCH(bool, read);
     const QByteArray value = "<" + element + " base64=\"\">" + base64 + "</" + element + ">";
     QByteArray xml = "<root><packageInfo>" + (element == "sender" ? value : QByteArray()) + "</packageInfo>"
-                     "<rules type=\"data\" versionRules=\"2.1\">"
+                     "<rules type=\"data\" versionRules=\"2.1\"><scriptDownloadData base64=\"\">eA==</scriptDownloadData>"
                      + (element == "scriptAfterDownload" ? value : QByteArray()) + "<rule name=\"R\"><source>S</source>"
                      + (element == "scriptBeforeDownload" ? value : QByteArray())
                      + "</rule><rule name=\"T\"><source>U</source></rule></rules></root>";
@@ -295,6 +296,7 @@ void TestExchangeRules::aValueThatIsNoBase64RefusesTheSet()
     if (read) {
         QVERIFY2(!info.contains(QStringLiteral("xmlParsingEror")), qPrintable(info.value("xmlParsingEror").toString()));
         QCOMPARE(rules->rules.size(), 2);
+        QCOMPARE(rules->scriptDownloadData, QStringLiteral("x"));
         const QString sugar = QStringLiteral("Сахар>?~");
         if (element == "sender")
             QCOMPARE(info.value(QStringLiteral("sender")).toString(), sugar);
@@ -305,6 +307,9 @@ void TestExchangeRules::aValueThatIsNoBase64RefusesTheSet()
         return;
     }
     QVERIFY(rules->rules.isEmpty());
+    // Nor a script of the set read before the value: the whole-import
+    // script of a refused set ran with no rules.
+    QCOMPARE(rules->scriptDownloadData, QString());
     QVERIFY2(info.value(QStringLiteral("xmlParsingEror"))
                  .toString()
                  .startsWith(QStringLiteral("Значение %1 не читается как Base64.").arg(QString::fromLatin1(element))),
