@@ -28,6 +28,15 @@
 
 namespace {
 
+// Why a file's or message's rules read as none: the reader's refusal (a
+// script that is not whole Base64, a document type declaration) or its
+// error, added to the text that says no rules were found.
+QString withRulesReason(const QString &text, const QMap<QString, QVariant> &info)
+{
+    const QString reason = info.value(QStringLiteral("xmlParsingEror")).toString();
+    return reason.isEmpty() ? text : QStringLiteral("%1 Правила обмена не прочитаны: %2").arg(text, reason);
+}
+
 // The 32-character text that stands in the root's "hash2" while the hash of
 // an exchange file is computed.
 const QString hash2Placeholder = QStringLiteral("############################hash");
@@ -333,9 +342,13 @@ QScriptValue ExchangeDataScriptHelperModule::saveToBDForScript(QScriptValue mess
     QMap<QString, QVariant> info;
     QXmlStreamReader rulesReader(xml);
     QScopedPointer<ExchangeData::RulesExchange> rules(ExchangeData::getRulesExchangeOnXML(rulesReader, info));
+    // Rules the message carries that were refused: nothing is read under
+    // none, and the reason is the answer.
+    const bool refused = rules->rules.isEmpty() && info.contains(QStringLiteral("xmlParsingEror"));
     QXmlStreamReader reader(xml);
-    const int code = objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
-    const QString error = code > 0 ? objectExchangeData->getLastError() : QString();
+    const int code = refused ? 18 : objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
+    const QString error = refused ? withRulesReason(QStringLiteral("Не найдены правила обмена!"), info)
+                          : code > 0 ? objectExchangeData->getLastError() : QString();
     // A message is journalled as a file is.
     ExchangeData::addInfoExchangeToLogExchange(QStringLiteral("Загрузка данных"),
                                                QStringLiteral("Загрузка сообщения обмена"), QString(), QString(),
@@ -366,12 +379,12 @@ QScriptValue ExchangeDataScriptHelperModule::readFileByProtocol(QScriptValue nam
     const QVariantMap fields{{QStringLiteral("Протокол"), protocolId}};
     QScopedPointer<ExchangeData::RulesExchange> rules;
     QString caption;
+    QMap<QString, QVariant> info;
     if (protocolId == 0) {
         QFile file(copy);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             return failed(QStringLiteral("Ошибка открытия файла %1!").arg(copy));
         ZV_LOG(Log::AppMessages) << "Read rules exchange from file";
-        QMap<QString, QVariant> info;
         QXmlStreamReader reader(&file);
         rules.reset(ExchangeData::getRulesExchangeOnXML(reader, info));
         file.close();
@@ -382,9 +395,9 @@ QScriptValue ExchangeDataScriptHelperModule::readFileByProtocol(QScriptValue nam
     }
     const QString operation = QStringLiteral("Загрузка данных");
     if (!rules || rules->rules.isEmpty()) {
-        ExchangeData::addInfoExchangeToLogExchange(operation, caption, fileName, logFile, fields,
-                                                   QStringLiteral("Не найдены правила обмена!"));
-        return QScriptValue(QStringLiteral("Не найдены правила обмена!"));
+        const QString message = withRulesReason(QStringLiteral("Не найдены правила обмена!"), info);
+        ExchangeData::addInfoExchangeToLogExchange(operation, caption, fileName, logFile, fields, message);
+        return QScriptValue(message);
     }
     QVariantMap params = parametersExchange.toVariant().toMap();
     if (!params.contains(QStringLiteral("stopExchangeOnException")))
@@ -508,7 +521,7 @@ QScriptValue ExchangeDataScriptHelperModule::readFileByProtocolPreferFileProptoc
     }
     if (!rules || rules->rules.isEmpty()) {
         dropCopy();
-        return journal(QStringLiteral("Ошибка.Не найдены правила обмена!"));
+        return journal(withRulesReason(QStringLiteral("Ошибка.Не найдены правила обмена!"), info));
     }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         dropCopy();

@@ -62,6 +62,7 @@ private slots:
     void fileWithHashLoadsAndATamperedOneIsRefused();
     void theCallersFileSurvivesAFailedLoad();
     void readByProtocolAndByTheFilesRules();
+    void aCarriedSetThatIsRefusedIsNamed();
     void exportsOntoAFullDiskAreTold_data();
     void exportsOntoAFullDiskAreTold();
     void validation_data();
@@ -365,6 +366,38 @@ void TestExchangeDataScript::readByProtocolAndByTheFilesRules()
     QCOMPARE(run(QStringLiteral("x.uploadDataByProtocolAbrv({})")).toBool(), false);
     QCOMPARE(run(QStringLiteral("x.uploadDataByProtocolAbrv({protocolAbrv: 'НЕТ'})")).toInt32(), -1);
     QCOMPARE(run(QStringLiteral("typeof exchangeOutputData")).toString(), QStringLiteral("undefined"));
+}
+
+// A file or message that carries its rules with a script that is not whole
+// Base64: the set is refused, and each reader of the module says why,
+// naming the element, where it said only that no rules were found (or
+// failed on the first record for want of its rule); nothing is stored.
+void TestExchangeDataScript::aCarriedSetThatIsRefusedIsNamed()
+{
+    const QString name = QStringLiteral("Склад из отвергнутого файла");
+    const QString xml = QStringLiteral(
+        "<root><packageInfo><sender>тест</sender></packageInfo><rules type=\"data\" versionRules=\"2.1\">"
+        "<rule name=\"Склады\"><source>Склады</source><receiver>Склады</receiver>"
+        "<scriptBeforeDownload base64=\"\">0KHQsNGF0LDRgD4_fg==</scriptBeforeDownload><properties>"
+        "<property name=\"Наименование\" forSync=\"true\"><source>Наименование</source>"
+        "<receiver>Наименование</receiver></property></properties></rule></rules>"
+        "<content><Склады><Наименование>%1</Наименование></Склады></content></root>").arg(name);
+    const QString path = dir.filePath(QStringLiteral("refused-rules.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(xml.toUtf8());
+    file.close();
+    engine->globalObject().setProperty(QStringLiteral("p"), path);
+    engine->globalObject().setProperty(QStringLiteral("message"),
+                                       QString::fromLatin1(qCompress(xml.toUtf8()).toBase64()));
+    const QString reason = QStringLiteral("Значение scriptBeforeDownload не читается как Base64");
+    for (const QString &call : {QStringLiteral("x.readFileByProtocol(p, 0)"),
+                                QStringLiteral("x.readFileByProtocolPreferFileProptocols(p, 0, {})"),
+                                QStringLiteral("x.saveToBDForScript(message)")}) {
+        const QString answer = run(call).toString();
+        QVERIFY2(answer.contains(reason), qPrintable(call + QStringLiteral(": ") + answer));
+    }
+    QVERIFY(!stores().contains(name));
 }
 
 // The script's exports to a file onto a disk that refuses their bytes
