@@ -47,6 +47,20 @@ QSharedPointer<MetadataModel> throughFile(const QSharedPointer<MetadataModel> &m
     return back;
 }
 
+// The reader's answer for a module file of the given text, written at path
+// (a text naming the step when the test cannot write or read the file).
+QString readModuleFile(const QString &path, const QByteArray &text, QSharedPointer<MetadataModel> &model)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size() || !out.flush())
+        return QStringLiteral("the test could not write ") + path;
+    out.close();
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("the test could not read ") + path;
+    return metadata::MetadataSerializer::deserialize(model, in);
+}
+
 // "table:uuid=action" of every action of the list, sorted.
 QStringList actionsByUuid(const QSharedPointer<QList<ModuleComparator::ItemAction>> &actions)
 {
@@ -218,19 +232,15 @@ void TestModuleMetadataDb::lyingSizeIsRefused()
 {
     QFETCH(QString, elements);
     QFETCH(bool, accepted);
-    const QString path = dir.filePath(QStringLiteral("lying.xml"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><metadata moduleId=\"3\" version=\"1\">"
-                             "<metadataEntity name=\"t_x\">%1</metadataEntity></metadata>")
-                  .arg(elements)
-                  .toUtf8());
-    out.close();
-    QFile in(path);
-    QVERIFY(in.open(QIODevice::ReadOnly));
     auto kept = QSharedPointer<MetadataModel>::create();
     QSharedPointer<MetadataModel> model = kept;
-    const QString error = metadata::MetadataSerializer::deserialize(model, in);
+    const QString error = readModuleFile(
+        dir.filePath(QStringLiteral("lying.xml")),
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><metadata moduleId=\"3\" version=\"1\">"
+                       "<metadataEntity name=\"t_x\">%1</metadataEntity></metadata>")
+            .arg(elements)
+            .toUtf8(),
+        model);
     if (accepted) {
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(model->entities[QStringLiteral("t_x")].size, 2);
@@ -242,10 +252,6 @@ void TestModuleMetadataDb::lyingSizeIsRefused()
     }
 }
 
-// Every column of an entity has room for every row, so rows that each name
-// a column of their own cost columns times rows (20,000 of them, 0.97 MB,
-// took 3.5 GB): such a file is refused; a wide entity whose columns the
-// rows mostly fill, and one sparse column beside them, still read.
 void TestModuleMetadataDb::aFieldValueThatIsNoBase64IsRefused_data()
 {
     QTest::addColumn<QString>("base64");
@@ -263,21 +269,17 @@ void TestModuleMetadataDb::aFieldValueThatIsNoBase64IsRefused()
 {
     QFETCH(QString, base64);
     QFETCH(bool, accepted);
-    const QString path = dir.filePath(QStringLiteral("base64.xml"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><metadata moduleId=\"3\" version=\"1\">"
-                             "<metadataEntity name=\"t_x\"><elements size=\"1\"><element index=\"0\">"
-                             "<field name=\"uuid\">a</field><field name=\"name\" base64=\"1\">%1</field>"
-                             "</element></elements></metadataEntity></metadata>")
-                  .arg(base64)
-                  .toUtf8());
-    out.close();
-    QFile in(path);
-    QVERIFY(in.open(QIODevice::ReadOnly));
     auto kept = QSharedPointer<MetadataModel>::create();
     QSharedPointer<MetadataModel> model = kept;
-    const QString error = metadata::MetadataSerializer::deserialize(model, in);
+    const QString error = readModuleFile(
+        dir.filePath(QStringLiteral("base64.xml")),
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><metadata moduleId=\"3\" version=\"1\">"
+                       "<metadataEntity name=\"t_x\"><elements size=\"1\"><element index=\"0\">"
+                       "<field name=\"uuid\">a</field><field name=\"name\" base64=\"1\">%1</field>"
+                       "</element></elements></metadataEntity></metadata>")
+            .arg(base64)
+            .toUtf8(),
+        model);
     if (accepted) {
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(model->entities[QStringLiteral("t_x")].elements[QStringLiteral("name")],
@@ -288,6 +290,10 @@ void TestModuleMetadataDb::aFieldValueThatIsNoBase64IsRefused()
     }
 }
 
+// Every column of an entity has room for every row, so rows that each name
+// a column of their own cost columns times rows (20,000 of them, 0.97 MB,
+// took 3.5 GB): such a file is refused; a wide entity whose columns the
+// rows mostly fill, and one sparse column beside them, still read.
 void TestModuleMetadataDb::cellsBoundedByTheValues_data()
 {
     QTest::addColumn<int>("rows");
@@ -317,15 +323,8 @@ void TestModuleMetadataDb::cellsBoundedByTheValues()
         text += "</element>";
     }
     text += "</elements></metadataEntity></metadata>";
-    const QString path = dir.filePath(QStringLiteral("wide.xml"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(text);
-    out.close();
-    QFile in(path);
-    QVERIFY(in.open(QIODevice::ReadOnly));
     QSharedPointer<MetadataModel> model;
-    const QString error = metadata::MetadataSerializer::deserialize(model, in);
+    const QString error = readModuleFile(dir.filePath(QStringLiteral("wide.xml")), text, model);
     if (!accepted) {
         QCOMPARE(error, QStringLiteral("Ошибка чтения объекта метабазы t_x: столбцов больше, чем позволяют значения "
                                        "файла."));
@@ -373,18 +372,13 @@ void TestModuleMetadataDb::filesOfAnotherLayoutReadByElements()
     QFETCH(QString, entity);
     QFETCH(int, size);
     QFETCH(QStringList, b);
-    const QString path = dir.filePath(QStringLiteral("layout.xml"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><metadata moduleId=\"3\" version=\"1\">"
-                             "%1</metadata>")
-                  .arg(entities)
-                  .toUtf8());
-    out.close();
-    QFile in(path);
-    QVERIFY(in.open(QIODevice::ReadOnly));
     QSharedPointer<MetadataModel> model;
-    const QString error = metadata::MetadataSerializer::deserialize(model, in);
+    const QString error = readModuleFile(
+        dir.filePath(QStringLiteral("layout.xml")),
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><metadata moduleId=\"3\" version=\"1\">%1</metadata>")
+            .arg(entities)
+            .toUtf8(),
+        model);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(model);
     QVERIFY(model->entities.contains(entity));
