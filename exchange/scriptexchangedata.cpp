@@ -460,9 +460,14 @@ QScriptValue ExchangeDataScriptHelperModule::readFileByProtocolPreferFileProptoc
     ZV_LOG(Log::AppMessages) << "Begin read rules from file";
     QMap<QString, QVariant> info;
     QScopedPointer<ExchangeData::RulesExchange> rules;
+    // The file's rules (or its header) refused by the reader (a script that
+    // is not whole Base64, a document type declaration): the file carries
+    // rules that do not read, so no protocol stands in for them.
+    bool refused = false;
     {
         QXmlStreamReader reader(&file);
         rules.reset(ExchangeData::getRulesExchangeOnXML(reader, info));
+        refused = reader.error() == QXmlStreamReader::CustomError;
     }
     file.close();
     ZV_LOG(Log::AppMessages) << "End read rules from file";
@@ -498,7 +503,7 @@ QScriptValue ExchangeDataScriptHelperModule::readFileByProtocolPreferFileProptoc
         }
     }
 
-    if (!rules || rules->rules.isEmpty()) {
+    if (!refused && (!rules || rules->rules.isEmpty())) {
         quint32 protocolId = 0;
         const QString protocolUUID = info.value(QStringLiteral("protocolUUID")).toString();
         if (!protocolUUID.isEmpty() && objectDataHelper) {

@@ -371,7 +371,8 @@ void TestExchangeDataScript::readByProtocolAndByTheFilesRules()
 // A file or message that carries its rules with a script that is not whole
 // Base64: the set is refused, and each reader of the module says why,
 // naming the element, where it said only that no rules were found (or
-// failed on the first record for want of its rule); nothing is stored.
+// failed on the first record for want of its rule, or read the file under
+// the protocol given as a success); nothing is stored.
 void TestExchangeDataScript::aCarriedSetThatIsRefusedIsNamed()
 {
     const QString name = QStringLiteral("Склад из отвергнутого файла");
@@ -393,6 +394,10 @@ void TestExchangeDataScript::aCarriedSetThatIsRefusedIsNamed()
     const QString reason = QStringLiteral("Значение scriptBeforeDownload не читается как Base64");
     for (const QString &call : {QStringLiteral("x.readFileByProtocol(p, 0)"),
                                 QStringLiteral("x.readFileByProtocolPreferFileProptocols(p, 0, {})"),
+                                // The file carries rules, refused: the
+                                // protocol given is for a file that carries
+                                // none, not for one read under others.
+                                QStringLiteral("x.readFileByProtocolPreferFileProptocols(p, 20, {})"),
                                 QStringLiteral("x.saveToBDForScript(message)")}) {
         const QString answer = run(call).toString();
         QVERIFY2(answer.contains(reason), qPrintable(call + QStringLiteral(": ") + answer));
