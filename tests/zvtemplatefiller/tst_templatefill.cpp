@@ -106,7 +106,12 @@ class TestTemplateFill : public QObject
                 if (xml.qualifiedName() == QLatin1String("w:p"))
                     paragraphs.append(QString());
                 else if (xml.qualifiedName() == QLatin1String("w:br") && !paragraphs.isEmpty())
-                    paragraphs.last() += QLatin1Char('\n');
+                    paragraphs.last() += xml.attributes().value(QStringLiteral("w:type")) == QLatin1String("page")
+                                             ? QLatin1Char('\f')
+                                             : QLatin1Char('\n');
+                else if (xml.qualifiedName() == QLatin1String("w:tab") && xml.attributes().isEmpty()
+                         && !paragraphs.isEmpty())
+                    paragraphs.last() += QLatin1Char('\t');
                 else if (xml.qualifiedName() == QLatin1String("w:t") && !paragraphs.isEmpty())
                     paragraphs.last() += xml.readElementText().replace(QRegularExpression(QStringLiteral("[\r\n]")),
                                                                        QStringLiteral(" "));
@@ -780,6 +785,9 @@ private slots:
             Parts{{"word/document.xml", "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>Адрес: #{g.Адрес}#</w:t>"
                                         "</w:r></w:p><w:p><w:r><w:t>#{g.Адрес}#, индекс #{g.Индекс}#</w:t></w:r></w:p>"
                                         "<w:p><w:r><w:t>Адрес:</w:t><w:br/><w:t>#{g.Адрес}#</w:t></w:r></w:p>"
+                                        "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"2000\"/></w:tabs></w:pPr>"
+                                        "<w:r><w:t>Дата:</w:t><w:tab/><w:t>#{g.Адрес}#</w:t><w:br w:type=\"page\"/>"
+                                        "<w:t>итог #{g.Индекс}#</w:t></w:r></w:p>"
                                         "</w:body></w:document>"}});
         QVERIFY(!document.isEmpty());
         QVERIFY2(templatefill::fillDocx(document, {{"g.Адрес", value}}, context, &failure), qPrintable(failure));
@@ -787,9 +795,11 @@ private slots:
         // request's placeholders left without a value, and the third holds
         // a break of the template's own: every break stays where it stood
         // (they were put after the whole text, the lines run into one).
+        // So do a tab and a page break of the paragraph.
         QCOMPARE(paragraphsAsShown(document),
                  (QStringList{QStringLiteral("Адрес: ") + written, written + QStringLiteral(", индекс "),
-                              QStringLiteral("Адрес:\n") + written}));
+                              QStringLiteral("Адрес:\n") + written,
+                              QStringLiteral("Дата:\t") + written + QStringLiteral("\fитог ")}));
     }
 
     // Found by the fuzzer: the block marks were the only comments, so the

@@ -411,9 +411,27 @@ QString fillParagraphs(const QString &xml, const QVariantMap &values, const QVar
     // A text of a run, or a plain line break between texts (one of a value
     // filled before, or the template's own): the break is a line end of
     // the joined text, so a later pass puts it back where it stood.
+    // A tab, a typed break (page, column), a symbol or a hyphen of the
+    // paragraph is kept as a mark of the joined text and goes back where
+    // it stood, not after the whole new text.
     static const QRegularExpression text(
-        QStringLiteral("(<w:t(?:\\s[^>]*)?>)(.*?)(</w:t>)|<w:br\\s*/>|<w:cr\\s*/>"),
+        QStringLiteral("(<w:t(?:\\s[^>]*)?>)(.*?)(</w:t>)|<w:br\\s*/>|<w:cr\\s*/>"
+                       "|<w:tab\\s*/>|<w:br\\s[^>]*/>|<w:sym\\s[^>]*/>|<w:(?:noBreak|soft)Hyphen\\s*/>"),
         QRegularExpression::DotMatchesEverythingOption);
+    // The mark is a control character, which no value written keeps (the
+    // escape drops it): the values' own are taken out first.
+    const QChar kept(0x01);
+    const QVariantMap *given = &values;
+    QVariantMap cleaned;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.value().type() != QVariant::String || !it.value().toString().contains(kept))
+            continue;
+        if (given == &values) {
+            cleaned = values;
+            given = &cleaned;
+        }
+        cleaned.insert(it.key(), it.value().toString().remove(kept));
+    }
     QString out;
     int position = 0;
     auto paragraphs = paragraph.globalMatch(xml);
@@ -426,17 +444,28 @@ QString fillParagraphs(const QString &xml, const QVariantMap &values, const QVar
         QVector<QRegularExpressionMatch> runs;
         auto texts = text.globalMatch(body);
         bool anyText = false;
+        QStringList marks;
         while (texts.hasNext()) {
             runs << texts.next();
-            const bool isText = runs.last().capturedStart(1) >= 0;
+            const QRegularExpressionMatch &run = runs.last();
+            const bool isText = run.capturedStart(1) >= 0;
             anyText = anyText || isText;
-            joined += isText ? xmlUnescape(runs.last().captured(2)) : QStringLiteral("\n");
+            if (isText) {
+                joined += xmlUnescape(run.captured(2)).remove(kept);
+            } else if (run.captured(0).startsWith(QLatin1String("<w:br")) && !run.captured(0).contains(QLatin1Char('='))) {
+                joined += QLatin1Char('\n');
+            } else if (run.captured(0).startsWith(QLatin1String("<w:cr"))) {
+                joined += QLatin1Char('\n');
+            } else {
+                joined += kept;
+                marks << run.captured(0);
+            }
         }
         if (!anyText || (!joined.contains(QStringLiteral("#{")) && !joined.contains(QLatin1Char('@')))) {
             out += body;
             continue;
         }
-        QVariantMap shown = values;
+        QVariantMap shown = *given;
         if (shield)
             for (auto it = shown.begin(); it != shown.end(); ++it)
                 it.value() = shieldText(it.value().toString());
@@ -452,8 +481,14 @@ QString fillParagraphs(const QString &xml, const QVariantMap &values, const QVar
         // value's lines ran into one.
         QString lines = replaced;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        const QString firstContent =
-            xmlEscape(lines).replace(QLatin1Char('\n'), QStringLiteral("</w:t><w:br/><w:t xml:space=\"preserve\">"));
+        QString firstContent;
+        const QStringList pieces = lines.split(kept);
+        for (int i = 0; i < pieces.size(); ++i) {
+            if (i > 0 && i - 1 < marks.size())
+                firstContent += QStringLiteral("</w:t>") + marks.at(i - 1) + QStringLiteral("<w:t xml:space=\"preserve\">");
+            firstContent += xmlEscape(pieces.at(i))
+                                .replace(QLatin1Char('\n'), QStringLiteral("</w:t><w:br/><w:t xml:space=\"preserve\">"));
+        }
         int first = 0;
         while (runs.at(first).capturedStart(1) < 0)
             ++first;
