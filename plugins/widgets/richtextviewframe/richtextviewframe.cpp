@@ -91,10 +91,8 @@ RichTextViewFrame::RichTextViewFrame(const ObjectPropertyList &properties)
     scrollHorizontalLayout->setContentsMargins(0, 0, 0, 0);
     logAdvancedTextEdit = new AdvancedTextEdit(contents, nullptr);
     logAdvancedTextEdit->setObjectName(QStringLiteral("logAdvancedTextEdit"));
-    // Lines wrap at blanks only: a long word broken anywhere is laid out
-    // again for every line it takes (a logged 1 MB value held the window
-    // more than a minute); it runs past the width in one line instead.
-    logAdvancedTextEdit->setWordWrapMode(QTextOption::WordWrap);
+    // The view wraps lines at blanks only, as every AdvancedTextEdit does
+    // (a logged 1 MB value broken anywhere held the window over a minute).
     scrollHorizontalLayout->addWidget(logAdvancedTextEdit);
     scrollArea->setWidget(contents);
     formVerticalLayout->addWidget(scrollArea);
