@@ -56,6 +56,22 @@ private:
         return fields;
     }
 
+    // The head of a subscription script that, on its first run only (the
+    // global "nestedStage" at 1, then 2), adds a supplier "Вложенный"
+    // through the record logic, its id in "made".
+    static QString nestedSupplierInsert()
+    {
+        return QStringLiteral("function nested(event, properties) {\n"
+                              "  if (scriptHelper.getGlobalVariable('nestedStage') != 1) return 'SUCCESS';\n"
+                              "  scriptHelper.setGlobalVariable('nestedStage', 2);\n"
+                              "  var odh = scriptHelper.getModule('objectDataHelper');\n"
+                              "  var u = odh.getContentDataUnitByAlias('Поставщики', 'dict_table', 'dict_tables', 'nested');\n"
+                              "  odh.refreshContentDataUnit(u, ['Поставщики.Код = 0'], [], [], []);\n"
+                              "  odh.setContentDataUnitDataItemsCount(u, 1);\n"
+                              "  odh.setContentDataUnitFieldValue(u, 'Наименование', 'Вложенный', 0);\n"
+                              "  var made = scriptHelper.getModule('businessLogicHelper').insertObject(u, 0);\n");
+    }
+
     void setSubscriptions(const QList<std::tuple<int, QString, QString>> &subscriptions)
     {
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_subscription_table WHERE subscription_id >= 9000; "
@@ -644,20 +660,11 @@ private slots:
     {
         QFETCH(QString, event);
         setSubscriptions({{9038, event,
-                           QStringLiteral("function nested(event, properties) {\n"
-                                          "  if (scriptHelper.getGlobalVariable('nestedStage') != 1) return 'SUCCESS';\n"
-                                          "  scriptHelper.setGlobalVariable('nestedStage', 2);\n"
-                                          "  var odh = scriptHelper.getModule('objectDataHelper');\n"
-                                          "  var u = odh.getContentDataUnitByAlias('Поставщики', 'dict_table', "
-                                          "'dict_tables', 'nested');\n"
-                                          "  odh.refreshContentDataUnit(u, ['Поставщики.Код = 0'], [], [], []);\n"
-                                          "  odh.setContentDataUnitDataItemsCount(u, 1);\n"
-                                          "  odh.setContentDataUnitFieldValue(u, 'Наименование', 'Вложенный', 0);\n"
-                                          "  var made = scriptHelper.getModule('businessLogicHelper').insertObject(u, 0);\n"
-                                          "  scriptHelper.setGlobalVariable('nestedMade', made);\n"
-                                          "  odh.deleteContentDataUnit(u);\n"
-                                          "  return 'SUCCESS';\n"
-                                          "}")}});
+                           nestedSupplierInsert() +
+                               QStringLiteral("  scriptHelper.setGlobalVariable('nestedMade', made);\n"
+                                              "  odh.deleteContentDataUnit(u);\n"
+                                              "  return 'SUCCESS';\n"
+                                              "}")}});
         systemUtils->setGlobalVariable(QStringLiteral("nestedStage"), 1);
         systemUtils->setGlobalVariable(QStringLiteral("nestedMade"), QVariant());
         const auto end = qScopeGuard([this] {
@@ -710,22 +717,13 @@ private slots:
         QFETCH(bool, passedOn);
         QFETCH(bool, toldToOwn);
         setSubscriptions({{9039, event,
-                           QStringLiteral("function nested(event, properties) {\n"
-                                          "  if (scriptHelper.getGlobalVariable('nestedStage') != 1) return 'SUCCESS';\n"
-                                          "  scriptHelper.setGlobalVariable('nestedStage', 2);\n"
-                                          "  var odh = scriptHelper.getModule('objectDataHelper');\n"
-                                          "  var u = odh.getContentDataUnitByAlias('Поставщики', 'dict_table', "
-                                          "'dict_tables', 'nested');\n"
-                                          "  odh.refreshContentDataUnit(u, ['Поставщики.Код = 0'], [], [], []);\n"
-                                          "  odh.setContentDataUnitDataItemsCount(u, 1);\n"
-                                          "  odh.setContentDataUnitFieldValue(u, 'Наименование', 'Вложенный', 0);\n"
-                                          "  var made = scriptHelper.getModule('businessLogicHelper').insertObject(u, 0);\n"
-                                          "  odh.deleteContentDataUnit(u);\n"
-                                          "  scriptHelper.setGlobalVariable('nestedStage', 3);\n"
-                                          "  if (made == 0 && scriptHelper.getGlobalVariable('passedOn'))\n"
-                                          "    return ['Вложенная запись не добавлена'];\n"
-                                          "  return 'SUCCESS';\n"
-                                          "}")},
+                           nestedSupplierInsert() +
+                               QStringLiteral("  odh.deleteContentDataUnit(u);\n"
+                                              "  scriptHelper.setGlobalVariable('nestedStage', 3);\n"
+                                              "  if (made == 0 && scriptHelper.getGlobalVariable('passedOn'))\n"
+                                              "    return ['Вложенная запись не добавлена'];\n"
+                                              "  return 'SUCCESS';\n"
+                                              "}")},
                           {9040, QStringLiteral("event_before_insert"),
                            QStringLiteral("function refuse(event, properties) {\n"
                                           "  if (scriptHelper.getGlobalVariable('nestedStage') == 2)\n"
